@@ -1,0 +1,376 @@
+#include "adoconn.h"
+#include "dberror.h"
+#include "transaction.h"
+
+#include "foundation/platform/messagebox.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTimeZone>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcDb, "tavelro.db")
+
+namespace tavelro::db {
+
+namespace {
+
+// Prepared statements kept per connection; a busy window uses a few dozen texts at most.
+constexpr int StatementCacheLimit = 128;
+
+QString nextConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("tavelro-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+QString sqliteUri(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+}
+
+QString describeValues(const QVariantList &values)
+{
+    QStringList parts;
+    for (const QVariant &v : values)
+        parts << (v.isNull() ? QStringLiteral("NULL") : v.toString().left(80));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int &sharedConnectedFlag()
+{
+    static int flag = 0;
+    return flag;
+}
+
+void showDbError(const DbError &error)
+{
+    platform::msg::framework(error.description());
+}
+
+Connection::Connection(Database database, QString failureText, bool reportsSharedFlag)
+    : m_database(database)
+    , m_failureText(std::move(failureText))
+    , m_reportsSharedFlag(reportsSharedFlag)
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
+{
+    m_statements.clear();
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen() && m_transactionDepth > 0)
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_state = State::Unconnected;
+    m_transactionDepth = 0;
+    m_rollbackOnly = false;
+}
+
+QSqlDatabase Connection::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::Connect()
+{
+    if (m_reportsSharedFlag)
+        sharedConnectedFlag() = 1;
+    close();
+    m_config = DbConfig::current();
+    m_name = nextConnectionName();
+    QString error;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            m_config.backend == Backend::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+            m_name);
+        ok = m_config.backend == Backend::Postgres ? openPostgres(db, error) : openSqlite(db, error);
+    }
+    if (ok) {
+        m_state = State::Open;
+        m_connectError.clear();
+        return true;
+    }
+    m_state = State::Failed;
+    m_connectError = error;
+    qCWarning(lcDb) << "connect failed:" << databaseName(m_database) << m_config.describe() << error;
+    platform::msg::framework(m_failureText.isEmpty() ? error : m_failureText);
+    if (m_reportsSharedFlag)
+        sharedConnectedFlag() = 0;
+    return false;
+}
+
+bool Connection::openSqlite(QSqlDatabase &db, QString &error)
+{
+    // The files are made by the set-up, never by a connection: a missing file is an error that
+    // names it, not a new empty database.
+    for (Database d : allDatabases()) {
+        const QString path = m_config.fileOf(databaseName(d));
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isReadable() || !info.isWritable()) {
+            error = QStringLiteral("无法打开数据库文件 %1").arg(path);
+            return false;
+        }
+    }
+    db.setDatabaseName(sqliteUri(m_config.fileOf(databaseName(m_database))));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
+    if (!db.open()) {
+        error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    for (Database d : allDatabases()) {
+        const QString path = m_config.fileOf(databaseName(d));
+        if (d != m_database) {
+            q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + databaseName(d));
+            q.addBindValue(sqliteUri(path));
+            if (!q.exec()) {
+                error = QStringLiteral("无法打开数据库文件 %1: %2").arg(path, q.lastError().text());
+                return false;
+            }
+        }
+        // Touch each file's schema so a damaged file is reported now, by name.
+        const QString schema = d == m_database ? QStringLiteral("main") : databaseName(d);
+        if (!q.exec(QStringLiteral("select count(*) from %1.sqlite_master").arg(schema))) {
+            error = QStringLiteral("无法打开数据库文件 %1: %2").arg(path, q.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Connection::openPostgres(QSqlDatabase &db, QString &error)
+{
+    m_config.applyTo(db, QStringLiteral("tavelro"));
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db.open()) {
+        error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select set_config('search_path', ?, false)"));
+    q.addBindValue(databaseName(m_database));
+    if (!q.exec()) {
+        error = q.lastError().text();
+        return false;
+    }
+    // Insertion times are the shop's local time, as on the embedded back end.
+    q.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
+    q.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    if (!q.exec())
+        qCWarning(lcDb) << "time zone not known to the server:" << QTimeZone::systemTimeZoneId();
+    return true;
+}
+
+void Connection::ensureOpen()
+{
+    if (m_state == State::Unconnected)
+        Connect();
+    if (m_state != State::Open)
+        throw DbError(m_connectError);
+}
+
+Connection::Statement &Connection::prepared(const QString &text)
+{
+    auto it = m_statements.find(text);
+    if (it != m_statements.end())
+        return *it->second;
+    if (m_statements.size() >= StatementCacheLimit)
+        m_statements.clear();
+    auto s = std::make_unique<Statement>(Statement {QSqlQuery(handle()), {}});
+    s->query.setForwardOnly(true);
+    if (!s->query.prepare(text))
+        fail(s->query.lastError(), {text, {}});
+    return *m_statements.emplace(text, std::move(s)).first->second;
+}
+
+void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
+{
+    qCWarning(lcDb).noquote() << "statement failed:" << r.text << "| values:"
+                              << describeValues(r.values) << "| code:" << e.nativeErrorCode()
+                              << "|" << e.text();
+    const QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    throw DbError(description, e.nativeErrorCode(), r.text);
+}
+
+Connection::Statement &Connection::run(const Sql &sql)
+{
+    ensureOpen();
+    const Sql::Rendered r = sql.render(backend());
+    Statement &s = prepared(r.text);
+    QSqlQuery &q = s.query;
+    for (int i = 0; i < r.values.size(); ++i)
+        q.bindValue(i, r.values.at(i));
+    if (!q.exec()) {
+        // A failed prepared statement may be stale (the schema changed); prepare it anew next time.
+        const QSqlError error = q.lastError();
+        m_statements.erase(r.text);
+        fail(error, r);
+    }
+    return s;
+}
+
+Recordset Connection::GetRecordset(const Sql &sql)
+{
+    Statement &s = run(sql);
+    if (!s.header)
+        s.header = Recordset::headerOf(s.query);
+    Recordset rs = Recordset::fromQuery(s.query, s.header);
+    s.query.finish();
+    return rs;
+}
+
+int Connection::ExecuteSql(const Sql &sql)
+{
+    QSqlQuery &q = run(sql).query;
+    const int changed = q.numRowsAffected();
+    q.finish();
+    return changed;
+}
+
+qint64 Connection::Insert(const QString &tableName, const Values &values)
+{
+    const Table *table = findTable(tableName, m_database);
+    if (!table)
+        throw DbError(QStringLiteral("unknown table %1").arg(tableName));
+    Sql columns;
+    Sql placeholders;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QString column = QString::fromLatin1(values[i].first);
+        if (!table->column(column))
+            throw DbError(QStringLiteral("unknown column %1.%2").arg(tableName, column));
+        if (i > 0) {
+            columns += Sql(",");
+            placeholders += Sql(",");
+        }
+        columns += Sql::identifier(column);
+        placeholders += Sql("?").bind(values[i].second);
+    }
+    Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + columns
+        + Sql(") values (") + placeholders + Sql(")");
+    if (table->key)
+        sql += Sql(" returning ") + Sql::identifier(QString::fromLatin1(table->key));
+    QSqlQuery &q = run(sql).query;
+    qint64 key = 0;
+    if (table->key && q.next())
+        key = q.value(0).toLongLong();
+    q.finish();
+    return key;
+}
+
+void Connection::execPlain(const QString &text)
+{
+    QSqlQuery q(handle());
+    if (!q.exec(text))
+        fail(q.lastError(), {text, {}});
+}
+
+void Connection::begin()
+{
+    ensureOpen();
+    if (m_transactionDepth++ > 0)
+        return;
+    m_rollbackOnly = false;
+    try {
+        // A writer takes the embedded database's write lock at once, so two workstations wait
+        // for each other instead of failing half-way with "database is locked".
+        execPlain(backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                               : QStringLiteral("BEGIN"));
+    } catch (...) {
+        m_transactionDepth = 0;
+        throw;
+    }
+}
+
+void Connection::commit()
+{
+    Q_ASSERT(m_transactionDepth > 0);
+    if (--m_transactionDepth > 0)
+        return;
+    if (m_rollbackOnly) {
+        m_rollbackOnly = false;
+        execPlain(QStringLiteral("ROLLBACK"));
+        throw DbError(QStringLiteral("事务已回滚"));
+    }
+    try {
+        execPlain(QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery q(handle());
+        q.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void Connection::rollback()
+{
+    Q_ASSERT(m_transactionDepth > 0);
+    if (--m_transactionDepth > 0) {
+        // An inner guard gave up: the whole posting must not land.
+        m_rollbackOnly = true;
+        return;
+    }
+    m_rollbackOnly = false;
+    for (auto &entry : m_statements)
+        entry.second->query.finish();
+    QSqlQuery q(handle());
+    if (!q.exec(QStringLiteral("ROLLBACK")))
+        qCWarning(lcDb) << "rollback failed:" << q.lastError().text();
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_connection.commit();
+}
+
+void requireTransaction(const Connection &connection)
+{
+    if (!connection.inTransaction())
+        throw DbError(QStringLiteral("a posting must run inside a transaction"));
+}
+
+CAdoConn::CAdoConn() : Connection(Database::Yqb, {}, true) {}
+
+CAdoConnYonghu::CAdoConnYonghu()
+    : Connection(Database::Yonghu, QStringLiteral("无法获得用户信息,请检测网络设置!"), true)
+{
+}
+
+CAdoConnDuanxin::CAdoConnDuanxin() : Connection(Database::Duanxin, {}, true) {}
+
+CAdoConnChushi::CAdoConnChushi()
+    : Connection(Database::Chushi,
+                 QStringLiteral("异常错误,关键文件可能被删除,重新安装可解决此问题!"), false)
+{
+}
+
+} // namespace tavelro::db

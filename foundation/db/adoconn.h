@@ -1,0 +1,119 @@
+#pragma once
+// The connection classes, one per database. Each object owns its own connection, opened on first
+// use and closed when the object goes. Statements are Sql values: literal text with bound values.
+// Failures throw DbError; only a failed connect shows its text itself, once, as it always has.
+
+#include "dbconfig.h"
+#include "model.h"
+#include "recordset.h"
+#include "sql.h"
+
+#include <memory>
+#include <unordered_map>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <utility>
+#include <vector>
+
+namespace tavelro::db {
+
+// The result of the latest connect of the main, accounts, SMS and workbook connections, which the
+// start-up and the version check read (1 connected, 0 failed).
+int &sharedConnectedFlag();
+
+class Connection
+{
+public:
+    virtual ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens (again) the connection. A failure shows the class's failure text through the message
+    // seam, sets the shared flag to 0 where the class reports there, and returns false; later
+    // queries on this object then fail with the connect's error until Connect() is called again.
+    bool Connect();
+
+    // Runs a query and returns all of its rows. Connects first when the object never connected.
+    Recordset GetRecordset(const Sql &sql);
+    // Runs a statement and returns the number of rows it changed.
+    int ExecuteSql(const Sql &sql);
+    // Adds a row and returns its new key (0 for a table without one). Table and column names are
+    // checked against the database model.
+    using Values = std::vector<std::pair<const char *, QVariant>>;
+    qint64 Insert(const QString &table, const Values &values);
+
+    Backend backend() const { return m_config.backend; }
+    Database database() const { return m_database; }
+    bool isOpen() const { return m_state == State::Open; }
+    bool inTransaction() const { return m_transactionDepth > 0; }
+    const DbConfig &config() const { return m_config; }
+    // The connection itself, for measuring the layer against plain Qt SQL.
+    QSqlDatabase handle() const;
+    // Closes the connection; the next query connects again.
+    void close();
+
+protected:
+    Connection(Database database, QString failureText, bool reportsSharedFlag);
+
+private:
+    friend class Transaction;
+    enum class State { Unconnected, Open, Failed };
+
+    void ensureOpen();
+    bool openSqlite(QSqlDatabase &db, QString &error);
+    bool openPostgres(QSqlDatabase &db, QString &error);
+    struct Statement
+    {
+        QSqlQuery query;
+        std::shared_ptr<const Recordset::Header> header;
+    };
+    Statement &prepared(const QString &text);
+    Statement &run(const Sql &sql);
+    void execPlain(const QString &text);
+    [[noreturn]] void fail(const QSqlError &error, const Sql::Rendered &r);
+
+    void begin();
+    void commit();
+    void rollback();
+
+    Database m_database;
+    QString m_failureText;
+    bool m_reportsSharedFlag;
+    DbConfig m_config;
+    QString m_name;
+    State m_state = State::Unconnected;
+    QString m_connectError;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    int m_transactionDepth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// The main database: all of the accounts' data.
+class CAdoConn : public Connection
+{
+public:
+    CAdoConn();
+};
+
+// The accounts database.
+class CAdoConnYonghu : public Connection
+{
+public:
+    CAdoConnYonghu();
+};
+
+// The text-message database: send queue, stock, ledger, sensitive words.
+class CAdoConnDuanxin : public Connection
+{
+public:
+    CAdoConnDuanxin();
+};
+
+// The initial data copied into each account.
+class CAdoConnChushi : public Connection
+{
+public:
+    CAdoConnChushi();
+};
+
+} // namespace tavelro::db

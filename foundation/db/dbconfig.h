@@ -1,0 +1,39 @@
+#pragma once
+// Which back end the program works on, read from the database setting.
+
+#include "sql.h"
+
+#include <QString>
+
+class QSqlDatabase;
+
+namespace tavelro::db {
+
+struct DbConfig
+{
+    Backend backend = Backend::Sqlite;
+    // Embedded: the folder holding the four database files.
+    QString folder;
+    // Service: where the PostgreSQL database is and how to log in.
+    QString host;
+    int port = 5432;
+    QString databaseName;
+    QString user;
+    QString password;
+
+    // "" (embedded files in the data folder) or a postgresql:// URL. A URL without a login uses
+    // the settings "DbUser" and "DbPassword", whose defaults are the service's standard login.
+    static DbConfig fromSetting(const QString &setting);
+    // From the environment, the settings file and the data root (see platform/paths.h).
+    static DbConfig current();
+
+    // Points a service connection at this server; a connect gives up after 8 seconds.
+    void applyTo(QSqlDatabase &db, const QString &applicationName) const;
+
+    // The file of one database on the embedded back end.
+    QString fileOf(const QString &database) const;
+    // Where the connection goes, for messages and logs; never shows the password.
+    QString describe() const;
+};
+
+} // namespace tavelro::db

@@ -1,0 +1,347 @@
+#include "model.h"
+
+namespace tavelro::db {
+
+namespace {
+
+Column key(const char *n) { return {n, ColumnType::Key}; }
+Column ref(const char *n) { return {n, ColumnType::Ref, "0"}; }
+Column account(const char *n) { return {n, ColumnType::Ref}; }
+Column integer(const char *n, const char *def = "0") { return {n, ColumnType::Int, def}; }
+Column dec(const char *n) { return {n, ColumnType::Decimal, "0"}; }
+Column text(const char *n) { return {n, ColumnType::Text, ""}; }
+Column date(const char *n) { return {n, ColumnType::Date, nullptr, true}; }
+Column datetime(const char *n) { return {n, ColumnType::DateTime, nullptr, true}; }
+Column stamp(const char *n) { return {n, ColumnType::DateTime, "now"}; }
+
+Index unique(std::vector<const char *> cols, const char *where = nullptr)
+{
+    return {std::move(cols), true, where};
+}
+Index index(std::vector<const char *> cols)
+{
+    return {std::move(cols), false, nullptr};
+}
+
+std::vector<Table> describe()
+{
+    using D = Database;
+    return {
+        // Members and money
+        {D::Yqb, "hy_hy", "hyid", "userid",
+         {key("hyid"), account("userid"), ref("lid"), text("bianhao"), text("ming"), text("pinyin"),
+          text("dianhua"), text("dizhi"), date("chusheng"), integer("nong"), text("zheng"),
+          ref("ygid"), text("qq"), integer("zuofei"), dec("jifen"), dec("xiaofei"), dec("yufu"),
+          date("daoqi"), text("beizhu")},
+         {unique({"userid", "bianhao"}), unique({"userid", "dianhua"}, "dianhua<>''"),
+          index({"userid", "lid"}), index({"userid", "pinyin"})}},
+        {D::Yqb, "hy_hylei", "lid", "userid",
+         {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
+          integer("jici"), integer("chongzhi"), integer("daoqi"), text("beizhu")},
+         {unique({"userid", "ming"})}},
+        {D::Yqb, "hy_hychongzhi", "czid", "userid",
+         {key("czid"), account("userid"), ref("lid"), dec("zuidi")},
+         {index({"userid", "lid"})}},
+        {D::Yqb, "hy_hyjifen", "jfid", "userid",
+         {key("jfid"), account("userid"), ref("lid"), dec("xiaofei"), dec("jifen")},
+         {index({"userid", "lid"})}},
+        {D::Yqb, "hy_hyzhekou", "zkid", "userid",
+         {key("zkid"), account("userid"), ref("lid"), dec("zhekou")},
+         {index({"userid", "lid"})}},
+        {D::Yqb, "hy_hyjici", "jcid", "userid",
+         {key("jcid"), account("userid"), ref("lid"), ref("spid"), dec("shu"), dec("jine")},
+         {index({"userid", "lid"}), index({"userid", "spid"})}},
+        {D::Yqb, "hy_caiwumx", "cwmxid", "userid",
+         {key("cwmxid"), account("userid"), ref("hyid"), ref("did"), ref("ygid"), text("bianhao"),
+          text("lei"), dec("jine"), dec("mingxi"), text("beizhu"), stamp("shijian")},
+         {index({"userid", "bianhao"}), index({"userid", "hyid"}), index({"userid", "shijian"}),
+          index({"userid", "ygid"}), index({"userid", "did"})}},
+        {D::Yqb, "hy_spxfmx", "spmxid", "userid",
+         {key("spmxid"), account("userid"), ref("hyid"), text("bianhao"), ref("spid"), dec("shu"),
+          dec("jia"), dec("zhekou"), dec("jine"), text("beizhu")},
+         {index({"userid", "bianhao"}), index({"userid", "spid"})}},
+        {D::Yqb, "hy_jishi", "jsid", "userid",
+         {key("jsid"), account("userid"), text("bianhao"), ref("ygid"), ref("hyid"), ref("spid"),
+          datetime("shijian1"), datetime("shijian2"), text("fangshi"), dec("jia"), dec("jine"),
+          text("beizhu"), integer("jiesuan")},
+         {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"})}},
+        {D::Yqb, "hy_hyduihuan", "hydhid", "userid",
+         {key("hydhid"), account("userid"), text("wupin")},
+         {index({"userid", "wupin"})}},
+        {D::Yqb, "hy_hyjifencl", "hyclid", "userid",
+         {key("hyclid"), account("userid"), ref("hyid"), ref("hydhid"), dec("jifen1"),
+          dec("jifen2"), dec("jifen3"), ref("ygid"), text("beizhu"), stamp("shijian")},
+         {index({"userid", "hyid"}), index({"userid", "shijian"})}},
+        {D::Yqb, "hy_bianhao", "bhid", "userid",
+         {key("bhid"), account("userid"), text("lei"), integer("bianhao", "1")},
+         {unique({"userid", "lei"})}},
+        {D::Yqb, "hy_hyshengri", nullptr, "userid",
+         {account("userid"), text("tixing"), integer("tian")},
+         {unique({"userid"})}},
+        {D::Yqb, "hy_hydaoqi", nullptr, "userid",
+         {account("userid"), text("tixing"), integer("tian")},
+         {unique({"userid"})}},
+
+        // Goods, stock, stores, staff and settings
+        {D::Yqb, "hy_shangpin", "spid", "userid",
+         {key("spid"), account("userid"), ref("leiid"), text("bianma"), text("ming"),
+          text("pinyin"), text("danwei"), dec("jia"), {"jiru", ColumnType::Int, "0", true}},
+         {unique({"userid", "ming"}), index({"userid", "leiid"})}},
+        {D::Yqb, "hy_splei", "leiid", "userid",
+         {key("leiid"), account("userid"), text("lei")},
+         {unique({"userid", "lei"})}},
+        {D::Yqb, "hy_jldanwei", "jlid", "userid",
+         {key("jlid"), account("userid"), text("danwei")},
+         {index({"userid", "danwei"})}},
+        {D::Yqb, "hy_kucun", "kcid", "userid",
+         {key("kcid"), account("userid"), ref("spid"), dec("kucun")},
+         {unique({"userid", "spid"})}},
+        {D::Yqb, "hy_ckkucun", "ckkcid", "userid",
+         {key("ckkcid"), account("userid"), ref("did"), ref("spid"), dec("ckkucun")},
+         {unique({"userid", "spid", "did"}), index({"userid", "did"})}},
+        {D::Yqb, "hy_jintui", "jtid", "userid",
+         {key("jtid"), account("userid"), text("bianhao"), ref("did"), ref("ygid"), text("lei"),
+          ref("spid"), dec("shu"), dec("jia"), dec("jine"), text("beizhu")},
+         {index({"userid", "bianhao", "lei"})}},
+        {D::Yqb, "hy_kucunmx", "kcmxid", "userid",
+         {key("kcmxid"), account("userid"), text("bianhao"), text("lei"), ref("did"), ref("ygid"),
+          ref("spid"), dec("shu"), dec("jia"), dec("jine"), text("beizhu"), stamp("shijian")},
+         {index({"userid", "bianhao", "lei"}), index({"userid", "spid", "did"}),
+          index({"userid", "shijian"}), index({"userid", "did"})}},
+        {D::Yqb, "hy_dian", "did", "userid",
+         {key("did"), account("userid"), text("ming"), text("dianhua"), text("dizhi"),
+          text("xuhao")},
+         {unique({"userid", "ming"}), index({"userid", "xuhao"})}},
+        {D::Yqb, "hy_yuangong", "ygid", "userid",
+         {key("ygid"), account("userid"), text("bianhao"), text("mima"), text("pinyin"),
+          text("ming"), text("tel"), text("dizhi"), ref("did"), text("jibie"),
+          integer("bangding")},
+         {unique({"userid", "bianhao"}), unique({"userid", "ming"}), index({"userid", "tel"}),
+          index({"userid", "did"})}},
+        {D::Yqb, "hy_quan", nullptr, "userid",
+         {account("userid"), text("ming"), integer("quan")},
+         {unique({"userid", "ming"})}},
+        {D::Yqb, "hy_shezhi", "sid", "userid",
+         {key("sid"), account("userid"), text("lei"), text("ming"), integer("canshu")},
+         {unique({"userid", "lei", "ming"})}},
+        {D::Yqb, "hy_tishi", "tsid", "userid",
+         {key("tsid"), account("userid"), text("lei"), integer("caozuo")},
+         {unique({"userid", "lei"})}},
+        {D::Yqb, "hy_xiaopiao", nullptr, "userid",
+         {account("userid"), text("ziti1"), text("ziti2"), integer("daxiao1", "96"),
+          integer("daxiao2", "96"), text("beizhu")},
+         {unique({"userid"})}},
+        {D::Yqb, "hy_dxmoban", "mbid", "userid",
+         {key("mbid"), account("userid"), text("ming"), text("neirong"), text("luokuan"),
+          integer("xt", "1")},
+         {unique({"userid", "ming"})}},
+        {D::Yqb, "hy_dxqianming", "qmid", "userid",
+         {key("qmid"), account("userid"), text("ming")},
+         {unique({"userid"})}},
+        {D::Yqb, "hy_dxhaoma", "hmid", "userid",
+         {key("hmid"), account("userid"), text("ming"), text("hao")},
+         {unique({"userid", "hao"})}},
+
+        // Rows the service's web pages write when a phone scans a code or a code is sent
+        {D::Yqb, "wx_smlog", "smid", "userid",
+         {key("smid"), account("userid"), text("dianhua"), text("fujiama"), integer("torf")},
+         // The account login looks its code up before it knows the account.
+         {index({"userid", "torf"}), index({"fujiama"})}},
+        {D::Yqb, "wx_smbianhao", "bhid", "userid",
+         {key("bhid"), account("userid"), text("lei"), text("bianhao")},
+         {index({"userid", "lei"})}},
+        {D::Yqb, "wx_yzm", "yzid", "userid",
+         {key("yzid"), account("userid"), text("dianhua"), text("yzm")},
+         {index({"userid", "dianhua"})}},
+
+        // Schema version of all four databases
+        {D::Yqb, "schema_version", nullptr, nullptr, {integer("version")}, {}},
+
+        // Accounts
+        {D::Yonghu, "yonghu", "yhid", nullptr,
+         {key("yhid"), text("yonghu"), text("mima"), text("ming"), text("dianhua"), text("dizhi"),
+          text("qq"), text("youjian"), integer("shenhe"), integer("dxzt", "1"), integer("dxgl")},
+         {unique({"yonghu"}), unique({"dianhua"}, "dianhua<>''")}},
+        {D::Yonghu, "shengji", "sjid", nullptr,
+         {key("sjid"), text("ming"), integer("banben"), integer("qiangzhi"), text("beizhu")},
+         {index({"ming"})}},
+
+        // Text messages
+        {D::Duanxin, "fslb", "fslbid", "yhid",
+         {key("fslbid"), account("yhid"), text("hao"), text("neirong"), integer("shenhe")},
+         {index({"yhid"})}},
+        {D::Duanxin, "cangku", "ckid", "yhid",
+         {key("ckid"), account("yhid"), integer("shu")},
+         {unique({"yhid"})}},
+        {D::Duanxin, "mingxi", "mxid", "yhid",
+         {key("mxid"), account("yhid"), text("lei"), integer("shu")},
+         {index({"yhid"})}},
+        {D::Duanxin, "mingan", "mgid", nullptr, {key("mgid"), text("zi")}, {}},
+
+        // Defaults copied into every account
+        {D::Chushi, "jldanwei", "jlid", nullptr, {key("jlid"), text("danwei")}, {}},
+        {D::Chushi, "dxmoban", "mbid", nullptr,
+         {key("mbid"), text("ming"), text("neirong"), text("luokuan"), integer("xt", "1")},
+         {unique({"ming"})}},
+        {D::Chushi, "quan", "qid", nullptr, {key("qid"), text("ming"), integer("quan")},
+         {unique({"ming"})}},
+        {D::Chushi, "shezhi", "sid", nullptr,
+         {key("sid"), text("lei"), text("ming"), integer("canshu")},
+         {unique({"lei", "ming"})}},
+        {D::Chushi, "xiaopiao", "xpid", nullptr,
+         {key("xpid"), text("ziti1"), text("ziti2"), integer("daxiao1", "96"),
+          integer("daxiao2", "96"), text("beizhu")},
+         {}},
+    };
+}
+
+QString columnDefinition(const Table &t, const Column &c, Backend b)
+{
+    QString def = QString::fromLatin1(c.name) + u' ';
+    const bool pg = b == Backend::Postgres;
+    switch (c.type) {
+    case ColumnType::Key:
+        return def + (pg ? u"bigint generated by default as identity"_qs
+                         : u"INTEGER PRIMARY KEY AUTOINCREMENT"_qs);
+    case ColumnType::Ref:
+    case ColumnType::Decimal:
+        def += pg ? u"bigint"_qs : u"INTEGER"_qs;
+        break;
+    case ColumnType::Int:
+        def += pg ? u"integer"_qs : u"INTEGER"_qs;
+        break;
+    case ColumnType::Text:
+        def += pg ? u"text"_qs : u"TEXT"_qs;
+        break;
+    case ColumnType::Date:
+        def += pg ? u"date"_qs : u"TEXT"_qs;
+        break;
+    case ColumnType::DateTime:
+        def += pg ? u"timestamp(0)"_qs : u"TEXT"_qs;
+        break;
+    }
+    Q_UNUSED(t);
+    if (!c.nullable)
+        def += u" NOT NULL"_qs;
+    if (c.defaultValue) {
+        const QString v = QString::fromLatin1(c.defaultValue);
+        def += u" DEFAULT "_qs;
+        if (v == u"now")
+            def += pg ? u"localtimestamp(0)"_qs
+                      : u"(strftime('%Y-%m-%d %H:%M:%S','now','localtime'))"_qs;
+        else if (c.type == ColumnType::Text)
+            def += u"''"_qs; // only the empty text is ever a default
+        else
+            def += v;
+    }
+    return def;
+}
+
+QString joinColumns(const std::vector<const char *> &cols)
+{
+    QStringList names;
+    for (const char *c : cols)
+        names << QString::fromLatin1(c);
+    return names.join(u',');
+}
+
+} // namespace
+
+QString databaseName(Database db)
+{
+    switch (db) {
+    case Database::Yqb: return QStringLiteral("yqb");
+    case Database::Yonghu: return QStringLiteral("yonghu");
+    case Database::Duanxin: return QStringLiteral("duanxin");
+    case Database::Chushi: return QStringLiteral("yqb_chushi");
+    }
+    return {};
+}
+
+const std::vector<Database> &allDatabases()
+{
+    static const std::vector<Database> all {Database::Yqb, Database::Yonghu, Database::Duanxin,
+                                            Database::Chushi};
+    return all;
+}
+
+const Column *Table::column(QStringView n) const
+{
+    for (const Column &c : columns) {
+        if (n.compare(QLatin1StringView(c.name), Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+const std::vector<Table> &tables()
+{
+    static const std::vector<Table> all = describe();
+    return all;
+}
+
+const Table *findTable(Database db, QStringView name)
+{
+    for (const Table &t : tables()) {
+        if (t.database == db && name.compare(QLatin1StringView(t.name), Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+const Table *findTable(QStringView qualifiedName, Database current)
+{
+    const qsizetype dot = qualifiedName.indexOf(u'.');
+    if (dot < 0)
+        return findTable(current, qualifiedName);
+    const QStringView dbName = qualifiedName.left(dot);
+    for (Database db : allDatabases()) {
+        if (dbName.compare(databaseName(db), Qt::CaseInsensitive) == 0)
+            return findTable(db, qualifiedName.mid(dot + 1));
+    }
+    return nullptr;
+}
+
+QStringList createStatements(Database db, Backend b)
+{
+    const bool pg = b == Backend::Postgres;
+    const QString schema = databaseName(db);
+    QStringList out;
+    for (const Table &t : tables()) {
+        if (t.database != db)
+            continue;
+        const QString name = QString::fromLatin1(t.name);
+        QStringList defs;
+        for (const Column &c : t.columns)
+            defs << columnDefinition(t, c, b);
+        if (pg && t.key) {
+            // Rows are sharded by account: the key constraint leads with the account column.
+            defs << (t.account ? u"PRIMARY KEY (%1,%2)"_qs.arg(QLatin1StringView(t.account),
+                                                              QLatin1StringView(t.key))
+                               : u"PRIMARY KEY (%1)"_qs.arg(QLatin1StringView(t.key)));
+        }
+        out << u"CREATE TABLE IF NOT EXISTS %1.%2 (%3)%4"_qs.arg(schema, name, defs.join(u", "),
+                                                              pg ? QString() : u" STRICT"_qs);
+        int n = 0;
+        for (const Index &ix : t.indexes) {
+            const QString ixName = u"%1_%2_%3"_qs.arg(ix.unique ? u"ux" : u"ix", name).arg(++n);
+            const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
+            if (pg)
+                out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
+                    ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns),
+                    where);
+            else
+                out << u"CREATE %1INDEX IF NOT EXISTS %3.%2 ON %4 (%5)%6"_qs.arg(
+                    ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns),
+                    where);
+        }
+    }
+    return out;
+}
+
+int schemaVersion()
+{
+    return 1;
+}
+
+} // namespace tavelro::db

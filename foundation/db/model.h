@@ -1,0 +1,67 @@
+#pragma once
+// The four databases described once. Everything else (the tables of a new embedded service, the
+// setup of a service database, the insert helper's column checks) is derived from this description.
+
+#include "sql.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace tavelro::db {
+
+enum class Database { Yqb, Yonghu, Duanxin, Chushi };
+
+// The name of a database as statements qualify it ("yqb_chushi.jldanwei").
+QString databaseName(Database db);
+const std::vector<Database> &allDatabases();
+
+enum class ColumnType {
+    Key,      // identity assigned by the database, 64-bit
+    Ref,      // the key of another row (or an account id), 64-bit
+    Int,      // flags, counters, sizes: whole numbers
+    Decimal,  // money, quantities, points: stored as scaled integers, read with Recordset::decimal()
+    Text,
+    Date,     // a calendar date
+    DateTime, // a date and time; a "stamp" column is filled with the local time of insertion
+};
+
+struct Column
+{
+    const char *name;
+    ColumnType type;
+    const char *defaultValue = nullptr; // "0", "1", "" (empty text), "now"; nullptr: none
+    bool nullable = false;
+};
+
+struct Index
+{
+    std::vector<const char *> columns;
+    bool unique = false;
+    const char *where = nullptr; // a partial index's condition, the same text on both back ends
+};
+
+struct Table
+{
+    Database database;
+    const char *name;
+    const char *key;     // nullptr for the tables found by account and name only
+    const char *account; // "userid", "yhid" or nullptr for tables that belong to no account
+    std::vector<Column> columns;
+    std::vector<Index> indexes;
+
+    const Column *column(QStringView name) const;
+};
+
+const std::vector<Table> &tables();
+const Table *findTable(Database db, QStringView name);
+// Finds a table by the name statements use: unqualified on its own database, or qualified.
+const Table *findTable(QStringView qualifiedName, Database current);
+
+// The statements that create one database's tables and indexes on a back end.
+QStringList createStatements(Database db, Backend backend);
+
+// The version of the schema this program describes; the databases record the version they hold.
+int schemaVersion();
+
+} // namespace tavelro::db

@@ -1,0 +1,76 @@
+#pragma once
+// The rows of one query, held in memory. A recordset stays valid after its connection runs the
+// next query (copies share the rows), so a caller can walk one result while reading others.
+//
+//     Recordset rs = conn.GetRecordset(Sql("select * from hy_hy where userid=?", {id}));
+//     for (; !rs.atEnd(); rs.next())
+//         list << rs.text("ming");
+
+#include "foundation/util/decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSharedData>
+#include <QSharedDataPointer>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+namespace tavelro::db {
+
+class Recordset
+{
+public:
+    Recordset();
+    Recordset(const Recordset &);
+    Recordset &operator=(const Recordset &);
+    ~Recordset();
+
+    // The column names of a query's result; a prepared statement keeps its own and hands it to
+    // every result, so a result does not have to index its columns again.
+    struct Header
+    {
+        QStringList names;
+    };
+    static std::shared_ptr<const Header> headerOf(const QSqlQuery &query);
+    // Reads every row of an executed query.
+    static Recordset fromQuery(QSqlQuery &query, std::shared_ptr<const Header> header = {});
+
+    bool isEmpty() const;
+    int size() const;       // the exact number of rows
+    bool atEnd() const;     // past the last row (also true when there are no rows)
+    void next();
+    void first();
+    int position() const;
+    void seek(int row);
+
+    QStringList columnNames() const;
+    bool hasColumn(QStringView name) const;
+
+    // Field access by column name (case-insensitive) on the current row. Asking for a column the
+    // query did not return, or reading past the end, throws DbError: it is a programming error
+    // the operator should see rather than a silent empty value.
+    QVariant value(QStringView name) const;
+    bool isNull(QStringView name) const;
+    QString text(QStringView name) const;      // NULL reads as empty text
+    qint64 integer(QStringView name) const;    // whole numbers: keys, flags, counters
+    Decimal decimal(QStringView name) const;   // money, quantities and points columns
+    Decimal number(QStringView name) const;    // the leading number of a text column
+    bool flag(QStringView name) const;         // on only when the value equals 1
+    QDate date(QStringView name) const;
+    QDateTime dateTime(QStringView name) const;
+
+private:
+    struct Data;
+    int columnIndex(QStringView name) const;
+    const QVariant &cell(QStringView name) const;
+
+    QSharedDataPointer<Data> d;
+    int m_row = 0;
+};
+
+} // namespace tavelro::db

@@ -1,0 +1,260 @@
+#include "sql.h"
+#include "dberror.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <functional>
+
+namespace tavelro::db {
+
+struct Sql::Part
+{
+    QString text;                    // literal text, or empty for a node
+    QVariantList values;             // the values of a literal's '?'s
+    std::function<void(Backend, Rendered &)> node;
+};
+
+namespace {
+
+void renderInto(const Sql &sql, Backend backend, Sql::Rendered &out)
+{
+    const Sql::Rendered r = sql.render(backend);
+    out.text += r.text;
+    out.values += r.values;
+}
+
+void text(Sql::Rendered &out, QStringView t)
+{
+    out.text += t;
+}
+
+} // namespace
+
+Sql::Sql(QString text, QVariantList values, Trusted)
+{
+    auto part = std::make_shared<Part>();
+    part->text = std::move(text);
+    part->values = std::move(values);
+    m_parts.push_back(std::move(part));
+}
+
+Sql &Sql::operator+=(const Sql &other)
+{
+    m_parts.insert(m_parts.end(), other.m_parts.begin(), other.m_parts.end());
+    return *this;
+}
+
+Sql &Sql::bind(const QVariant &value)
+{
+    auto part = std::make_shared<Part>();
+    part->values.append(value);
+    m_parts.push_back(std::move(part));
+    return *this;
+}
+
+Sql Sql::identifier(const QString &name)
+{
+    // Letters, digits and '_' in dot-separated parts, none starting with a digit.
+    bool valid = !name.isEmpty();
+    bool partStart = true;
+    for (QChar ch : name) {
+        const char16_t c = ch.unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (c == u'.' && !partStart) {
+            partStart = true;
+        } else if (letter || (digit && !partStart)) {
+            partStart = false;
+        } else {
+            valid = false;
+            break;
+        }
+    }
+    if (!valid || partStart)
+        throw DbError(QStringLiteral("invalid identifier: %1").arg(name));
+    return Sql(name, {}, Trusted{});
+}
+
+Sql Sql::contains(const Sql &column, const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    Sql s;
+    auto part = std::make_shared<Part>();
+    part->node = [column, pattern = QString(u'%' + escaped + u'%')](Backend b, Rendered &out) {
+        renderInto(column, b, out);
+        text(out, b == Backend::Postgres ? u" ilike ? escape '\\'" : u" like ? escape '\\'");
+        out.values.append(pattern);
+    };
+    s.m_parts.push_back(std::move(part));
+    return s;
+}
+
+#define TAVELRO_NODE(body)                                                                         \
+    Sql s;                                                                                         \
+    auto part = std::make_shared<Part>();                                                          \
+    part->node = body;                                                                             \
+    s.m_parts.push_back(std::move(part));                                                          \
+    return s
+
+Sql Sql::text120(const Sql &expr)
+{
+    TAVELRO_NODE(([expr](Backend b, Rendered &out) {
+        if (b == Backend::Postgres) {
+            text(out, u"to_char(");
+            renderInto(expr, b, out);
+            text(out, u",'YYYY-MM-DD HH24:MI:SS')");
+        } else {
+            text(out, u"strftime('%Y-%m-%d %H:%M:%S',");
+            renderInto(expr, b, out);
+            text(out, u")");
+        }
+    }));
+}
+
+Sql Sql::year(const Sql &expr)
+{
+    TAVELRO_NODE(([expr](Backend b, Rendered &out) {
+        text(out, b == Backend::Postgres ? u"cast(extract(year from " : u"cast(strftime('%Y',");
+        renderInto(expr, b, out);
+        text(out, u") as integer)");
+    }));
+}
+
+Sql Sql::month(const Sql &expr)
+{
+    TAVELRO_NODE(([expr](Backend b, Rendered &out) {
+        text(out, b == Backend::Postgres ? u"cast(extract(month from " : u"cast(strftime('%m',");
+        renderInto(expr, b, out);
+        text(out, u") as integer)");
+    }));
+}
+
+Sql Sql::daysBetween(const Sql &a, const Sql &b)
+{
+    TAVELRO_NODE(([a, b](Backend be, Rendered &out) {
+        if (be == Backend::Postgres) {
+            text(out, u"(cast(");
+            renderInto(b, be, out);
+            text(out, u" as date)-cast(");
+            renderInto(a, be, out);
+            text(out, u" as date))");
+        } else {
+            text(out, u"cast(julianday(date(");
+            renderInto(b, be, out);
+            text(out, u"))-julianday(date(");
+            renderInto(a, be, out);
+            text(out, u")) as integer)");
+        }
+    }));
+}
+
+Sql Sql::addYears(const Sql &n, const Sql &date)
+{
+    TAVELRO_NODE(([n, date](Backend be, Rendered &out) {
+        if (be == Backend::Postgres) {
+            text(out, u"cast(cast(");
+            renderInto(date, be, out);
+            text(out, u" as date)+make_interval(years=>cast(");
+            renderInto(n, be, out);
+            text(out, u" as integer)) as date)");
+            return;
+        }
+        // SQLite rolls 29 February of a common year over into March; the date functions the
+        // shops' queries were written for keep it in February, and so do we.
+        auto shifted = [&] {
+            text(out, u"date(");
+            renderInto(date, be, out);
+            text(out, u",cast(");
+            renderInto(n, be, out);
+            text(out, u" as integer)||' years')");
+        };
+        text(out, u"(case when strftime('%m-%d',");
+        renderInto(date, be, out);
+        text(out, u")='02-29' and strftime('%m-%d',");
+        shifted();
+        text(out, u")='03-01' then date(");
+        shifted();
+        text(out, u",'-1 day') else ");
+        shifted();
+        text(out, u" end)");
+    }));
+}
+
+Sql Sql::addDays(const Sql &n, const Sql &date)
+{
+    TAVELRO_NODE(([n, date](Backend be, Rendered &out) {
+        if (be == Backend::Postgres) {
+            text(out, u"(cast(");
+            renderInto(date, be, out);
+            text(out, u" as date)+cast(");
+            renderInto(n, be, out);
+            text(out, u" as integer))");
+        } else {
+            text(out, u"date(");
+            renderInto(date, be, out);
+            text(out, u",cast(");
+            renderInto(n, be, out);
+            text(out, u" as integer)||' days')");
+        }
+    }));
+}
+
+Sql Sql::now()
+{
+    TAVELRO_NODE(([](Backend be, Rendered &out) {
+        text(out, be == Backend::Postgres ? u"localtimestamp(0)"
+                                          : u"strftime('%Y-%m-%d %H:%M:%S','now','localtime')");
+    }));
+}
+
+Sql Sql::forUpdate()
+{
+    TAVELRO_NODE(([](Backend be, Rendered &out) {
+        if (be == Backend::Postgres)
+            text(out, u" for update");
+    }));
+}
+
+#undef TAVELRO_NODE
+
+Sql::Rendered Sql::render(Backend backend) const
+{
+    Rendered out;
+    for (const auto &part : m_parts) {
+        if (part->node) {
+            part->node(backend, out);
+        } else {
+            out.text += part->text;
+            for (const QVariant &v : part->values)
+                out.values.append(bindable(v, backend));
+        }
+    }
+    return out;
+}
+
+QVariant bindable(const QVariant &value, Backend)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QString:
+        // Qt binds a null QString as SQL NULL; an operator's empty field is an empty text.
+        if (value.toString().isNull())
+            return QString::fromLatin1("");
+        break;
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return QVariant::fromValue<qlonglong>(value.value<Decimal>().raw());
+    return value;
+}
+
+} // namespace tavelro::db

@@ -1,0 +1,84 @@
+#pragma once
+// A statement is built only from literal text and bound values: there is no way to put a value into
+// the text. Fragments concatenate, carrying their values along in order. The few idioms that differ
+// between the embedded and the service back end (case-insensitive like, date functions) are nodes
+// that render per back end.
+
+#include "foundation/util/decimal.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace tavelro::db {
+
+enum class Backend { Sqlite, Postgres };
+
+class Sql
+{
+public:
+    Sql() = default;
+    // Only literal text: a QString cannot become statement text.
+    template<std::size_t N>
+    Sql(const char (&text)[N]) : Sql(QString::fromUtf8(text, N - 1), {}, Trusted{})
+    {
+    }
+    template<std::size_t N>
+    Sql(const char (&text)[N], std::initializer_list<QVariant> values)
+        : Sql(QString::fromUtf8(text, N - 1), QVariantList(values), Trusted{})
+    {
+    }
+
+    Sql &operator+=(const Sql &other);
+    friend Sql operator+(Sql a, const Sql &b) { return a += b; }
+
+    // Appends one more value for a '?' of text added before.
+    Sql &bind(const QVariant &value);
+
+    bool isEmpty() const { return m_parts.empty(); }
+
+    // A table or column name taken from code (never from input): letters, digits, '_' and '.' only.
+    // Anything else throws DbError.
+    static Sql identifier(const QString &name);
+    // "column like ?" matching the text anywhere, case-insensitive on both back ends; % and _ in
+    // the text match themselves.
+    static Sql contains(const Sql &column, const QString &text);
+    // The text of a date-time as "yyyy-MM-dd HH:mm:ss" (the old convert(varchar(19),x,120)).
+    static Sql text120(const Sql &expr);
+    static Sql year(const Sql &expr);
+    static Sql month(const Sql &expr);
+    // Whole days from a to b (b - a), on the dates only.
+    static Sql daysBetween(const Sql &a, const Sql &b);
+    // The date plus n years or days; 29 February on a common year becomes 28 February.
+    static Sql addYears(const Sql &n, const Sql &date);
+    static Sql addDays(const Sql &n, const Sql &date);
+    // The local date and time of the database, for defaults and server-side stamps.
+    static Sql now();
+    // Locks the rows read for the rest of the transaction on the service back end; the embedded
+    // back end already serialises writing transactions.
+    static Sql forUpdate();
+
+    struct Rendered
+    {
+        QString text;
+        QVariantList values;
+    };
+    Rendered render(Backend backend) const;
+
+    struct Part;
+
+private:
+    struct Trusted {};
+    Sql(QString text, QVariantList values, Trusted);
+
+    std::vector<std::shared_ptr<const Part>> m_parts;
+};
+
+// What a value looks like when bound: dates and times as text the embedded back end compares
+// correctly, money as its scaled integer.
+QVariant bindable(const QVariant &value, Backend backend);
+
+} // namespace tavelro::db

@@ -1,0 +1,39 @@
+#include "desktop.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+
+namespace tavelro::platform {
+
+namespace {
+bool openForReal(const DesktopRequest &r)
+{
+    if (!r.program.isEmpty())
+        return QProcess::startDetached(r.program, r.arguments);
+    return QDesktopServices::openUrl(r.url);
+}
+DesktopHandler &handler()
+{
+    static DesktopHandler h = openForReal;
+    return h;
+}
+} // namespace
+
+bool openUrl(const QUrl &url)
+{
+    return handler()({url, {}, {}});
+}
+
+bool startProgram(const QString &program, const QStringList &arguments)
+{
+    return handler()({{}, program, arguments});
+}
+
+DesktopHandler setDesktopHandler(DesktopHandler h)
+{
+    DesktopHandler previous = handler();
+    handler() = h ? std::move(h) : DesktopHandler(openForReal);
+    return previous;
+}
+
+} // namespace tavelro::platform

@@ -1,0 +1,46 @@
+#pragma once
+// Every message the operator sees passes through one replaceable function, so tests can read the
+// text and script the answer without a window blocking the run.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace tavelro::platform {
+
+enum class Icon { None, Information, Exclamation, Question, Stop };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+
+// The answers carry the numbers the operators' old system used, so stored scripts stay readable.
+enum Answer { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
+
+struct MessageRequest
+{
+    QString caption;
+    QString text;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    QWidget *parent = nullptr;
+};
+
+using MessageHandler = std::function<int(const MessageRequest &)>;
+
+int messageBox(const MessageRequest &request);
+// Returns the handler that was in place, so a test can restore it.
+MessageHandler setMessageHandler(MessageHandler handler);
+
+// The captions pair with their icons; callers pick the kind, never a raw caption.
+namespace msg {
+void info(const QString &text, QWidget *parent = nullptr);       // 提示信息, exclamation
+void done(const QString &text, QWidget *parent = nullptr);       // 完成信息, information
+bool ask(const QString &text, QWidget *parent = nullptr);        // 询问信息, yes/no: true on yes
+void warn(const QString &text, QWidget *parent = nullptr);       // 警告信息, stop
+void error(const QString &text, QWidget *parent = nullptr);      // 报错信息, stop
+void missing(const QString &text, QWidget *parent = nullptr);    // 错误信息, exclamation
+void loginFailed(const QString &text, QWidget *parent = nullptr);// 登录失败, exclamation
+// The framework's own box: the application's title as caption and a warning icon.
+void framework(const QString &text, QWidget *parent = nullptr);
+} // namespace msg
+
+} // namespace tavelro::platform

@@ -1,0 +1,159 @@
+#include "waitdlg.h"
+
+#include "foundation/platform/messagebox.h"
+#include "foundation/platform/process.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tavelro::ui {
+
+namespace {
+
+bool &failNext()
+{
+    static bool fail = false;
+    return fail;
+}
+
+// Dialog units of the boxes' 9-point font: a quarter of the average character width and an eighth
+// of the line height.
+QSize pixelsOf(const QFont &font, QSize units)
+{
+    const QFontMetrics fm(font);
+    return {units.width() * fm.averageCharWidth() / 4, units.height() * fm.height() / 8};
+}
+
+} // namespace
+
+BusyBoxBase::BusyBoxBase(QWidget *parent, QSize dialogUnits)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_dialogUnits(dialogUnits)
+{
+    setModal(false);
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(9);
+    setFont(f);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // The thin frame the box had before it lost its caption.
+    setStyleSheet(QStringLiteral("CWaitDlg, CJinduDlg { border: 1px solid gray; }"));
+}
+
+bool BusyBoxBase::Create()
+{
+    if (failNext()) {
+        failNext() = false;
+        return false;
+    }
+    setFixedSize(pixelsOf(font(), m_dialogUnits));
+    return winId() != 0;
+}
+
+void BusyBoxBase::showNow()
+{
+    const QRect over = parentWidget() ? parentWidget()->window()->frameGeometry()
+                                      : (screen() ? screen()->availableGeometry() : QRect());
+    if (over.isValid())
+        move(over.center() - rect().center());
+    show();
+    repaintNow();
+}
+
+void BusyBoxBase::repaintNow()
+{
+    repaint();
+    // Let the window system take the new pixels; the operator's input waits until the work ends.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void BoxCloser::operator()(QDialog *box) const
+{
+    if (!box)
+        return;
+    box->close();
+    delete box;
+}
+
+template<typename Box>
+static std::unique_ptr<Box, BoxCloser> openBox(std::unique_ptr<Box, BoxCloser> box)
+{
+    if (!box->Create()) {
+        box.reset();
+        platform::messageBox({QString(), QStringLiteral("is   error"), platform::Buttons::Ok,
+                              platform::Icon::None, nullptr});
+        platform::exitProcess(1);
+    }
+    box->showNow();
+    return box;
+}
+
+WaitBox openWaitBox(QWidget *parent, const QString &text)
+{
+    WaitBox box = openBox(WaitBox(new CWaitDlg(parent)));
+    if (!text.isEmpty())
+        box->setText(text);
+    return box;
+}
+
+ProgressBox openProgressBox(QWidget *parent, int items)
+{
+    ProgressBox box = openBox(ProgressBox(new CJinduDlg(parent)));
+    box->setRange(items);
+    return box;
+}
+
+void failNextBoxCreation()
+{
+    failNext() = true;
+}
+
+} // namespace tavelro::ui
+
+CWaitDlg::CWaitDlg(QWidget *parent) : BusyBoxBase(parent, {124, 29})
+{
+    m_stcText = new QLabel(this);
+    m_stcText->setAlignment(Qt::AlignCenter);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_stcText);
+}
+
+void CWaitDlg::setText(const QString &text)
+{
+    m_stcText->setText(text);
+    if (isVisible())
+        repaintNow();
+}
+
+QString CWaitDlg::text() const
+{
+    return m_stcText->text();
+}
+
+CJinduDlg::CJinduDlg(QWidget *parent) : BusyBoxBase(parent, {201, 54})
+{
+    m_stcText = new QLabel(QStringLiteral("正在加载号码,请稍候..."), this);
+    m_stcText->setAlignment(Qt::AlignCenter);
+    m_ctlProgress = new QProgressBar(this);
+    m_ctlProgress->setTextVisible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_stcText);
+    layout->addWidget(m_ctlProgress);
+}
+
+void CJinduDlg::setRange(int items)
+{
+    // The bar counts items as the old control did, at most 65,535 of them.
+    m_ctlProgress->setRange(0, qBound(0, items, 65535));
+    m_ctlProgress->setValue(0);
+}
+
+void CJinduDlg::setItemDone(int index)
+{
+    m_ctlProgress->setValue(qMin(index + 1, m_ctlProgress->maximum()));
+    if (isVisible())
+        repaintNow();
+}

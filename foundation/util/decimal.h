@@ -1,0 +1,74 @@
+#pragma once
+// One exact type for money, quantities and points. It holds a whole number of millionths, so
+// every amount an operator can type (at most five decimals) is exact, and it never goes through a
+// double. Rounding is always half away from zero, the shops' rule: 8.5 -> 9, -2.5 -> -3.
+
+#include <QMetaType>
+#include <QString>
+#include <QStringView>
+#include <compare>
+#include <optional>
+
+namespace tavelro {
+
+class Decimal
+{
+public:
+    static constexpr int Places = 6;
+    static constexpr qint64 Scale = 1'000'000;
+
+    constexpr Decimal() = default;
+    static constexpr Decimal fromRaw(qint64 raw) { return Decimal(raw); }
+    static constexpr Decimal fromInt(qint64 units) { return Decimal(units * Scale); }
+
+    // The whole text must be a number: blanks around, a sign, digits, one point. Digits past the
+    // sixth decimal are rounded. Anything else gives nothing.
+    static std::optional<Decimal> parse(QStringView text);
+    // The leading number of a text: blanks, a sign, digits and one point are taken, anything else
+    // ends it, and a text without digits is 0. No exponents: "1e5" is 1.
+    static Decimal fromLeadingNumber(QStringView text);
+
+    constexpr qint64 raw() const { return m_raw; }
+    constexpr bool isZero() const { return m_raw == 0; }
+    constexpr bool isNegative() const { return m_raw < 0; }
+
+    // Rounded to the given number of decimals (0 to 6), half away from zero.
+    Decimal rounded(int places) const;
+    // The whole units, rounded half away from zero ("%0.0f" as a number).
+    qint64 toWholeUnits() const;
+
+    // "%0.0f", "%1.1f", ...: fixed decimals, halves away from zero. A value that rounds to zero
+    // prints without a sign.
+    QString toFixed(int places) const;
+    // The plain text of the number: no trailing zeros, no point when whole ("150", "100.75").
+    QString toPlainText() const;
+
+    friend constexpr Decimal operator+(Decimal a, Decimal b) { return Decimal(a.m_raw + b.m_raw); }
+    friend constexpr Decimal operator-(Decimal a, Decimal b) { return Decimal(a.m_raw - b.m_raw); }
+    friend constexpr Decimal operator-(Decimal a) { return Decimal(-a.m_raw); }
+    Decimal &operator+=(Decimal b) { m_raw += b.m_raw; return *this; }
+    Decimal &operator-=(Decimal b) { m_raw -= b.m_raw; return *this; }
+    // Products and quotients are rounded to six decimals, half away from zero.
+    friend Decimal operator*(Decimal a, Decimal b);
+    // Division by zero gives zero; callers that must tell test the divisor first.
+    friend Decimal operator/(Decimal a, Decimal b);
+
+    friend constexpr auto operator<=>(Decimal, Decimal) = default;
+    friend constexpr bool operator==(Decimal, Decimal) = default;
+
+private:
+    constexpr explicit Decimal(qint64 raw) : m_raw(raw) {}
+    qint64 m_raw = 0;
+};
+
+// The printf formats the shops' texts use, with their rounding: "%0.0f", "%1.1f" and "%d".
+inline QString format0(Decimal d) { return d.toFixed(0); }
+inline QString format1(Decimal d) { return d.toFixed(1); }
+inline QString formatInt(qint64 n) { return QString::number(n); }
+
+// A flag is on only when it equals 1; 2, -1 or empty count as off.
+bool flagOn(const QVariant &value);
+
+} // namespace tavelro
+
+Q_DECLARE_METATYPE(tavelro::Decimal)

@@ -1,0 +1,376 @@
+// The database layer on a real database: the embedded files and, when the run has a server,
+// PostgreSQL. Every test runs once per back end (see addBackendRows).
+
+#include "tests/support/seams.h"
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/initialdata.h"
+#include "foundation/db/model.h"
+#include "foundation/db/setup.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/paths.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QThread>
+
+using namespace tavelro;
+using namespace tavelro::db;
+
+namespace {
+
+Backend currentBackend()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    return backend;
+}
+
+qint64 addMember(Connection &c, qint64 userid, const QString &bianhao, const QString &phone = {},
+                 Decimal yufu = {})
+{
+    return c.Insert(QStringLiteral("hy_hy"), {{"userid", userid}, {"bianhao", bianhao},
+                                              {"ming", QStringLiteral("会员")}, {"dianhua", phone},
+                                              {"yufu", QVariant::fromValue(yufu)}});
+}
+
+qint64 countOf(Connection &c, const Sql &sql)
+{
+    Recordset rs = c.GetRecordset(sql);
+    return rs.integer(u"n");
+}
+
+bool fails(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DbError &) {
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
+    void everyTableAndTheInitialDataExist()
+    {
+        test::TestService service(currentBackend());
+        CAdoConn c;
+        for (const Table &t : tables()) {
+            const QString name = databaseName(t.database) + u'.' + QString::fromLatin1(t.name);
+            // An unqualified name is only known on its own database; ask the owner there.
+            const QString probe = t.database == Database::Yqb ? QString::fromLatin1(t.name) : name;
+            QVERIFY2(!fails([&] { c.GetRecordset(Sql("select * from ") + Sql::identifier(probe) + Sql(" where 1=0")); }),
+                     qPrintable(name));
+        }
+        QCOMPARE(countOf(c, Sql("select count(*) as n from yqb_chushi.quan")), 24);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from yqb_chushi.shezhi")), defaultOptions().size());
+        QCOMPARE(countOf(c, Sql("select count(*) as n from yqb_chushi.dxmoban where xt=1")), 5);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from yqb_chushi.jldanwei where danwei in ('小时','天')")), 2);
+        Recordset receipt = c.GetRecordset(Sql("select * from yqb_chushi.xiaopiao"));
+        QCOMPARE(receipt.size(), 1);
+        QCOMPARE(receipt.text(u"ziti1"), QStringLiteral("宋体"));
+        QCOMPARE(receipt.integer(u"daxiao2"), 96);
+        QCOMPARE(receipt.text(u"beizhu"), QStringLiteral("谢谢您的惠顾,欢迎您再次光临!"));
+
+        // A second set-up finds everything in place and adds nothing.
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(countOf(c, Sql("select count(*) as n from yqb_chushi.quan")), 24);
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+
+        // Each class reaches its own database by unqualified names.
+        CAdoConnChushi chushi;
+        QCOMPARE(countOf(chushi, Sql("select count(*) as n from quan")), 24);
+        CAdoConnYonghu yonghu;
+        QCOMPARE(countOf(yonghu, Sql("select count(*) as n from yonghu where yhid=?", {service.userid})), 1);
+        CAdoConnDuanxin duanxin;
+        QCOMPARE(countOf(duanxin, Sql("select shu as n from cangku where yhid=?", {service.userid})), 10);
+    }
+
+    void anyTextIsStoredAndReadBackUnchanged()
+    {
+        test::TestService service(currentBackend());
+        CAdoConn c;
+        const QStringList texts {
+            QStringLiteral("O'Brien"), QStringLiteral("''"), QStringLiteral("C:\\dir\\"),
+            QStringLiteral("100%"), QStringLiteral("a_b"), QStringLiteral("a?b"),
+            QStringLiteral("张三"), QStringLiteral("'; delete from hy_hy; --"),
+            QStringLiteral("line\nbreak"), QStringLiteral("😀 emoji"), QStringLiteral("  blanks  "),
+        };
+        int n = 0;
+        for (const QString &text : texts) {
+            const QString bianhao = QStringLiteral("C%1").arg(++n);
+            const qint64 hyid = c.Insert(QStringLiteral("hy_hy"),
+                                         {{"userid", service.userid}, {"bianhao", bianhao},
+                                          {"ming", text}, {"beizhu", text}});
+            Recordset byKey = c.GetRecordset(Sql("select ming,beizhu from hy_hy where hyid=? and userid=?",
+                                                 {hyid, service.userid}));
+            QCOMPARE(byKey.text(u"ming"), text);
+            // As a condition the text matches itself and nothing else.
+            Recordset byText = c.GetRecordset(Sql("select hyid from hy_hy where ming=? and userid=?",
+                                                  {text, service.userid}));
+            QCOMPARE(byText.size(), 1);
+            QCOMPARE(byText.integer(u"hyid"), hyid);
+            c.ExecuteSql(Sql("update hy_hy set beizhu=? where hyid=? and userid=?",
+                             {text + text, hyid, service.userid}));
+            QCOMPARE(c.GetRecordset(Sql("select beizhu from hy_hy where hyid=?", {hyid})).text(u"beizhu"),
+                     text + text);
+        }
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {service.userid})),
+                 texts.size());
+        // A search for a percent sign finds the one text that has it, not every row.
+        Recordset pct = c.GetRecordset(Sql("select ming from hy_hy where ")
+                                       + Sql::contains(Sql("ming"), QStringLiteral("%"))
+                                       + Sql(" and userid=?", {service.userid}));
+        QCOMPARE(pct.size(), 1);
+    }
+
+    void moneyStaysExact()
+    {
+        test::TestService service(currentBackend());
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, QStringLiteral("M1"), {}, Decimal::fromInt(10));
+        for (const char *amount : {"0.1", "0.2"})
+            c.Insert(QStringLiteral("hy_caiwumx"),
+                     {{"userid", service.userid}, {"hyid", hyid}, {"bianhao", QStringLiteral("CZ1")},
+                      {"lei", QStringLiteral("充值")},
+                      {"jine", QVariant::fromValue(*Decimal::parse(QString::fromLatin1(amount)))}});
+        Recordset sum = c.GetRecordset(Sql("select sum(jine) as heji from hy_caiwumx where userid=?",
+                                           {service.userid}));
+        QCOMPARE(sum.decimal(u"heji").toPlainText(), QStringLiteral("0.3"));
+        QCOMPARE(sum.decimal(u"heji"), *Decimal::parse(u"0.3"));
+
+        // A balance moves by a relative update guarded by what it holds: the second charge of
+        // the whole balance changes nothing.
+        const Sql charge = Sql("update hy_hy set yufu=yufu-? where hyid=? and userid=? and yufu>=?",
+                               {QVariant::fromValue(Decimal::fromInt(10)), hyid, service.userid,
+                                QVariant::fromValue(Decimal::fromInt(10))});
+        QCOMPARE(c.ExecuteSql(charge), 1);
+        QCOMPARE(c.ExecuteSql(charge), 0);
+        QCOMPARE(c.GetRecordset(Sql("select yufu from hy_hy where hyid=?", {hyid})).decimal(u"yufu"),
+                 Decimal());
+    }
+
+    void aFailingStatementInATransactionLeavesNoRow()
+    {
+        test::TestService service(currentBackend());
+        CAdoConn c;
+        addMember(c, service.userid, QStringLiteral("TAKEN"));
+        const Sql members = Sql("select count(*) as n from hy_hy where userid=?", {service.userid});
+        QVERIFY(fails([&] {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("NEW"));
+            addMember(c, service.userid, QStringLiteral("TAKEN")); // the card number is taken
+            t.commit();
+        }));
+        QCOMPARE(countOf(c, members), 1);
+
+        // An inner guard that gives up takes the whole posting with it.
+        QVERIFY(fails([&] {
+            Transaction outer(c);
+            addMember(c, service.userid, QStringLiteral("OUTER"));
+            {
+                Transaction inner(c);
+                addMember(c, service.userid, QStringLiteral("INNER"));
+            }
+            outer.commit();
+        }));
+        QCOMPARE(countOf(c, members), 1);
+
+        // A posting refuses to run outside a transaction; inside one it runs and lands.
+        QVERIFY(fails([&] { requireTransaction(c); }));
+        {
+            Transaction t(c);
+            requireTransaction(c);
+            addMember(c, service.userid, QStringLiteral("LANDS"));
+            t.commit();
+        }
+        QCOMPARE(countOf(c, members), 2);
+        QVERIFY(!c.inTransaction());
+    }
+
+    void uniqueWithinTheAccountOnly()
+    {
+        test::TestService service(currentBackend());
+        const qint64 other = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
+        CAdoConn c;
+        addMember(c, service.userid, QStringLiteral("A1"), QStringLiteral("13711111111"));
+        QVERIFY(fails([&] { addMember(c, service.userid, QStringLiteral("A1")); }));
+        QVERIFY(fails([&] { addMember(c, service.userid, QStringLiteral("A2"), QStringLiteral("13711111111")); }));
+        // Members without a phone do not collide with each other.
+        addMember(c, service.userid, QStringLiteral("A3"));
+        addMember(c, service.userid, QStringLiteral("A4"));
+        // Another account may use the same card number and phone.
+        addMember(c, other, QStringLiteral("A1"), QStringLiteral("13711111111"));
+        // Account user names and phones are unique over all accounts.
+        QVERIFY(fails([&] { service.addAccount(QStringLiteral("shop"), QStringLiteral("13600000000")); }));
+        QVERIFY(fails([&] { service.addAccount(QStringLiteral("third"), QStringLiteral("13900000000")); }));
+    }
+
+    void aRecordsetSurvivesTheNextQuery()
+    {
+        test::TestService service(currentBackend());
+        CAdoConn c;
+        for (int i = 1; i <= 3; ++i)
+            addMember(c, service.userid, QStringLiteral("K%1").arg(i));
+        Recordset members = c.GetRecordset(Sql("select * from hy_hy where userid=? order by hyid", {service.userid}));
+        QStringList seen;
+        for (; !members.atEnd(); members.next()) {
+            // Another query on the same object while the first result is being walked.
+            c.GetRecordset(Sql("select * from hy_quan where userid=?", {service.userid}));
+            seen << members.text(u"bianhao");
+        }
+        QCOMPARE(seen, (QStringList {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")}));
+        QVERIFY(fails([&] { members.text(u"bianhao"); }));        // past the end
+        members.first();
+        QVERIFY(fails([&] { members.text(u"no_such_column"); }));
+        QCOMPARE(members.text(u"BIANHAO"), QStringLiteral("K1"));  // names are case-insensitive
+    }
+
+    void dateIdiomsAgreeOnBothBackEnds()
+    {
+        test::TestService service(currentBackend());
+        CAdoConn c;
+        c.Insert(QStringLiteral("hy_hy"), {{"userid", service.userid}, {"bianhao", QStringLiteral("D1")},
+                                           {"chusheng", QDate(2020, 2, 29)}, {"daoqi", QDate(2024, 12, 31)}});
+        Recordset rs = c.GetRecordset(
+            Sql("select chusheng, ") + Sql::year(Sql("chusheng")) + Sql(" as y, ") + Sql::month(Sql("chusheng"))
+            + Sql(" as m, ") + Sql::daysBetween(Sql("chusheng"), Sql("daoqi")) + Sql(" as days, ")
+            + Sql::addYears(Sql("?", {1}), Sql("chusheng")) + Sql(" as next_year, ")
+            + Sql::addYears(Sql("?", {4}), Sql("chusheng")) + Sql(" as leap_year, ")
+            + Sql::addDays(Sql("?", {-1}), Sql("chusheng")) + Sql(" as day_before, ")
+            + Sql::daysBetween(Sql("?", {QDate(2020, 3, 1)}), Sql("chusheng")) + Sql(" as back")
+            + Sql(" from hy_hy where userid=?", {service.userid}));
+        QCOMPARE(rs.integer(u"y"), 2020);
+        QCOMPARE(rs.integer(u"m"), 2);
+        QCOMPARE(rs.integer(u"days"), QDate(2020, 2, 29).daysTo(QDate(2024, 12, 31)));
+        QCOMPARE(rs.date(u"next_year"), QDate(2021, 2, 28));
+        QCOMPARE(rs.date(u"leap_year"), QDate(2024, 2, 29));
+        QCOMPARE(rs.date(u"day_before"), QDate(2020, 2, 28));
+        QCOMPARE(rs.integer(u"back"), -1);
+        QCOMPARE(rs.date(u"chusheng"), QDate(2020, 2, 29));
+        QCOMPARE(rs.text(u"chusheng"), QStringLiteral("2020-02-29"));
+
+        // Insertion times are local, and compare as text against day bounds.
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+        c.Insert(QStringLiteral("hy_caiwumx"), {{"userid", service.userid}, {"lei", QStringLiteral("充值")}});
+        Recordset j = c.GetRecordset(Sql("select shijian, ") + Sql::text120(Sql("shijian"))
+                                     + Sql(" as t from hy_caiwumx where userid=? and ", {service.userid})
+                                     + Sql::text120(Sql("shijian")) + Sql(" between ? and ?",
+                                     {QDate::currentDate().toString(u"yyyy-MM-dd 00:00:00"),
+                                      QDate::currentDate().toString(u"yyyy-MM-dd 24:00:00")}));
+        QCOMPARE(j.size(), 1);
+        const QDateTime stamp = j.dateTime(u"shijian");
+        QVERIFY2(stamp >= before.addSecs(-1) && stamp <= QDateTime::currentDateTime().addSecs(2),
+                 qPrintable(stamp.toString(Qt::ISODate)));
+        QCOMPARE(j.text(u"t"), stamp.toString(u"yyyy-MM-dd HH:mm:ss"));
+
+        // Text search ignores the case of Latin letters, as the shops are used to.
+        c.Insert(QStringLiteral("hy_hy"), {{"userid", service.userid}, {"bianhao", QStringLiteral("VIP-abc")}});
+        QCOMPARE(c.GetRecordset(Sql("select * from hy_hy where ") + Sql::contains(Sql("bianhao"), QStringLiteral("ABC"))
+                                + Sql(" and userid=?", {service.userid})).size(), 1);
+    }
+
+    void twoWorkstationsNeverLoseAnUpdate()
+    {
+        test::TestService service(currentBackend());
+        qint64 hyid = 0;
+        {
+            CAdoConn c;
+            hyid = addMember(c, service.userid, QStringLiteral("W1"));
+        }
+        constexpr int Workers = 4;
+        constexpr int Postings = 25;
+        QList<QThread *> threads;
+        QAtomicInt failures;
+        for (int w = 0; w < Workers; ++w) {
+            threads << QThread::create([&] {
+                CAdoConn c;  // each workstation its own connection
+                try {
+                    for (int i = 0; i < Postings; ++i) {
+                        Transaction t(c);
+                        c.ExecuteSql(Sql("update hy_hy set yufu=yufu+?, jifen=jifen+1 where hyid=? and userid=?",
+                                         {QVariant::fromValue(*Decimal::parse(u"0.01")), hyid, service.userid}));
+                        c.Insert(QStringLiteral("hy_caiwumx"), {{"userid", service.userid}, {"hyid", hyid}});
+                        t.commit();
+                    }
+                } catch (const DbError &e) {
+                    qWarning("%s", qPrintable(e.description()));
+                    failures.ref();
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(120000));
+            delete t;
+        }
+        QCOMPARE(failures.loadRelaxed(), 0);
+        CAdoConn c;
+        Recordset rs = c.GetRecordset(Sql("select yufu, jifen from hy_hy where hyid=?", {hyid}));
+        QCOMPARE(rs.decimal(u"yufu").toPlainText(), QStringLiteral("1"));
+        QCOMPARE(rs.decimal(u"jifen"), Decimal::fromRaw(Workers * Postings));
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where hyid=?", {hyid})), Workers * Postings);
+    }
+
+    void anUnreachableServerFailsOnceAndQuickly()
+    {
+        if (currentBackend() != Backend::Sqlite)
+            QSKIP("needs no server: run once");
+        test::Seams seams;
+        // Nothing listens on port 1 of the loopback address.
+        platform::setDatabaseOverride(QStringLiteral("postgresql://nobody:secret@127.0.0.1:1/none"));
+        QElapsedTimer timer;
+        timer.start();
+        CAdoConn c;
+        QVERIFY(!c.Connect());
+        QCOMPARE(sharedConnectedFlag(), 0);
+        QCOMPARE(seams.messages.size(), 1);
+        QCOMPARE(seams.messages.first().caption, QStringLiteral("tavelro"));
+        QVERIFY(!seams.messages.first().text.contains(QStringLiteral("secret")));
+        // The failed connection is not tried again by the next query: it fails at once.
+        QVERIFY(fails([&] { c.GetRecordset(Sql("select 1")); }));
+        QCOMPARE(seams.messages.size(), 1);
+        QVERIFY(timer.elapsed() < 10000);
+
+        CAdoConnYonghu accounts;
+        QVERIFY(fails([&] { accounts.GetRecordset(Sql("select * from yonghu")); }));
+        QCOMPARE(seams.messages.last().text, QStringLiteral("无法获得用户信息,请检测网络设置!"));
+        QCOMPARE(sharedConnectedFlag(), 0);
+        platform::clearDatabaseOverride();
+    }
+
+    void aMissingOrDamagedFileIsNamed()
+    {
+        if (currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        test::TestService service(Backend::Sqlite);
+        test::Seams seams;
+        const QString file = DbConfig::current().fileOf(QStringLiteral("duanxin"));
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+        CAdoConn c;
+        QVERIFY(!c.Connect());
+        QVERIFY2(seams.messages.last().text.contains(file), qPrintable(seams.messages.last().text));
+        QVERIFY(!QFile::exists(file)); // the connection did not make an empty one
+
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+        QVERIFY(!c.Connect());
+        QVERIFY2(seams.messages.last().text.contains(file), qPrintable(seams.messages.last().text));
+        QCOMPARE(sharedConnectedFlag(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

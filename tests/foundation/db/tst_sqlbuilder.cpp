@@ -1,0 +1,66 @@
+// The statement builder on its own: what text and values each back end gets.
+
+#include "foundation/db/dberror.h"
+#include "foundation/db/sql.h"
+
+#include <QTest>
+
+using namespace tavelro;
+using namespace tavelro::db;
+
+class TestSqlBuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesTravelInOrder()
+    {
+        Sql s = Sql("select * from hy_hy where bianhao=?", {QStringLiteral("a'b")})
+            + Sql(" and ") + Sql::contains(Sql("ming"), QStringLiteral("50%_off"))
+            + Sql(" and userid=?", {7});
+        const auto lite = s.render(Backend::Sqlite);
+        QCOMPARE(lite.text, QStringLiteral("select * from hy_hy where bianhao=? and ming like ? escape '\\' and userid=?"));
+        QCOMPARE(lite.values, (QVariantList {QStringLiteral("a'b"), QStringLiteral("%50\\%\\_off%"), 7}));
+        const auto pg = s.render(Backend::Postgres);
+        QVERIFY(pg.text.contains(QStringLiteral("ming ilike ?")));
+        QCOMPARE(pg.values, lite.values);
+    }
+
+    void identifiersRefuseAnythingButNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "hy_hy" << true;
+        QTest::newRow("qualified") << "yqb_chushi.jldanwei" << true;
+        QTest::newRow("quote") << "hy_hy'" << false;
+        QTest::newRow("blank") << "hy hy" << false;
+        QTest::newRow("comment") << "hy_hy--" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("chinese") << "会员" << false;
+    }
+    void identifiersRefuseAnythingButNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        bool threw = false;
+        try {
+            Sql::identifier(name);
+        } catch (const DbError &) {
+            threw = true;
+        }
+        QCOMPARE(!threw, valid);
+    }
+
+    void bindingConvertsDatesAndMoney()
+    {
+        const Sql s = Sql("select ?, ?, ?", {QDate(2024, 2, 29), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)),
+                                             QVariant::fromValue(Decimal::fromRaw(1500000))});
+        const auto r = s.render(Backend::Sqlite);
+        QCOMPARE(r.values.at(0).toString(), QStringLiteral("2024-02-29"));
+        QCOMPARE(r.values.at(1).toString(), QStringLiteral("2024-01-02 03:04:05"));
+        QCOMPARE(r.values.at(2).toLongLong(), 1500000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlBuilder)
+#include "tst_sqlbuilder.moc"

@@ -1,0 +1,61 @@
+#include "tests/support/seams.h"
+
+#include "foundation/ui/waitdlg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+using namespace tavelro;
+
+class TestWaitBoxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aWaitBoxShowsOnlyWhatTheCallerWrites()
+    {
+        auto box = ui::openWaitBox(nullptr);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QString());
+        box->setText(QStringLiteral("正在检测网络..."));
+        QCOMPARE(box->m_stcText->text(), QStringLiteral("正在检测网络..."));
+        QPointer<CWaitDlg> watch(box.get());
+        box.reset();
+        QVERIFY(watch.isNull()); // destroyed, no window left behind
+    }
+
+    void aProgressBoxEndsFull()
+    {
+        constexpr int Items = 7;
+        auto box = ui::openProgressBox(nullptr, Items);
+        QCOMPARE(box->m_stcText->text(), QStringLiteral("正在加载号码,请稍候..."));
+        for (int i = 0; i < Items; ++i)
+            box->setItemDone(i);
+        QCOMPARE(box->m_ctlProgress->value(), Items);
+        QCOMPARE(box->m_ctlProgress->maximum(), Items);
+    }
+
+    void aBoxThatCannotBeCreatedEndsTheProgram()
+    {
+        test::Seams seams;
+        ui::failNextBoxCreation();
+        bool workDone = false;
+        try {
+            auto box = ui::openWaitBox(nullptr, QStringLiteral("正在导出,请稍候..."));
+            workDone = true;
+        } catch (const platform::ProcessExit &e) {
+            QCOMPARE(e.code, 1);
+        }
+        QVERIFY(!workDone);
+        QCOMPARE(seams.texts(), QStringList {QStringLiteral("is   error")});
+        QCOMPARE(seams.exits, QList<int> {1});
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows)
+            QVERIFY(!qobject_cast<CWaitDlg *>(w));
+    }
+};
+
+QTEST_MAIN(TestWaitBoxes)
+#include "tst_waitboxes.moc"

@@ -1,0 +1,268 @@
+#include "foundation/util/decimal.h"
+
+#include <QTest>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+using namespace tavelro;
+
+class TestDecimal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toFixed_data();
+    void toFixed();
+    void leadingNumber_data();
+    void leadingNumber();
+    void parse_data();
+    void parse();
+    void plainText_data();
+    void plainText();
+    void sumsAreExact();
+    void products_data();
+    void products();
+    void quotients_data();
+    void quotients();
+    void flagOn_data();
+    void flagOn();
+};
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    const auto d = Decimal::parse(QString::fromLatin1(text));
+    if (!d)
+        qFatal("bad test value %s", text);
+    return *d;
+}
+
+} // namespace
+
+// Halves go away from zero, also where glibc's printf would round to even (0.5, 2.5) or where the
+// double nearest the value lies below the half (0.35, 1.05, 1.005).
+void TestDecimal::toFixed_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("8.5") << u"8.5"_s << 0 << u"9"_s;
+    QTest::addRow("-2.5") << u"-2.5"_s << 0 << u"-3"_s;
+    QTest::addRow("0.5") << u"0.5"_s << 0 << u"1"_s;
+    QTest::addRow("2.5") << u"2.5"_s << 0 << u"3"_s;
+    QTest::addRow("1.49") << u"1.49"_s << 0 << u"1"_s;
+    QTest::addRow("1.499999") << u"1.499999"_s << 0 << u"1"_s;
+    QTest::addRow("-0.5") << u"-0.5"_s << 0 << u"-1"_s;
+    QTest::addRow("-0.4, no negative zero") << u"-0.4"_s << 0 << u"0"_s;
+    QTest::addRow("0") << u"0"_s << 0 << u"0"_s;
+    QTest::addRow("big") << u"123456789012.5"_s << 0 << u"123456789013"_s;
+    QTest::addRow("0.25") << u"0.25"_s << 1 << u"0.3"_s;
+    QTest::addRow("0.35") << u"0.35"_s << 1 << u"0.4"_s;
+    QTest::addRow("1.05") << u"1.05"_s << 1 << u"1.1"_s;
+    QTest::addRow("0.15") << u"0.15"_s << 1 << u"0.2"_s;
+    QTest::addRow("-0.25") << u"-0.25"_s << 1 << u"-0.3"_s;
+    QTest::addRow("0.249999") << u"0.249999"_s << 1 << u"0.2"_s;
+    QTest::addRow("-0.04, no negative zero") << u"-0.04"_s << 1 << u"0.0"_s;
+    QTest::addRow("-0.05") << u"-0.05"_s << 1 << u"-0.1"_s;
+    QTest::addRow("9.96 carries into the units") << u"9.96"_s << 1 << u"10.0"_s;
+    QTest::addRow("whole value padded") << u"7"_s << 1 << u"7.0"_s;
+    QTest::addRow("1.005 at two places") << u"1.005"_s << 2 << u"1.01"_s;
+    QTest::addRow("0.0001 at two places") << u"0.0001"_s << 2 << u"0.00"_s;
+    QTest::addRow("six places") << u"-1.000001"_s << 6 << u"-1.000001"_s;
+}
+
+void TestDecimal::toFixed()
+{
+    QFETCH(QString, value);
+    QFETCH(int, places);
+    QFETCH(QString, expected);
+
+    const Decimal d = dec(value.toLatin1().constData());
+    QCOMPARE(d.toFixed(places), expected);
+    if (places == 0) {
+        QCOMPARE(format0(d), expected);
+        QCOMPARE(QString::number(d.toWholeUnits()), expected);
+    }
+    if (places == 1)
+        QCOMPARE(format1(d), expected);
+}
+
+void TestDecimal::leadingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("blanks and trailing text") << u"  12.5abc"_s << u"12.5"_s;
+    QTest::addRow("tab") << u"\t7"_s << u"7"_s;
+    QTest::addRow("negative") << u"-3"_s << u"-3"_s;
+    QTest::addRow("plus and bare point") << u"+4."_s << u"4"_s;
+    QTest::addRow("no leading digit") << u"-.5"_s << u"-0.5"_s;
+    QTest::addRow("letters") << u"abc"_s << u"0"_s;
+    QTest::addRow("empty") << QString() << u"0"_s;
+    QTest::addRow("sign only") << u"-"_s << u"0"_s;
+    QTest::addRow("point only") << u"."_s << u"0"_s;
+    QTest::addRow("no exponent") << u"1e5"_s << u"1"_s;
+    QTest::addRow("second point ends it") << u"1.2.3"_s << u"1.2"_s;
+    QTest::addRow("blank after the sign") << u" - 5"_s << u"0"_s;
+    QTest::addRow("comma ends it") << u"12,5"_s << u"12"_s;
+    QTest::addRow("seventh decimal rounds up") << u"1.2345675"_s << u"1.234568"_s;
+    QTest::addRow("seventh decimal rounds down") << u"1.23456749"_s << u"1.234567"_s;
+    QTest::addRow("negative half of the last place") << u"-0.0000005"_s << u"-0.000001"_s;
+}
+
+void TestDecimal::leadingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(Decimal::fromLeadingNumber(text).toPlainText(), expected);
+}
+
+void TestDecimal::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("number") << u"100.75"_s << true << u"100.75"_s;
+    QTest::addRow("blanks around") << u" -2.5\t"_s << true << u"-2.5"_s;
+    QTest::addRow("negative zero") << u"-0"_s << true << u"0"_s;
+    QTest::addRow("trailing text") << u"12.5abc"_s << false << QString();
+    QTest::addRow("two points") << u"1.2.3"_s << false << QString();
+    QTest::addRow("exponent") << u"1e5"_s << false << QString();
+    QTest::addRow("blank inside") << u"1 000"_s << false << QString();
+    QTest::addRow("empty") << QString() << false << QString();
+    QTest::addRow("point only") << u"."_s << false << QString();
+}
+
+void TestDecimal::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, expected);
+
+    const auto d = Decimal::parse(text);
+    QCOMPARE(d.has_value(), valid);
+    if (valid)
+        QCOMPARE(d->toPlainText(), expected);
+}
+
+void TestDecimal::plainText_data()
+{
+    QTest::addColumn<qint64>("raw");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("whole") << qint64(150'000'000) << u"150"_s;
+    QTest::addRow("round ten") << qint64(1'000'000'000) << u"1000"_s;
+    QTest::addRow("two decimals") << qint64(100'750'000) << u"100.75"_s;
+    QTest::addRow("negative fraction") << qint64(-500'000) << u"-0.5"_s;
+    QTest::addRow("zero") << qint64(0) << u"0"_s;
+    QTest::addRow("smallest step") << qint64(1) << u"0.000001"_s;
+    QTest::addRow("negative whole") << qint64(-150'000'000) << u"-150"_s;
+}
+
+void TestDecimal::plainText()
+{
+    QFETCH(qint64, raw);
+    QFETCH(QString, expected);
+    QCOMPARE(Decimal::fromRaw(raw).toPlainText(), expected);
+}
+
+// In double, 0.1 + 0.2 is 0.30000000000000004; a report's total must not show that.
+void TestDecimal::sumsAreExact()
+{
+    const Decimal sum = dec("0.1") + dec("0.2");
+    QCOMPARE(sum, dec("0.3"));
+    QCOMPARE(sum.toPlainText(), u"0.3"_s);
+
+    Decimal total;
+    for (int i = 0; i < 10; ++i)
+        total += dec("0.1");
+    QCOMPARE(total, Decimal::fromInt(1));
+    total -= dec("0.3");
+    QCOMPARE(total.toPlainText(), u"0.7"_s);
+}
+
+void TestDecimal::products_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("exact") << u"19.99"_s << u"0.85"_s << u"16.9915"_s;
+    QTest::addRow("signs") << u"-1.5"_s << u"1.5"_s << u"-2.25"_s;
+    QTest::addRow("both negative") << u"-2"_s << u"-0.5"_s << u"1"_s;
+    QTest::addRow("half of the last place rounds up") << u"0.000001"_s << u"0.5"_s << u"0.000001"_s;
+    QTest::addRow("negative half rounds away") << u"-0.000001"_s << u"0.5"_s << u"-0.000001"_s;
+    QTest::addRow("below half rounds down") << u"0.000001"_s << u"0.4"_s << u"0"_s;
+    QTest::addRow("large, no overflow in between")
+        << u"1000000"_s << u"1000000"_s << u"1000000000000"_s;
+}
+
+void TestDecimal::products()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, expected);
+    const Decimal x = dec(a.toLatin1().constData());
+    const Decimal y = dec(b.toLatin1().constData());
+    QCOMPARE((x * y).toPlainText(), expected);
+    QCOMPARE((y * x).toPlainText(), expected);
+}
+
+void TestDecimal::quotients_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("a third") << u"1"_s << u"3"_s << u"0.333333"_s;
+    QTest::addRow("two thirds rounds up") << u"2"_s << u"3"_s << u"0.666667"_s;
+    QTest::addRow("negative dividend") << u"-2"_s << u"3"_s << u"-0.666667"_s;
+    QTest::addRow("negative divisor") << u"2"_s << u"-3"_s << u"-0.666667"_s;
+    QTest::addRow("exact") << u"10"_s << u"4"_s << u"2.5"_s;
+    QTest::addRow("by a fraction") << u"1.5"_s << u"0.25"_s << u"6"_s;
+    QTest::addRow("by zero") << u"5"_s << u"0"_s << u"0"_s;
+}
+
+void TestDecimal::quotients()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, expected);
+    QCOMPARE((dec(a.toLatin1().constData()) / dec(b.toLatin1().constData())).toPlainText(),
+             expected);
+}
+
+void TestDecimal::flagOn_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("on");
+
+    QTest::addRow("1") << QVariant(1) << true;
+    QTest::addRow("text 1") << QVariant(u"1"_s) << true;
+    QTest::addRow("2") << QVariant(2) << false;
+    QTest::addRow("0") << QVariant(0) << false;
+    QTest::addRow("-1") << QVariant(-1) << false;
+    QTest::addRow("text 1.0") << QVariant(u"1.0"_s) << true;
+    QTest::addRow("real 1") << QVariant(1.0) << true;
+    QTest::addRow("real 1.4, not rounded") << QVariant(1.4) << false;
+    QTest::addRow("real 0.6, not rounded") << QVariant(0.6) << false;
+    QTest::addRow("text 2") << QVariant(u"2"_s) << false;
+    QTest::addRow("text 1.4") << QVariant(u"1.4"_s) << false;
+    QTest::addRow("empty text") << QVariant(QString()) << false;
+    QTest::addRow("text") << QVariant(u"yes"_s) << false;
+    QTest::addRow("invalid") << QVariant() << false;
+    QTest::addRow("SQL null") << QVariant(QMetaType::fromType<int>()) << false;
+}
+
+void TestDecimal::flagOn()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, on);
+    QCOMPARE(tavelro::flagOn(value), on);
+}
+
+QTEST_GUILESS_MAIN(TestDecimal)
+#include "tst_decimal.moc"

@@ -1,0 +1,58 @@
+#include "seams.h"
+
+#include "foundation/platform/clock.h"
+#include "foundation/platform/dialogrunner.h"
+
+#include <QDialog>
+
+namespace tavelro::test {
+
+Seams::Seams()
+{
+    platform::setMessageHandler([this](const platform::MessageRequest &r) {
+        messages.append(r);
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        return r.buttons == platform::Buttons::YesNo || r.buttons == platform::Buttons::YesNoCancel
+            ? int(platform::IdYes)
+            : int(platform::IdOk);
+    });
+    platform::setDialogRunner([this](QDialog *dialog) {
+        dialogsRun.append(dialog);
+        if (m_dialogs.isEmpty())
+            return int(QDialog::Rejected);
+        return m_dialogs.takeFirst()(dialog);
+    });
+    platform::setExitHandler([this](int code) {
+        exits.append(code);
+        throw platform::ProcessExit {code};
+    });
+    platform::setDesktopHandler([this](const platform::DesktopRequest &r) {
+        opened.append(r);
+        return true;
+    });
+}
+
+Seams::~Seams()
+{
+    platform::setMessageHandler({});
+    platform::setDialogRunner({});
+    platform::setExitHandler({});
+    platform::setDesktopHandler({});
+    platform::setClock({});
+}
+
+QStringList Seams::texts() const
+{
+    QStringList out;
+    for (const auto &m : messages)
+        out << m.text;
+    return out;
+}
+
+void Seams::fixClock(const QDateTime &now)
+{
+    platform::setClock([now] { return now; });
+}
+
+} // namespace tavelro::test

@@ -1,0 +1,46 @@
+#pragma once
+// Replaces every seam of the platform for one test: messages are recorded and answered from a
+// script, exits unwind as ProcessExit, desktop requests are recorded, the clock can be fixed,
+// and receipts print to a PDF file. The destructor puts the real ones back.
+
+#include "foundation/platform/desktop.h"
+#include "foundation/platform/messagebox.h"
+#include "foundation/platform/process.h"
+
+#include <QDateTime>
+#include <QList>
+#include <functional>
+
+class QDialog;
+
+namespace tavelro::test {
+
+class Seams
+{
+public:
+    Seams();
+    ~Seams();
+    Seams(const Seams &) = delete;
+    Seams &operator=(const Seams &) = delete;
+
+    // Answers for the next message boxes, in order; without one a box answers OK / Yes.
+    void answer(int id) { m_answers.append(id); }
+    QList<platform::MessageRequest> messages;
+    QStringList texts() const;
+
+    // The outcome of the next modal dialogs: a function that fills the dialog and returns
+    // QDialog::Accepted or Rejected. Without one a dialog is rejected.
+    void scriptDialog(std::function<int(QDialog *)> script) { m_dialogs.append(std::move(script)); }
+    QList<QDialog *> dialogsRun;
+
+    QList<int> exits;
+    QList<platform::DesktopRequest> opened;
+
+    void fixClock(const QDateTime &now);
+
+private:
+    QList<int> m_answers;
+    QList<std::function<int(QDialog *)>> m_dialogs;
+};
+
+} // namespace tavelro::test

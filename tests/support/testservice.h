@@ -1,0 +1,55 @@
+#pragma once
+// A fresh service for one test: the four databases with their schema and initial data, one shop
+// account with its built-in administrator and a store for this workstation. On the embedded back
+// end it lives in a temporary folder; on the service back end in a new PostgreSQL database on the
+// server named by TAVELRO_TEST_PG, dropped afterwards.
+//
+// A test class that runs on both back ends declares
+//     void initTestCase_data() { tavelro::test::addBackendRows(); }
+// and builds its service with TestService service(QFETCH_GLOBAL-ed backend).
+
+#include "foundation/db/sql.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tavelro::test {
+
+// The back ends this run can test: the embedded one always, the service one when
+// TAVELRO_TEST_PG is set (a URL of a PostgreSQL login that may create databases).
+void addBackendRows();
+bool postgresAvailable();
+
+class TestService
+{
+public:
+    explicit TestService(db::Backend backend);
+    ~TestService();
+    TestService(const TestService &) = delete;
+    TestService &operator=(const TestService &) = delete;
+
+    db::Backend backend() const { return m_backend; }
+    QString dataRoot() const { return m_dir.path(); }
+    // The database setting that points at this service ("" for embedded, or a URL).
+    QString databaseSetting() const { return m_setting; }
+
+    // The account every fresh service has.
+    qint64 userid = 0;
+    qint64 adminYgid = 0;
+    qint64 did = 0;
+    QString xuhao = QStringLiteral("TEST-WORKSTATION");
+    QString adminNumber = QStringLiteral("pelto");
+    QString adminPassword = QStringLiteral("pelto");
+
+    // Adds another account with its administrator (no store); returns its id.
+    qint64 addAccount(const QString &userName, const QString &phone);
+
+private:
+    db::Backend m_backend;
+    QTemporaryDir m_dir;
+    QString m_setting;
+    QString m_pgDatabase;
+};
+
+} // namespace tavelro::test
