@@ -1,10 +1,5 @@
 #include "tavelroapp.h"
-
-#include "foundation/db/dberror.h"
-#include "foundation/db/setup.h"
-#include "foundation/platform/messagebox.h"
-
-#include <QMainWindow>
+#include "mainframebase.h"
 
 CTavelroApp theApp;
 
@@ -12,39 +7,30 @@ CTavelroApp::CTavelroApp() : m_bConnected(tavelro::db::sharedConnectedFlag()) {}
 
 CTavelroApp::~CTavelroApp() = default;
 
-bool CTavelroApp::InitInstance()
+void CTavelroApp::Reset()
 {
-    using namespace tavelro;
-    const db::DbConfig config = db::DbConfig::current();
-    // The embedded back end makes its files, schema and initial data on first use; a service
-    // database is set up by its administrator with tavelro-dbsetup.
-    if (config.backend == db::Backend::Sqlite) {
-        try {
-            db::ensureDatabase(config);
-        } catch (const db::DbError &e) {
-            platform::msg::framework(e.description());
-            return false;
-        }
-    }
-    m_connYonghu.Connect();
-    if (!m_bConnected)
-        return false;
-    m_conn.Connect();
-    if (!m_bConnected)
-        return false;
-
-    m_mainWindow = new QMainWindow;
-    m_mainWindow->setWindowTitle(QStringLiteral("tavelro"));
-    m_mainWindow->showMaximized();
-    return true;
-}
-
-int CTavelroApp::ExitInstance(int code)
-{
-    delete m_mainWindow;
-    m_mainWindow = nullptr;
     m_conn.close();
     m_connYonghu.close();
     m_connChushi.close();
-    return code;
+    m_strTemp.clear();
+    m_strYgid.clear();
+    m_strBianhao.clear();
+    m_strDid.clear();
+    m_strXuhao.clear();
+    m_strJibie.clear();
+    m_strParam.clear();
+    m_strParamLei.clear();
+    m_strUserid.clear();
+    m_nVersion = 0;
+    m_nNewVersion = 0;
+    m_bConnected = 0;
+    m_bstrExcelPath.clear();
+    m_pMainWnd.clear();
+}
+
+void CTavelroApp::ShowOperatorStatus()
+{
+    m_strTemp = QStringLiteral("员工编号:") + m_strBianhao;
+    if (m_pMainWnd)
+        m_pMainWnd->SetPaneText(2, m_strTemp);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The application object: the state every window reads (the shop account, the logged-in operator,
 // the workstation and its store, the one-shot parameters between views), the shell's own
-// connections, and the start-up.
+// connections, and the start-up. Every subsystem links the state; the start-up and the main
+// window come with the shell.
 
 #include "foundation/db/adoconn.h"
 #include "foundation/util/md5.h"
 
+#include <QPointer>
 #include <QString>
 
-class QMainWindow;
+class CMainFrameBase;
 
 class CTavelroApp
 {
@@ -18,17 +20,31 @@ public:
     CTavelroApp(const CTavelroApp &) = delete;
     CTavelroApp &operator=(const CTavelroApp &) = delete;
 
-    // Brings the program to its main window; false when the start-up cannot go on.
+    // The start-up: brings the program to its maximised main window; false when it cannot go on.
     bool InitInstance();
     // Releases what the start-up opened; the result is the exit code of a normal end.
     int ExitInstance(int code = 0);
+    // Runs the operator login; it sets the operator itself, or ends the process.
+    void LoginOperator();
+    // Adds to the initial data and the account what this version of the program needs.
+    void UpgradeData();
+    // Copies the defaults the account lacks.
+    void ProvisionAccount();
+    // Compares the program with the newest published version (see the shell).
+    void CheckVersion();
+    void OnCheckUpgrade();
+
+    // Clears everything the start-up and the logins set, as at construction (tests start anew).
+    void Reset();
+    // Shows the operator in the main window's status bar (pane 2), when there is one.
+    void ShowOperatorStatus();
 
     tavelro::db::CAdoConnChushi m_connChushi;
     tavelro::db::CAdoConnYonghu m_connYonghu;
     CMd5 m_md5;
     tavelro::db::CAdoConn m_conn;
 
-    QString m_strTemp;
+    QString m_strTemp;      // "员工编号:" and the operator's number; also a one-shot store id
     QString m_strYgid;
     QString m_strBianhao;   // empty: nobody is logged in
     QString m_strDid;
@@ -43,10 +59,8 @@ public:
     int &m_bConnected;
     QString m_bstrExcelPath;
 
-    QMainWindow *mainWindow() const { return m_mainWindow; }
-
-private:
-    QMainWindow *m_mainWindow = nullptr;
+    // The main window, once the start-up made it.
+    QPointer<CMainFrameBase> m_pMainWnd;
 };
 
 extern CTavelroApp theApp;

@@ -1,0 +1,1 @@
+// The accounts library: shop sign-up and login, operators, rights, stores and staff.
