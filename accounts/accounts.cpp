@@ -1,1 +1,0 @@
-// The accounts library: shop sign-up and login, operators, rights, stores and staff.

@@ -1,0 +1,32 @@
+#pragma once
+// The rights dialog: an administrator grants or withdraws the account's rights for its ordinary
+// operators. Opened without arguments; it ends with OK after a save, else cancelled.
+
+#include "foundation/db/adoconn.h"
+#include "foundation/ui/dialog.h"
+
+#include <QMap>
+
+class QCheckBox;
+class QPushButton;
+
+class CQuanxianDlg : public tavelro::ui::Dialog
+{
+    Q_OBJECT
+public:
+    explicit CQuanxianDlg(QWidget *parent = nullptr);
+
+    // Refuses anyone but an administrator, then shows the account's rights. False when the
+    // dialog ended as cancelled instead.
+    bool OnInitDialog() override;
+    // "保存": writes every box.
+    void OnOK();
+
+
+    tavelro::db::CAdoConn m_conn;
+    // One box per right, keyed by the right's name.
+    QMap<QString, QCheckBox *> m_checks;
+    QPushButton *m_btnOk = nullptr;
+
+private:
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The shop's sign-up, which a workstation without an account starts with. It ends with OK and
+// the new account's id, or the program ends: nothing runs without an account.
+
+#include "foundation/db/adoconn.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class CYhZhuceDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CYhZhuceDlg(QWidget *parent = nullptr);
+
+    // "注册": checks the fields, creates the account and closes with OK.
+    void OnOK();
+    // Esc and the close box end the process.
+    void reject() override;
+
+    // The new account's id after OK.
+    QString m_strYhid;
+
+    QLineEdit *m_editYonghu = nullptr;
+    QLineEdit *m_editMendian = nullptr;
+    QLineEdit *m_editDianhua = nullptr;
+    QLineEdit *m_editMima = nullptr;
+    QLineEdit *m_editChongfu = nullptr;
+    QLineEdit *m_editDizhi = nullptr;
+    QLineEdit *m_editQq = nullptr;
+    QLineEdit *m_editEmail = nullptr;
+    QPushButton *m_btnOk = nullptr;
+    // The way to an existing account's login; not open yet.
+    QPushButton *m_btnHaveAccount = nullptr;
+
+private:
+    // The accounts database; it reaches the text-message and main databases too, so the whole
+    // sign-up is one transaction.
+    tavelro::db::CAdoConnYonghu m_connYonghu;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// A fresh service with the state a logged-in workstation has: the account, this workstation and
+// its store, and besides the built-in administrator an ordinary operator of the same store.
+
+#include "tests/support/seams.h"
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+#include "shell/tavelroapp.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace tavelro::test {
+
+class OperatorFixture
+{
+public:
+    static inline const QString Administrator = QStringLiteral("系统管理员");
+    static inline const QString Ordinary = QStringLiteral("一般用户");
+
+    explicit OperatorFixture(db::Backend backend = currentBackend())
+        : service(backend)
+    {
+        theApp.Reset();
+        theApp.m_strUserid = QString::number(service.userid);
+        theApp.m_strXuhao = service.xuhao;
+        theApp.m_strDid = QString::number(service.did);
+        operatorYgid = conn.Insert(QStringLiteral("hy_yuangong"),
+                                   { { "userid", service.userid },
+                                     { "bianhao", QStringLiteral("0001") },
+                                     { "ming", QStringLiteral("营业员") },
+                                     { "did", service.did },
+                                     { "jibie", Ordinary } });
+        logIn(Ordinary);
+    }
+    ~OperatorFixture() { theApp.Reset(); }
+    OperatorFixture(const OperatorFixture &) = delete;
+    OperatorFixture &operator=(const OperatorFixture &) = delete;
+
+    void logIn(const QString &level)
+    {
+        const bool admin = level == Administrator;
+        theApp.m_strJibie = level;
+        theApp.m_strYgid = QString::number(admin ? service.adminYgid : operatorYgid);
+        theApp.m_strBianhao = admin ? service.adminNumber : QStringLiteral("0001");
+    }
+
+    // Sets the account's row of one right: 0 or 1, or -1 for no row at all.
+    void setRight(const QString &right, int quan)
+    {
+        conn.ExecuteSql(
+            db::Sql("delete from hy_quan where ming=? and userid=?", { right, service.userid }));
+        if (quan >= 0)
+            conn.Insert(QStringLiteral("hy_quan"),
+                        { { "userid", service.userid }, { "ming", right }, { "quan", quan } });
+    }
+
+    // Schema changes that make the program's statements fail, to see how a fault is handled.
+    // They carry no values and cannot be prepared on the service back end, so they bypass the
+    // layer.
+    void breakWith(const QString &statement)
+    {
+        QSqlQuery q(conn.handle());
+        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+    }
+
+    TestService service;
+    Seams seams;
+    db::CAdoConn conn;
+    qint64 operatorYgid = 0;
+};
+
+} // namespace tavelro::test
