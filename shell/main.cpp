@@ -1,5 +1,7 @@
 #include "tavelroapp.h"
 
+#include "foundation/ui/icons.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
@@ -7,7 +9,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("BCGP AppWizard-Generated Applications"));
     QApplication::setApplicationName(QStringLiteral("tavelro"));
+    // A start refused before anything began (a second instance) ends quietly, as it always has;
+    // the start-up ends the process itself with code 1 when it cannot reach its data.
     if (!theApp.InitInstance())
-        return theApp.ExitInstance(1);
+        return theApp.ExitInstance(0);
+    QApplication::setWindowIcon(tavelro::ui::appIcon());
     return theApp.ExitInstance(QApplication::exec());
 }

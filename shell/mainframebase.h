@@ -10,7 +10,7 @@ class CMainFrameBase : public QMainWindow
 public:
     using QMainWindow::QMainWindow;
 
-    // Pane 0 is the message pane, 1 the date and clock, 2 the logged-in operator.
+    // Pane 0 holds the date, 1 the clock, 2 the logged-in operator.
     virtual void SetPaneText(int pane, const QString &text) = 0;
     virtual QString PaneText(int pane) const = 0;
 };

@@ -1,44 +1,260 @@
 #include "tavelroapp.h"
-#include "mainframebase.h"
 
+#include "shell/mainframe.h"
+#include "shell/provisioning.h"
+#include "shell/shengjidlg.h"
+#include "shell/versioncheck.h"
+#include "shell/workstation.h"
+
+#include "accounts/dengludlg.h"
+#include "accounts/shangdiandlg.h"
+#include "accounts/yhzhucedlg.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/setup.h"
+#include "foundation/platform/desktop.h"
+#include "foundation/platform/dialogrunner.h"
 #include "foundation/platform/messagebox.h"
+#include "foundation/platform/paths.h"
+#include "foundation/platform/process.h"
+#include "foundation/ui/waitdlg.h"
 
-// The start-up; filled in with the main frame, the account dialogs and provisioning.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QUrl>
+
+using namespace tavelro;
+using db::Sql;
+
+namespace {
+
+// The first start on a data folder: the folder is made, and what the installation ships for it
+// (the folder QHF_YQB_Data beside the program) is copied in.
+void prepareDataFolder()
+{
+    const QString data = platform::dataPath(QStringLiteral("QHF_YQB_Data"));
+    if (QFileInfo::exists(data + QStringLiteral("/Data")))
+        return;
+    QDir().mkpath(data + QStringLiteral("/Data"));
+    CTavelroApp::CopyFolder(QDir(platform::programFolder()).filePath(QStringLiteral("QHF_YQB_Data")), data);
+    // The guide video is offered only where the installation has one to show.
+    const QString video = QDir(platform::programFolder()).filePath(QStringLiteral("qhf_yqb.avi"));
+    if (QFileInfo::exists(video)
+        && platform::msg::ask(QStringLiteral("感谢您使用青禾坊云签本，如果您是第一次使用，系统为您准备了30秒的导航视频，是否查看？")))
+        platform::openUrl(QUrl::fromLocalFile(video));
+}
+
+// One running program per data folder: a second start is refused while the first holds the lock.
+bool claimSingleInstance(std::unique_ptr<QLockFile> &lock)
+{
+    lock = std::make_unique<QLockFile>(platform::dataPath(QStringLiteral("QHF_YQB_Data/tavelro   mutex .lock")));
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return true;
+    const bool held = lock->error() == QLockFile::LockFailedError;
+    lock.reset();
+    platform::msg::framework(held ? QStringLiteral("青禾坊软件已经在运行! ") : QStringLiteral("Initialize   failed! "));
+    return false;
+}
+
+bool accountExists(db::Connection &accounts, const QString &userid)
+{
+    bool ok = false;
+    const qint64 id = userid.toLongLong(&ok);
+    return ok && !accounts.GetRecordset(Sql("select yhid from yonghu where yhid=?", {id})).atEnd();
+}
+
+QString storeOfWorkstation(db::Connection &main, qint64 userid, const QString &xuhao)
+{
+    db::Recordset rs = main.GetRecordset(Sql("select did from hy_dian where xuhao=? and userid=? order by did", {xuhao, userid}));
+    return rs.atEnd() ? QString() : QString::number(rs.integer(u"did"));
+}
+
+} // namespace
+
+bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
+{
+    const QDir from(source);
+    const QFileInfoList entries = from.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString target = destination + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            QDir().mkpath(target);
+            CopyFolder(entry.filePath(), target);
+            continue;
+        }
+        QFile::remove(target);
+        if (!QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
 
 bool CTavelroApp::InitInstance()
 {
-    using namespace tavelro;
+    prepareDataFolder();
+
     const db::DbConfig config = db::DbConfig::current();
-    // The embedded back end makes its files, schema and initial data on first use; a service
-    // database is set up by its administrator with tavelro-dbsetup.
-    if (config.backend == db::Backend::Sqlite) {
-        try {
+    try {
+        // The embedded back end makes its files, schema and initial data on first use; a service
+        // database is set up by its administrator with tavelro-dbsetup.
+        if (config.backend == db::Backend::Sqlite)
             db::ensureDatabase(config);
-        } catch (const db::DbError &e) {
-            platform::msg::framework(e.description());
+
+        m_connYonghu.Connect();
+        if (!m_bConnected)
+            platform::exitProcess(1);
+
+        if (!claimSingleInstance(m_instanceLock))
             return false;
+
+        // The account.
+        m_strXuhao = shell::workstationId();
+        const QString remembered = shell::rememberedAccount();
+        if (!remembered.isEmpty() && accountExists(m_connYonghu, remembered)) {
+            m_strUserid = remembered;
+        } else {
+            CYhZhuceDlg signUp;
+            if (platform::runDialog(&signUp) == QDialog::Accepted)
+                m_strUserid = signUp.m_strYhid;
+            if (m_strUserid.isEmpty())
+                platform::exitProcess(1);
         }
+        shell::rememberAccount(m_strUserid);
+        const qint64 userid = m_strUserid.toLongLong();
+
+        // The service's databases and the account's data.
+        {
+            ui::WaitBox box = ui::openWaitBox(nullptr, QStringLiteral("正在检测网络..."));
+            m_conn.Connect();
+            if (!m_bConnected) {
+                box.reset();
+                platform::exitProcess(1);
+            }
+            box->setText(QStringLiteral("正在获得升级信息..."));
+            UpgradeData();
+            box->setText(QStringLiteral("正在获取数据..."));
+            ProvisionAccount();
+        }
+
+        // The main window with its home page.
+        CMainFrame *frame = createMainFrame();
+        m_pMainWnd = frame;
+        frame->showMaximized();
+
+        // The operator.
+        if (m_strBianhao.isEmpty())
+            LoginOperator();
+        else
+            ShowOperatorStatus();
+
+        // The workstation's store.
+        if (storeOfWorkstation(m_conn, userid, m_strXuhao).isEmpty()) {
+            const bool anyStore = !m_conn.GetRecordset(Sql("select did from hy_dian where userid=?", {userid})).atEnd();
+            CShangdianDlg store;
+            store.m_strOpener = QStringLiteral("sys");
+            store.m_strMode = anyStore ? QStringLiteral("sel") : QStringLiteral("add");
+            platform::runDialog(&store);
+        }
+        m_strDid = storeOfWorkstation(m_conn, userid, m_strXuhao);
+        if (m_strDid.isEmpty()) {
+            platform::msg::info(QStringLiteral("未获得相应门店信息"));
+            platform::exitProcess(1);
+        }
+    } catch (const db::DbError &e) {
+        // Without its account, operator and store the program cannot serve the counter.
+        platform::msg::framework(e.description());
+        platform::exitProcess(1);
     }
-    m_connYonghu.Connect();
-    if (!m_bConnected)
-        return false;
-    m_conn.Connect();
-    return m_bConnected != 0;
+
+    m_nVersion = shell::ProgramVersion;
+    m_nNewVersion = 0;
+    CheckVersion();
+    return true;
 }
 
 int CTavelroApp::ExitInstance(int code)
 {
-    delete m_pMainWnd.data();
+    if (m_pMainWnd)
+        delete m_pMainWnd.data();
     m_conn.close();
     m_connYonghu.close();
     m_connChushi.close();
+    m_instanceLock.reset();
     return code;
 }
 
-void CTavelroApp::LoginOperator() {}
-void CTavelroApp::UpgradeData() {}
-void CTavelroApp::ProvisionAccount() {}
-void CTavelroApp::CheckVersion() {}
-void CTavelroApp::OnCheckUpgrade() {}
+void CTavelroApp::LoginOperator()
+{
+    CDengluDlg login;
+    platform::runDialog(&login);
+}
+
+void CTavelroApp::UpgradeData()
+{
+    try {
+        shell::upgradeData(m_connChushi, m_conn, m_strUserid.toLongLong());
+    } catch (const db::DbError &e) {
+        platform::msg::framework(e.description());
+    }
+}
+
+void CTavelroApp::ProvisionAccount()
+{
+    shell::provisionAccount(m_conn, m_connYonghu, m_strUserid.toLongLong());
+}
+
+namespace {
+
+void runUpgradeNotice()
+{
+    CShengjiDlg notice;
+    platform::runDialog(&notice);
+}
+
+// Connects the accounts database again under the please-wait box; false when it cannot.
+bool reconnectForVersion(CTavelroApp &app)
+{
+    ui::WaitBox box = ui::openWaitBox(nullptr, QStringLiteral("正在验证版本信息,请稍候..."));
+    app.m_connYonghu.Connect();
+    return app.m_bConnected != 0;
+}
+
+} // namespace
+
+void CTavelroApp::CheckVersion()
+{
+    try {
+        const bool allowed = shell::upgradeNoticeAllowed(m_conn, m_strUserid.toLongLong());
+        const shell::PublishedVersion published = shell::readPublishedVersion(m_connYonghu);
+        m_nNewVersion = published.version;
+        if (published.forced && m_nNewVersion > m_nVersion) {
+            if (!shell::startUpgradeProgram())
+                platform::msg::missing(QStringLiteral("必须升级到新版本才能继续使用,但找不到升级程序: ") + shell::upgradeProgramPath());
+            platform::exitProcess(0);
+        }
+        if (!allowed || !reconnectForVersion(*this))
+            return;
+        if (m_nNewVersion > m_nVersion)
+            runUpgradeNotice();
+    } catch (const db::DbError &e) {
+        platform::msg::framework(e.description());
+    }
+}
+
+void CTavelroApp::OnCheckUpgrade()
+{
+    try {
+        if (!reconnectForVersion(*this))
+            return;
+        m_nNewVersion = shell::readPublishedVersion(m_connYonghu).version;
+        if (m_nNewVersion > m_nVersion)
+            runUpgradeNotice();
+        else
+            platform::messageBox({QStringLiteral("提示信息"), QStringLiteral("当前版本是最新的!"),
+                                  platform::Buttons::Ok, platform::Icon::Information});
+    } catch (const db::DbError &e) {
+        platform::msg::framework(e.description());
+    }
+}

@@ -1,6 +1,8 @@
 #include "tavelroapp.h"
 #include "mainframebase.h"
 
+#include <QLockFile>
+
 CTavelroApp theApp;
 
 CTavelroApp::CTavelroApp() : m_bConnected(tavelro::db::sharedConnectedFlag()) {}
@@ -26,6 +28,7 @@ void CTavelroApp::Reset()
     m_bConnected = 0;
     m_bstrExcelPath.clear();
     m_pMainWnd.clear();
+    m_instanceLock.reset();
 }
 
 void CTavelroApp::ShowOperatorStatus()

@@ -9,8 +9,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class CMainFrameBase;
+class QLockFile;
 
 class CTavelroApp
 {
@@ -33,6 +35,10 @@ public:
     // Compares the program with the newest published version (see the shell).
     void CheckVersion();
     void OnCheckUpgrade();
+
+    // Copies a folder's files and folders into an existing folder, overwriting files. A file that
+    // cannot be copied stops the copy of its own folder (false); the folders above go on.
+    static bool CopyFolder(const QString &source, const QString &destination);
 
     // Clears everything the start-up and the logins set, as at construction (tests start anew).
     void Reset();
@@ -61,6 +67,9 @@ public:
 
     // The main window, once the start-up made it.
     QPointer<CMainFrameBase> m_pMainWnd;
+
+    // Held while the program runs, so a second start on this data folder is refused.
+    std::unique_ptr<QLockFile> m_instanceLock;
 };
 
 extern CTavelroApp theApp;

@@ -99,6 +99,12 @@ void addBackendRows()
         qInfo("TAVELRO_TEST_PG is not set: the service back end is not tested in this run");
 }
 
+db::Backend currentBackend()
+{
+    QFETCH_GLOBAL(db::Backend, backend);
+    return backend;
+}
+
 TestService::TestService(db::Backend backend) : m_backend(backend)
 {
     QStandardPaths::setTestModeEnabled(true);

@@ -20,6 +20,8 @@ namespace tavelro::test {
 // TAVELRO_TEST_PG is set (a URL of a PostgreSQL login that may create databases).
 void addBackendRows();
 bool postgresAvailable();
+// The back end of the running row of a test that called addBackendRows().
+db::Backend currentBackend();
 
 class TestService
 {

@@ -22,11 +22,6 @@ using namespace tavelro::db;
 
 namespace {
 
-Backend currentBackend()
-{
-    QFETCH_GLOBAL(Backend, backend);
-    return backend;
-}
 
 qint64 addMember(Connection &c, qint64 userid, const QString &bianhao, const QString &phone = {},
                  Decimal yufu = {})
@@ -63,7 +58,7 @@ private slots:
 
     void everyTableAndTheInitialDataExist()
     {
-        test::TestService service(currentBackend());
+        test::TestService service(test::currentBackend());
         CAdoConn c;
         for (const Table &t : tables()) {
             const QString name = databaseName(t.database) + u'.' + QString::fromLatin1(t.name);
@@ -98,7 +93,7 @@ private slots:
 
     void anyTextIsStoredAndReadBackUnchanged()
     {
-        test::TestService service(currentBackend());
+        test::TestService service(test::currentBackend());
         CAdoConn c;
         const QStringList texts {
             QStringLiteral("O'Brien"), QStringLiteral("''"), QStringLiteral("C:\\dir\\"),
@@ -136,7 +131,7 @@ private slots:
 
     void moneyStaysExact()
     {
-        test::TestService service(currentBackend());
+        test::TestService service(test::currentBackend());
         CAdoConn c;
         const qint64 hyid = addMember(c, service.userid, QStringLiteral("M1"), {}, Decimal::fromInt(10));
         for (const char *amount : {"0.1", "0.2"})
@@ -162,7 +157,7 @@ private slots:
 
     void aFailingStatementInATransactionLeavesNoRow()
     {
-        test::TestService service(currentBackend());
+        test::TestService service(test::currentBackend());
         CAdoConn c;
         addMember(c, service.userid, QStringLiteral("TAKEN"));
         const Sql members = Sql("select count(*) as n from hy_hy where userid=?", {service.userid});
@@ -200,7 +195,7 @@ private slots:
 
     void uniqueWithinTheAccountOnly()
     {
-        test::TestService service(currentBackend());
+        test::TestService service(test::currentBackend());
         const qint64 other = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
         CAdoConn c;
         addMember(c, service.userid, QStringLiteral("A1"), QStringLiteral("13711111111"));
@@ -218,7 +213,7 @@ private slots:
 
     void aRecordsetSurvivesTheNextQuery()
     {
-        test::TestService service(currentBackend());
+        test::TestService service(test::currentBackend());
         CAdoConn c;
         for (int i = 1; i <= 3; ++i)
             addMember(c, service.userid, QStringLiteral("K%1").arg(i));
@@ -238,7 +233,7 @@ private slots:
 
     void dateIdiomsAgreeOnBothBackEnds()
     {
-        test::TestService service(currentBackend());
+        test::TestService service(test::currentBackend());
         CAdoConn c;
         c.Insert(QStringLiteral("hy_hy"), {{"userid", service.userid}, {"bianhao", QStringLiteral("D1")},
                                            {"chusheng", QDate(2020, 2, 29)}, {"daoqi", QDate(2024, 12, 31)}});
@@ -282,7 +277,7 @@ private slots:
 
     void twoWorkstationsNeverLoseAnUpdate()
     {
-        test::TestService service(currentBackend());
+        test::TestService service(test::currentBackend());
         qint64 hyid = 0;
         {
             CAdoConn c;
@@ -324,7 +319,7 @@ private slots:
 
     void anUnreachableServerFailsOnceAndQuickly()
     {
-        if (currentBackend() != Backend::Sqlite)
+        if (test::currentBackend() != Backend::Sqlite)
             QSKIP("needs no server: run once");
         test::Seams seams;
         // Nothing listens on port 1 of the loopback address.
@@ -351,7 +346,7 @@ private slots:
 
     void aMissingOrDamagedFileIsNamed()
     {
-        if (currentBackend() != Backend::Sqlite)
+        if (test::currentBackend() != Backend::Sqlite)
             QSKIP("embedded files only");
         test::TestService service(Backend::Sqlite);
         test::Seams seams;

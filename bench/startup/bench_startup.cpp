@@ -1,0 +1,64 @@
+// The time from the start of the program to its maximised main window on the embedded back end,
+// for a workstation that knows its account and store: database check, connections, upgrade and
+// provisioning, the main window, the operator login (answered at once) and the version check.
+// Run with QT_QPA_PLATFORM=offscreen; prints the median of the rounds.
+
+#include "tests/support/testservice.h"
+
+#include "shell/mainframe.h"
+#include "shell/tavelroapp.h"
+#include "shell/workstation.h"
+
+#include "accounts/dengludlg.h"
+#include "foundation/platform/dialogrunner.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace tavelro;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+
+    test::TestService service(db::Backend::Sqlite);
+    shell::setWorkstationId(service.xuhao);
+    shell::rememberAccount(QString::number(service.userid));
+    platform::setDialogRunner([&](QDialog *d) {
+        auto *login = qobject_cast<CDengluDlg *>(d);
+        if (!login)
+            return int(QDialog::Rejected);
+        login->initialise();
+        login->m_cmbJibie->setCurrentText(QStringLiteral("系统管理员"));
+        login->m_editBianhao->setText(service.adminNumber);
+        login->m_editMima->setText(service.adminPassword);
+        login->OnOK();
+        return login->result();
+    });
+
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool started = theApp.InitInstance();
+        QApplication::processEvents();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+        if (!started || !theApp.m_pMainWnd || theApp.m_strBianhao.isEmpty()) {
+            std::fprintf(stderr, "the start-up did not reach the main window\n");
+            return 1;
+        }
+        theApp.ExitInstance(0);
+        theApp.Reset();
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("start-up to main window, embedded back end: median %.1f ms over %d rounds (min %.1f, max %.1f)\n",
+                ms[ms.size() / 2], rounds, ms.front(), ms.back());
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "childframe.h"
+#include "tavelrodoc.h"
+
+#include "foundation/platform/messagebox.h"
+
+#include <QCloseEvent>
+
+CChildFrame::CChildFrame(QWidget *parent)
+    : QMdiSubWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+CChildFrame::~CChildFrame() = default;
+
+void CChildFrame::setDocument(std::unique_ptr<CTavelroDoc> doc)
+{
+    m_doc = std::move(doc);
+    if (m_doc)
+        setWindowTitle(m_doc->GetTitle());
+}
+
+QString CChildFrame::homePageTitle()
+{
+    return QStringLiteral("系统导航");
+}
+
+Qt::WindowFlags CChildFrame::frameFlags()
+{
+    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+}
+
+void CChildFrame::closeEvent(QCloseEvent *event)
+{
+    // Any window with the home page's title stays, a second home page too.
+    if (windowTitle() == homePageTitle()) {
+        tavelro::platform::msg::info(QStringLiteral("对不起,您不能关闭导航窗口!"), this);
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+void CChildFrame::showEvent(QShowEvent *event)
+{
+    QMdiSubWindow::showEvent(event);
+    if (!isMaximized())
+        showMaximized();
+}
+
+void CChildFrame::changeEvent(QEvent *event)
+{
+    QMdiSubWindow::changeEvent(event);
+    // Whatever the opener asks for, a child stays maximised.
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMaximized())
+        showMaximized();
+}

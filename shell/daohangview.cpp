@@ -1,0 +1,7 @@
+#include "daohangview.h"
+
+CDaohangView::CDaohangView(QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+}

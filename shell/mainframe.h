@@ -1,0 +1,101 @@
+#pragma once
+// The main window: the program's menu, the tool bar, the status bar with the date, the clock and
+// the logged-in operator, and the area in which every list window and the home page live as
+// maximised, tabbed child windows. The menu commands are handled here, so they work whichever
+// child window is active.
+
+#include "mainframebase.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QMdiArea;
+class CChildFrame;
+
+// The list windows whose edit dialogs refresh the instance opened last.
+class CShangpinView;
+class CSpleiListDlg;
+class CYuangongView;
+class CShangdianView;
+class CHyleiView;
+class CHyxinxiView;
+class CDxmobanView;
+class CTongxunluView;
+class CJishiView;
+
+class CMainFrame : public CMainFrameBase
+{
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget *parent = nullptr);
+    ~CMainFrame() override;
+
+    // Pane 0 the date of the frame's creation, 1 the clock, 2 the operator, 3 blank.
+    void SetPaneText(int pane, const QString &text) override;
+    QString PaneText(int pane) const override;
+
+    // Runs the menu command with this caption as the menu does: the right of an ordinary
+    // operator first, where the command tests one. False when the command is not available.
+    bool runCommand(QStringView caption);
+    // The menu's action of a command (also on the tool bar), or null.
+    QAction *commandAction(QStringView caption) const;
+
+    // Shows a view in a new maximised child window titled "tavelro" until the view titles it.
+    // A command never reuses an open window: each call opens one more.
+    CChildFrame *openChildView(QWidget *view);
+    // One more home page window (the start-up's, and Ctrl+N).
+    CChildFrame *newHomePage();
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+
+    // Applies and stores a visual style (32833 to 32842); any other id keeps the style in effect
+    // and is stored all the same.
+    void OnApplicationLook(unsigned id);
+    unsigned appLook() const { return m_nAppLook; }
+
+    // The window's geometry and bar state, kept when the operator closes the program.
+    void saveLayout() const;
+    void restoreLayout();
+
+    // The commands this frame serves itself.
+    void OnChangeOperator();
+    void OnQuanxian();
+    void OnMima();
+    void OnWeixin();
+    void OnVisitSite();
+    void OnExitSystem();
+    void OnAppAbout();
+    void OnCheckUpgrade();
+
+    // Set by each list window when it opens, emptied when it closes; its edit dialog refreshes it.
+    QPointer<CShangpinView> m_pShangpinView;
+    QPointer<CSpleiListDlg> m_pSpleiListDlg;
+    QPointer<CYuangongView> m_pYuangongView;
+    QPointer<CShangdianView> m_pShangdianView;
+    QPointer<CHyleiView> m_pHyleiView;
+    QPointer<CHyxinxiView> m_pHyxinxiView;
+    QPointer<CDxmobanView> m_pDxmobanView;
+    QPointer<CTongxunluView> m_pTongxunluView;
+    QPointer<CJishiView> m_pJishiView;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void OnTimer();
+
+    QMdiArea *m_mdiArea = nullptr;
+    QVector<QLabel *> m_panes;
+    QVector<QAction *> m_commandActions; // in the order of the command table
+    QTimer m_clock;
+    unsigned m_nAppLook = 0;
+};
+
+// Builds the main window with its home page and the layout of the last run; the start-up shows it.
+CMainFrame *createMainFrame();

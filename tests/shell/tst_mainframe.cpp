@@ -1,0 +1,452 @@
+// The main window offscreen: its menu and tool bar, the commands it serves and those that wait for
+// their windows, the home page that cannot be closed, the exit question, the status panes and the
+// visual style kept between runs.
+
+#include "tests/support/seams.h"
+#include "tests/support/testservice.h"
+
+#include "shell/aboutdlg.h"
+#include "shell/childframe.h"
+#include "shell/daohangview.h"
+#include "shell/mainframe.h"
+#include "shell/tavelroapp.h"
+
+#include "accounts/dengludlg.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/platform/paths.h"
+#include "foundation/ui/waitdlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTest>
+#include <QToolBar>
+#include <memory>
+
+using namespace tavelro;
+
+namespace {
+
+std::unique_ptr<CMainFrame> makeFrame()
+{
+    return std::unique_ptr<CMainFrame>(createMainFrame());
+}
+
+// The menu as one line a popup: "title: item|item|-|item"; an item of the bar itself stands alone.
+QStringList menuLines(const CMainFrame &frame)
+{
+    QStringList lines;
+    for (QAction *top : frame.menuBar()->actions()) {
+        if (!top->menu()) {
+            lines << top->text();
+            continue;
+        }
+        QStringList items;
+        for (QAction *item : top->menu()->actions())
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        lines << top->menu()->title() + QStringLiteral(": ") + items.join(u'|');
+    }
+    return lines;
+}
+
+QStringList allCommands()
+{
+    return {
+        QStringLiteral("会员类别"),
+        QStringLiteral("会员信息"),
+        QStringLiteral("会员充值"),
+        QStringLiteral("会员续卡"),
+        QStringLiteral("会员消费"),
+        QStringLiteral("计时消费"),
+        QStringLiteral("积分兑换"),
+        QStringLiteral("商品服务信息"),
+        QStringLiteral("员工信息"),
+        QStringLiteral("门店信息"),
+        QStringLiteral("进货单"),
+        QStringLiteral("退货单"),
+        QStringLiteral("服务中心"),
+        QStringLiteral("短信模板"),
+        QStringLiteral("通讯录"),
+        QStringLiteral("发送短信"),
+        QStringLiteral("微信平台"),
+        QStringLiteral("会员操作流水"),
+        QStringLiteral("会员财务状况"),
+        QStringLiteral("会员消费状况"),
+        QStringLiteral("会员积分状况"),
+        QStringLiteral("库存状况"),
+        QStringLiteral("更换操作员"),
+        QStringLiteral("权限设置"),
+        QStringLiteral("修改密码"),
+        QStringLiteral("系统初始化"),
+        QStringLiteral("恢复默认配置"),
+        QStringLiteral("小票配置"),
+        QStringLiteral("导入2.0会员"),
+        QStringLiteral("退出系统"),
+        QStringLiteral("青禾坊会员云签本2.0"),
+        QStringLiteral("版本升级"),
+        QStringLiteral("访问官网"),
+    };
+}
+
+// What the shell serves now; every other command waits for its window.
+QStringList availableCommands()
+{
+    return {
+        QStringLiteral("微信平台"), QStringLiteral("更换操作员"),
+        QStringLiteral("权限设置"), QStringLiteral("修改密码"),
+        QStringLiteral("退出系统"), QStringLiteral("青禾坊会员云签本2.0"),
+        QStringLiteral("版本升级"), QStringLiteral("访问官网"),
+    };
+}
+
+QSettings settingsFile()
+{
+    return QSettings(QStringLiteral("BCGP AppWizard-Generated Applications"),
+                     QStringLiteral("tavelro"));
+}
+
+QList<QMdiSubWindow *> homePages(const CMainFrame &frame)
+{
+    QList<QMdiSubWindow *> out;
+    for (QMdiSubWindow *w : frame.mdiArea()->subWindowList()) {
+        if (qobject_cast<CDaohangView *>(w->widget()))
+            out << w;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Settings go to the test's own place, before anything reads them.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void init()
+    {
+        auto s = settingsFile();
+        s.clear();
+        theApp.Reset();
+    }
+
+    void theMenuAndToolBarFollowTheProgramsMenu()
+    {
+        auto frame = makeFrame();
+        const QStringList expected {
+            QStringLiteral(
+                "会员管理: 会员类别|会员信息|会员充值|会员续卡|会员消费|计时消费|积分兑换"),
+            QStringLiteral("基本信息: 商品服务信息|员工信息|门店信息"),
+            QStringLiteral("商品进退货: 进货单|退货单"),
+            QStringLiteral("短信平台: 服务中心|短信模板|通讯录|发送短信"),
+            QStringLiteral("微信平台"),
+            QStringLiteral(
+                "数据查询: 会员操作流水|会员财务状况|会员消费状况|会员积分状况|-|库存状况"),
+            QStringLiteral(
+                "系统管理: 更换操作员|权限设置|修改密码|系统初始化|恢复默认配置|-|小票配置|-|"
+                "导入2.0会员|退出系统"),
+            QStringLiteral("帮助(&H): 青禾坊会员云签本2.0|版本升级|访问官网"),
+        };
+        QCOMPARE(menuLines(*frame), expected);
+
+        const auto bars = frame->findChildren<QToolBar *>();
+        QCOMPARE(bars.size(), 1);
+        QStringList buttons;
+        for (QAction *a : bars.first()->actions())
+            buttons << a->text() + u'/' + a->iconText();
+        QCOMPARE(buttons,
+                 (QStringList {
+                     QStringLiteral("会员信息/会员信息"),
+                     QStringLiteral("会员消费/会员消费"),
+                     QStringLiteral("会员充值/会员充值"),
+                     QStringLiteral("会员续卡/会员续卡"),
+                     QStringLiteral("服务中心/短信平台"),
+                     QStringLiteral("发送短信/发送短信"),
+                     QStringLiteral("会员操作流水/操作流水"),
+                     QStringLiteral("退出系统/退出系统"),
+                 }));
+        QCOMPARE(frame->windowTitle(), QStringLiteral("青禾坊会员云签本2.0"));
+    }
+
+    void commandsWaitingForTheirWindowsAreDisabledAndDoNothing()
+    {
+        test::Seams seams;
+        auto frame = makeFrame();
+        const int children = frame->mdiArea()->subWindowList().size();
+        for (const QString &caption : allCommands()) {
+            QAction *action = frame->commandAction(caption);
+            QVERIFY2(action, qPrintable(caption));
+            const bool available = availableCommands().contains(caption);
+            QVERIFY2(action->isEnabled() == available, qPrintable(caption));
+            if (!available) {
+                QVERIFY(!frame->runCommand(caption));
+                action->trigger();
+            }
+        }
+        QVERIFY(seams.messages.isEmpty());
+        QVERIFY(seams.dialogsRun.isEmpty());
+        QVERIFY(seams.opened.isEmpty());
+        QCOMPARE(frame->mdiArea()->subWindowList().size(), children);
+    }
+
+    void theHomePageCannotBeClosedOtherWindowsCan()
+    {
+        test::Seams seams;
+        auto frame = makeFrame();
+        frame->show();
+        QCOMPARE(homePages(*frame).size(), 1);
+
+        // A second home page (Ctrl+N) is just as permanent.
+        QApplication::setActiveWindow(frame.get());
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
+        const auto homes = homePages(*frame);
+        QCOMPARE(homes.size(), 2);
+        for (QMdiSubWindow *home : homes) {
+            QCOMPARE(home->windowTitle(), QStringLiteral("系统导航"));
+            QVERIFY(!home->close());
+        }
+        QCOMPARE(seams.texts(), QStringList(2, QStringLiteral("对不起,您不能关闭导航窗口!")));
+        QCOMPARE(seams.messages.first().caption, QStringLiteral("提示信息"));
+        QCOMPARE(homePages(*frame).size(), 2);
+
+        // A list window opens maximised, one more each time, and closes without a question.
+        QPointer<CChildFrame> list = frame->openChildView(new QWidget);
+        QPointer<CChildFrame> again = frame->openChildView(new QWidget);
+        QVERIFY(list != again);
+        QCOMPARE(frame->mdiArea()->activeSubWindow(), again.data());
+        QCOMPARE(list->windowTitle(), QStringLiteral("tavelro"));
+        QVERIFY(list->isMaximized());
+        QVERIFY(!(list->windowFlags() & Qt::WindowSystemMenuHint));
+        list->showNormal();
+        QVERIFY(list->isMaximized());
+        seams.messages.clear();
+        QVERIFY(list->close());
+        QTRY_VERIFY(list.isNull());
+        QVERIFY(seams.messages.isEmpty());
+        QCOMPARE(frame->mdiArea()->subWindowList().size(), 3);
+    }
+
+    void closingAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("no keeps the window") << int(platform::IdNo) << false;
+        QTest::newRow("yes closes it") << int(platform::IdYes) << true;
+    }
+
+    void closingAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        test::Seams seams;
+        seams.fixClock(QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7)));
+        auto frame = makeFrame();
+        frame->show();
+        seams.answer(answer);
+        QCOMPARE(frame->close(), closes);
+        QCOMPARE(seams.texts(), QStringList { QStringLiteral("确定要退出系统吗?") });
+        QCOMPARE(seams.messages.first().caption, QStringLiteral("询问信息"));
+        QCOMPARE(frame->isVisible(), !closes);
+        QCOMPARE(homePages(*frame).size(), 1);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!w->isVisible() || !qobject_cast<CWaitDlg *>(w));
+        // The layout is kept only by a confirmed close; the clock runs on after No.
+        QCOMPARE(settingsFile().contains(QStringLiteral("Settings/MainFrameState")), closes);
+        if (!closes)
+            QTRY_COMPARE(frame->PaneText(1), QStringLiteral("09:08:07"));
+    }
+
+    void theLayoutOfTheLastRunComesBack()
+    {
+        test::Seams seams;
+        {
+            auto frame = makeFrame();
+            frame->show();
+            frame->findChild<QToolBar *>()->setVisible(false);
+            QVERIFY(frame->close());
+        }
+        auto frame = makeFrame();
+        frame->show();
+        QVERIFY(!frame->findChild<QToolBar *>()->isVisible());
+    }
+
+    void exitSystemEndsAtOnceWithoutAsking()
+    {
+        test::Seams seams;
+        auto frame = makeFrame();
+        frame->show();
+        QVERIFY_THROWS_EXCEPTION(platform::ProcessExit, frame->runCommand(u"退出系统"));
+        QCOMPARE(seams.exits, QList<int> { 0 });
+        QVERIFY(seams.messages.isEmpty());
+        QVERIFY(!settingsFile().contains(QStringLiteral("Settings/MainFrameState")));
+    }
+
+    void theStatusBarShowsDateClockAndOperator()
+    {
+        test::Seams seams;
+        seams.fixClock(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
+        auto frame = makeFrame();
+        QCOMPARE(frame->PaneText(0), QStringLiteral("2024年03月05日"));
+        QCOMPARE(frame->PaneText(1), QStringLiteral("00：00：00"));
+        QCOMPARE(frame->PaneText(2), QStringLiteral("登陆用户名:") + QString(22, u' '));
+        QCOMPARE(frame->PaneText(3), QString(29, u' '));
+        QTRY_COMPARE(frame->PaneText(1), QStringLiteral("23:59:58"));
+
+        // Past midnight the clock moves on and the date stays that of the start.
+        seams.fixClock(QDateTime(QDate(2024, 3, 6), QTime(0, 0, 1)));
+        QTRY_COMPARE(frame->PaneText(1), QStringLiteral("00:00:01"));
+        QCOMPARE(frame->PaneText(0), QStringLiteral("2024年03月05日"));
+
+        theApp.m_pMainWnd = frame.get();
+        theApp.m_strBianhao = QStringLiteral("007");
+        theApp.ShowOperatorStatus();
+        QCOMPARE(frame->PaneText(2), QStringLiteral("员工编号:007"));
+    }
+
+    void theVisualStyleIsKeptBetweenRuns()
+    {
+        const auto windowColour = [] { return QApplication::palette().color(QPalette::Window); };
+        const auto storedLook
+            = [] { return settingsFile().value(QStringLiteral("Settings/ApplicationLook")); };
+
+        // A first run takes the 2007 blue look and writes it down.
+        auto first = makeFrame();
+        QCOMPARE(first->appLook(), 32838u);
+        QCOMPARE(storedLook().toUInt(), 32838u);
+        QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+        const QColor blue = windowColour();
+
+        // Silver and aqua are different looks, and each is what the next run starts with.
+        first->OnApplicationLook(32840);
+        const QColor silver = windowColour();
+        first->OnApplicationLook(32841);
+        const QColor aqua = windowColour();
+        QVERIFY(silver != aqua && silver != blue && aqua != blue);
+        first->OnApplicationLook(32840);
+        first.reset();
+        QApplication::setPalette(QPalette());
+        auto second = makeFrame();
+        QCOMPARE(second->appLook(), 32840u);
+        QCOMPARE(windowColour(), silver);
+
+        // An unknown look changes nothing but is written back as it is.
+        second->OnApplicationLook(5);
+        QCOMPARE(windowColour(), silver);
+        QCOMPARE(storedLook().toUInt(), 5u);
+        second.reset();
+        QCOMPARE(makeFrame()->appLook(), 5u);
+        QCOMPARE(windowColour(), silver);
+    }
+
+    void servicePagesOpenInTheBrowser_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("WeChat platform")
+            << QStringLiteral("微信平台")
+            << QStringLiteral("http://shop.example:52221/from_yqb.asp?userid=42");
+        QTest::newRow("home site")
+            << QStringLiteral("访问官网") << QStringLiteral("http://shop.example:52221/");
+    }
+
+    void servicePagesOpenInTheBrowser()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, url);
+        test::Seams seams;
+        platform::setServiceBaseUrlOverride(QUrl(QStringLiteral("http://shop.example:52221")));
+        theApp.m_strUserid = QStringLiteral("42");
+        auto frame = makeFrame();
+        QVERIFY(frame->runCommand(caption));
+        platform::setServiceBaseUrlOverride({});
+        QCOMPARE(seams.opened.size(), 1);
+        QCOMPARE(seams.opened.first().url.toString(), url);
+    }
+
+    void theAboutBoxNamesTheProgram()
+    {
+        test::Seams seams;
+        QString title;
+        QString okText;
+        seams.scriptDialog([&](QDialog *d) {
+            auto *about = qobject_cast<CAboutDlg *>(d);
+            title = d->windowTitle();
+            okText = about ? about->m_btnOk->text() : QString();
+            return int(QDialog::Accepted);
+        });
+        auto frame = makeFrame();
+        QVERIFY(frame->runCommand(u"青禾坊会员云签本2.0"));
+        QCOMPARE(seams.dialogsRun.size(), 1);
+        QCOMPARE(title, QStringLiteral("关于青禾坊云签本"));
+        QCOMPARE(okText, QStringLiteral("确定"));
+    }
+
+    void aGuardedCommandAsksForTheOperatorsRight_data()
+    {
+        QTest::addColumn<db::Backend>("backend");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("quan");
+        QTest::addColumn<bool>("opens");
+        QList<std::pair<const char *, db::Backend>> backends { { "sqlite", db::Backend::Sqlite } };
+        if (test::postgresAvailable())
+            backends.append({ "postgresql", db::Backend::Postgres });
+        for (const auto &[name, backend] : backends) {
+            QTest::addRow("%s: administrator without the right", name)
+                << backend << QStringLiteral("系统管理员") << 0 << true;
+            QTest::addRow("%s: ordinary operator with the right", name)
+                << backend << QStringLiteral("一般用户") << 1 << true;
+            QTest::addRow("%s: ordinary operator without it", name)
+                << backend << QStringLiteral("一般用户") << 0 << false;
+        }
+    }
+
+    void aGuardedCommandAsksForTheOperatorsRight()
+    {
+        QFETCH(db::Backend, backend);
+        QFETCH(QString, level);
+        QFETCH(int, quan);
+        QFETCH(bool, opens);
+        test::TestService service(backend);
+        db::CAdoConn conn;
+        conn.ExecuteSql(db::Sql("update hy_quan set quan=? where ming=? and userid=?",
+                                { quan, QStringLiteral("更换操作员"), service.userid }));
+        theApp.m_strUserid = QString::number(service.userid);
+        theApp.m_strJibie = level;
+        theApp.m_strBianhao = service.adminNumber;
+
+        test::Seams seams;
+        bool loginRan = false;
+        seams.scriptDialog([&](QDialog *d) {
+            loginRan = qobject_cast<CDengluDlg *>(d) != nullptr;
+            return int(QDialog::Rejected);
+        });
+        auto frame = makeFrame();
+        QVERIFY(frame->runCommand(u"更换操作员"));
+        QCOMPARE(seams.dialogsRun.size(), opens ? 1 : 0);
+        if (opens) {
+            QVERIFY(loginRan);
+            QVERIFY(seams.messages.isEmpty());
+        } else {
+            QCOMPARE(seams.texts(), QStringList { QStringLiteral("对不起,您没有此权限!") });
+            QCOMPARE(seams.messages.first().caption, QStringLiteral("提示信息"));
+            QCOMPARE(seams.messages.first().parent, nullptr);
+        }
+        theApp.Reset();
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
