@@ -160,7 +160,9 @@ std::vector<Table> describe()
         // Accounts
         {D::Yonghu, "yonghu", "yhid", nullptr,
          {key("yhid"), text("yonghu"), text("mima"), text("ming"), text("dianhua"), text("dizhi"),
-          text("qq"), text("youjian"), integer("shenhe"), integer("dxzt", "1"), integer("dxgl")},
+          text("qq"), text("youjian"), integer("shenhe"), integer("dxzt", "1"), integer("dxgl"),
+          // 1 while a phone is bound to the account; the service sets and clears it (version 2)
+          integer("bangding")},
          {unique({"yonghu"}), unique({"dianhua"}, "dianhua<>''")}},
         {D::Yonghu, "shengji", "sjid", nullptr,
          {key("sjid"), text("ming"), integer("banben"), integer("qiangzhi"), text("beizhu")},
@@ -339,9 +341,18 @@ QStringList createStatements(Database db, Backend b)
     return out;
 }
 
+QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend)
+{
+    const Table *t = findTable(db, table);
+    const Column *c = t ? t->column(column) : nullptr;
+    Q_ASSERT(c);
+    return u"ALTER TABLE %1.%2 ADD COLUMN %3"_qs.arg(databaseName(db), QString::fromLatin1(t->name),
+                                                    columnDefinition(*t, *c, backend));
+}
+
 int schemaVersion()
 {
-    return 1;
+    return 2;
 }
 
 } // namespace tavelro::db

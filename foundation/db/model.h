@@ -61,6 +61,9 @@ const Table *findTable(QStringView qualifiedName, Database current);
 // The statements that create one database's tables and indexes on a back end.
 QStringList createStatements(Database db, Backend backend);
 
+// The statement that adds a column of the model to a table made by an older version.
+QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend);
+
 // The version of the schema this program describes; the databases record the version they hold.
 int schemaVersion();
 

@@ -29,11 +29,6 @@ struct Migration
     std::function<void(class Session &)> apply;
 };
 
-const std::vector<Migration> &migrations()
-{
-    static const std::vector<Migration> list {};
-    return list;
-}
 
 // A set-up connection: may create the embedded files, runs statements and fails loudly.
 class Session
@@ -137,6 +132,15 @@ void insertInitialData(Session &s)
                {r.ziti1, r.ziti2, r.daxiao1, r.daxiao2, r.beizhu}));
     s.exec(Sql("insert into yonghu.shengji (ming,banben,qiangzhi,beizhu) values (?,?,0,'')",
                {QStringLiteral("青禾坊云签本"), ProgramVersion}));
+}
+
+const std::vector<Migration> &migrations()
+{
+    static const std::vector<Migration> list {
+        // The phone-bound state of an account.
+        {2, [](Session &s) { s.plain(addColumnStatement(Database::Yonghu, u"yonghu", u"bangding", s.backend())); }},
+    };
+    return list;
 }
 
 void createOrUpgrade(Session &s)

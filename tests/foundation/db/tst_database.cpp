@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
@@ -81,6 +82,16 @@ private slots:
         ensureDatabase(DbConfig::current());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yqb_chushi.quan")), 24);
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+
+        // A database of version 1 gains the accounts' phone-bound state, its rows reading 0.
+        QSqlQuery(c.handle()).exec(QStringLiteral("alter table yonghu.yonghu drop column bangding"));
+        c.ExecuteSql(Sql("update schema_version set version=1"));
+        c.close();
+        QVERIFY(fails([&] { c.GetRecordset(Sql("select bangding from yonghu.yonghu")); }));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
 
         // Each class reaches its own database by unqualified names.
         CAdoConnChushi chushi;
