@@ -2,8 +2,10 @@
 
 #include "formparts.h"
 #include "signup.h"
+#include "yhdengludlg.h"
 
 #include "foundation/db/dberror.h"
+#include "foundation/platform/dialogrunner.h"
 #include "foundation/platform/messagebox.h"
 #include "foundation/platform/process.h"
 
@@ -57,13 +59,12 @@ CYhZhuceDlg::CYhZhuceDlg(QWidget *parent)
     m_btnOk = accounts::form::button(QStringLiteral("注册"), this);
     m_btnOk->setDefault(true);
     m_btnHaveAccount = accounts::form::button(QStringLiteral("我有已注册的帐号"), this);
-    // The account login it leads to comes with a later version.
-    m_btnHaveAccount->setEnabled(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(accounts::form::buttonRow({ m_btnOk, m_btnHaveAccount }));
     connect(m_btnOk, &QPushButton::clicked, this, &CYhZhuceDlg::OnOK);
+    connect(m_btnHaveAccount, &QPushButton::clicked, this, &CYhZhuceDlg::OnHaveAccount);
 }
 
 void CYhZhuceDlg::OnOK()
@@ -108,6 +109,13 @@ void CYhZhuceDlg::OnOK()
     m_strYhid = QString::number(result.yhid);
     platform::msg::done(QStringLiteral("用户信息注册成功!"), this);
     accept();
+}
+
+void CYhZhuceDlg::OnHaveAccount()
+{
+    CYhDengluDlg login(this);
+    if (platform::runDialog(&login) == QDialog::Accepted)
+        QDialog::reject(); // not the program's end: the account is known
 }
 
 void CYhZhuceDlg::reject()

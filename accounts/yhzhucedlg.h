@@ -17,6 +17,9 @@ public:
 
     // "注册": checks the fields, creates the account and closes with OK.
     void OnOK();
+    // "我有已注册的帐号": the account login; once it succeeds the sign-up closes with Cancel,
+    // the account's id already in the application object.
+    void OnHaveAccount();
     // Esc and the close box end the process.
     void reject() override;
 
@@ -32,7 +35,6 @@ public:
     QLineEdit *m_editQq = nullptr;
     QLineEdit *m_editEmail = nullptr;
     QPushButton *m_btnOk = nullptr;
-    // The way to an existing account's login; not open yet.
     QPushButton *m_btnHaveAccount = nullptr;
 
 private:

@@ -291,6 +291,7 @@ CChildFrame *CMainFrame::openChildView(QWidget *view)
     // The area gives its children a system menu; ours have none.
     frame->setWindowFlags(CChildFrame::frameFlags());
     frame->showMaximized();
+    theApp.m_pChildFrame = frame;
     return frame;
 }
 

@@ -6,7 +6,10 @@
 #include "shell/versioncheck.h"
 #include "shell/workstation.h"
 
+#include "accounts/bangdingdlg.h"
 #include "accounts/dengludlg.h"
+#include "accounts/erweimadlg.h"
+#include "accounts/phonebinding.h"
 #include "accounts/shangdiandlg.h"
 #include "accounts/yhzhucedlg.h"
 #include "foundation/db/dberror.h"
@@ -136,6 +139,21 @@ bool CTavelroApp::InitInstance()
             UpgradeData();
             box->setText(QStringLiteral("正在获取数据..."));
             ProvisionAccount();
+        }
+
+        // The operator by phone: with a bound phone an operator logs in by scanning; without one
+        // the binding is offered, unless the account declined it for good.
+        if (accounts::accountPhoneBound(m_connYonghu, userid)) {
+            CErweimaDlg scan;
+            scan.m_strMode = CErweimaDlg::LoginMode;
+            // A phone that no employee carries logs nobody in: the operator login follows.
+            if (platform::runDialog(&scan) == QDialog::Accepted) {
+                if (const auto op = accounts::operatorOfConfirmedScan(m_conn, userid))
+                    accounts::becomeOperator(*op);
+            }
+        } else if (accounts::bindingPromptWanted(m_conn, userid)) {
+            CBangdingDlg prompt;
+            platform::runDialog(&prompt);
         }
 
         // The main window with its home page.

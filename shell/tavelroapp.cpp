@@ -28,6 +28,7 @@ void CTavelroApp::Reset()
     m_bConnected = 0;
     m_bstrExcelPath.clear();
     m_pMainWnd.clear();
+    m_pChildFrame.clear();
     m_instanceLock.reset();
 }
 

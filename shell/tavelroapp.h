@@ -13,6 +13,7 @@
 
 class CMainFrameBase;
 class QLockFile;
+class QMdiSubWindow;
 
 class CTavelroApp
 {
@@ -67,6 +68,8 @@ public:
 
     // The main window, once the start-up made it.
     QPointer<CMainFrameBase> m_pMainWnd;
+    // The child window a command opened last; it closes itself, so this may fall back to null.
+    QPointer<QMdiSubWindow> m_pChildFrame;
 
     // Held while the program runs, so a second start on this data folder is refused.
     std::unique_ptr<QLockFile> m_instanceLock;

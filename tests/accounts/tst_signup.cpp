@@ -275,7 +275,7 @@ private slots:
     {
         test::OperatorFixture f(test::currentBackend());
         CYhZhuceDlg dlg;
-        QVERIFY(!dlg.m_btnHaveAccount->isEnabled());
+        QVERIFY(dlg.m_btnHaveAccount->isEnabled());
         try {
             dlg.reject();
             QFAIL("the process goes on without an account");

@@ -8,7 +8,9 @@
 #include "shell/tavelroapp.h"
 #include "shell/workstation.h"
 
+#include "accounts/bangdingdlg.h"
 #include "accounts/dengludlg.h"
+#include "accounts/erweimadlg.h"
 #include "accounts/shangdiandlg.h"
 #include "accounts/yhzhucedlg.h"
 #include "foundation/db/adoconn.h"
@@ -99,6 +101,12 @@ void scriptStore(test::Seams &seams, QString *mode, const QString &name)
     });
 }
 
+// The offer to bind a phone, which an account without one gets at every start: declined.
+void scriptDeclineBinding(test::Seams &seams)
+{
+    seams.scriptDialog([](QDialog *) { return int(QDialog::Rejected); });
+}
+
 void useServiceAccount(const test::TestService &service)
 {
     shell::setWorkstationId(service.xuhao);
@@ -122,6 +130,8 @@ private slots:
     void secondInstanceRefused();
     void databaseErrorEndsTheStart();
     void unreachableService();
+    void operatorByPhone_data();
+    void operatorByPhone();
 };
 
 void TestStartup::newShopToMainWindow()
@@ -132,12 +142,13 @@ void TestStartup::newShopToMainWindow()
     shell::setWorkstationId(QStringLiteral("NEW-COUNTER"));
     QString storeMode;
     scriptSignUp(seams, QStringLiteral("qinghe"), QStringLiteral("13812345678"));
+    scriptDeclineBinding(seams);
     scriptLogin(seams, QStringLiteral("pelto"), QStringLiteral("pelto"));
     scriptStore(seams, &storeMode, QStringLiteral("城东店"));
 
     QCOMPARE(startUp(), -1);
     QVERIFY2(seams.exits.isEmpty(), qPrintable(seams.texts().join(u'|')));
-    QCOMPARE(seams.dialogsRun.size(), 3);
+    QCOMPARE(seams.dialogsRun.size(), 4);
     QCOMPARE(storeMode, QStringLiteral("sys/add"));
 
     const qint64 userid = theApp.m_strUserid.toLongLong();
@@ -168,10 +179,11 @@ void TestStartup::rememberedAccountAndStore()
     AppConnections app;
     test::Seams seams;
     useServiceAccount(service);
+    scriptDeclineBinding(seams);
     scriptLogin(seams, service.adminNumber, service.adminPassword);
 
     QCOMPARE(startUp(), -1);
-    QCOMPARE(seams.dialogsRun.size(), 1);  // only the operator login
+    QCOMPARE(seams.dialogsRun.size(), 2);  // only the binding offer and the operator login
     QCOMPARE(theApp.m_strUserid, QString::number(service.userid));
     QCOMPARE(theApp.m_strDid, QString::number(service.did));
     QCOMPARE(theApp.m_strXuhao, service.xuhao);
@@ -185,6 +197,7 @@ void TestStartup::storeOfAnotherWorkstation()
     useServiceAccount(service);
     shell::setWorkstationId(QStringLiteral("SECOND-COUNTER"));
     QString storeMode;
+    scriptDeclineBinding(seams);
     scriptLogin(seams, service.adminNumber, service.adminPassword);
     scriptStore(seams, &storeMode, QString());  // closed without a store
 
@@ -260,6 +273,87 @@ void TestStartup::unreachableService()
     QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(seams.texts(), QStringList{QStringLiteral("无法获得用户信息,请检测网络设置!")});
     platform::setDatabaseOverride(service.databaseSetting());
+}
+
+void TestStartup::operatorByPhone_data()
+{
+    QTest::addColumn<bool>("bound");
+    QTest::addColumn<int>("prompt");      // caozuo of the account's 用户绑定 switch, -1: no row
+    QTest::addColumn<QString>("scan");    // what happens in the QR dialog
+    QTest::addColumn<QStringList>("dialogs");
+
+    const QString qr = QStringLiteral("CErweimaDlg");
+    const QString offer = QStringLiteral("CBangdingDlg");
+    const QString login = QStringLiteral("CDengluDlg");
+    QTest::addRow("bound, confirmed") << true << -1 << QStringLiteral("employee") << QStringList{qr};
+    QTest::addRow("bound, a phone no employee carries")
+        << true << -1 << QStringLiteral("stranger") << QStringList{qr, login};
+    QTest::addRow("bound, cancelled") << true << -1 << QStringLiteral("cancel") << QStringList{qr, login};
+    QTest::addRow("bound, offer switched off") << true << 1 << QStringLiteral("employee") << QStringList{qr};
+    QTest::addRow("not bound, no switch") << false << -1 << QString() << QStringList{offer, login};
+    QTest::addRow("not bound, offer on") << false << 0 << QString() << QStringList{offer, login};
+    QTest::addRow("not bound, offer off") << false << 1 << QString() << QStringList{login};
+}
+
+void TestStartup::operatorByPhone()
+{
+    QFETCH(bool, bound);
+    QFETCH(int, prompt);
+    QFETCH(QString, scan);
+    QFETCH(QStringList, dialogs);
+    test::TestService service(test::currentBackend());
+    AppConnections app;
+    test::Seams seams;
+    useServiceAccount(service);
+    const QString phone = QStringLiteral("13800000000");
+    {
+        db::CAdoConn c;
+        c.ExecuteSql(Sql("update yonghu.yonghu set bangding=? where yhid=?", {bound ? 1 : 0, service.userid}));
+        c.ExecuteSql(Sql("update hy_yuangong set tel=? where ygid=?", {phone, service.adminYgid}));
+        if (prompt >= 0)
+            c.Insert(QStringLiteral("hy_tishi"),
+                     {{"userid", service.userid}, {"lei", QStringLiteral("用户绑定")}, {"caozuo", prompt}});
+    }
+
+    QStringList run;
+    db::CAdoConn webSide; // writes as the service would
+    for (int i = 0; i < 3; ++i) {
+        seams.scriptDialog([&](QDialog *d) {
+            run << QString::fromLatin1(d->metaObject()->className());
+            if (auto *login = qobject_cast<CDengluDlg *>(d)) {
+                login->initialise();
+                login->m_editBianhao->setText(service.adminNumber);
+                login->m_editMima->setText(service.adminPassword);
+                login->OnOK();
+                return login->result();
+            }
+            auto *qr = qobject_cast<CErweimaDlg *>(d);
+            if (!qr || !qr->initialise())
+                return int(QDialog::Rejected);
+            if (scan == u"cancel") {
+                qr->reject();
+                return qr->result();
+            }
+            // The service's rows: the scan, then the phone's confirmation.
+            webSide.Insert(QStringLiteral("wx_smlog"),
+                            {{"userid", service.userid},
+                             {"dianhua", scan == u"employee" ? phone : QStringLiteral("13999999999")},
+                             {"torf", 0}});
+            qr->OnTimer();
+            webSide.ExecuteSql(Sql("update wx_smlog set torf=1 where userid=?", {service.userid}));
+            qr->OnTimer();
+            return qr->result();
+        });
+    }
+
+    QCOMPARE(startUp(), -1);
+    QCOMPARE(run, dialogs);
+    QVERIFY2(seams.messages.isEmpty(), qPrintable(seams.texts().join(u'|')));
+    QCOMPARE(theApp.m_strBianhao, service.adminNumber);
+    QCOMPARE(theApp.m_strJibie, QStringLiteral("系统管理员"));
+    QCOMPARE(theApp.m_strYgid, QString::number(service.adminYgid));
+    QCOMPARE(theApp.m_pMainWnd->PaneText(2), QStringLiteral("员工编号:pelto"));
+    QCOMPARE(theApp.m_strDid, QString::number(service.did));
 }
 
 QTEST_MAIN(TestStartup)

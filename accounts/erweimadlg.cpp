@@ -1,0 +1,87 @@
+#include "erweimadlg.h"
+
+#include "formparts.h"
+
+#include "foundation/db/dberror.h"
+#include "shell/tavelroapp.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using namespace tavelro;
+using accounts::QrAction;
+
+namespace {
+
+std::optional<QrAction> actionOf(const QString &mode)
+{
+    if (mode == CErweimaDlg::BindMode)
+        return QrAction::Bind;
+    if (mode == CErweimaDlg::UnbindMode)
+        return QrAction::Unbind;
+    if (mode == CErweimaDlg::LoginMode)
+        return QrAction::LogIn;
+    return std::nullopt;
+}
+
+} // namespace
+
+CErweimaDlg::CErweimaDlg(QWidget *parent)
+    : accounts::ScanWaitDialog(parent)
+{
+    setWindowTitle(QStringLiteral("扫描二维码"));
+    accounts::form::useDialogFont(this);
+
+    m_stcMode = accounts::form::colouredLabel(QString(), QColor(0, 0, 255), this);
+    m_stcMode->setAlignment(Qt::AlignCenter);
+    m_picture = new accounts::QrPictureFrame(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_stcMode);
+    layout->addWidget(m_picture, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool CErweimaDlg::OnInitDialog()
+{
+    if (!actionOf(m_strMode))
+        return false;
+    m_stcMode->setText(m_strMode);
+    try {
+        accounts::clearAccountScans(m_conn, theApp.m_strUserid.toLongLong());
+    } catch (const db::DbError &e) {
+        db::showDbError(e);
+    }
+    MakeQrcode();
+    startWaiting();
+    return true;
+}
+
+QString CErweimaDlg::pageAddress() const
+{
+    return accounts::qrPageAddress(actionOf(m_strMode).value_or(QrAction::LogIn), m_strDianhua,
+                                   theApp.m_strUserid.toLongLong());
+}
+
+bool CErweimaDlg::MakeQrcode()
+{
+    return m_picture->showCode(pageAddress());
+}
+
+accounts::CodeScan CErweimaDlg::readScan()
+{
+    return { accounts::pollAccountScan(m_conn, theApp.m_strUserid.toLongLong()), 0 };
+}
+
+QString CErweimaDlg::waitText() const
+{
+    return actionOf(m_strMode) == QrAction::LogIn ? QStringLiteral("系统正验证您的手机...")
+                                                  : QStringLiteral("正在等待您输入手机验证码...");
+}
+
+void CErweimaDlg::reject()
+{
+    done(Rejected);
+}

@@ -1,0 +1,337 @@
+// The stand-in service over HTTP on a real database: what each page writes for the program to
+// read, what it refuses, and the delivery of the send queue against the accounts' stock.
+
+#include "tests/support/testservice.h"
+
+#include "service/standinservice.h"
+
+#include "foundation/db/adoconn.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace tavelro;
+using db::Sql;
+
+namespace {
+
+const QString Phone = QStringLiteral("13800000000");
+
+struct Reply
+{
+    int status = 0;
+    QString body;
+};
+
+// A service on a free port over a fresh database whose administrator carries the account's phone.
+struct Fixture
+{
+    test::TestService data { test::currentBackend() };
+    service::StandInService service;
+    db::CAdoConn conn;
+    QNetworkAccessManager network;
+
+    Fixture()
+    {
+        network.setProxy(QNetworkProxy::NoProxy);
+        conn.ExecuteSql(
+            Sql("update hy_yuangong set tel=? where ygid=?", { Phone, data.adminYgid }));
+    }
+
+    QUrl url(const QString &pathAndQuery) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(service.port()) + pathAndQuery);
+    }
+
+    Reply finish(QNetworkReply *reply)
+    {
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!reply->isFinished() && !done.wait(10000))
+            qWarning("no answer from the service");
+        Reply r { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  QString::fromUtf8(reply->readAll()) };
+        reply->deleteLater();
+        return r;
+    }
+
+    Reply get(const QString &pathAndQuery)
+    {
+        return finish(network.get(QNetworkRequest(url(pathAndQuery))));
+    }
+
+    // Posts form fields the way a browser encodes them.
+    Reply post(const QString &pathAndQuery, const QString &name, const QString &value)
+    {
+        QNetworkRequest request(url(pathAndQuery));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArray("application/x-www-form-urlencoded"));
+        QByteArray body = name.toUtf8() + '=' + value.toUtf8().toPercentEncoding(" ");
+        body.replace(' ', '+');
+        return finish(network.post(request, body));
+    }
+
+    db::Recordset scans() { return conn.GetRecordset(Sql("select * from wx_smlog order by smid")); }
+
+    qint64 bangding()
+    {
+        return conn
+            .GetRecordset(Sql("select bangding from yonghu.yonghu where yhid=?", { data.userid }))
+            .integer(u"bangding");
+    }
+    void setBangding(int value)
+    {
+        conn.ExecuteSql(
+            Sql("update yonghu.yonghu set bangding=? where yhid=?", { value, data.userid }));
+    }
+
+    qint64 stock(qint64 yhid)
+    {
+        return conn.GetRecordset(Sql("select shu from duanxin.cangku where yhid=?", { yhid }))
+            .integer(u"shu");
+    }
+    void setStock(qint64 yhid, int shu)
+    {
+        conn.ExecuteSql(Sql("update duanxin.cangku set shu=? where yhid=?", { shu, yhid }));
+    }
+    void queue(qint64 yhid, const QString &text)
+    {
+        conn.Insert(QStringLiteral("duanxin.fslb"),
+                    { { "yhid", yhid }, { "hao", Phone }, { "neirong", text }, { "shenhe", 1 } });
+    }
+};
+
+} // namespace
+
+class TestStandInService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
+    // A scan leaves a waiting row, opening the page again adds none, and the confirmation from
+    // the phone marks it confirmed with the phone and sets the account's bound state.
+    void scanThenConfirm_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("bangdingBefore");
+        QTest::addColumn<int>("bangdingAfter");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("bind") << "bangding" << 0 << 1 << QStringLiteral("绑定手机");
+        QTest::newRow("unbind") << "jiechu" << 1 << 0 << QStringLiteral("解除绑定");
+        QTest::newRow("operator log-in") << "log" << 1 << 1 << QStringLiteral("扫码登录");
+    }
+    void scanThenConfirm()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, bangdingBefore);
+        QFETCH(int, bangdingAfter);
+        QFETCH(QString, title);
+        Fixture f;
+        QVERIFY(f.service.listen());
+        f.setBangding(bangdingBefore);
+        // The binding prompt's address carries no phone: "&dianhua=" is followed by "&userid=".
+        const QString page
+            = QStringLiteral("/yz_duanxin/action_log.asp?action=%1&lid=1&dianhua=&userid=%2")
+                  .arg(action)
+                  .arg(f.data.userid);
+
+        Reply shown = f.get(page);
+        QCOMPARE(shown.status, 200);
+        QVERIFY(shown.body.contains(title));
+        QVERIFY(shown.body.contains(QStringLiteral("(shop)")));
+        QVERIFY(shown.body.contains(QStringLiteral("name=\"dianhua\"")));
+        QCOMPARE(f.get(page).status, 200);
+        db::Recordset waiting = f.scans();
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting.integer(u"userid"), f.data.userid);
+        QCOMPARE(waiting.integer(u"torf"), 0);
+        QCOMPARE(f.bangding(), qint64(bangdingBefore));
+
+        QCOMPARE(f.post(page, QStringLiteral("dianhua"), QStringLiteral(" ") + Phone).status, 200);
+        db::Recordset confirmed = f.scans();
+        QCOMPARE(confirmed.size(), 1);
+        QCOMPARE(confirmed.integer(u"torf"), 1);
+        QCOMPARE(confirmed.text(u"dianhua"), Phone);
+        QCOMPARE(f.bangding(), qint64(bangdingAfter));
+    }
+
+    // The account login's code names no account: the confirming phone's bound account does.
+    void accountLoginIsFoundByItsCode()
+    {
+        Fixture f;
+        QVERIFY(f.service.listen());
+        f.setBangding(1);
+        const QString page
+            = QStringLiteral("/yz_duanxin/action_log.asp?action=find_user&lid=1&fujiama=Abc12345");
+        QCOMPARE(f.get(page).status, 200);
+        db::Recordset waiting = f.scans();
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting.text(u"fujiama"), QStringLiteral("Abc12345"));
+        QCOMPARE(waiting.integer(u"torf"), 0);
+
+        QCOMPARE(f.post(page, QStringLiteral("dianhua"), Phone).status, 200);
+        db::Recordset confirmed = f.scans();
+        QCOMPARE(confirmed.integer(u"torf"), 1);
+        QCOMPARE(confirmed.integer(u"userid"), f.data.userid);
+        QCOMPARE(confirmed.text(u"dianhua"), Phone);
+    }
+
+    // Nothing is confirmed that the program could not use or did not ask for.
+    void refusedConfirmations_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("scanFirst");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<int>("status");
+        const QString bind = QStringLiteral("action=bangding&lid=1&dianhua=&userid=%1");
+        QTest::newRow("no phone") << bind << true << QString() << 400;
+        QTest::newRow("not the code's phone")
+            << QStringLiteral("action=bangding&lid=1&dianhua=13900000000&userid=%1") << true
+            << Phone << 400;
+        QTest::newRow("log-in from a phone no employee carries")
+            << QStringLiteral("action=log&lid=1&userid=%1") << true << QStringLiteral("13900000000")
+            << 400;
+        QTest::newRow("account login from an unbound phone")
+            << QStringLiteral("action=find_user&lid=1&fujiama=Abc1") << true << Phone << 400;
+        QTest::newRow("code withdrawn since the scan") << bind << false << Phone << 410;
+        QTest::newRow("unknown account")
+            << QStringLiteral("action=bangding&lid=1&dianhua=&userid=999999") << true << Phone
+            << 404;
+        QTest::newRow("unknown action")
+            << QStringLiteral("action=other&lid=1&userid=%1") << true << Phone << 404;
+    }
+    void refusedConfirmations()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, scanFirst);
+        QFETCH(QString, phone);
+        QFETCH(int, status);
+        Fixture f;
+        QVERIFY(f.service.listen());
+        const QString page = QStringLiteral("/yz_duanxin/action_log.asp?")
+            + QString(query).replace(QStringLiteral("%1"), QString::number(f.data.userid));
+        if (scanFirst)
+            f.get(page);
+        QCOMPARE(f.post(page, QStringLiteral("dianhua"), phone).status, status);
+        QCOMPARE(f.conn.GetRecordset(Sql("select smid from wx_smlog where torf=1")).size(), 0);
+        QCOMPARE(f.bangding(), qint64(0));
+    }
+
+    void namesAreEscaped()
+    {
+        Fixture f;
+        QVERIFY(f.service.listen());
+        f.conn.ExecuteSql(Sql("update yonghu.yonghu set ming=? where yhid=?",
+                              { QStringLiteral("<script>alert(1)</script>"), f.data.userid }));
+        Reply r = f.get(
+            QStringLiteral("/wx/saomiao?userid=%1&bianhao=%22%3E%3Cb%3E").arg(f.data.userid));
+        QCOMPARE(r.status, 200);
+        QVERIFY(!r.body.contains(QStringLiteral("<script>")));
+        QVERIFY(r.body.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;")));
+        QVERIFY(!r.body.contains(QStringLiteral("\"><b>")));
+        QVERIFY(r.body.contains(QStringLiteral("value=\"&quot;&gt;&lt;b&gt;\"")));
+    }
+
+    // Each request records a new six-digit code for the phone; the program checks the newest.
+    void verificationCodes()
+    {
+        Fixture f;
+        QVERIFY(f.service.listen());
+        const QString page
+            = QStringLiteral("/dx/user/moxian/tiaozhuan.asp?code=123&dianhua=13900000000&userid=%1")
+                  .arg(f.data.userid);
+        const Reply first = f.get(page);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(f.get(page).status, 200);
+        db::Recordset codes = f.conn.GetRecordset(Sql("select * from wx_yzm order by yzid"));
+        QCOMPARE(codes.size(), 2);
+        for (; !codes.atEnd(); codes.next()) {
+            QCOMPARE(codes.integer(u"userid"), f.data.userid);
+            QCOMPARE(codes.text(u"dianhua"), QStringLiteral("13900000000"));
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{6}$"))
+                         .match(codes.text(u"yzm"))
+                         .hasMatch(),
+                     qPrintable(codes.text(u"yzm")));
+            QVERIFY(!first.body.contains(codes.text(u"yzm")));
+        }
+
+        QCOMPARE(f.get(QStringLiteral("/dx/user/moxian/tiaozhuan.asp?code=1&dianhua=&userid=%1")
+                           .arg(f.data.userid))
+                     .status,
+                 400);
+        QCOMPARE(
+            f.get(QStringLiteral("/dx/user/moxian/tiaozhuan.asp?code=1&dianhua=139&userid=999999"))
+                .status,
+            404);
+        QCOMPARE(f.conn.GetRecordset(Sql("select yzid from wx_yzm")).size(), 2);
+    }
+
+    // The page shows the number to send; only sending it writes the row, the text exactly as typed.
+    void cardNumbers()
+    {
+        Fixture f;
+        QVERIFY(f.service.listen());
+        const QString page
+            = QStringLiteral("/wx/saomiao?userid=%1&bianhao=A001").arg(f.data.userid);
+        const Reply shown = f.get(page);
+        QCOMPARE(shown.status, 200);
+        QVERIFY(shown.body.contains(QStringLiteral("value=\"A001\"")));
+        QCOMPARE(f.conn.GetRecordset(Sql("select bhid from wx_smbianhao")).size(), 0);
+
+        QCOMPARE(f.post(page, QStringLiteral("bianhao"), QString()).status, 400);
+        QCOMPARE(f.post(page, QStringLiteral("bianhao"), QStringLiteral("会员 A+1&2")).status, 200);
+        db::Recordset rows = f.conn.GetRecordset(Sql("select * from wx_smbianhao"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.integer(u"userid"), f.data.userid);
+        QCOMPARE(rows.text(u"lei"), QStringLiteral("tavelro"));
+        QCOMPARE(rows.text(u"bianhao"), QStringLiteral("会员 A+1&2"));
+    }
+
+    // A message leaves the queue only together with its charge; one the stock cannot pay for
+    // waits, without holding up another account's message.
+    void delivery_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stock");
+        QTest::addColumn<int>("stockAfter");
+        QTest::addColumn<bool>("delivered");
+        const QString wide56 = QString(28, QChar(0x4F1A)) + QString(28, u'a');
+        QTest::newRow("56 counted characters") << wide56 << 10 << 9 << true;
+        QTest::newRow("57 counted characters") << wide56 + u'a' << 10 << 8 << true;
+        QTest::newRow("57 wide characters") << QString(57, QChar(0x4F1A)) << 2 << 0 << true;
+        QTest::newRow("stock short of two") << QString(57, u'a') << 1 << 1 << false;
+        QTest::newRow("no stock") << QStringLiteral("short") << 0 << 0 << false;
+    }
+    void delivery()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, stock);
+        QFETCH(int, stockAfter);
+        QFETCH(bool, delivered);
+        Fixture f;
+        const qint64 other
+            = f.data.addAccount(QStringLiteral("other"), QStringLiteral("13700000000"));
+        f.setStock(f.data.userid, stock);
+        f.queue(f.data.userid, text);
+        f.queue(other, QStringLiteral("notice"));
+
+        QCOMPARE(f.service.deliverQueue(), delivered ? 2 : 1);
+        QCOMPARE(f.stock(f.data.userid), qint64(stockAfter));
+        QCOMPARE(f.stock(other), qint64(9));
+        db::Recordset left = f.conn.GetRecordset(Sql("select * from duanxin.fslb"));
+        QCOMPARE(left.size(), delivered ? 0 : 1);
+        if (!delivered) {
+            QCOMPARE(left.text(u"neirong"), text);
+            QCOMPARE(f.service.deliverQueue(), 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandInService)
+#include "tst_standinservice.moc"
