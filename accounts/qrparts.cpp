@@ -61,13 +61,7 @@ void ScanWaitDialog::startWaiting()
 {
     m_poll = {};
     m_timer.start();
-    m_waitBox.reset(new CWaitDlg(this));
-    if (!m_waitBox->Create()) {
-        m_waitBox.reset();
-        platform::messageBox({ QString(), QStringLiteral("is   error"), platform::Buttons::Ok,
-                               platform::Icon::None, nullptr });
-        platform::exitProcess(1);
-    }
+    m_waitBox = ui::createWaitBox(this);
 }
 
 void ScanWaitDialog::OnTimer()
@@ -119,8 +113,7 @@ void ScanWaitDialog::done(int result)
 
 void openHelpPage(int board, int topic)
 {
-    const QString configured = platform::setting(QStringLiteral("MakerUrl")).toString();
-    const QUrl site = configured.isEmpty() ? platform::serviceBaseUrl() : QUrl(configured);
+    const QUrl site = platform::makerSiteUrl();
     platform::openUrl(QUrl(site.toString(QUrl::StripTrailingSlash)
                            + QStringLiteral("/help/bbs/a/a.asp?b=%1&id=%2").arg(board).arg(topic)));
 }

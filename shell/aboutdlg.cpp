@@ -49,6 +49,5 @@ CAboutDlg::CAboutDlg(QWidget *parent)
 
 QUrl CAboutDlg::makerUrl()
 {
-    const QString configured = tavelro::platform::setting(QStringLiteral("MakerUrl")).toString();
-    return configured.isEmpty() ? tavelro::platform::serviceBaseUrl() : QUrl(configured);
+    return tavelro::platform::makerSiteUrl();
 }

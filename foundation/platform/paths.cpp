@@ -107,6 +107,12 @@ void setServiceBaseUrlOverride(const QUrl &url)
     overrides().serviceUrl = url;
 }
 
+QUrl makerSiteUrl()
+{
+    const QString configured = setting(QStringLiteral("MakerUrl")).toString();
+    return configured.isEmpty() ? serviceBaseUrl() : QUrl(configured);
+}
+
 QString programFolder()
 {
     if (QCoreApplication::instance())

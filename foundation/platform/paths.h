@@ -29,6 +29,10 @@ void clearDatabaseOverride();
 QUrl serviceBaseUrl();
 void setServiceBaseUrlOverride(const QUrl &url);
 
+// The maker's web site (help pages, the about box's link): the setting "MakerUrl", else the
+// service's address.
+QUrl makerSiteUrl();
+
 // The folder of the running program, where its companion files are installed.
 QString programFolder();
 

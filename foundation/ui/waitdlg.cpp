@@ -79,7 +79,7 @@ void BoxCloser::operator()(QDialog *box) const
 }
 
 template<typename Box>
-static std::unique_ptr<Box, BoxCloser> openBox(std::unique_ptr<Box, BoxCloser> box)
+static std::unique_ptr<Box, BoxCloser> createBox(std::unique_ptr<Box, BoxCloser> box)
 {
     if (!box->Create()) {
         box.reset();
@@ -87,8 +87,20 @@ static std::unique_ptr<Box, BoxCloser> openBox(std::unique_ptr<Box, BoxCloser> b
                               platform::Icon::None, nullptr});
         platform::exitProcess(1);
     }
+    return box;
+}
+
+template<class Box>
+static std::unique_ptr<Box, BoxCloser> openBox(std::unique_ptr<Box, BoxCloser> box)
+{
+    box = createBox(std::move(box));
     box->showNow();
     return box;
+}
+
+WaitBox createWaitBox(QWidget *parent)
+{
+    return createBox(WaitBox(new CWaitDlg(parent)));
 }
 
 WaitBox openWaitBox(QWidget *parent, const QString &text)

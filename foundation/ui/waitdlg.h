@@ -72,6 +72,8 @@ using ProgressBox = std::unique_ptr<CJinduDlg, BoxCloser>;
 // Creates, shows and paints a box. When it cannot be created the program cannot show that it is
 // busy: it says "is   error" and ends with exit code 1 before any work is done.
 WaitBox openWaitBox(QWidget *parent, const QString &text = {});
+// The same box made but not shown yet, for a caller that shows it only at times.
+WaitBox createWaitBox(QWidget *parent);
 ProgressBox openProgressBox(QWidget *parent, int items);
 
 // For tests: the next box creation fails.
