@@ -1,0 +1,84 @@
+// Filling the grid with 100,000 rows of eight columns: from a recordset as the list windows do,
+// and from ready texts, to tell the reading of the records from the model's own cost. Prints the
+// medians of several rounds.
+//
+//     QT_QPA_PLATFORM=offscreen build/bin/bench_grid [rounds]
+
+#include "foundation/ui/grid.h"
+#include "tests/foundation/ui/generatedrows.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <algorithm>
+
+using namespace tavelro;
+using tavelro::ui::Grid;
+
+namespace {
+
+constexpr int Rows = 100000;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+db::Recordset members()
+{
+    return test::generatedRows(
+        Rows,
+        QStringLiteral("i as hyid, 'K' || i as bianhao, '会员' || i as ming, '金卡' as lei, "
+                       "'138' || i as dianhua, '东街' || i || '号' as dizhi, i*1000000 as yufu"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    const db::Recordset rs = members();
+    const QList<Grid::CellSource> sources {
+        Grid::rowNumber(),
+        Grid::field(QStringLiteral("hyid")),
+        {},
+        Grid::field(QStringLiteral("bianhao")),
+        Grid::field(QStringLiteral("ming")),
+        Grid::field(QStringLiteral("lei")),
+        Grid::field(QStringLiteral("dianhua")),
+        Grid::decimalField(QStringLiteral("yufu")),
+    };
+    QList<QStringList> texts;
+    texts.reserve(Rows);
+    for (int i = 0; i < Rows; ++i)
+        texts.append({ QString::number(i + 1), QString::number(i), QString(),
+                       QStringLiteral("K%1").arg(i), QStringLiteral("会员"), QStringLiteral("金卡"),
+                       QStringLiteral("138"), QString::number(i) });
+
+    Grid grid;
+    grid.setColumns({ QStringLiteral("序号"), QString(), QStringLiteral("选中"),
+                      QStringLiteral("会员卡号"), QStringLiteral("持卡人"), QStringLiteral("类别"),
+                      QStringLiteral("电话"), QStringLiteral("余额") },
+                    { 50, 0, 30, 80, 80, 80, 80, 60 });
+    grid.resize(800, 600);
+    grid.show();
+
+    std::vector<double> fromRecords, fromTexts;
+    QElapsedTimer t;
+    for (int r = 0; r < rounds; ++r) {
+        t.start();
+        grid.fill(rs, sources);
+        QApplication::processEvents();
+        fromRecords.push_back(t.nsecsElapsed() / 1e6);
+
+        t.start();
+        grid.setRows(texts);
+        QApplication::processEvents();
+        fromTexts.push_back(t.nsecsElapsed() / 1e6);
+    }
+    QTextStream(stdout) << "fill 100000 rows from a recordset: " << median(fromRecords) << " ms\n"
+                        << "fill 100000 rows from texts:       " << median(fromTexts) << " ms\n";
+    return 0;
+}

@@ -1,0 +1,199 @@
+#include "chaxundlg.h"
+
+#include "foundation/db/dberror.h"
+#include "foundation/platform/clock.h"
+#include "foundation/ui/datepicker.h"
+#include "foundation/platform/messagebox.h"
+#include "shell/tavelroapp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace tavelro;
+using db::Sql;
+
+CChaxunDlg::CChaxunDlg(QWidget *parent)
+    : tavelro::ui::Dialog(parent)
+    , m_dtFrom(platform::now())
+    , m_dtTo(m_dtFrom)
+{
+    m_cboCondition = new QComboBox(this);
+    m_stcValue = new QLabel(QStringLiteral("查询信息:"), this);
+    m_edtValue = new QLineEdit(this);
+    m_cboCategory = new QComboBox(this);
+    // A name can also be typed, as the lists of the old windows allowed.
+    m_cboCategory->setEditable(true);
+    m_chkByTime = new QCheckBox(QStringLiteral("按时间范围"), this);
+    m_stcFrom = new QLabel(QStringLiteral("从"), this);
+    m_stcTo = new QLabel(QStringLiteral("至"), this);
+    m_dtpFrom = tavelro::ui::datePicker(this);
+    m_dtpTo = tavelro::ui::datePicker(this);
+    m_btnOk = new QPushButton(QStringLiteral("查询"), this);
+    m_btnOk->setDefault(true);
+    m_btnCancel = new QPushButton(QStringLiteral("取消"), this);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("查询条件:"), this), 0, 0);
+    grid->addWidget(m_cboCondition, 0, 1, 1, 2);
+    grid->addWidget(m_stcValue, 1, 0);
+    grid->addWidget(m_edtValue, 1, 1);
+    grid->addWidget(m_cboCategory, 1, 1);
+    grid->addWidget(m_chkByTime, 1, 2);
+    auto *range = new QHBoxLayout;
+    range->addWidget(m_stcFrom);
+    range->addWidget(m_dtpFrom);
+    range->addWidget(m_stcTo);
+    range->addWidget(m_dtpTo);
+    range->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnOk);
+    buttons->addWidget(m_btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(range);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(m_cboCondition, &QComboBox::currentIndexChanged, this, [this] { FillConditions(); });
+    connect(m_chkByTime, &QCheckBox::toggled, this, [this] { OnByTime(); });
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool CChaxunDlg::isTimed() const
+{
+    return m_strTitle == u"计时消费查询";
+}
+
+bool CChaxunDlg::OnInitDialog()
+{
+    setWindowTitle(m_strTitle);
+    m_dtpFrom->setDate(m_dtFrom.date());
+    m_dtpTo->setDate(m_dtTo.date());
+    {
+        const QSignalBlocker block(m_cboCondition);
+        m_cboCondition->clear();
+        m_cboCondition->addItems(m_arrConditions.mid(0, qMax(0, m_nConditions)));
+        m_cboCondition->setCurrentIndex(m_cboCondition->count() > 0 ? 0 : -1);
+    }
+    m_edtValue->show();
+    m_chkByTime->hide();
+    m_chkByTime->setChecked(false);
+    OnByTime();
+    FillConditions();
+    return true;
+}
+
+void CChaxunDlg::showField(Field field)
+{
+    m_edtValue->setVisible(field == Field::Value);
+    m_cboCategory->setVisible(field == Field::List);
+    m_stcValue->setVisible(field != Field::None);
+}
+
+void CChaxunDlg::fillList(const Sql &sql)
+{
+    try {
+        const db::Recordset rs = m_conn.GetRecordset(sql);
+        for (db::Recordset r = rs; !r.atEnd(); r.next())
+            m_cboCategory->addItem(r.text(r.columnNames().constFirst()));
+    } catch (const db::DbError &e) {
+        db::showDbError(e);
+    }
+}
+
+void CChaxunDlg::FillConditions()
+{
+    const QString condition = m_cboCondition->currentText();
+    const qint64 userid = theApp.m_strUserid.toLongLong();
+    m_cboCategory->clear();
+    // The lists of names open with no entry chosen, except those of the goods and staff, whose
+    // first name stands chosen.
+    bool chooseFirst = false;
+    Field field = Field::Value;
+
+    if (m_strTitle == u"商品查询" || m_strTitle == u"库存查询") {
+        if (condition == u"按照商品类别查找") {
+            field = Field::List;
+            chooseFirst = true;
+            fillList(Sql("select lei from hy_splei where userid=? order by leiid", { userid }));
+        }
+    } else if (m_strTitle == u"员工查询") {
+        if (condition == u"按照级别查找") {
+            field = Field::List;
+            chooseFirst = true;
+            m_cboCategory->addItems({ QStringLiteral("系统管理员"), QStringLiteral("一般用户") });
+        } else if (condition == u"按照所属门店查找") {
+            field = Field::List;
+            chooseFirst = true;
+            fillList(Sql("select ming from hy_dian where userid=? order by did", { userid }));
+        }
+    } else if (m_strTitle == u"会员信息查询") {
+        if (condition == u"按照会员卡类别查找") {
+            field = Field::List;
+            fillList(Sql("select ming from hy_hylei where userid=? order by lid asc", { userid }));
+        } else if (condition == u"显示到期会员卡" || condition == u"显示作废会员卡") {
+            field = Field::None;
+        }
+    } else if (isTimed()) {
+        m_chkByTime->show();
+        if (condition == u"按照经手人查找") {
+            field = Field::List;
+            fillList(
+                Sql("select ming from hy_yuangong where userid=? order by ygid asc", { userid }));
+        } else if (condition == u"按照计时方式查找") {
+            field = Field::List;
+            m_cboCategory->addItems({ QStringLiteral("小时"), QStringLiteral("天") });
+        } else if (condition == u"显示正在计时消费" || condition == u"显示已结算消费") {
+            field = Field::None;
+        }
+    }
+    m_cboCategory->setCurrentIndex(chooseFirst && m_cboCategory->count() > 0 ? 0 : -1);
+    showField(field);
+}
+
+void CChaxunDlg::OnByTime()
+{
+    const bool on = m_chkByTime->isChecked();
+    for (QWidget *w : { static_cast<QWidget *>(m_stcFrom), static_cast<QWidget *>(m_stcTo),
+                        static_cast<QWidget *>(m_dtpFrom), static_cast<QWidget *>(m_dtpTo) })
+        w->setVisible(on);
+}
+
+void CChaxunDlg::OnOK()
+{
+    m_strCondition = m_cboCondition->currentText();
+    m_strCategory = m_cboCategory->currentText();
+    m_strValue = m_edtValue->text();
+    // The range belongs to the timed consumption only; elsewhere its box stays hidden and off.
+    m_bByTime = isTimed() && m_chkByTime->isChecked();
+    m_dtFrom = QDateTime(m_dtpFrom->date(), m_dtFrom.time());
+    m_dtTo = QDateTime(m_dtpTo->date(), m_dtTo.time());
+
+    if (m_cboCondition->currentIndex() <= 0) {
+        platform::msg::info(QStringLiteral("请选择相应类别查找!"), this);
+        m_cboCondition->setFocus();
+        return;
+    }
+    tavelro::ui::ChaxunInput input;
+    input.kind = m_strTitle;
+    input.condition = m_strCondition;
+    input.value = m_strValue;
+    input.category = m_strCategory;
+    input.byTime = m_bByTime;
+    input.from = m_dtFrom.date();
+    input.to = m_dtTo.date();
+    input.userid = theApp.m_strUserid.toLongLong();
+    input.today = platform::today();
+    if (const auto where = tavelro::ui::chaxunWhere(input))
+        m_strWhere = *where;
+    accept();
+}

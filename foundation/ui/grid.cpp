@@ -1,0 +1,326 @@
+#include "grid.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QHeaderView>
+
+namespace tavelro::ui {
+
+// Texts by row; colours are rare, so they are kept apart by cell.
+class GridModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(headers.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return cell(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(alignment(index.column()));
+        case Qt::ForegroundRole: {
+            const auto it = colors.constFind(key(index.row(), index.column()));
+            return it == colors.cend() ? QVariant() : QVariant(*it);
+        }
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= headers.size())
+            return {};
+        if (role == Qt::DisplayRole)
+            return headers.at(section);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.isValid() && editable.value(index.column()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        const QString text = value.toString();
+        if (text == cell(index.row(), index.column()))
+            return false;
+        put(index.row(), index.column(), text);
+        emit dataChanged(index, index);
+        if (grid)
+            emit grid->cellEdited(index.row(), index.column(), text);
+        return true;
+    }
+
+    QString cell(int row, int col) const
+    {
+        if (row < 0 || row >= rows.size())
+            return {};
+        return rows.at(row).value(col);
+    }
+
+    void put(int row, int col, const QString &text)
+    {
+        QStringList &r = rows[row];
+        // Rows are kept only as long as their last written cell.
+        while (r.size() <= col)
+            r.append(QString());
+        r[col] = text;
+    }
+
+    Qt::Alignment alignment(int col) const
+    {
+        return alignments.value(col, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    static qint64 key(int row, int col) { return (qint64(row) << 32) | quint32(col); }
+
+    void reset(QList<QStringList> newRows)
+    {
+        beginResetModel();
+        rows = std::move(newRows);
+        colors.clear();
+        endResetModel();
+    }
+
+    void setHeaders(const QStringList &newHeaders)
+    {
+        beginResetModel();
+        headers = newHeaders;
+        rows.clear();
+        colors.clear();
+        endResetModel();
+    }
+
+    void resize(int count)
+    {
+        const int now = rowCount();
+        if (count > now) {
+            beginInsertRows({}, now, count - 1);
+            rows.resize(count);
+            endInsertRows();
+        } else if (count < now) {
+            beginRemoveRows({}, count, now - 1);
+            rows.resize(count);
+            colors.removeIf([count](const auto &it) { return (it.key() >> 32) >= count; });
+            endRemoveRows();
+        }
+    }
+
+    Grid *grid = nullptr;
+    QStringList headers;
+    QList<QStringList> rows;
+    QHash<qint64, QColor> colors;
+    QHash<int, Qt::Alignment> alignments;
+    QHash<int, bool> editable;
+};
+
+Grid::Grid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new GridModel(this))
+{
+    m_model->grid = this;
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    // The windows number their rows themselves in a column of their own.
+    verticalHeader()->hide();
+    // Fixed heights let the view place any of 100,000 rows without measuring them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    setWordWrap(false);
+
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        if (m_checkColumn >= 0)
+            setChecked(index.row(), !isChecked(index.row()));
+        emit cellClicked(index.row(), index.column());
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit cellDoubleClicked(index.row(), index.column());
+    });
+}
+
+Grid::~Grid() = default;
+
+void Grid::setColumns(const QStringList &headers, const QList<int> &widths)
+{
+    m_model->setHeaders(headers);
+    for (int col = 0; col < headers.size(); ++col) {
+        const int width = widths.value(col, 0);
+        setColumnHidden(col, width <= 0);
+        if (width > 0)
+            setColumnWidth(col, width);
+    }
+}
+
+int Grid::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+int Grid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+void Grid::setRowCount(int rows)
+{
+    m_model->resize(qMax(0, rows));
+}
+
+void Grid::clear()
+{
+    m_model->reset({});
+}
+
+QString Grid::text(int row, int col) const
+{
+    return m_model->cell(row, col);
+}
+
+void Grid::setText(int row, int col, const QString &text)
+{
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+        return;
+    m_model->put(row, col, text);
+    const QModelIndex index = m_model->index(row, col);
+    emit m_model->dataChanged(index, index, { Qt::DisplayRole });
+}
+
+void Grid::setTextColor(int row, int col, const QColor &color)
+{
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+        return;
+    m_model->colors.insert(GridModel::key(row, col), color);
+    const QModelIndex index = m_model->index(row, col);
+    emit m_model->dataChanged(index, index, { Qt::ForegroundRole });
+}
+
+void Grid::setColumnAlignment(int col, Qt::Alignment alignment)
+{
+    m_model->alignments.insert(col, alignment);
+    viewport()->update();
+}
+
+void Grid::setColumnEditable(int col, bool editable)
+{
+    m_model->editable.insert(col, editable);
+}
+
+int Grid::currentRow() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void Grid::setCurrentRow(int row)
+{
+    if (row < 0 || row >= rowCount()) {
+        setCurrentIndex({});
+        return;
+    }
+    const int col = qMax(0, currentIndex().column());
+    setCurrentIndex(m_model->index(row, col));
+}
+
+void Grid::setRows(QList<QStringList> rows)
+{
+    m_model->reset(std::move(rows));
+}
+
+Grid::CellSource Grid::field(const QString &column)
+{
+    return [column](const db::Recordset &rs) { return rs.text(column); };
+}
+
+Grid::CellSource Grid::decimalField(const QString &column)
+{
+    return [column](const db::Recordset &rs) { return rs.decimal(column).toPlainText(); };
+}
+
+Grid::CellSource Grid::rowNumber()
+{
+    return [](const db::Recordset &rs) { return QString::number(rs.position() + 1); };
+}
+
+void Grid::fill(db::Recordset rs, const QList<CellSource> &columns)
+{
+    QList<QStringList> rows;
+    rows.reserve(qMax(0, rs.size() - rs.position()));
+    for (; !rs.atEnd(); rs.next()) {
+        QStringList row;
+        row.reserve(columns.size());
+        for (const CellSource &source : columns)
+            row.append(source ? source(rs) : QString());
+        rows.append(std::move(row));
+    }
+    setRows(std::move(rows));
+}
+
+void Grid::setCheckColumn(int col)
+{
+    m_checkColumn = col;
+}
+
+bool Grid::isChecked(int row) const
+{
+    return m_checkColumn >= 0 && text(row, m_checkColumn) == Tick;
+}
+
+void Grid::setChecked(int row, bool checked)
+{
+    if (m_checkColumn >= 0)
+        setText(row, m_checkColumn, checked ? Tick : QString());
+}
+
+void Grid::setAllChecked(bool checked)
+{
+    if (m_checkColumn < 0 || rowCount() == 0)
+        return;
+    for (QStringList &row : m_model->rows) {
+        while (row.size() <= m_checkColumn)
+            row.append(QString());
+        row[m_checkColumn] = checked ? Tick : QString();
+    }
+    emit m_model->dataChanged(m_model->index(0, m_checkColumn),
+                              m_model->index(rowCount() - 1, m_checkColumn), { Qt::DisplayRole });
+}
+
+QList<int> Grid::checkedRows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < rowCount(); ++row)
+        if (isChecked(row))
+            rows.append(row);
+    return rows;
+}
+
+} // namespace tavelro::ui

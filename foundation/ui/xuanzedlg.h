@@ -1,0 +1,123 @@
+#pragma once
+// The picker of members, goods, address-book entries, templates and stores of the account.
+//
+//     CXuanzeDlg dlg(this);
+//     dlg.m_strMode = QStringLiteral("选择会员");
+//     dlg.m_strSubMode = QStringLiteral("dlg");           // one row; empty ticks rows
+//     dlg.m_arrFields = {QStringLiteral("选择类别查找"), QStringLiteral("会员卡号")};
+//     dlg.m_nFields = dlg.m_arrFields.size();
+//     if (platform::runDialog(&dlg) == QDialog::Accepted) use(dlg.m_strId);
+//
+// In a tick mode the result is the first m_nChosen ids of m_arrGoods, m_arrMembers or
+// m_arrContacts. The account is the logged-in one (theApp.m_strUserid).
+//
+// 新增 opens the add dialog of the mode's own subsystem, which this library cannot know: each
+// subsystem registers it with setAddHandler(). Without one the button is disabled.
+
+#include "foundation/db/adoconn.h"
+#include "foundation/ui/dialog.h"
+#include "foundation/ui/grid.h"
+
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CXuanzeDlg : public tavelro::ui::Dialog
+{
+    Q_OBJECT
+public:
+    explicit CXuanzeDlg(QWidget *parent = nullptr);
+    ~CXuanzeDlg() override;
+
+    // Runs the mode's add dialog; true when it saved a new row (its IDOK).
+    using AddHandler = std::function<bool(QWidget *parent)>;
+    // An empty handler removes the mode's handler.
+    static void setAddHandler(const QString &mode, AddHandler handler);
+    static bool hasAddHandler(const QString &mode);
+
+    bool OnInitDialog() override;
+    void OnSelchangeField();
+    void OnQuery();
+    void OnClickGrid(int row, int col);
+    void OnCheckAll();
+    void OnDblClickGrid(int row, int col);
+    void OnOK();
+    void OnAdd();
+
+    // Runs m_strSql and shows its rows in the mode's layout.
+    void RefreshGrid();
+
+    // Set by the caller.
+    QString m_strMode;
+    QString m_strSubMode;
+    QString m_strLid;
+    QString m_strSearch;
+    QStringList m_arrFields;
+    int m_nFields = 0;
+
+    // The result, after OK.
+    QString m_strId;
+    QStringList m_arrGoods;
+    QStringList m_arrMembers;
+    QStringList m_arrContacts;
+    int m_nChosen = 0;
+
+    tavelro::db::Sql m_strSql;
+    int m_nCount = 0;
+    bool m_bRowClicked = false;
+    bool m_bCheckAll = false;
+    QString m_strField;
+    QString m_strCategory;
+
+    tavelro::db::CAdoConn m_conn;
+
+    QComboBox *m_cboField = nullptr;
+    QLineEdit *m_edtSearch = nullptr;
+    QComboBox *m_cboCategory = nullptr;
+    QPushButton *m_btnQuery = nullptr;
+    tavelro::ui::Grid *m_grid = nullptr;
+    QCheckBox *m_chkAll = nullptr;
+    QLabel *m_stcHint = nullptr;
+    QPushButton *m_btnOk = nullptr;
+    QPushButton *m_btnAdd = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+
+private:
+    bool isGoods() const;
+    bool isMembers() const;
+    bool isContacts() const;
+    // Goods with an empty, "jici" or "sp" sub-mode, members with an empty one, the address book.
+    bool isTickMode() const;
+    // The modes whose rows carry a tick column.
+    bool hasTickColumn() const;
+    QStringList *idArray();
+
+    tavelro::db::Sql firstStatement() const;
+    // What the goods sub-mode adds to every goods statement: stock-kept or timed goods only.
+    tavelro::db::Sql goodsCondition() const;
+    // The statement of the chosen field; an empty one for a field the mode does not know.
+    tavelro::db::Sql SearchGoods() const;
+    tavelro::db::Sql SearchMembers() const;
+    tavelro::db::Sql SearchContacts() const;
+    tavelro::db::Sql SearchTemplates() const;
+    tavelro::db::Sql SearchStores() const;
+    // The statement that lists the row an add dialog has just saved.
+    tavelro::db::Sql addedStatement() const;
+
+    void FillGoods(const tavelro::db::Recordset &rs);
+    void FillMembers(const tavelro::db::Recordset &rs);
+    void FillContacts(const tavelro::db::Recordset &rs);
+    void FillTemplates(const tavelro::db::Recordset &rs);
+    void FillStores(const tavelro::db::Recordset &rs);
+    // Sets the mode's columns (widths in twips, column 0 and the listed columns centred) and
+    // writes one row per record.
+    void fillGrid(const tavelro::db::Recordset &rs, const QStringList &headers,
+                  const QList<int> &twips, const QList<tavelro::ui::Grid::CellSource> &sources,
+                  const QList<int> &centred);
+    void UpdateData();
+};

@@ -1,0 +1,164 @@
+// The grid: bulk fill from a query result, cell texts, the current row, ticks by click, and
+// cell edits, on a shown grid so the clicks go through the view as an operator's would.
+
+#include "foundation/ui/grid.h"
+#include "tests/foundation/ui/generatedrows.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+using tavelro::ui::Grid;
+
+namespace {
+
+// n rows "name<i>", price i + 0.5 stored as millionths like every money column.
+db::Recordset numbers(int n)
+{
+    return test::generatedRows(
+        n, QStringLiteral("i as id, 'name' || i as ming, i*1000000+500000 as jia"));
+}
+
+void click(Grid &grid, int row, int col, bool twice = false)
+{
+    const QPoint at = grid.visualRect(grid.model()->index(row, col)).center();
+    if (twice) {
+        // The view takes a double-click only on the cell the button went down on.
+        QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+    } else
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class TestGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fillsAHundredThousandRowsFromARecordset()
+    {
+        Grid grid;
+        grid.setColumns(
+            { QStringLiteral("序号"), QString(), QStringLiteral("名称"), QStringLiteral("单价") },
+            { 50, 0, 80, 60 });
+        grid.fill(numbers(100000),
+                  { Grid::rowNumber(), Grid::field(QStringLiteral("id")),
+                    Grid::field(QStringLiteral("ming")),
+                    Grid::decimalField(QStringLiteral("jia")) });
+        QCOMPARE(grid.rowCount(), 100000);
+        QCOMPARE(grid.columnCount(), 4);
+        QCOMPARE(grid.text(0, 0), QStringLiteral("1"));
+        QCOMPARE(grid.text(99999, 0), QStringLiteral("100000"));
+        QCOMPARE(grid.text(99999, 2), QStringLiteral("name100000"));
+        QCOMPARE(grid.text(41, 3), QStringLiteral("42.5"));
+        // The id column is hidden but keeps its texts.
+        QVERIFY(grid.isColumnHidden(1));
+        QCOMPARE(grid.text(7, 1), QStringLiteral("8"));
+        QCOMPARE(grid.currentRow(), -1);
+
+        // A refill replaces every row.
+        grid.fill(numbers(3), { Grid::rowNumber(), {}, Grid::field(QStringLiteral("ming")) });
+        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.text(2, 2), QStringLiteral("name3"));
+        QCOMPARE(grid.text(2, 1), QString());
+    }
+
+    void cellTextsAndRowCount()
+    {
+        Grid grid;
+        grid.setColumns({ QStringLiteral("a"), QStringLiteral("b") }, { 40, 40 });
+        QCOMPARE(grid.rowCount(), 0);
+        grid.setRowCount(3);
+        grid.setText(1, 1, QStringLiteral("x"));
+        grid.setTextColor(2, 0, Qt::red);
+        grid.setText(3, 0, QStringLiteral("outside")); // past the last row: ignored
+        grid.setText(0, 2, QStringLiteral("outside"));
+        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.text(1, 1), QStringLiteral("x"));
+        QCOMPARE(grid.text(1, 0), QString());
+        QCOMPARE(grid.text(5, 5), QString());
+        QCOMPARE(grid.model()->index(2, 0).data(Qt::ForegroundRole).value<QColor>(),
+                 QColor(Qt::red));
+
+        grid.setRowCount(1);
+        grid.setRowCount(3);
+        // Rows cut off come back empty, colours included.
+        QCOMPARE(grid.text(1, 1), QString());
+        QVERIFY(!grid.model()->index(2, 0).data(Qt::ForegroundRole).isValid());
+
+        // New columns drop the rows.
+        grid.setColumns({ QStringLiteral("c") }, { 40 });
+        QCOMPARE(grid.rowCount(), 0);
+        QCOMPARE(grid.columnCount(), 1);
+    }
+
+    void clicksSetTheCurrentRowAndTickTheCheckColumn()
+    {
+        Grid grid;
+        grid.setColumns({ QStringLiteral("序号"), QStringLiteral("选中"), QStringLiteral("名称") },
+                        { 50, 40, 80 });
+        grid.setRows({ { u"1"_s, {}, u"a"_s }, { u"2"_s, {}, u"b"_s }, { u"3"_s, {}, u"c"_s } });
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy clicks(&grid, &Grid::cellClicked);
+        QSignalSpy doubles(&grid, &Grid::cellDoubleClicked);
+
+        // Without a check column a click only makes the row current.
+        click(grid, 1, 2);
+        QCOMPARE(grid.currentRow(), 1);
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.at(0).at(0).toInt(), 1);
+        QCOMPARE(clicks.at(0).at(1).toInt(), 2);
+        QVERIFY(grid.checkedRows().isEmpty());
+
+        grid.setCheckColumn(1);
+        click(grid, 0, 2);
+        click(grid, 2, 0);
+        QCOMPARE(grid.checkedRows(), QList<int>({ 0, 2 }));
+        QCOMPARE(grid.text(0, 1), Grid::Tick);
+        click(grid, 0, 1);
+        QCOMPARE(grid.checkedRows(), QList<int>({ 2 }));
+        QCOMPARE(grid.text(0, 1), QString());
+
+        grid.setAllChecked(true);
+        QCOMPARE(grid.checkedRows(), QList<int>({ 0, 1, 2 }));
+        grid.setAllChecked(false);
+        QVERIFY(grid.checkedRows().isEmpty());
+
+        click(grid, 2, 2, true);
+        QCOMPARE(doubles.size(), 1);
+        QCOMPARE(doubles.at(0).at(0).toInt(), 2);
+
+        grid.setCurrentRow(0);
+        QCOMPARE(grid.currentRow(), 0);
+        grid.setRows({ { u"1"_s, {}, u"z"_s } });
+        QCOMPARE(grid.currentRow(), -1);
+    }
+
+    void onlyEditableColumnsTakeEdits()
+    {
+        Grid grid;
+        grid.setColumns({ QStringLiteral("名称"), QStringLiteral("数量") }, { 80, 60 });
+        grid.setRows({ { u"a"_s, u"1"_s }, { u"b"_s, u"2"_s } });
+        grid.setColumnEditable(1, true);
+        QSignalSpy edits(&grid, &Grid::cellEdited);
+        QAbstractItemModel *model = grid.model();
+
+        QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+        QVERIFY(model->setData(model->index(1, 1), QStringLiteral("5")));
+        QCOMPARE(grid.text(1, 1), QStringLiteral("5"));
+        QCOMPARE(edits.size(), 1);
+        QCOMPARE(edits.at(0), QVariantList({ 1, 1, QStringLiteral("5") }));
+        // The same text again is no edit.
+        QVERIFY(!model->setData(model->index(1, 1), QStringLiteral("5")));
+        QCOMPARE(edits.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"
