@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
@@ -108,6 +109,9 @@ db::Backend currentBackend()
 TestService::TestService(db::Backend backend) : m_backend(backend)
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Every service has its own settings file: tests run side by side in several processes and
+    // must not see each other's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
     platform::setDataRootOverride(m_dir.path());
     if (backend == db::Backend::Postgres) {
         static int counter = 0;
