@@ -6,6 +6,7 @@
 #include "qrparts.h"
 
 #include "foundation/db/dberror.h"
+#include "foundation/platform/desktop.h"
 #include "foundation/platform/dialogrunner.h"
 #include "foundation/ui/icons.h"
 #include "shell/tavelroapp.h"
@@ -44,7 +45,7 @@ CBangdingDlg::CBangdingDlg(QWidget *parent)
 
     connect(m_chkNoRemind, &QCheckBox::clicked, this, &CBangdingDlg::OnNoRemind);
     connect(m_btnOk, &QPushButton::clicked, this, &CBangdingDlg::OnOK);
-    connect(m_btnHelp, &QPushButton::clicked, this, [] { accounts::openHelpPage(3, 4); });
+    connect(m_btnHelp, &QPushButton::clicked, this, [] { platform::openHelpPage(3, 4); });
     connect(m_btnCancel, &QPushButton::clicked, this, &CBangdingDlg::reject);
 }
 
@@ -52,7 +53,7 @@ bool CBangdingDlg::OnInitDialog()
 {
     m_chkNoRemind->setChecked(false);
     try {
-        accounts::ensureBindingPromptSwitch(m_conn, theApp.m_strUserid.toLongLong());
+        accounts::ensureBindingPromptSwitch(m_conn, theApp.userid());
     } catch (const db::DbError &e) {
         db::showDbError(e);
     }
@@ -62,7 +63,7 @@ bool CBangdingDlg::OnInitDialog()
 void CBangdingDlg::OnNoRemind()
 {
     try {
-        accounts::setBindingPromptOff(m_conn, theApp.m_strUserid.toLongLong(),
+        accounts::setBindingPromptOff(m_conn, theApp.userid(),
                                       m_chkNoRemind->isChecked());
     } catch (const db::DbError &e) {
         db::showDbError(e);
@@ -77,7 +78,7 @@ void CBangdingDlg::OnOK()
         std::optional<accounts::OperatorRow> op;
         try {
             op = accounts::operatorWithAccountPhone(m_connYonghu, m_conn,
-                                                    theApp.m_strUserid.toLongLong());
+                                                    theApp.userid());
         } catch (const db::DbError &e) {
             db::showDbError(e);
             return;

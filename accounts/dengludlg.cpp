@@ -56,7 +56,7 @@ bool CDengluDlg::OnInitDialog()
     m_cmbJibie->setCurrentIndex(0);
     bool showHint = false;
     try {
-        showHint = accounts::hasDefaultAdminPassword(m_conn, theApp.m_strUserid.toLongLong());
+        showHint = accounts::hasDefaultAdminPassword(m_conn, theApp.userid());
     } catch (const db::DbError &e) {
         db::showDbError(e);
     }
@@ -74,7 +74,7 @@ void CDengluDlg::OnOK()
     const QString number = m_editBianhao->text();
     OperatorLogin::Result result;
     try {
-        result = m_login.attempt(m_conn, theApp.m_strUserid.toLongLong(), level, number,
+        result = m_login.attempt(m_conn, theApp.userid(), level, number,
                                  m_editMima->text());
     } catch (const db::DbError &e) {
         db::showDbError(e);

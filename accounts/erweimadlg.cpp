@@ -50,7 +50,7 @@ bool CErweimaDlg::OnInitDialog()
         return false;
     m_stcMode->setText(m_strMode);
     try {
-        accounts::clearAccountScans(m_conn, theApp.m_strUserid.toLongLong());
+        accounts::clearAccountScans(m_conn, theApp.userid());
     } catch (const db::DbError &e) {
         db::showDbError(e);
     }
@@ -62,7 +62,7 @@ bool CErweimaDlg::OnInitDialog()
 QString CErweimaDlg::pageAddress() const
 {
     return accounts::qrPageAddress(actionOf(m_strMode).value_or(QrAction::LogIn), m_strDianhua,
-                                   theApp.m_strUserid.toLongLong());
+                                   theApp.userid());
 }
 
 bool CErweimaDlg::MakeQrcode()
@@ -72,7 +72,7 @@ bool CErweimaDlg::MakeQrcode()
 
 accounts::CodeScan CErweimaDlg::readScan()
 {
-    return { accounts::pollAccountScan(m_conn, theApp.m_strUserid.toLongLong()), 0 };
+    return { accounts::pollAccountScan(m_conn, theApp.userid()), 0 };
 }
 
 QString CErweimaDlg::waitText() const

@@ -58,7 +58,7 @@ void CMimaDlg::OnOK()
 {
     accounts::PasswordChange outcome;
     try {
-        outcome = accounts::changeOperatorPassword(m_conn, theApp.m_strUserid.toLongLong(),
+        outcome = accounts::changeOperatorPassword(m_conn, theApp.userid(),
                                                    theApp.m_strBianhao, m_editYuan->text(),
                                                    m_editXin->text(), m_editChongfu->text());
     } catch (const db::DbError &e) {

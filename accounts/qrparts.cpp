@@ -111,11 +111,4 @@ void ScanWaitDialog::done(int result)
     ui::Dialog::done(result);
 }
 
-void openHelpPage(int board, int topic)
-{
-    const QUrl site = platform::makerSiteUrl();
-    platform::openUrl(QUrl(site.toString(QUrl::StripTrailingSlash)
-                           + QStringLiteral("/help/bbs/a/a.asp?b=%1&id=%2").arg(board).arg(topic)));
-}
-
 } // namespace tavelro::accounts

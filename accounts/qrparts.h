@@ -71,8 +71,5 @@ private:
     bool m_ended = false;
 };
 
-// Opens a video-help page of the maker's web site (the setting "MakerUrl", else the service's
-// web server) with the desktop.
-void openHelpPage(int board, int topic);
 
 } // namespace tavelro::accounts

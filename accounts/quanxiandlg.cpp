@@ -83,7 +83,7 @@ bool CQuanxianDlg::OnInitDialog()
     }
     try {
         const QMap<QString, bool> rights
-            = accounts::loadRights(m_conn, theApp.m_strUserid.toLongLong());
+            = accounts::loadRights(m_conn, theApp.userid());
         for (auto it = rights.cbegin(); it != rights.cend(); ++it)
             m_checks.value(it.key())->setChecked(it.value());
     } catch (const db::DbError &e) {
@@ -101,7 +101,7 @@ void CQuanxianDlg::OnOK()
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
         rights.insert(it.key(), it.value()->isChecked());
     try {
-        accounts::saveRights(m_conn, theApp.m_strUserid.toLongLong(), rights);
+        accounts::saveRights(m_conn, theApp.userid(), rights);
     } catch (const db::DbError &e) {
         db::showDbError(e);
         return;

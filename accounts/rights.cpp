@@ -21,7 +21,7 @@ Outcome checkOperator(db::Connection &conn, const QString &right)
     try {
         const db::Recordset rs = conn.GetRecordset(
             db::Sql("select ming from hy_quan where ming=? and quan=1 and userid=?",
-                    { right, theApp.m_strUserid.toLongLong() }));
+                    { right, theApp.userid() }));
         return rs.isEmpty() ? Outcome::Refused : Outcome::Granted;
     } catch (const db::DbError &e) {
         db::showDbError(e);

@@ -17,14 +17,6 @@
 
 using namespace tavelro;
 
-namespace {
-
-qint64 account()
-{
-    return theApp.m_strUserid.toLongLong();
-}
-
-} // namespace
 
 CShangdianDlg::CShangdianDlg(QWidget *parent)
     : tavelro::ui::Dialog(parent)
@@ -98,7 +90,7 @@ bool CShangdianDlg::OnInitDialog()
     }
     if (m_strMode == QStringLiteral("edit")) {
         try {
-            const auto store = accounts::findStore(m_conn, account(), m_strDid.toLongLong());
+            const auto store = accounts::findStore(m_conn, theApp.userid(), m_strDid.toLongLong());
             if (!store) {
                 platform::msg::info(QStringLiteral("门店不存在"), this);
                 done(QDialog::Rejected);
@@ -126,7 +118,7 @@ void CShangdianDlg::showStartupChoice()
     m_cboDian->show();
     m_edtMing->hide();
     try {
-        m_stores = accounts::listStores(m_conn, account());
+        m_stores = accounts::listStores(m_conn, theApp.userid());
         for (const accounts::Store &store : std::as_const(m_stores))
             m_cboDian->addItem(store.fields.ming);
     } catch (const db::DbError &e) {
@@ -135,7 +127,7 @@ void CShangdianDlg::showStartupChoice()
     // The account's own name is the likely name of its first store.
     try {
         const db::Recordset rs = m_connYonghu.GetRecordset(
-            db::Sql("select ming from yonghu where yhid=?", { account() }));
+            db::Sql("select ming from yonghu where yhid=?", { theApp.userid() }));
         if (!rs.isEmpty())
             m_strDianming = rs.text(u"ming");
     } catch (const db::DbError &e) {
@@ -230,19 +222,19 @@ bool CShangdianDlg::AddDian()
 {
     // Only the start-up binds the new store to this workstation.
     const QString xuhao = isStartup() ? theApp.m_strXuhao : QString();
-    return save([&] { return accounts::addStore(m_conn, account(), fields(), xuhao); });
+    return save([&] { return accounts::addStore(m_conn, theApp.userid(), fields(), xuhao); });
 }
 
 bool CShangdianDlg::SelectDian()
 {
     return save(
-        [&] { return accounts::bindStore(m_conn, account(), fields(), theApp.m_strXuhao); });
+        [&] { return accounts::bindStore(m_conn, theApp.userid(), fields(), theApp.m_strXuhao); });
 }
 
 bool CShangdianDlg::EditDian()
 {
     if (!save([&] {
-            return accounts::editStore(m_conn, account(), m_strDid.toLongLong(), fields());
+            return accounts::editStore(m_conn, theApp.userid(), m_strDid.toLongLong(), fields());
         }))
         return false;
     platform::msg::done(QStringLiteral("门店名修改成功!"), this);

@@ -47,7 +47,7 @@ bool CWxSaomiaoDlg::OnInitDialog()
         return true;
     try {
         m_conn.ExecuteSql(db::Sql("delete from wx_smbianhao where userid=? and lei=?",
-                                  { theApp.m_strUserid.toLongLong(), m_strLei }));
+                                  { theApp.userid(), m_strLei }));
     } catch (const db::DbError &e) {
         db::showDbError(e);
         return false;
@@ -65,7 +65,7 @@ void CWxSaomiaoDlg::OnTimer()
         const db::Recordset rs = m_conn.GetRecordset(
             db::Sql("select bianhao from wx_smbianhao where userid=? and lei=? "
                     "order by bhid desc limit 1",
-                    { theApp.m_strUserid.toLongLong(), m_strLei }));
+                    { theApp.userid(), m_strLei }));
         if (rs.isEmpty())
             return;
         m_strBianhao = rs.text(u"bianhao");

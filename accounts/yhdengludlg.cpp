@@ -3,6 +3,7 @@
 #include "formparts.h"
 
 #include "foundation/db/dberror.h"
+#include "foundation/platform/desktop.h"
 #include "foundation/platform/messagebox.h"
 #include "foundation/platform/process.h"
 #include "shell/tavelroapp.h"
@@ -53,7 +54,7 @@ CYhDengluDlg::CYhDengluDlg(QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_btnOk, &QPushButton::clicked, this, &CYhDengluDlg::OnOK);
-    connect(m_btnHelp, &QPushButton::clicked, this, [] { accounts::openHelpPage(3, 22); });
+    connect(m_btnHelp, &QPushButton::clicked, this, [] { platform::openHelpPage(3, 22); });
     connect(m_chkForget, &QCheckBox::clicked, this, &CYhDengluDlg::OnForgetCheck);
 }
 

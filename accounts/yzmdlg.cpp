@@ -31,10 +31,6 @@ const QString kResend = QStringLiteral("重新发送");
 // The service is asked, not waited for; a request it never answers counts as failed after this.
 constexpr int kSendingTimeout = 15000; // milliseconds
 
-qint64 account()
-{
-    return theApp.m_strUserid.toLongLong();
-}
 
 QFont fontOf(const QString &family, int points)
 {
@@ -124,11 +120,11 @@ bool CYzmDlg::stockAllows(StockUse use)
             // One statement decides and takes, so two workstations cannot both spend the last
             // message and the stock never goes below zero.
             holds = m_connDuanxin.ExecuteSql(db::Sql(
-                        "update cangku set shu=shu-1 where yhid=? and shu>=1", { account() }))
+                        "update cangku set shu=shu-1 where yhid=? and shu>=1", { theApp.userid() }))
                 == 1;
         } else {
             const db::Recordset rs = m_connDuanxin.GetRecordset(
-                db::Sql("select shu from cangku where yhid=?", { account() }));
+                db::Sql("select shu from cangku where yhid=?", { theApp.userid() }));
             holds = !rs.isEmpty() && rs.integer(u"shu") > 0;
         }
         if (holds)
@@ -250,7 +246,7 @@ void CYzmDlg::OnOK()
         const db::Recordset rs
             = m_conn.GetRecordset(db::Sql("select yzm from wx_yzm where userid=? and dianhua=? "
                                           "order by yzid desc limit 1",
-                                          { account(), m_strDianhua }));
+                                          { theApp.userid(), m_strDianhua }));
         matches = !rs.isEmpty() && rs.text(u"yzm").trimmed() == m_strInput;
     } catch (const db::DbError &e) {
         db::showDbError(e);

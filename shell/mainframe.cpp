@@ -1,7 +1,9 @@
 #include "mainframe.h"
 #include "aboutdlg.h"
 #include "childframe.h"
+#include "chushihuadlg.h"
 #include "daohangview.h"
+#include "systemreset.h"
 #include "tavelroapp.h"
 #include "tavelrodoc.h"
 
@@ -9,6 +11,9 @@
 #include "accounts/mimadlg.h"
 #include "accounts/quanxiandlg.h"
 #include "accounts/rights.h"
+#include "accounts/shangdianview.h"
+#include "accounts/yuangongview.h"
+#include "foundation/db/dberror.h"
 #include "foundation/platform/clock.h"
 #include "foundation/platform/desktop.h"
 #include "foundation/platform/dialogrunner.h"
@@ -57,8 +62,8 @@ constexpr Command commands[] = {
     { u"会员管理", u"计时消费", u"计时消费", nullptr, false },
     { u"会员管理", u"积分兑换", {}, nullptr, false },
     { u"基本信息", u"商品服务信息", {}, nullptr, false },
-    { u"基本信息", u"员工信息", {}, nullptr, false },
-    { u"基本信息", u"门店信息", {}, nullptr, false },
+    { u"基本信息", u"员工信息", {}, &CMainFrame::OnYuangongView, false },
+    { u"基本信息", u"门店信息", {}, &CMainFrame::OnShangdianView, false },
     { u"商品进退货", u"进货单", {}, nullptr, false },
     { u"商品进退货", u"退货单", {}, nullptr, false },
     { u"短信平台", u"服务中心", {}, nullptr, false },
@@ -74,8 +79,8 @@ constexpr Command commands[] = {
     { u"系统管理", u"更换操作员", u"更换操作员", &CMainFrame::OnChangeOperator, false },
     { u"系统管理", u"权限设置", {}, &CMainFrame::OnQuanxian, false },
     { u"系统管理", u"修改密码", {}, &CMainFrame::OnMima, false },
-    { u"系统管理", u"系统初始化", {}, nullptr, false },
-    { u"系统管理", u"恢复默认配置", {}, nullptr, false },
+    { u"系统管理", u"系统初始化", {}, &CMainFrame::OnChushihua, false },
+    { u"系统管理", u"恢复默认配置", {}, &CMainFrame::OnRestoreDefaults, false },
     { u"系统管理", u"小票配置", {}, nullptr, true },
     { u"系统管理", u"导入2.0会员", {}, nullptr, true },
     { u"系统管理", u"退出系统", {}, &CMainFrame::OnExitSystem, false },
@@ -295,6 +300,22 @@ CChildFrame *CMainFrame::openChildView(QWidget *view)
     return frame;
 }
 
+void CMainFrame::OnShangdianView()
+{
+    auto *view = new CShangdianView;
+    m_pShangdianView = view;
+    openChildView(view);
+    view->OnInitialUpdate();
+}
+
+void CMainFrame::OnYuangongView()
+{
+    auto *view = new CYuangongView;
+    m_pYuangongView = view;
+    openChildView(view);
+    view->OnInitialUpdate();
+}
+
 CChildFrame *CMainFrame::newHomePage()
 {
     auto doc = std::make_unique<CTavelroDoc>();
@@ -361,6 +382,34 @@ void CMainFrame::OnMima()
 {
     CMimaDlg dlg(this);
     platform::runDialog(&dlg);
+}
+
+// Both resets are for administrators only; the next start provisions the defaults again.
+void CMainFrame::OnChushihua()
+{
+    if (accounts::isOrdinaryOperator()) {
+        platform::msg::info(QStringLiteral("对不起,只有系统管理员才可执行此操作!"));
+        return;
+    }
+    CChushihuaDlg dlg;
+    platform::runDialog(&dlg);
+}
+
+void CMainFrame::OnRestoreDefaults()
+{
+    if (accounts::isOrdinaryOperator()) {
+        platform::msg::info(QStringLiteral("对不起,只有系统管理员才可执行此操作!"));
+        return;
+    }
+    try {
+        shell::deleteAccountRows(theApp.m_conn, theApp.userid(),
+                                 shell::defaultTables());
+    } catch (const db::DbError &e) {
+        db::showDbError(e);
+        return;
+    }
+    platform::msg::done(QStringLiteral("默认配置恢复成功,系统将重新启动!"));
+    shell::restartProgram();
 }
 
 void CMainFrame::OnWeixin()

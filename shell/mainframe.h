@@ -64,11 +64,15 @@ public:
     void OnChangeOperator();
     void OnQuanxian();
     void OnMima();
+    void OnChushihua();
+    void OnRestoreDefaults();
     void OnWeixin();
     void OnVisitSite();
     void OnExitSystem();
     void OnAppAbout();
     void OnCheckUpgrade();
+    void OnShangdianView();
+    void OnYuangongView();
 
     // Set by each list window when it opens, emptied when it closes; its edit dialog refreshes it.
     QPointer<CShangpinView> m_pShangpinView;

@@ -46,7 +46,7 @@ CShengjiDlg::CShengjiDlg(QWidget *parent) : ui::Dialog(parent)
 
 bool CShengjiDlg::OnInitDialog()
 {
-    const qint64 userid = theApp.m_strUserid.toLongLong();
+    const qint64 userid = theApp.userid();
     try {
         m_strText = shell::readPublishedVersion(m_connYonghu).notes;
         m_bNoRemind = shell::upgradeNoticeSilenced(m_conn, userid) ? 1 : 0;
@@ -68,7 +68,7 @@ void CShengjiDlg::OnNoRemind()
 {
     m_bNoRemind = m_chkNoRemind->isChecked() ? 1 : 0;
     try {
-        shell::setUpgradeNoticeSilenced(m_conn, theApp.m_strUserid.toLongLong(), m_bNoRemind == 1);
+        shell::setUpgradeNoticeSilenced(m_conn, theApp.userid(), m_bNoRemind == 1);
     } catch (const db::DbError &e) {
         db::showDbError(e);
     }

@@ -41,6 +41,9 @@ public:
     // cannot be copied stops the copy of its own folder (false); the folders above go on.
     static bool CopyFolder(const QString &source, const QString &destination);
 
+    // The shop account's id as a number (0 before the start-up established it).
+    qint64 userid() const { return m_strUserid.toLongLong(); }
+
     // Clears everything the start-up and the logins set, as at construction (tests start anew).
     void Reset();
     // Shows the operator in the main window's status bar (pane 2), when there is one.

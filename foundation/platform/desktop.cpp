@@ -1,4 +1,5 @@
 #include "desktop.h"
+#include "paths.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -34,6 +35,13 @@ DesktopHandler setDesktopHandler(DesktopHandler h)
     DesktopHandler previous = handler();
     handler() = h ? std::move(h) : DesktopHandler(openForReal);
     return previous;
+}
+
+bool openHelpPage(int board, int topic)
+{
+    const QUrl site = makerSiteUrl();
+    return openUrl(QUrl(site.toString(QUrl::StripTrailingSlash)
+                        + QStringLiteral("/help/bbs/a/a.asp?b=%1&id=%2").arg(board).arg(topic)));
 }
 
 } // namespace tavelro::platform

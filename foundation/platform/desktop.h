@@ -17,6 +17,8 @@ struct DesktopRequest
 using DesktopHandler = std::function<bool(const DesktopRequest &)>;
 
 bool openUrl(const QUrl &url);
+// Opens a help topic of the maker's site (its help board and topic numbers).
+bool openHelpPage(int board, int topic);
 bool startProgram(const QString &program, const QStringList &arguments = {});
 DesktopHandler setDesktopHandler(DesktopHandler handler);
 

@@ -113,7 +113,7 @@ void CChaxunDlg::fillList(const Sql &sql)
 void CChaxunDlg::FillConditions()
 {
     const QString condition = m_cboCondition->currentText();
-    const qint64 userid = theApp.m_strUserid.toLongLong();
+    const qint64 userid = theApp.userid();
     m_cboCategory->clear();
     // The lists of names open with no entry chosen, except those of the goods and staff, whose
     // first name stands chosen.
@@ -191,7 +191,7 @@ void CChaxunDlg::OnOK()
     input.byTime = m_bByTime;
     input.from = m_dtFrom.date();
     input.to = m_dtTo.date();
-    input.userid = theApp.m_strUserid.toLongLong();
+    input.userid = theApp.userid();
     input.today = platform::today();
     if (const auto where = tavelro::ui::chaxunWhere(input))
         m_strWhere = *where;

@@ -35,10 +35,6 @@ QHash<QString, CXuanzeDlg::AddHandler> &addHandlers()
     return handlers;
 }
 
-qint64 account()
-{
-    return theApp.m_strUserid.toLongLong();
-}
 
 // "(c1 like %s% or c2 like %s% ...)".
 Sql containsAny(std::initializer_list<Sql> columns, const QString &text)
@@ -206,7 +202,7 @@ bool CXuanzeDlg::OnInitDialog()
 
 Sql CXuanzeDlg::firstStatement() const
 {
-    const qint64 a = account();
+    const qint64 a = theApp.userid();
     const QString &s = m_strSearch;
     if (isGoods()) {
         if (m_strSubMode == QStringLiteral("jici"))
@@ -244,7 +240,7 @@ Sql CXuanzeDlg::goodsCondition() const
 
 Sql CXuanzeDlg::SearchGoods() const
 {
-    const qint64 a = account();
+    const qint64 a = theApp.userid();
     const bool jintui = m_strSubMode == QStringLiteral("jintui");
     const QString name = jintui ? QStringLiteral("商品名称") : QStringLiteral("商品服务名称");
     const QString code = jintui ? QStringLiteral("商品编号") : QStringLiteral("商品服务编号");
@@ -280,7 +276,7 @@ Sql CXuanzeDlg::SearchMembers() const
             + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch);
     else
         return {};
-    return memberColumns() + condition + Sql(" and a.userid=? order by a.hyid", { account() });
+    return memberColumns() + condition + Sql(" and a.userid=? order by a.hyid", { theApp.userid() });
 }
 
 Sql CXuanzeDlg::SearchContacts() const
@@ -292,7 +288,7 @@ Sql CXuanzeDlg::SearchContacts() const
         return {};
     return Sql("select * from hy_dxhaoma where ")
         + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch)
-        + Sql(" and userid=? order by hmid", { account() });
+        + Sql(" and userid=? order by hmid", { theApp.userid() });
 }
 
 Sql CXuanzeDlg::SearchTemplates() const
@@ -300,7 +296,7 @@ Sql CXuanzeDlg::SearchTemplates() const
     if (m_strField != QStringLiteral("模板名"))
         return {};
     return Sql("select * from hy_dxmoban where ") + Sql::contains(Sql("ming"), m_strSearch)
-        + Sql(" and xt=0 and userid=? order by mbid", { account() });
+        + Sql(" and xt=0 and userid=? order by mbid", { theApp.userid() });
 }
 
 Sql CXuanzeDlg::SearchStores() const
@@ -315,12 +311,12 @@ Sql CXuanzeDlg::SearchStores() const
         return {};
     return Sql("select * from hy_dian where ")
         + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch)
-        + Sql(" and userid=? order by did", { account() });
+        + Sql(" and userid=? order by did", { theApp.userid() });
 }
 
 Sql CXuanzeDlg::addedStatement() const
 {
-    const qint64 a = account();
+    const qint64 a = theApp.userid();
     if (isGoods())
         return Sql("select * from hy_shangpin where userid=? order by spid desc limit 1", { a });
     if (isMembers())
@@ -349,10 +345,10 @@ void CXuanzeDlg::OnSelchangeField()
     Sql categories;
     const char *column = nullptr;
     if (isGoods() && field == QStringLiteral("类别")) {
-        categories = Sql("select lei from hy_splei where userid=? order by leiid", { account() });
+        categories = Sql("select lei from hy_splei where userid=? order by leiid", { theApp.userid() });
         column = "lei";
     } else if (isMembers() && field == QStringLiteral("会员类别")) {
-        categories = Sql("select ming from hy_hylei where userid=? order by lid", { account() });
+        categories = Sql("select ming from hy_hylei where userid=? order by lid", { theApp.userid() });
         column = "ming";
     } else if (!isGoods() && !isMembers()) {
         return;

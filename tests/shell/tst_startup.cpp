@@ -151,7 +151,7 @@ void TestStartup::newShopToMainWindow()
     QCOMPARE(seams.dialogsRun.size(), 4);
     QCOMPARE(storeMode, QStringLiteral("sys/add"));
 
-    const qint64 userid = theApp.m_strUserid.toLongLong();
+    const qint64 userid = theApp.userid();
     QVERIFY(userid > 0 && userid != service.userid);
     QCOMPARE(shell::rememberedAccount(), theApp.m_strUserid);
     QCOMPARE(theApp.m_strBianhao, QStringLiteral("pelto"));

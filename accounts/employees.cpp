@@ -1,0 +1,206 @@
+#include "employees.h"
+#include "qualifiedtable.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+#include "foundation/util/md5.h"
+
+namespace tavelro::accounts {
+
+using db::Database;
+using db::Sql;
+
+namespace {
+
+    const QString kDuplicate = QStringLiteral("员工工号或姓名不能重复!");
+    const QString kNumberTaken = QStringLiteral("修改的员工编号不能与另一个重复!");
+    const QString kLastAdmin = QStringLiteral("系统至少要保留一个系统管理员");
+    const QString kMissing = QStringLiteral("该员工不存在!");
+    const QString kNoStore = QStringLiteral("门店不存在");
+    const QString kReferenced = QStringLiteral("无法完成删除,至少有一条信息与其关联!");
+
+    bool found(db::Connection &conn, const Sql &query)
+    {
+        return !conn.GetRecordset(query).isEmpty();
+    }
+
+    Sql accountsTable(const db::Connection &conn)
+    {
+        return Sql::identifier(tableOn(conn, Database::Yonghu, "yonghu"));
+    }
+
+    std::optional<qint64> storeId(db::Connection &conn, qint64 userid, const QString &name)
+    {
+        const db::Recordset rs = conn.GetRecordset(Sql(
+            "select did from hy_dian where ming=? and userid=? order by did", { name, userid }));
+        if (rs.isEmpty())
+            return std::nullopt;
+        return rs.integer(u"did");
+    }
+
+    // Another employee of the account with this number or name (exceptYgid 0: any employee).
+    bool numberOrNameTaken(db::Connection &conn, qint64 userid, const EmployeeFields &fields,
+                           qint64 exceptYgid)
+    {
+        return found(conn,
+                     Sql("select ygid from hy_yuangong where (bianhao=? or ming=?) and ygid<>? "
+                         "and userid=?",
+                         { fields.bianhao, fields.ming, exceptYgid, userid }));
+    }
+
+    // Whether an administrator other than this employee exists.
+    bool otherAdmin(db::Connection &conn, qint64 userid, qint64 ygid)
+    {
+        return found(conn,
+                     Sql("select ygid from hy_yuangong where jibie=? and ygid<>? and userid=?",
+                         { AdminLevel, ygid, userid }));
+    }
+
+    // The number and name are tested before writing; the schema refuses a number or name that
+    // another workstation took meanwhile, and that refusal reads as the same message rather than
+    // as a database fault.
+    template<typename Write>
+    EmployeeResult writeUnique(db::Connection &conn, qint64 userid, const EmployeeFields &fields,
+                               qint64 exceptYgid, Write write)
+    {
+        try {
+            return write();
+        } catch (const db::DbError &) {
+            if (!conn.inTransaction() && numberOrNameTaken(conn, userid, fields, exceptYgid))
+                return { 0, kDuplicate };
+            throw;
+        }
+    }
+
+} // namespace
+
+std::optional<Employee> findEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
+{
+    const db::Recordset rs = conn.GetRecordset(
+        Sql("select a.ygid,a.bianhao,a.ming,a.pinyin,a.tel,a.dizhi,a.jibie,a.bangding,"
+            "b.ming as dian from hy_yuangong a left join hy_dian b on b.did=a.did and "
+            "b.userid=a.userid where a.ygid=? and a.userid=?",
+            { ygid, userid }));
+    if (rs.isEmpty())
+        return std::nullopt;
+    return Employee { rs.integer(u"ygid"), rs.text(u"bianhao"), rs.text(u"ming"),
+                      rs.text(u"pinyin"),  rs.text(u"tel"),     rs.text(u"dizhi"),
+                      rs.text(u"jibie"),   rs.text(u"dian"),    rs.integer(u"bangding") != 0 };
+}
+
+QString workstationStoreName(db::Connection &conn, qint64 userid, const QString &xuhao)
+{
+    const db::Recordset rs = conn.GetRecordset(
+        Sql("select ming from hy_dian where xuhao=? and userid=? order by did", { xuhao, userid }));
+    return rs.isEmpty() ? QString() : rs.text(u"ming");
+}
+
+EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFields &fields)
+{
+    if (numberOrNameTaken(conn, userid, fields, 0))
+        return { 0, kDuplicate };
+    const std::optional<qint64> did = storeId(conn, userid, fields.storeName);
+    if (!did)
+        return { 0, kNoStore };
+    return writeUnique(conn, userid, fields, 0, [&]() -> EmployeeResult {
+        const qint64 ygid = conn.Insert(QStringLiteral("hy_yuangong"),
+                                        { { "userid", userid },
+                                          { "bianhao", fields.bianhao },
+                                          { "mima", CMd5::HexDigest(fields.password) },
+                                          { "pinyin", fields.pinyin },
+                                          { "ming", fields.ming },
+                                          { "tel", fields.tel },
+                                          { "dizhi", fields.dizhi },
+                                          { "did", *did },
+                                          { "jibie", fields.admin ? AdminLevel : OrdinaryLevel },
+                                          { "bangding", 0 } });
+        return { ygid, {} };
+    });
+}
+
+EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
+                            const EmployeeFields &fields, const QString &oldTel)
+{
+    if (found(conn,
+              Sql("select ygid from hy_yuangong where bianhao=? and ygid<>? and userid=?",
+                  { fields.bianhao, ygid, userid })))
+        return { 0, kNumberTaken };
+    // Names must stay unique as well: the schema holds the account to it.
+    if (numberOrNameTaken(conn, userid, fields, ygid))
+        return { 0, kDuplicate };
+    const std::optional<Employee> stored = findEmployee(conn, userid, ygid);
+    if (!stored)
+        return { 0, kMissing };
+    if (!fields.admin && stored->jibie == AdminLevel && !otherAdmin(conn, userid, ygid))
+        return { 0, kLastAdmin };
+    const std::optional<qint64> did = storeId(conn, userid, fields.storeName);
+    if (!did)
+        return { 0, kNoStore };
+
+    return writeUnique(conn, userid, fields, ygid, [&]() -> EmployeeResult {
+        db::Transaction transaction(conn);
+        Sql update("update hy_yuangong set bianhao=?,pinyin=?,ming=?,tel=?,dizhi=?,did=?,jibie=?",
+                   { fields.bianhao, fields.pinyin, fields.ming, fields.tel, fields.dizhi, *did,
+                     fields.admin ? AdminLevel : OrdinaryLevel });
+        if (!fields.password.isEmpty())
+            update += Sql(",mima=?", { CMd5::HexDigest(fields.password) });
+        conn.ExecuteSql(update + Sql(" where ygid=? and userid=?", { ygid, userid }));
+        // The account's phone belongs to the employee who had it; it follows that employee.
+        conn.ExecuteSql(
+            Sql("update ") + accountsTable(conn)
+            + Sql(" set dianhua=? where yhid=? and dianhua=?", { fields.tel, userid, oldTel }));
+        transaction.commit();
+        return { ygid, {} };
+    });
+}
+
+QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
+{
+    db::Transaction transaction(conn);
+    if (found(conn,
+              Sql("select cwmxid from hy_caiwumx where ygid=? and userid=?", { ygid, userid }))
+        || found(conn, Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid })))
+        return kReferenced;
+    // Without an administrator nobody could set rights or make another one.
+    if (found(conn,
+              Sql("select ygid from hy_yuangong where ygid=? and jibie=? and userid=?",
+                  { ygid, AdminLevel, userid }))
+        && !otherAdmin(conn, userid, ygid))
+        return kLastAdmin;
+    conn.ExecuteSql(Sql("delete from hy_yuangong where ygid=? and userid=?", { ygid, userid }));
+    transaction.commit();
+    return {};
+}
+
+QString phoneBindRefusal(db::Connection &conn, qint64 userid, const QString &phone)
+{
+    if (phone.isEmpty())
+        return QStringLiteral("绑定的手机号不能为空!");
+    if (phone.size() != 11)
+        return QStringLiteral("手机号码不合规范,请确认11位号码且半角输入!");
+    if (found(conn,
+              Sql("select yhid from ") + accountsTable(conn)
+                  + Sql(" where dianhua=? and yhid<>?", { phone, userid })))
+        return QStringLiteral("该手机号已被注册!");
+    return {};
+}
+
+void bindEmployeePhone(db::Connection &conn, qint64 userid, qint64 ygid, const QString &phone,
+                       const QString &oldTel)
+{
+    db::Transaction transaction(conn);
+    conn.ExecuteSql(Sql("update hy_yuangong set bangding=1,tel=? where ygid=? and userid=?",
+                        { phone, ygid, userid }));
+    conn.ExecuteSql(Sql("update ") + accountsTable(conn)
+                    + Sql(" set dianhua=? where dianhua=? and yhid=?", { phone, oldTel, userid }));
+    transaction.commit();
+}
+
+void unbindEmployeePhone(db::Connection &conn, qint64 userid, qint64 ygid)
+{
+    conn.ExecuteSql(
+        Sql("update hy_yuangong set bangding=0 where ygid=? and userid=?", { ygid, userid }));
+}
+
+} // namespace tavelro::accounts

@@ -1,0 +1,81 @@
+#pragma once
+// The employee dialog "员工信息". The employees list sets m_strMode ("add" or "edit", with
+// m_strYgid) and runs it. Adding stays open for one employee after another, refreshing the
+// recorded employees list after each, until cancelled; editing closes with OK after a save.
+// While editing, the button beside the phone binds the phone through WeChat or unbinds it.
+
+#include "foundation/db/adoconn.h"
+#include "foundation/ui/dialog.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tavelro::accounts {
+struct EmployeeFields;
+}
+
+class CYuangongDlg : public tavelro::ui::Dialog
+{
+    Q_OBJECT
+public:
+    static inline const QString ListTitle = QStringLiteral("员工信息");
+
+    explicit CYuangongDlg(QWidget *parent = nullptr);
+
+    // Checks the right 员工用户信息 and loads the stores and, to edit, the employee. False when
+    // the dialog ended as cancelled instead: right refused, or the employee is gone.
+    bool OnInitDialog() override;
+    // "保存".
+    void OnOK();
+    // The name changed: the pinyin code follows it.
+    void OnChangeName();
+    // The button beside the phone.
+    void OnBangding();
+
+    // Moves the texts between the members and the controls: from the controls when saving.
+    void UpdateData(bool saveAndValidate = true);
+
+    QString m_strMode;
+    QString m_strYgid;
+    QString m_strOldTel; // the phone as loaded; the account's phone follows it
+    bool m_bBound = false;
+
+    QLineEdit *m_edtBianhao = nullptr;
+    QLineEdit *m_edtMima = nullptr;
+    QLabel *m_stcMimaHint = nullptr;
+    QLineEdit *m_edtMing = nullptr;
+    QLineEdit *m_edtPinyin = nullptr;
+    QComboBox *m_cboDian = nullptr;
+    QLineEdit *m_edtTel = nullptr;
+    QPushButton *m_btnBangding = nullptr;
+    QLineEdit *m_edtDizhi = nullptr;
+    QRadioButton *m_rdoAdmin = nullptr;
+    QRadioButton *m_rdoOrdinary = nullptr;
+    QPushButton *m_btnOk = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+
+    QString m_strBianhao;
+    QString m_strMima;
+    QString m_strMing;
+    QString m_strPinyin;
+    QString m_strDian;
+    QString m_strTel;
+    QString m_strDizhi;
+    bool m_bAdmin = false;
+
+private:
+    tavelro::accounts::EmployeeFields fields() const;
+    bool loadEmployee();
+    void showBound(bool bound);
+    bool AddYuangong();
+    bool EditYuangong();
+    // The QR dialog for the phone in the given mode; true once the phone confirmed the scan.
+    bool scanConfirmed(const QString &mode);
+    void bind();
+    void unbind();
+
+    tavelro::db::CAdoConn m_conn;
+};

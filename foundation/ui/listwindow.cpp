@@ -1,0 +1,358 @@
+#include "listwindow.h"
+#include "chaxundlg.h"
+#include "iconbutton.h"
+#include "waitdlg.h"
+#include "xlsxexport.h"
+
+#include "foundation/db/dberror.h"
+#include "foundation/platform/desktop.h"
+#include "foundation/platform/dialogrunner.h"
+#include "foundation/platform/messagebox.h"
+#include "foundation/platform/paths.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+
+namespace tavelro::ui {
+
+namespace {
+
+    // The list of each title opened last, for the record dialogs that refresh it after an add.
+    QHash<QString, QPointer<ListWindow>> &recorded()
+    {
+        static QHash<QString, QPointer<ListWindow>> lists;
+        return lists;
+    }
+
+    QLabel *blueLabel(const QString &text, QWidget *parent)
+    {
+        auto *label = new QLabel(text, parent);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ListWindow::TextBlue);
+        label->setPalette(palette);
+        return label;
+    }
+
+    QFont titleFont()
+    {
+        QFont font(QStringLiteral("黑体"));
+        font.setPointSize(14);
+        return font;
+    }
+
+} // namespace
+
+ListWindow::ListWindow(const QString &title, Features features, QWidget *parent)
+    : QWidget(parent)
+    , m_strTitle(title)
+    , m_features(features)
+{
+    setWindowTitle(title);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Background);
+    setPalette(palette);
+
+    m_stcTitle = blueLabel(title, this);
+    m_stcTitle->setFont(titleFont());
+    m_stcTitle->move(12, 12);
+    m_stcTitle->adjustSize();
+
+    if (m_features & Search) {
+        // The label is drawn as a rounded blue face that lightens under the mouse.
+        m_btnSearch = new QPushButton(QStringLiteral("快速查询"), this);
+        m_btnSearch->setCursor(Qt::PointingHandCursor);
+        m_btnSearch->setStyleSheet(QStringLiteral(
+            "QPushButton { background: #2a6fd6; color: white; border: none; border-radius: 8px; }"
+            "QPushButton:hover { background: #5b9cf0; }"));
+        connect(m_btnSearch, &QPushButton::clicked, this, &ListWindow::OnSearch);
+    }
+    m_btnAdd = new QPushButton(this);
+    m_btnEdit = new QPushButton(this);
+    m_btnDelete = new QPushButton(this);
+    connect(m_btnAdd, &QPushButton::clicked, this, &ListWindow::OnAdd);
+    connect(m_btnEdit, &QPushButton::clicked, this, &ListWindow::OnEdit);
+    connect(m_btnDelete, &QPushButton::clicked, this, &ListWindow::OnDelete);
+    if (m_features & ShowAll) {
+        m_btnShowAll = new QPushButton(QStringLiteral("显示全部"), this);
+        connect(m_btnShowAll, &QPushButton::clicked, this, &ListWindow::OnShowAll);
+    }
+    if (m_features & Export) {
+        m_btnExport = new QPushButton(QStringLiteral("导出EXCEL"), this);
+        connect(m_btnExport, &QPushButton::clicked, this, &ListWindow::OnExportExcel);
+    }
+    m_btnHelp = new QPushButton(QStringLiteral("帮助"), this);
+    connect(m_btnHelp, &QPushButton::clicked, this, &ListWindow::OnHelp);
+    m_stcHint = blueLabel(QStringLiteral("双击选中..."), this);
+
+    m_grid = new Grid(this);
+    connect(m_grid, &Grid::cellDoubleClicked, this, &ListWindow::OnEdit);
+
+    m_btnClose = new CIconButton(QStringLiteral("×"), this);
+    m_btnClose->setFont(titleFont());
+    m_btnClose->SetColor(0, Background);
+    m_btnClose->SetColor(2, Background);
+    m_btnClose->setToolTip(QStringLiteral("关闭"));
+    connect(m_btnClose, &QPushButton::clicked, this, &ListWindow::OnClose);
+
+    Layout();
+}
+
+ListWindow::~ListWindow()
+{
+    auto it = recorded().find(m_strTitle);
+    if (it != recorded().end() && it.value() == this)
+        recorded().erase(it);
+}
+
+void ListWindow::setButtonTexts(const QString &add, const QString &edit, const QString &del)
+{
+    m_btnAdd->setText(add);
+    m_btnEdit->setText(edit);
+    m_btnDelete->setText(del);
+}
+
+ListWindow *ListWindow::recordedList(const QString &title)
+{
+    return recorded().value(title);
+}
+
+bool ListWindow::OnInitialUpdate()
+{
+    if (!checkRight()) {
+        closeFrame();
+        return false;
+    }
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->setWindowTitle(m_strTitle);
+    recorded().insert(m_strTitle, this);
+    Layout();
+    RefreshGrid();
+    return true;
+}
+
+void ListWindow::closeFrame()
+{
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void ListWindow::OnClose()
+{
+    closeFrame();
+}
+
+void ListWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void ListWindow::Layout()
+{
+    const int W = width();
+    const int H = height();
+    const int a = W / 100;
+    const int b = H / 100;
+    if (m_btnSearch)
+        m_btnSearch->setGeometry(5 * a, 7 * b, W / 14, 5 * b);
+    m_grid->setGeometry(a, H / 7, W - 2 * a, 75 * b);
+    m_btnClose->setGeometry(90 * a, H / 26, W / 50, 4 * b);
+    m_stcHint->setGeometry(a, 91 * b, W / 12, 2 * b);
+    m_btnAdd->setGeometry(5 * a, 95 * b, W / 12, 5 * b);
+    m_btnEdit->setGeometry(15 * a, 95 * b, W / 12, 5 * b);
+    m_btnDelete->setGeometry(25 * a, 95 * b, W / 12, 5 * b);
+    if (m_btnShowAll)
+        m_btnShowAll->setGeometry(35 * a, 95 * b, W / 12, 5 * b);
+    if (m_btnExport)
+        m_btnExport->setGeometry(45 * a, 95 * b, W / 10, 5 * b);
+    // Without the export the help takes the place the show-all button would have.
+    m_btnHelp->setGeometry((m_btnExport ? 57 : 35) * a, 95 * b, W / 14, 5 * b);
+}
+
+void ListWindow::setCondition(const db::Sql &condition)
+{
+    m_condition = condition;
+}
+
+db::Sql ListWindow::query() const
+{
+    return selectPart() + m_condition + orderPart();
+}
+
+void ListWindow::RefreshGrid()
+{
+    // One paint for the whole fill, however long the list.
+    m_grid->setUpdatesEnabled(false);
+    m_grid->clear();
+    try {
+        FillGrid();
+    } catch (const db::DbError &e) {
+        db::showDbError(e);
+    }
+    m_grid->setUpdatesEnabled(true);
+}
+
+void ListWindow::FillGrid()
+{
+    const QList<ListColumn> cols = columns();
+    QStringList headers { QStringLiteral("序号") };
+    QList<int> widths { Grid::fromTwips(800) };
+    QList<Grid::CellSource> sources { Grid::rowNumber() };
+    for (int i = 0; i < cols.size(); ++i) {
+        headers << cols[i].header;
+        widths << (i == 0 ? 0 : Grid::fromTwips(cols[i].twips));
+        sources << cols[i].source;
+    }
+    const db::Recordset rs = m_conn.GetRecordset(query());
+    m_grid->setColumns(headers, widths);
+    m_grid->setColumnAlignment(0, Qt::AlignCenter);
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols[i].alignment)
+            m_grid->setColumnAlignment(i + 1, cols[i].alignment);
+    }
+    if (rs.isEmpty()) {
+        // The header over one empty row, as an empty list has always looked.
+        m_grid->setRowCount(1);
+        return;
+    }
+    m_grid->fill(rs, sources);
+    db::Recordset row = rs;
+    for (int i = 0; !row.atEnd(); row.next(), ++i)
+        decorateRow(i, row);
+}
+
+QString ListWindow::currentKey()
+{
+    if (m_grid->rowCount() == 0)
+        return {};
+    if (m_grid->currentRow() < 0)
+        m_grid->setCurrentRow(0);
+    return m_grid->text(m_grid->currentRow(), 1);
+}
+
+void ListWindow::OnAdd()
+{
+    try {
+        addRecord();
+    } catch (const db::DbError &e) {
+        db::showDbError(e);
+    }
+}
+
+void ListWindow::OnEdit()
+{
+    const QString key = currentKey();
+    if (key.isEmpty())
+        return;
+    bool edited = false;
+    try {
+        edited = editRecord(key);
+    } catch (const db::DbError &e) {
+        db::showDbError(e);
+    }
+    if (edited)
+        RefreshGrid();
+}
+
+void ListWindow::OnDelete()
+{
+    const QString key = currentKey();
+    if (key.isEmpty())
+        return;
+    const QString name = m_grid->text(m_grid->currentRow(), nameColumn());
+    if (!platform::msg::ask(deleteQuestion() + name + QStringLiteral("?"), this))
+        return;
+    try {
+        const QString refusal = deleteRecord(key);
+        if (!refusal.isEmpty()) {
+            platform::msg::info(refusal, this);
+            return;
+        }
+    } catch (const db::DbError &e) {
+        db::showDbError(e);
+        return;
+    }
+    RefreshGrid();
+}
+
+void ListWindow::OnSearch()
+{
+    const QString kind = searchKind();
+    CChaxunDlg dlg(this);
+    dlg.m_strTitle = kind;
+    dlg.m_arrConditions = chaxunConditions(kind);
+    dlg.m_nConditions = int(dlg.m_arrConditions.size());
+    if (platform::runDialog(&dlg) != QDialog::Accepted)
+        return;
+    // A new search replaces the previous one.
+    m_condition = dlg.m_strWhere;
+    RefreshGrid();
+}
+
+void ListWindow::OnShowAll()
+{
+    m_condition = {};
+    RefreshGrid();
+}
+
+QList<ExportColumn> ListWindow::exportColumns() const
+{
+    QList<ExportColumn> result;
+    const QList<ListColumn> cols = columns();
+    for (int i = 1; i < cols.size(); ++i)
+        result.append({ cols[i].header, cols[i].source });
+    return result;
+}
+
+void ListWindow::OnExportExcel()
+{
+    exportExcel();
+}
+
+QString ListWindow::exportExcel()
+{
+    const QList<ExportColumn> cols = exportColumns();
+    QStringList headers;
+    for (const ExportColumn &col : cols)
+        headers << col.header;
+    QList<QStringList> rows;
+    {
+        WaitBox box = openWaitBox(this, QStringLiteral("正在导出,请稍候..."));
+        try {
+            // The query runs again, so the workbook holds the rows as they are now, searched and
+            // ordered as the grid shows them.
+            for (db::Recordset rs = m_conn.GetRecordset(query()); !rs.atEnd(); rs.next()) {
+                QStringList row;
+                for (const ExportColumn &col : cols)
+                    row << (col.source ? col.source(rs) : QString());
+                rows << row;
+            }
+        } catch (const db::DbError &e) {
+            box.reset();
+            db::showDbError(e);
+            return {};
+        }
+    }
+    const QString path = exportFilePath(m_strTitle);
+    if (!writeXlsx(path, headers, rows)) {
+        platform::messageBox({ QStringLiteral("tavelro"), QStringLiteral("无法创建Excel应用！"),
+                               platform::Buttons::Ok, platform::Icon::None, this });
+        return {};
+    }
+    platform::openUrl(QUrl::fromLocalFile(path));
+    return path;
+}
+
+void ListWindow::OnHelp()
+{
+    platform::openHelpPage(4, helpTopic());
+}
+
+} // namespace tavelro::ui

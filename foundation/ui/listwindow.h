@@ -1,0 +1,161 @@
+#pragma once
+// The base of the list windows: a sky-blue form in its own maximised child window with a title, a
+// grid over one query, the buttons to add, edit and delete through the record's dialog, a quick
+// search, "显示全部", an export to Excel, help and a "×" that closes the window. A list says what
+// it shows and does by overriding the hooks below; the base does the rest the same way for all.
+//
+// The grid's column 0 numbers the rows ("序号"), column 1 holds the record's key (hidden), and the
+// list's own columns follow. The query is the list's select part, then the current search
+// fragment, then its order part; a search replaces the previous one until "显示全部".
+//
+//     auto *view = new CShangdianView;
+//     frame->openChildView(view);
+//     view->OnInitialUpdate();   // checks the right (a refusal closes the child window), fills
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/sql.h"
+#include "foundation/ui/grid.h"
+
+#include <QFlags>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class CIconButton;
+class QLabel;
+class QPushButton;
+
+namespace tavelro::ui {
+
+// One column of a list after the row number: the first one is the record's key.
+struct ListColumn
+{
+    QString header;
+    int twips = 0; // width in the grid; the key's is always 0
+    Grid::CellSource source;
+    Qt::Alignment alignment = {}; // none: the grid's own
+};
+
+// One column of the Excel export.
+struct ExportColumn
+{
+    QString header;
+    Grid::CellSource source;
+};
+
+class ListWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // The controls a list has besides those every list has.
+    enum Feature {
+        Search = 0x1, // the 快速查询 label
+        ShowAll = 0x2, // "显示全部"
+        Export = 0x4, // "导出EXCEL"
+    };
+    Q_DECLARE_FLAGS(Features, Feature)
+
+    static inline const QColor Background = QColor(135, 206, 235);
+    static inline const QColor TextBlue = QColor(0, 0, 255);
+
+    // The title names the window, its child frame and its recorded entry (see recordedList).
+    ListWindow(const QString &title, Features features, QWidget *parent = nullptr);
+    ~ListWindow() override;
+
+    // Opening: the right (refused: the child window closes and false comes back), the frame's
+    // title, the recorded entry, then the grid. A database error is shown and the window stays.
+    bool OnInitialUpdate();
+
+    // Runs the query again and refills the grid; the record dialogs call it on a recorded list.
+    void RefreshGrid();
+
+    // The key of the row a command acts on: the header or no row means the first row; empty
+    // when the list is empty.
+    QString currentKey();
+
+    void OnAdd();
+    void OnEdit(); // also the grid's double click
+    void OnDelete();
+    void OnSearch(); // the 快速查询 label
+    void OnShowAll();
+    void OnExportExcel();
+    void OnHelp();
+    void OnClose(); // "×": closes the child window
+
+    // The search now applied (empty after "显示全部").
+    const db::Sql &condition() const { return m_condition; }
+    void setCondition(const db::Sql &condition);
+
+    // The statement the grid was last filled from (select part, search, order part).
+    db::Sql query() const;
+
+    // The list of this title opened last and still open, or null.
+    static ListWindow *recordedList(const QString &title);
+
+    // Writes the export's workbook and opens it; the file's path, or empty when nothing was
+    // written (the operator was told why).
+    QString exportExcel();
+
+    QString title() const { return m_strTitle; }
+
+    db::CAdoConn m_conn;
+
+    QLabel *m_stcTitle = nullptr;
+    QPushButton *m_btnSearch = nullptr; // the 快速查询 label, only with Search
+    QPushButton *m_btnAdd = nullptr;
+    QPushButton *m_btnEdit = nullptr;
+    QPushButton *m_btnDelete = nullptr;
+    QPushButton *m_btnShowAll = nullptr; // only with ShowAll
+    QPushButton *m_btnExport = nullptr; // only with Export
+    QPushButton *m_btnHelp = nullptr;
+    QLabel *m_stcHint = nullptr;
+    Grid *m_grid = nullptr;
+    CIconButton *m_btnClose = nullptr;
+
+protected:
+    // The captions of the add, edit and delete buttons ("添加门店", ...).
+    void setButtonTexts(const QString &add, const QString &edit, const QString &del);
+
+    // The operator's right to the list; false refuses it (the hook shows the message).
+    virtual bool checkRight() { return true; }
+    // The columns after the row number, the key first.
+    virtual QList<ListColumn> columns() const = 0;
+    // The query up to and including its account filter, and what follows the search.
+    virtual db::Sql selectPart() const = 0;
+    virtual db::Sql orderPart() const { return {}; }
+    // A row's cells after the fill wrote them (flags shown as text, colours).
+    virtual void decorateRow(int /*row*/, const db::Recordset & /*rs*/) { }
+
+    // The record dialog adding records; it refreshes the recorded list itself.
+    virtual void addRecord() = 0;
+    // The record dialog editing the key's record; true when it ended with OK.
+    virtual bool editRecord(const QString &key) = 0;
+    // The question before a delete ("确定要删除门店:"), and the grid column of the name it names.
+    virtual QString deleteQuestion() const = 0;
+    virtual int nameColumn() const { return 2; }
+    // Deletes the key's record; the refusal to show, or empty when it is gone.
+    virtual QString deleteRecord(const QString &key) = 0;
+
+    // The search dialog's kind (its title); the conditions follow from it.
+    virtual QString searchKind() const { return {}; }
+    // The export's columns; by default the list's columns after the key.
+    virtual QList<ExportColumn> exportColumns() const;
+
+    // The help topic of the maker's help pages.
+    virtual int helpTopic() const = 0;
+
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Layout();
+    void FillGrid();
+    void closeFrame();
+
+    QString m_strTitle;
+    Features m_features;
+    db::Sql m_condition;
+};
+
+} // namespace tavelro::ui
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(tavelro::ui::ListWindow::Features)

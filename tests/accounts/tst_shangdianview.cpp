@@ -1,0 +1,192 @@
+// The stores list: what it lists, the store dialog's adds and edits showing at once, the delete
+// with its question and refusals, and the right that keeps an ordinary operator out.
+
+#include "operatorfixture.h"
+
+#include "accounts/shangdiandlg.h"
+#include "accounts/shangdianview.h"
+
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList names(const CShangdianView &view)
+{
+    QStringList texts;
+    for (int row = 0; row < view.m_grid->rowCount(); ++row)
+        texts << view.m_grid->text(row, 2);
+    return texts;
+}
+
+qint64 addStoreRow(test::OperatorFixture &f, qint64 userid, const QString &name)
+{
+    return f.conn.Insert(u"hy_dian"_s,
+                         { { "userid", userid },
+                           { "ming", name },
+                           { "dianhua", u"0571-1"_s },
+                           { "dizhi", u"分店路2号"_s },
+                           { "xuhao", QString() } });
+}
+
+// The store dialog as the operator fills it and presses 确定; it ends as the dialog decides.
+void scriptStoreDialog(test::OperatorFixture &f, const QString &name, bool thenCancel)
+{
+    f.seams.scriptDialog([=](QDialog *d) {
+        auto *dlg = qobject_cast<CShangdianDlg *>(d);
+        if (!dlg->initialise())
+            return int(QDialog::Rejected);
+        dlg->m_edtMing->setText(name);
+        dlg->OnOK();
+        return thenCancel ? int(QDialog::Rejected) : dlg->result();
+    });
+}
+
+} // namespace
+
+class TestShangdianView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
+    void listsOnlyTheAccountsStores()
+    {
+        test::OperatorFixture f;
+        f.logIn(test::OperatorFixture::Administrator);
+        const QString own
+            = f.conn
+                  .GetRecordset(db::Sql("select ming from hy_dian where did=?", { f.service.did }))
+                  .text(u"ming");
+        const qint64 other = f.service.addAccount(u"shop2"_s, u"13900000000"_s);
+        addStoreRow(f, other, u"别家店"_s);
+        const qint64 branch = addStoreRow(f, f.service.userid, u"分店"_s);
+
+        CShangdianView view;
+        QVERIFY(view.OnInitialUpdate());
+        QCOMPARE(names(view), QStringList({ own, u"分店"_s }));
+        QCOMPARE(view.m_grid->text(1, 1), QString::number(branch));
+        QCOMPARE(view.m_grid->text(1, 3), u"0571-1"_s);
+        QCOMPARE(view.m_grid->text(1, 4), u"分店路2号"_s);
+        QCOMPARE(view.m_btnDelete->text(), u"删除门店Del"_s);
+        QVERIFY(!view.m_btnSearch && !view.m_btnShowAll && !view.m_btnExport);
+        QCOMPARE(CShangdianView::recorded(), &view);
+
+        view.OnHelp();
+        QCOMPARE(f.seams.opened.size(), 1);
+        QVERIFY(f.seams.opened[0].url.toString().endsWith(u"/help/bbs/a/a.asp?b=4&id=7"_s));
+    }
+
+    void addsShowInTheListOpenedLast()
+    {
+        test::OperatorFixture f;
+        f.logIn(test::OperatorFixture::Administrator);
+        CShangdianView first;
+        first.OnInitialUpdate();
+        auto second = std::make_unique<CShangdianView>();
+        second->OnInitialUpdate();
+
+        // The dialog stays open after the add: the list opened last shows the store at once.
+        scriptStoreDialog(f, u"新店"_s, true);
+        first.OnAdd();
+        QVERIFY(names(*second).contains(u"新店"_s));
+        QVERIFY(!names(first).contains(u"新店"_s));
+
+        // With that list closed, an add refreshes no list.
+        second.reset();
+        QCOMPARE(CShangdianView::recorded(), nullptr);
+        scriptStoreDialog(f, u"又一店"_s, true);
+        first.OnAdd();
+        QVERIFY(!names(first).contains(u"又一店"_s));
+    }
+
+    void anEditShowsAfterOk()
+    {
+        test::OperatorFixture f;
+        f.logIn(test::OperatorFixture::Administrator);
+        addStoreRow(f, f.service.userid, u"分店"_s);
+        CShangdianView view;
+        view.OnInitialUpdate();
+        view.m_grid->setCurrentRow(1);
+        scriptStoreDialog(f, u"改名店"_s, false);
+        view.OnEdit();
+        QCOMPARE(f.seams.texts(), QStringList({ u"门店名修改成功!"_s }));
+        QCOMPARE(names(view).value(1), u"改名店"_s);
+    }
+
+    void deleteAsksAndKeepsWhatItMayNotDelete_data()
+    {
+        QTest::addColumn<QString>("store"); // own, journal (a referenced branch), free
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("refusal"); // empty: deleted when the answer is yes
+        QTest::newRow("own store") << u"own"_s << int(platform::IdYes) << u"本地门店无法删除!"_s;
+        QTest::newRow("journal rows")
+            << u"journal"_s << int(platform::IdYes) << u"无法完成删除,至少有一条信息与其关联!"_s;
+        QTest::newRow("answered no") << u"free"_s << int(platform::IdNo) << QString();
+        QTest::newRow("deleted") << u"free"_s << int(platform::IdYes) << QString();
+    }
+    void deleteAsksAndKeepsWhatItMayNotDelete()
+    {
+        QFETCH(QString, store);
+        QFETCH(int, answer);
+        QFETCH(QString, refusal);
+        test::OperatorFixture f;
+        f.logIn(test::OperatorFixture::Administrator);
+        const qint64 branch = addStoreRow(f, f.service.userid, u"分店"_s);
+        if (store == u"journal"_s)
+            f.conn.Insert(u"hy_caiwumx"_s,
+                          { { "userid", f.service.userid },
+                            { "did", branch },
+                            { "bianhao", u"CZ1"_s },
+                            { "lei", u"充值"_s } });
+        CShangdianView view;
+        view.OnInitialUpdate();
+        const QStringList before = names(view);
+        view.m_grid->setCurrentRow(store == u"own"_s ? 0 : 1);
+        f.seams.answer(answer);
+        view.OnDelete();
+
+        QCOMPARE(f.seams.messages.value(0).text,
+                 u"确定要删除门店:"_s + before.value(store == u"own"_s ? 0 : 1) + u"?"_s);
+        const bool deleted = refusal.isEmpty() && answer == platform::IdYes;
+        QCOMPARE(f.seams.texts().mid(1),
+                 refusal.isEmpty() ? QStringList() : QStringList { refusal });
+        QCOMPARE(names(view).size(), deleted ? 1 : 2);
+        QCOMPARE(f.conn.GetRecordset(db::Sql("select did from hy_dian where did=?", { branch }))
+                     .isEmpty(),
+                 deleted);
+    }
+
+    void aRefusedRightClosesTheWindow()
+    {
+        test::OperatorFixture f;
+        f.setRight(u"门店信息"_s, 0);
+        auto *frame = new QMdiSubWindow;
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        auto *view = new CShangdianView;
+        frame->setWidget(view);
+        frame->show();
+        QPointer<QMdiSubWindow> watch(frame);
+
+        QVERIFY(!view->OnInitialUpdate());
+        QCOMPARE(f.seams.texts(), QStringList({ u"对不起您没有此权限!"_s }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(watch.isNull());
+        QCOMPARE(CShangdianView::recorded(), nullptr);
+
+        // Granted, the same operator gets the list.
+        f.setRight(u"门店信息"_s, 1);
+        CShangdianView granted;
+        QVERIFY(granted.OnInitialUpdate());
+        QCOMPARE(granted.m_grid->rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestShangdianView)
+#include "tst_shangdianview.moc"
