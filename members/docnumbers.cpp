@@ -1,0 +1,189 @@
+#include "docnumbers.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/clock.h"
+
+namespace tavelro::members {
+
+namespace {
+
+    struct KindInfo
+    {
+        const char16_t *lei;
+        const char16_t *prefix;
+        bool carriesOperator;
+        bool ordersStock; // numbers the stock movements instead of the journal
+    };
+
+    const KindInfo &info(DocKind kind)
+    {
+        static const KindInfo kinds[] = {
+            { u"充值", u"CZ", true, false }, { u"续卡", u"XK", true, false },
+            { u"消费", u"XF", true, false }, { u"计时消费", u"JSXF", true, false },
+            { u"进货", u"JH", false, true }, { u"退货", u"TH", false, true },
+        };
+        return kinds[static_cast<int>(kind)];
+    }
+
+    // Creates the account's counter row of the kind with 1 unless it exists; true when it did.
+    // Two workstations creating it at once end with one row (the schema keeps one per kind).
+    bool createCounterRow(db::Connection &conn, qint64 userid, DocKind kind)
+    {
+        return conn.ExecuteSql(
+                   db::Sql("insert into hy_bianhao (userid, lei, bianhao) values (?, ?, 1)"
+                           " on conflict (userid, lei) do nothing",
+                           { userid, kindText(kind) }))
+            > 0;
+    }
+
+    // The stored counter, or -1 without a row. Inside a transaction it keeps the row locked
+    // until the transaction ends (the embedded back end holds its write lock already).
+    int storedCounter(db::Connection &conn, qint64 userid, DocKind kind)
+    {
+        db::Recordset rs
+            = conn.GetRecordset(db::Sql("select bianhao from hy_bianhao where lei=? and userid=?",
+                                        { kindText(kind), userid })
+                                + (conn.inTransaction() ? db::Sql::forUpdate() : db::Sql()));
+        return rs.isEmpty() ? -1 : int(rs.integer(u"bianhao"));
+    }
+
+    // The counter row exists and is locked for the rest of the caller's transaction.
+    int lockCounter(db::Connection &conn, qint64 userid, DocKind kind, bool *created = nullptr)
+    {
+        db::requireTransaction(conn);
+        const bool made = createCounterRow(conn, userid, kind);
+        if (created)
+            *created = made;
+        return storedCounter(conn, userid, kind);
+    }
+
+    int raise(db::Connection &conn, qint64 userid, DocKind kind)
+    {
+        conn.ExecuteSql(db::Sql("update hy_bianhao set bianhao=bianhao+1 where lei=? and userid=?",
+                                { kindText(kind), userid }));
+        return storedCounter(conn, userid, kind);
+    }
+
+    // Moves the counter on while a posted document carries the number built from it.
+    template<typename Build>
+    int firstFreeCounter(db::Connection &conn, qint64 userid, DocKind kind, int counter,
+                         QString &number, Build build)
+    {
+        while (numberUsed(conn, userid, kind, number)) {
+            counter = raise(conn, userid, kind);
+            number = build(counter);
+        }
+        return counter;
+    }
+
+} // namespace
+
+QString kindText(DocKind kind)
+{
+    return QString::fromUtf16(info(kind).lei);
+}
+
+QString kindPrefix(DocKind kind)
+{
+    return QString::fromUtf16(info(kind).prefix);
+}
+
+bool kindCarriesOperator(DocKind kind)
+{
+    return info(kind).carriesOperator;
+}
+
+QString formatDocNumber(DocKind kind, const QString &ygid, const QDate &day, int counter)
+{
+    return kindPrefix(kind) + (kindCarriesOperator(kind) ? ygid : QString())
+        + day.toString(u"yyyyMMdd") + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'));
+}
+
+int readCounter(db::Connection &conn, qint64 userid, DocKind kind)
+{
+    const int counter = storedCounter(conn, userid, kind);
+    if (counter >= 0)
+        return counter;
+    db::Transaction t(conn);
+    createCounterRow(conn, userid, kind);
+    const int created = storedCounter(conn, userid, kind);
+    t.commit();
+    return created;
+}
+
+int advanceCounter(db::Connection &conn, qint64 userid, DocKind kind)
+{
+    db::Transaction t(conn);
+    const int counter = createCounterRow(conn, userid, kind) ? storedCounter(conn, userid, kind)
+                                                             : raise(conn, userid, kind);
+    t.commit();
+    return counter;
+}
+
+bool numberUsed(db::Connection &conn, qint64 userid, DocKind kind, const QString &number)
+{
+    const db::Sql query = info(kind).ordersStock
+        ? db::Sql("select kcmxid from hy_kucunmx where bianhao=? and userid=?", { number, userid })
+        : db::Sql("select cwmxid from hy_caiwumx where bianhao=? and userid=?", { number, userid });
+    return !conn.GetRecordset(query).isEmpty();
+}
+
+DocumentNumber::DocumentNumber(DocKind kind, QString ygid)
+    : m_kind(kind)
+    , m_ygid(std::move(ygid))
+{
+}
+
+void DocumentNumber::build(int counter)
+{
+    m_counter = counter;
+    m_text = formatDocNumber(m_kind, m_ygid, platform::today(), counter);
+}
+
+void DocumentNumber::open(db::Connection &conn, qint64 userid)
+{
+    build(readCounter(conn, userid, m_kind));
+}
+
+void DocumentNumber::show(const QString &stored)
+{
+    m_text = stored;
+}
+
+void DocumentNumber::next(db::Connection &conn, qint64 userid, bool advance)
+{
+    build(advance ? advanceCounter(conn, userid, m_kind) : readCounter(conn, userid, m_kind));
+}
+
+QString DocumentNumber::claim(db::Connection &conn, qint64 userid)
+{
+    int counter = lockCounter(conn, userid, m_kind);
+    QString number = m_text;
+    if (!numberUsed(conn, userid, m_kind, number))
+        return number;
+    // The shown number went to another document: the next free one, dated now.
+    counter = raise(conn, userid, m_kind);
+    number = formatDocNumber(m_kind, m_ygid, platform::today(), counter);
+    counter = firstFreeCounter(conn, userid, m_kind, counter, number, [this](int c) {
+        return formatDocNumber(m_kind, m_ygid, platform::today(), c);
+    });
+    m_counter = counter;
+    m_text = number;
+    return number;
+}
+
+QString claimTopUpNumber(db::Connection &conn, qint64 userid)
+{
+    constexpr DocKind kind = DocKind::Chongzhi;
+    bool created = false;
+    int counter = lockCounter(conn, userid, kind, &created);
+    if (created)
+        counter = raise(conn, userid, kind);
+    const auto build = [](int c) { return formatDocNumber(kind, QString(), platform::today(), c); };
+    QString number = build(counter);
+    firstFreeCounter(conn, userid, kind, counter, number, build);
+    return number;
+}
+
+} // namespace tavelro::members

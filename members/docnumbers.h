@@ -1,0 +1,88 @@
+#pragma once
+// Document numbers: prefix of the kind, the operator's employee id for the kinds that carry it,
+// the date the number was built ("yyyyMMdd") and a counter kept per account and kind in
+// hy_bianhao ("%3.3d"). The stored counter is the counter of the number the next document shows;
+// it never resets with the date.
+//
+// Showing a number reads the counter; only a posting decides the number for good. claim() runs
+// in the posting's transaction, holds the counter row until that transaction ends and moves past
+// every number already posted, so two workstations never post the same number. Everything a
+// posting changes here rolls back with it: a failed posting consumes no number.
+//
+// Database failures are thrown as DbError; the in-memory counter and number keep their previous
+// values then.
+
+#include <QDate>
+#include <QString>
+
+namespace tavelro::db {
+class Connection;
+}
+
+namespace tavelro::members {
+
+enum class DocKind { Chongzhi, Xuka, Xiaofei, Jishi, Jinhuo, Tuihuo };
+
+// The kind as stored in hy_bianhao.lei and hy_caiwumx.lei: "充值", "续卡", "消费", "计时消费",
+// "进货", "退货".
+QString kindText(DocKind kind);
+// "CZ", "XK", "XF", "JSXF", "JH", "TH".
+QString kindPrefix(DocKind kind);
+// Purchase and return orders never carry the operator's id; every other kind does.
+bool kindCarriesOperator(DocKind kind);
+
+// prefix + operator id (kinds that carry it; taken unchanged) + yyyyMMdd + counter ("%3.3d": 7 ->
+// "007", 1000 -> "1000").
+QString formatDocNumber(DocKind kind, const QString &ygid, const QDate &day, int counter);
+
+// The stored counter of the kind; a missing row is created with 1.
+int readCounter(db::Connection &conn, qint64 userid, DocKind kind);
+// Raises the stored counter by one (a missing row is created with 1 instead) and returns it.
+int advanceCounter(db::Connection &conn, qint64 userid, DocKind kind);
+// Whether a posted document of the account carries the number: the journal for the member
+// operations, the stock movements for purchase and return orders.
+bool numberUsed(db::Connection &conn, qint64 userid, DocKind kind, const QString &number);
+
+// The number of one posting dialog (its counter member and m_strBianhao).
+class DocumentNumber
+{
+public:
+    // ygid: the logged-in operator's employee id as text, used only by the kinds that carry it.
+    DocumentNumber(DocKind kind, QString ygid);
+
+    DocKind kind() const { return m_kind; }
+    int counter() const { return m_counter; }
+    // The number shown beside "流水:".
+    const QString &text() const { return m_text; }
+
+    // A new document: the stored counter, not advanced, with today's date.
+    void open(db::Connection &conn, qint64 userid);
+    // View mode: the stored document's number, no counter read.
+    void show(const QString &stored);
+    // The dialog's NextBianhao followed by a rebuild with today's date: advances the stored
+    // counter when `advance` (a dialog with an empty mode), otherwise only reads it.
+    void next(db::Connection &conn, qint64 userid, bool advance);
+
+    // The number the posting is written under. Inside the posting's transaction (throws DbError
+    // outside one): locks the counter row, keeps the shown number when no posted document carries
+    // it, otherwise advances the counter and rebuilds with today's date until the number is free.
+    // The counter is left for the caller, who advances it after posting a new document (next())
+    // and leaves it for a dialog that posts once on behalf of another.
+    QString claim(db::Connection &conn, qint64 userid);
+
+private:
+    void build(int counter);
+
+    DocKind m_kind;
+    QString m_ygid;
+    int m_counter = 0;
+    QString m_text;
+};
+
+// The number of a top-up made at checkout: "CZ" without the operator's id, on the recharge
+// counter taken as it stands (a missing row is created and raised once, so a new account's first
+// top-up carries 002). A number already in the journal moves the counter on until the number is
+// free. Inside the posting's transaction (throws DbError outside one).
+QString claimTopUpNumber(db::Connection &conn, qint64 userid);
+
+} // namespace tavelro::members

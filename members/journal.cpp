@@ -1,0 +1,35 @@
+#include "journal.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/transaction.h"
+
+namespace tavelro::members {
+
+QString topUpRemark()
+{
+    return QStringLiteral("余额不足,补充充值");
+}
+
+qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &entry)
+{
+    db::requireTransaction(conn);
+    return conn.Insert(QStringLiteral("hy_caiwumx"),
+                       { { "userid", userid },
+                         { "hyid", entry.hyid },
+                         { "did", entry.did },
+                         { "ygid", entry.ygid },
+                         { "bianhao", entry.bianhao },
+                         { "lei", entry.lei },
+                         { "jine", QVariant::fromValue(entry.jine) },
+                         { "mingxi", QVariant::fromValue(entry.mingxi) },
+                         { "beizhu", entry.beizhu } });
+}
+
+int deleteJournal(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    db::requireTransaction(conn);
+    return conn.ExecuteSql(
+        db::Sql("delete from hy_caiwumx where bianhao=? and userid=?", { bianhao, userid }));
+}
+
+} // namespace tavelro::members

@@ -1,0 +1,37 @@
+#pragma once
+// The operation journal hy_caiwumx: one row per money or uses operation of a member (recharge,
+// renewal, consumption, timed consumption, the top-up at checkout), found again by its number.
+// Its insertion time (shijian) is always the database's own.
+
+#include "foundation/util/decimal.h"
+
+#include <QString>
+
+namespace tavelro::db {
+class Connection;
+}
+
+namespace tavelro::members {
+
+struct JournalEntry
+{
+    qint64 hyid = 0; // the member
+    qint64 did = 0; // the workstation's store
+    qint64 ygid = 0; // the operator, or the employee chosen as 经手 for sales
+    QString bianhao; // the document number
+    QString lei; // "充值", "续卡", "消费" or "计时消费"
+    Decimal jine; // what each kind stores, as the dialog shows it
+    Decimal mingxi;
+    QString beizhu;
+};
+
+// The remark of the top-up a checkout makes for a short balance.
+QString topUpRemark();
+
+// Adds the row inside the posting's transaction (throws DbError outside one); returns its key.
+qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &entry);
+// A void: deletes every row of the account that carries the number, inside the void's
+// transaction; returns how many went.
+int deleteJournal(db::Connection &conn, qint64 userid, const QString &bianhao);
+
+} // namespace tavelro::members

@@ -1,0 +1,419 @@
+// Document numbers and the operation journal on a real database, on both back ends: the number
+// of each kind, the counter per account and kind, what a posting claims, and two workstations
+// posting at the same moment.
+
+#include "tests/support/seams.h"
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+#include "members/docnumbers.h"
+#include "members/journal.h"
+
+#include <QAtomicInt>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+#include <functional>
+
+using namespace tavelro;
+using namespace tavelro::db;
+using namespace tavelro::members;
+
+Q_DECLARE_METATYPE(tavelro::members::DocKind)
+
+namespace {
+
+const QString kYgid = QStringLiteral("12");
+
+QDateTime at(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
+
+bool fails(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DbError &) {
+        return true;
+    }
+    return false;
+}
+
+// What a posting of the kind leaves behind that the used-number test looks for.
+void post(Connection &c, qint64 userid, DocKind kind, const QString &number)
+{
+    if (kind == DocKind::Jinhuo || kind == DocKind::Tuihuo) {
+        c.Insert(QStringLiteral("hy_kucunmx"),
+                 { { "userid", userid }, { "bianhao", number }, { "lei", kindText(kind) } });
+        return;
+    }
+    JournalEntry e;
+    e.bianhao = number;
+    e.lei = kindText(kind);
+    writeJournal(c, userid, e);
+}
+
+// One posting of a dialog that stays open for the next document.
+QString postNew(Connection &c, qint64 userid, DocumentNumber &doc)
+{
+    Transaction t(c);
+    const QString number = doc.claim(c, userid);
+    post(c, userid, doc.kind(), number);
+    doc.next(c, userid, true);
+    t.commit();
+    return number;
+}
+
+int storedCounter(Connection &c, qint64 userid, DocKind kind)
+{
+    Recordset rs = c.GetRecordset(
+        Sql("select bianhao from hy_bianhao where lei=? and userid=?", { kindText(kind), userid }));
+    return rs.isEmpty() ? -1 : int(rs.integer(u"bianhao"));
+}
+
+void setCounter(Connection &c, qint64 userid, DocKind kind, int value)
+{
+    readCounter(c, userid, kind);
+    c.ExecuteSql(Sql("update hy_bianhao set bianhao=? where lei=? and userid=?",
+                     { value, kindText(kind), userid }));
+}
+
+} // namespace
+
+class TestDocNumbers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
+    void numberOfEachKind_data()
+    {
+        QTest::addColumn<DocKind>("kind");
+        QTest::addColumn<QString>("ygid");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<QString>("number");
+        const QDate day(2024, 1, 5);
+        QTest::addRow("renewal") << DocKind::Xuka << kYgid << day << 7 << "XK1220240105007";
+        QTest::addRow("recharge") << DocKind::Chongzhi << kYgid << day << 1 << "CZ1220240105001";
+        QTest::addRow("sale") << DocKind::Xiaofei << kYgid << day << 42 << "XF1220240105042";
+        QTest::addRow("timed sale") << DocKind::Jishi << kYgid << day << 999 << "JSXF1220240105999";
+        QTest::addRow("four digits")
+            << DocKind::Xuka << kYgid << QDate(2024, 12, 31) << 1000 << "XK12202412311000";
+        QTest::addRow("purchase: no id") << DocKind::Jinhuo << kYgid << day << 3 << "JH20240105003";
+        QTest::addRow("return: no id") << DocKind::Tuihuo << kYgid << day << 3 << "TH20240105003";
+        QTest::addRow("top-up: no id")
+            << DocKind::Chongzhi << QString() << day << 2 << "CZ20240105002";
+    }
+
+    void numberOfEachKind()
+    {
+        QFETCH(DocKind, kind);
+        QFETCH(QString, ygid);
+        QFETCH(QDate, day);
+        QFETCH(int, counter);
+        QFETCH(QString, number);
+        QCOMPARE(formatDocNumber(kind, ygid, day, counter), number);
+    }
+
+    void countersPerAccountAndKind()
+    {
+        test::TestService service(test::currentBackend());
+        test::Seams seams;
+        seams.fixClock(at("2024-01-05T10:00:00"));
+        CAdoConn c;
+        const qint64 other
+            = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
+
+        DocumentNumber renewal(DocKind::Xuka, kYgid);
+        renewal.open(c, service.userid);
+        QCOMPARE(renewal.text(), QStringLiteral("XK1220240105001"));
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Xuka), 1);
+        renewal.open(c, service.userid); // opening again neither creates nor advances
+        QCOMPARE(renewal.counter(), 1);
+        QCOMPARE(
+            c.GetRecordset(Sql("select bhid from hy_bianhao where userid=?", { service.userid }))
+                .size(),
+            1);
+
+        renewal.next(c, service.userid, true);
+        QCOMPARE(renewal.text(), QStringLiteral("XK1220240105002"));
+        renewal.next(c, service.userid, false); // a dialog with a mode only reads
+        QCOMPARE(renewal.counter(), 2);
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Xuka), 2);
+
+        // NextBianhao on a missing row creates it with 1 rather than 2.
+        QCOMPARE(advanceCounter(c, service.userid, DocKind::Xiaofei), 1);
+        QCOMPARE(readCounter(c, other, DocKind::Xuka), 1);
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Xuka), 2);
+
+        setCounter(c, service.userid, DocKind::Jinhuo, 999);
+        DocumentNumber order(DocKind::Jinhuo, kYgid);
+        order.next(c, service.userid, true);
+        QCOMPARE(order.text(), QStringLiteral("JH202401051000"));
+    }
+
+    void theDateIsTakenWhenTheNumberIsBuilt_data()
+    {
+        QTest::addColumn<QDateTime>("opened");
+        QTest::addColumn<QDateTime>("posted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("next");
+        QTest::addRow("day") << at("2024-01-05T23:59:59") << at("2024-01-06T00:00:01")
+                             << "XK1220240105001"
+                             << "XK1220240106002";
+        QTest::addRow("month") << at("2024-01-31T23:59:00") << at("2024-02-01T08:00:00")
+                               << "XK1220240131001"
+                               << "XK1220240201002";
+        QTest::addRow("year") << at("2023-12-31T22:00:00") << at("2024-01-01T00:30:00")
+                              << "XK1220231231001"
+                              << "XK1220240101002";
+    }
+
+    void theDateIsTakenWhenTheNumberIsBuilt()
+    {
+        QFETCH(QDateTime, opened);
+        QFETCH(QDateTime, posted);
+        QFETCH(QString, shown);
+        QFETCH(QString, next);
+        test::TestService service(test::currentBackend());
+        test::Seams seams;
+        CAdoConn c;
+        DocumentNumber doc(DocKind::Xuka, kYgid);
+        seams.fixClock(opened);
+        doc.open(c, service.userid);
+        seams.fixClock(posted);
+        // A dialog left open over midnight posts under the date it showed; the counter goes on.
+        QCOMPARE(postNew(c, service.userid, doc), shown);
+        QCOMPARE(doc.text(), next);
+    }
+
+    void aPostingMovesPastAUsedNumber_data()
+    {
+        QTest::addColumn<DocKind>("kind");
+        QTest::addRow("journal") << DocKind::Xuka;
+        QTest::addRow("stock movements") << DocKind::Tuihuo;
+    }
+
+    void aPostingMovesPastAUsedNumber()
+    {
+        QFETCH(DocKind, kind);
+        test::TestService service(test::currentBackend());
+        test::Seams seams;
+        seams.fixClock(at("2024-01-05T10:00:00"));
+        CAdoConn c;
+        const QString prefix = formatDocNumber(kind, kYgid, QDate(2024, 1, 5), 0).chopped(3);
+        DocumentNumber first(kind, kYgid), second(kind, kYgid);
+        first.open(c, service.userid);
+        second.open(c, service.userid);
+        QCOMPARE(second.text(), first.text());
+
+        QVERIFY(fails([&] { first.claim(c, service.userid); })); // only inside a posting
+        QCOMPARE(postNew(c, service.userid, first), prefix + QStringLiteral("001"));
+        // The other workstation showed 001 too; the stored counter is already 2 and is raised
+        // once more, as the dialogs always did.
+        QCOMPARE(postNew(c, service.userid, second), prefix + QStringLiteral("003"));
+        QCOMPARE(storedCounter(c, service.userid, kind), 4);
+
+        // A dialog opened by another posts the shown number and leaves the counter.
+        DocumentNumber once(kind, kYgid), menu(kind, kYgid);
+        once.open(c, service.userid);
+        {
+            Transaction t(c);
+            post(c, service.userid, kind, once.claim(c, service.userid));
+            t.commit();
+        }
+        menu.open(c, service.userid);
+        QCOMPARE(menu.text(), prefix + QStringLiteral("004"));
+        QCOMPARE(postNew(c, service.userid, menu), prefix + QStringLiteral("005"));
+        QCOMPARE(menu.text(), prefix + QStringLiteral("006"));
+
+        // Numbers that earlier one-off postings took are all passed, not only the first.
+        Transaction t(c);
+        post(c, service.userid, kind, prefix + QStringLiteral("006"));
+        post(c, service.userid, kind, prefix + QStringLiteral("007"));
+        QCOMPARE(menu.claim(c, service.userid), prefix + QStringLiteral("008"));
+    }
+
+    void aFailedPostingConsumesNoNumber()
+    {
+        test::TestService service(test::currentBackend());
+        test::Seams seams;
+        seams.fixClock(at("2024-01-05T10:00:00"));
+        CAdoConn c;
+        DocumentNumber doc(DocKind::Xiaofei, kYgid);
+        doc.open(c, service.userid);
+        {
+            Transaction t(c);
+            post(c, service.userid, DocKind::Xiaofei, doc.text());
+            t.commit();
+        }
+        {
+            Transaction t(c);
+            QCOMPARE(doc.claim(c, service.userid), QStringLiteral("XF1220240105002"));
+            post(c, service.userid, DocKind::Xiaofei, doc.text());
+            doc.next(c, service.userid, true);
+            // no commit: the posting failed
+        }
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 1);
+        QVERIFY(
+            !numberUsed(c, service.userid, DocKind::Xiaofei, QStringLiteral("XF1220240105002")));
+        DocumentNumber again(DocKind::Xiaofei, kYgid);
+        again.open(c, service.userid);
+        QCOMPARE(postNew(c, service.userid, again), QStringLiteral("XF1220240105002"));
+    }
+
+    void topUpsAtCheckout()
+    {
+        test::TestService service(test::currentBackend());
+        test::Seams seams;
+        seams.fixClock(at("2024-01-05T10:00:00"));
+        CAdoConn c;
+        QVERIFY(fails([&] { claimTopUpNumber(c, service.userid); }));
+        Transaction t(c);
+        const QString first = claimTopUpNumber(c, service.userid);
+        QCOMPARE(first, QStringLiteral("CZ20240105002"));
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Chongzhi), 2);
+        QCOMPARE(claimTopUpNumber(c, service.userid), first); // taken as it stands
+        post(c, service.userid, DocKind::Chongzhi, first);
+        // A second top-up the same day must not share the first one's number: a void deletes by it.
+        QCOMPARE(claimTopUpNumber(c, service.userid), QStringLiteral("CZ20240105003"));
+        t.commit();
+    }
+
+    void theJournalRow()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const qint64 other
+            = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
+        JournalEntry e { 41,
+                         service.did,
+                         service.adminYgid,
+                         QStringLiteral("XK1220240105001"),
+                         QStringLiteral("续卡"),
+                         *Decimal::parse(u"100.5"),
+                         Decimal::fromInt(10),
+                         QStringLiteral("备注") };
+        QVERIFY(fails([&] { writeJournal(c, service.userid, e); }));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+        qint64 key = 0;
+        {
+            Transaction t(c);
+            key = writeJournal(c, service.userid, e);
+            writeJournal(c, service.userid, e);
+            writeJournal(c, other, e);
+            JournalEntry topUp = e;
+            topUp.bianhao = QStringLiteral("CZ20240105002");
+            topUp.lei = kindText(DocKind::Chongzhi);
+            topUp.beizhu = topUpRemark();
+            writeJournal(c, service.userid, topUp);
+            t.commit();
+        }
+        Recordset rs = c.GetRecordset(Sql("select * from hy_caiwumx where cwmxid=?", { key }));
+        QCOMPARE(rs.integer(u"userid"), service.userid);
+        QCOMPARE(rs.integer(u"hyid"), 41);
+        QCOMPARE(rs.integer(u"did"), service.did);
+        QCOMPARE(rs.integer(u"ygid"), service.adminYgid);
+        QCOMPARE(rs.text(u"bianhao"), e.bianhao);
+        QCOMPARE(rs.text(u"lei"), QStringLiteral("续卡"));
+        QCOMPARE(rs.decimal(u"jine"), e.jine);
+        QCOMPARE(rs.decimal(u"mingxi"), e.mingxi);
+        QCOMPARE(rs.text(u"beizhu"), QStringLiteral("备注"));
+        // The database stamps the row in local time.
+        const QDateTime stamped = rs.dateTime(u"shijian");
+        QVERIFY2(stamped >= before && stamped <= QDateTime::currentDateTime().addSecs(2),
+                 qPrintable(stamped.toString(Qt::ISODate)));
+
+        QVERIFY(fails([&] { deleteJournal(c, service.userid, e.bianhao); }));
+        Transaction t(c);
+        QCOMPARE(deleteJournal(c, service.userid, e.bianhao), 2);
+        t.commit();
+        QVERIFY(numberUsed(c, service.userid, DocKind::Chongzhi, QStringLiteral("CZ20240105002")));
+        QVERIFY(numberUsed(c, other, DocKind::Xuka, e.bianhao));
+        QVERIFY(!numberUsed(c, service.userid, DocKind::Xuka, e.bianhao));
+    }
+
+    void aSecondWorkstationWaitsForTheFirstPosting()
+    {
+        test::TestService service(test::currentBackend());
+        test::Seams seams;
+        seams.fixClock(at("2024-01-05T10:00:00"));
+        CAdoConn a;
+        DocumentNumber shownA(DocKind::Xuka, kYgid), shownB(DocKind::Xuka, kYgid);
+        shownA.open(a, service.userid);
+        shownB.open(a, service.userid);
+
+        Transaction t(a);
+        QCOMPARE(shownA.claim(a, service.userid), QStringLiteral("XK1220240105001"));
+        QAtomicInt finished;
+        QString numberB;
+        QString errorB;
+        QThread *worker = QThread::create([&] {
+            CAdoConn b; // the other workstation
+            try {
+                numberB = postNew(b, service.userid, shownB);
+            } catch (const DbError &e) {
+                errorB = e.description();
+            }
+            finished.storeRelease(1);
+        });
+        worker->start();
+        QTest::qWait(400);
+        QVERIFY2(!finished.loadAcquire(), qPrintable(errorB)); // held off by the counter row
+        post(a, service.userid, DocKind::Xuka, shownA.text());
+        shownA.next(a, service.userid, true);
+        t.commit();
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
+        QCOMPARE(numberB, QStringLiteral("XK1220240105003"));
+        QCOMPARE(storedCounter(a, service.userid, DocKind::Xuka), 4);
+    }
+
+    void workstationsPostingTogetherNeverShareANumber()
+    {
+        test::TestService service(test::currentBackend());
+        constexpr int Workers = 3;
+        constexpr int Postings = 12;
+        QList<QThread *> threads;
+        QList<QStringList> numbers(Workers);
+        QAtomicInt failures;
+        for (int w = 0; w < Workers; ++w) {
+            threads << QThread::create([&, w] {
+                CAdoConn c;
+                try {
+                    DocumentNumber doc(DocKind::Xiaofei, kYgid);
+                    doc.open(c, service.userid);
+                    for (int i = 0; i < Postings; ++i)
+                        numbers[w] << postNew(c, service.userid, doc);
+                } catch (const DbError &e) {
+                    qWarning("%s", qPrintable(e.description()));
+                    failures.ref();
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(120000));
+            delete t;
+        }
+        QCOMPARE(failures.loadRelaxed(), 0);
+        QSet<QString> distinct;
+        for (const QStringList &list : numbers)
+            distinct.unite(QSet<QString>(list.begin(), list.end()));
+        QCOMPARE(distinct.size(), Workers * Postings);
+        CAdoConn c;
+        QCOMPARE(c.GetRecordset(Sql("select distinct bianhao from hy_caiwumx where userid=?",
+                                    { service.userid }))
+                     .size(),
+                 Workers * Postings);
+    }
+};
+
+QTEST_MAIN(TestDocNumbers)
+#include "tst_docnumbers.moc"

@@ -1,0 +1,458 @@
+// Receipts printed to a PDF file and read back with pdftotext: their lines, values, fonts,
+// footer, paging and the failures that print nothing. Runs on both back ends.
+
+#include "tests/accounts/operatorfixture.h"
+
+#include "foundation/platform/printer.h"
+#include "members/receipt.h"
+
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavelro;
+using namespace tavelro::members;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime Now(QDate(2024, 5, 3), QTime(14, 5, 6));
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Prints to a PDF at a receipt printer's resolution on paper of the given height, and puts the
+// real printer back when it goes.
+class PdfPrinter
+{
+public:
+    explicit PdfPrinter(qreal heightMm = 297)
+    {
+        const auto pdf = platform::pdfPrinterFactory(path);
+        m_previous = platform::setPrinterFactory([pdf, heightMm] {
+            auto printer = pdf();
+            printer->setResolution(203);
+            printer->setPageSize(QPageSize(QSizeF(210, heightMm), QPageSize::Millimeter));
+            return printer;
+        });
+    }
+    ~PdfPrinter() { platform::setPrinterFactory(m_previous); }
+
+    // The lines of the text, blanks squeezed, empty lines left out.
+    QStringList lines(int page = 0) const
+    {
+        QStringList args { QStringLiteral("-layout") };
+        if (page > 0)
+            args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                 << QString::number(page);
+        QStringList out;
+        for (const QString &line :
+             run(QStringLiteral("pdftotext"), args << path << QStringLiteral("-")).split(u'\n')) {
+            const QString s = line.simplified();
+            if (!s.isEmpty() && s != QStringLiteral("\f"))
+                out << s;
+        }
+        return out;
+    }
+    // Top and height of the first word that starts with the text, in points of the page.
+    QPair<qreal, qreal> box(const QString &start) const
+    {
+        static const QRegularExpression word(
+            QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" "
+                           "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        const QString html = run(QStringLiteral("pdftotext"),
+                                 { QStringLiteral("-bbox"), path, QStringLiteral("-") });
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(3).startsWith(start))
+                return { m.captured(1).toDouble(),
+                         m.captured(2).toDouble() - m.captured(1).toDouble() };
+        }
+        return { -1, -1 };
+    }
+    int pages() const
+    {
+        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                           .match(run(QStringLiteral("pdfinfo"), { path }));
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    bool printed() const { return QFile::exists(path); }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+
+private:
+    platform::PrinterFactory m_previous;
+};
+
+// Every expected line appears, in this order, each in a line of its own or at its start.
+void expectInOrder(const QStringList &lines, const QStringList &expected)
+{
+    int at = 0;
+    for (const QString &e : expected) {
+        while (at < lines.size() && !lines[at].startsWith(e))
+            ++at;
+        QVERIFY2(at < lines.size(),
+                 qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(e, lines.join(u'\n'))));
+        ++at;
+    }
+}
+
+struct Shop : test::OperatorFixture
+{
+    Shop()
+    {
+        seams.fixClock(Now);
+        hyid = QString::number(
+            conn.Insert(QStringLiteral("hy_hy"),
+                        { { "userid", service.userid },
+                          { "bianhao", QStringLiteral("K0088") },
+                          { "ming", QStringLiteral("张三") },
+                          { "yufu", QVariant::fromValue(Decimal::fromRaw(150'500'000)) },
+                          { "xiaofei", QVariant::fromValue(Decimal::fromInt(320)) },
+                          { "jifen", QVariant::fromValue(Decimal::fromInt(32)) } }));
+    }
+    qint64 addGoods(const QString &name)
+    {
+        return conn.Insert(QStringLiteral("hy_shangpin"),
+                           { { "userid", service.userid },
+                             { "ming", name },
+                             { "danwei", QStringLiteral("小时") } });
+    }
+    void addSaleLine(const QString &number, qint64 spid, int shu, int jine)
+    {
+        conn.Insert(QStringLiteral("hy_spxfmx"),
+                    { { "userid", service.userid },
+                      { "bianhao", number },
+                      { "spid", spid },
+                      { "shu", QVariant::fromValue(Decimal::fromInt(shu)) },
+                      { "jine", QVariant::fromValue(Decimal::fromInt(jine)) } });
+    }
+    ReceiptHeader header(const QString &number) const
+    {
+        return { QStringLiteral("本店"), number, theApp.m_strYgid, std::nullopt };
+    }
+    ReceiptMember member() const
+    {
+        return { hyid, QStringLiteral("张三"), QStringLiteral("金卡") };
+    }
+
+    QString hyid;
+};
+
+const QString Rule35(35, u'=');
+const QString Rule36(36, u'=');
+const QString Footer = QStringLiteral("谢谢您的惠顾,欢迎您再次光临!");
+
+} // namespace
+
+class TestReceipt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
+    void printsEachKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("expected");
+        const QString time = QStringLiteral("交易时间:2024-05-03 14:05:06");
+        QTest::newRow("renewal") << u"renewal"_s
+                                 << QStringList { u"本店续卡单据"_s,
+                                                  u"单据编号:XK-0001"_s,
+                                                  u"经手人:0001"_s,
+                                                  time,
+                                                  Rule35,
+                                                  u"会员卡号:K0088"_s,
+                                                  u"会员姓名:张三"_s,
+                                                  u"会员类别:金卡"_s,
+                                                  u"续卡金额:200"_s,
+                                                  u"卡上总额(次):150.5"_s,
+                                                  u"到期时间:2025-05-03"_s,
+                                                  Rule35,
+                                                  Footer };
+        QTest::newRow("recharge") << u"recharge"_s
+                                  << QStringList { u"本店充值单据"_s,
+                                                   u"单据编号:CZ-0002"_s,
+                                                   u"经手人:0001"_s,
+                                                   time,
+                                                   Rule35,
+                                                   u"会员卡号:K0088"_s,
+                                                   u"会员姓名:张三"_s,
+                                                   u"会员类别:金卡"_s,
+                                                   u"充值现金:100"_s,
+                                                   u"充值金额(次):120"_s,
+                                                   u"卡上总额:270.5"_s,
+                                                   Rule35,
+                                                   Footer };
+        QTest::newRow("checkout counted") << u"checkout"_s
+                                          << QStringList { u"本店消费单据"_s,
+                                                           u"单据编号:XF-0003"_s,
+                                                           time,
+                                                           Rule35,
+                                                           u"名称 数量(次) 金额"_s,
+                                                           u"洗车 2 30"_s,
+                                                           u"打蜡 1 80.5"_s,
+                                                           QString(32, u'-'),
+                                                           u"会员卡号:K0088"_s,
+                                                           u"会员姓名:张三"_s,
+                                                           u"会员类别:金卡"_s,
+                                                           u"消费次数:3"_s,
+                                                           u"卡上余额(次):150.5"_s,
+                                                           u"累计消费:320"_s,
+                                                           u"累计积分:32"_s,
+                                                           Rule36,
+                                                           Footer };
+        QTest::newRow("timed settlement by hour")
+            << u"timed"_s
+            << QStringList { u"本店计时消费单据"_s,
+                             u"单据编号:JSXF-0004"_s,
+                             u"经手人:0001"_s,
+                             u"开始时间:2024-05-03 12:05:06"_s,
+                             u"结束时间:2024-05-03 14:05:06"_s,
+                             Rule35,
+                             u"名称 小时(天) 金额"_s,
+                             u"包间 2 60"_s,
+                             Rule36,
+                             u"会员卡号:K0088"_s,
+                             u"会员姓名:张三"_s,
+                             u"会员类别:金卡"_s,
+                             u"消费金额:60"_s,
+                             u"卡上余额:150.5"_s,
+                             u"累计消费:320"_s,
+                             u"累计积分:32"_s,
+                             Footer };
+        QTest::newRow("timing start ticket by day") << u"start"_s
+                                                    << QStringList { u"本店计时消费单据"_s,
+                                                                     u"单据编号:JSXF-0005"_s,
+                                                                     u"开始时间:2024-05-03"_s,
+                                                                     u"结束时间:2024-05-05"_s,
+                                                                     Rule35,
+                                                                     u"名称 小时(天)"_s,
+                                                                     u"包间 2"_s,
+                                                                     Rule36,
+                                                                     u"会员卡号:K0088"_s,
+                                                                     u"会员姓名:张三"_s,
+                                                                     u"会员类别:金卡"_s,
+                                                                     Footer };
+        // pdftotext leaves out the blanks between the sample's rule characters
+        const QString Wide(12, u'＝');
+        QTest::newRow("settings sample") << u"sample"_s
+                                         << QStringList { u"XX单据"_s,
+                                                          u"单据编号:XX-XXXX-XX-XX-XXX"_s,
+                                                          u"经手人:XXX"_s,
+                                                          time,
+                                                          Wide,
+                                                          u"名称 数量(次) 金额"_s,
+                                                          u"XXXX X XXX"_s,
+                                                          u"XXXX X XXX"_s,
+                                                          u"----------------"_s,
+                                                          u"会员卡号:XXXXXX"_s,
+                                                          u"XX金额:XXX"_s,
+                                                          u"累计积分:XXX"_s,
+                                                          Wide,
+                                                          Footer };
+    }
+    void printsEachKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, expected);
+        Shop shop;
+        PdfPrinter pdf;
+        const qint64 room = shop.addGoods(QStringLiteral("包间"));
+        TimedReceipt timed { shop.header(QString()),
+                             shop.member(),
+                             QString::number(room),
+                             false,
+                             Now.addSecs(-7200),
+                             Now,
+                             2,
+                             QStringLiteral("60") };
+        if (kind == u"renewal"_s) {
+            printRenewalReceipt(
+                shop.conn,
+                { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, QDate(2025, 5, 3) });
+        } else if (kind == u"recharge"_s) {
+            printRechargeReceipt(shop.conn,
+                                 { shop.header(u"CZ-0002"_s), shop.member(), u"100"_s, u"120"_s,
+                                   u"270.5"_s, std::nullopt });
+        } else if (kind == u"checkout"_s) {
+            shop.addSaleLine(u"XF-0003"_s, shop.addGoods(QStringLiteral("洗车")), 2, 30);
+            shop.addSaleLine(u"XF-0003"_s, shop.addGoods(QStringLiteral("打蜡")), 1, 0);
+            shop.conn.ExecuteSql(db::Sql("update hy_spxfmx set jine=? where jine=0",
+                                         { QVariant::fromValue(Decimal::fromRaw(80'500'000)) }));
+            const qint64 gone = shop.addGoods(QStringLiteral("已删商品"));
+            shop.addSaleLine(u"XF-0003"_s, gone, 1, 5);
+            shop.conn.ExecuteSql(db::Sql("delete from hy_shangpin where spid=?", { gone }));
+            printCheckoutReceipt(
+                shop.conn, { shop.header(u"XF-0003"_s), shop.member(), true, u"3"_s, u"110.5"_s });
+            QVERIFY(!pdf.lines().join(u'\n').contains(QStringLiteral("已删商品")));
+        } else if (kind == u"timed"_s) {
+            timed.header.number = u"JSXF-0004"_s;
+            printTimedReceipt(shop.conn, timed);
+        } else if (kind == u"start"_s) {
+            timed.header.number = u"JSXF-0005"_s;
+            timed.byDay = true;
+            timed.start = QDateTime(QDate(2024, 5, 3), QTime(9, 0));
+            timed.end = QDateTime(QDate(2024, 5, 5), QTime(9, 0));
+            printTimedStartTicket(shop.conn, timed);
+        } else {
+            printSampleReceipt(shop.conn);
+        }
+        QVERIFY(shop.seams.messages.isEmpty());
+        const QStringList lines = pdf.lines();
+        expectInOrder(lines, expected);
+        if (kind == u"recharge"_s)
+            QVERIFY(!lines.join(u'\n').contains(QStringLiteral("到期时间")));
+        const bool branded = kind == u"renewal"_s || kind == u"recharge"_s || kind == u"checkout"_s
+            || kind == u"sample"_s;
+        QCOMPARE(lines.join(u'\n').contains(QStringLiteral("青禾坊软件:")), branded);
+    }
+
+    // Without validity the expiry line stays empty and the rule keeps its place.
+    void ruleKeepsItsLineWithoutExpiry()
+    {
+        Shop shop;
+        PdfPrinter pdf;
+        printRenewalReceipt(shop.conn,
+                            { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
+        const qreal amount = pdf.box(QStringLiteral("续卡金额")).first;
+        const qreal total = pdf.box(QStringLiteral("卡上总额")).first;
+        const qreal rule = pdf.box(QStringLiteral("=====")).first; // first is line 6
+        const qreal header = pdf.box(QStringLiteral("交易时间")).first;
+        const qreal pitch = total - amount;
+        QVERIFY(pitch > 0);
+        QVERIFY(qAbs((rule - header) - pitch) < 0.5);
+        QVERIFY(!pdf.lines().join(u'\n').contains(QStringLiteral("到期时间")));
+        const QStringList lines = pdf.lines();
+        QCOMPARE(lines.count(Rule35), 2);
+    }
+
+    void reprintShowsTheStoredTime()
+    {
+        Shop shop;
+        PdfPrinter pdf;
+        const QDateTime stored(QDate(2023, 11, 20), QTime(9, 8, 7));
+        ReceiptHeader header = shop.header(u"CZ-0002"_s);
+        header.stored = stored;
+        printRechargeReceipt(
+            shop.conn, { header, shop.member(), u"100"_s, u"100"_s, u"250.5"_s, std::nullopt });
+        expectInOrder(pdf.lines(),
+                      { (QStringLiteral("交易时间:") + storedTimeText(stored)).simplified() });
+        QVERIFY(storedTimeText(stored).contains(QStringLiteral("07")));
+        QVERIFY(!storedTimeText(QDateTime(QDate(2023, 11, 20), QTime(0, 0))).contains(u':'));
+    }
+
+    void usesTheAccountsFontsSizesAndFooter()
+    {
+        Shop shop;
+        PdfPrinter pdf;
+        shop.conn.ExecuteSql(db::Sql(
+            "update hy_xiaopiao set ziti1=?,daxiao1=200,ziti2=?,daxiao2=96,beizhu=? where userid=?",
+            { QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans Mono"),
+              QStringLiteral("多谢光临 See you"), shop.service.userid }));
+        ReceiptHeader header = shop.header(u"XK-0001"_s);
+        header.store = u"Shop"_s; // Latin letters, so the title's own face is used
+        printRenewalReceipt(shop.conn, { header, shop.member(), u"200"_s, std::nullopt });
+        const QString fonts = run(QStringLiteral("pdffonts"), { pdf.path });
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSerif")), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSansMono")), qPrintable(fonts));
+        const qreal title = pdf.box(QStringLiteral("Shop")).second;
+        const qreal body = pdf.box(QStringLiteral("单据编号")).second;
+        QVERIFY2(title / body > 1.7 && title / body < 2.4,
+                 qPrintable(QString::number(title / body)));
+        expectInOrder(pdf.lines(), { Rule35, QStringLiteral("多谢光临 See you") });
+    }
+
+    // A footer longer than its rectangle is cut at the rectangle's bottom.
+    void longFooterIsClipped()
+    {
+        Shop shop;
+        PdfPrinter pdf;
+        QStringList words;
+        for (int i = 0; i < 400; ++i)
+            words << QStringLiteral("w%1").arg(i);
+        shop.conn.ExecuteSql(db::Sql("update hy_xiaopiao set beizhu=? where userid=?",
+                                     { words.join(u' '), shop.service.userid }));
+        printRenewalReceipt(shop.conn,
+                            { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
+        const QString text = pdf.lines().join(u' ');
+        QVERIFY(text.contains(QStringLiteral("w0 ")));
+        QVERIFY(!text.contains(QStringLiteral("w399")));
+    }
+
+    // Two goods lines more than the first page holds: they go to the top of the next page and the
+    // member block follows them there.
+    void checkoutContinuesOnANewPage()
+    {
+        Shop shop;
+        PdfPrinter pdf(150);
+        const auto printer = platform::makePrinter();
+        const int perPage = printer->height() / QFontMetrics(QFont(), printer.get()).height() - 3;
+        const int count = perPage - 6 + 2;
+        for (int i = 0; i < count; ++i)
+            shop.addSaleLine(u"XF-0009"_s,
+                             shop.addGoods(QStringLiteral("商品%1").arg(i, 2, 10, QChar(u'0'))), 1,
+                             i + 1);
+        printCheckoutReceipt(
+            shop.conn, { shop.header(u"XF-0009"_s), shop.member(), false, u"20"_s, u"210"_s });
+        QCOMPARE(pdf.pages(), 2);
+        const QStringList first = pdf.lines(1);
+        const QStringList last = pdf.lines(2);
+        expectInOrder(first,
+                      { QStringLiteral("本店消费单据"), QStringLiteral("商品00 1 1"),
+                        QStringLiteral("商品%1 1 %2").arg(count - 3).arg(count - 2) });
+        QVERIFY(!first.join(u'\n').contains(QStringLiteral("会员卡号")));
+        QCOMPARE(last.value(0), QStringLiteral("商品%1 1 %2").arg(count - 2).arg(count - 1));
+        expectInOrder(last,
+                      { QStringLiteral("商品%1 1 %2").arg(count - 1).arg(count), QString(32, u'-'),
+                        QStringLiteral("消费金额:210"), Rule36, Footer });
+    }
+
+    void missingRowShowsTheErrorAndPrintsNothing_data()
+    {
+        QTest::addColumn<int>("remove");
+        QTest::newRow("settings") << 0;
+        QTest::newRow("member") << 1;
+        QTest::newRow("employee") << 2;
+    }
+    void missingRowShowsTheErrorAndPrintsNothing()
+    {
+        QFETCH(int, remove);
+        Shop shop;
+        PdfPrinter pdf;
+        const QVariant id = shop.service.userid;
+        const db::Sql removals[] = { db::Sql("delete from hy_xiaopiao where userid=?", { id }),
+                                     db::Sql("delete from hy_hy where userid=?", { id }),
+                                     db::Sql("delete from hy_yuangong where userid=?", { id }) };
+        shop.conn.ExecuteSql(removals[remove]);
+        printRenewalReceipt(shop.conn,
+                            { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
+        QCOMPARE(shop.seams.messages.size(), 1);
+        QVERIFY(!pdf.printed());
+    }
+
+    void noPrinterPrintsNothingSilently()
+    {
+        Shop shop;
+        const auto previous
+            = platform::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+        printRenewalReceipt(shop.conn,
+                            { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
+        platform::setPrinterFactory(previous);
+        QVERIFY(shop.seams.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReceipt)
+#include "tst_receipt.moc"
