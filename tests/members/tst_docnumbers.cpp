@@ -4,6 +4,7 @@
 
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
+#include "tests/support/workstations.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -380,29 +381,15 @@ private slots:
         test::TestService service(test::currentBackend());
         constexpr int Workers = 3;
         constexpr int Postings = 12;
-        QList<QThread *> threads;
         QList<QStringList> numbers(Workers);
-        QAtomicInt failures;
-        for (int w = 0; w < Workers; ++w) {
-            threads << QThread::create([&, w] {
-                CAdoConn c;
-                try {
-                    DocumentNumber doc(DocKind::Xiaofei, kYgid);
-                    doc.open(c, service.userid);
-                    for (int i = 0; i < Postings; ++i)
-                        numbers[w] << postNew(c, service.userid, doc);
-                } catch (const DbError &e) {
-                    qWarning("%s", qPrintable(e.description()));
-                    failures.ref();
-                }
-            });
-            threads.last()->start();
-        }
-        for (QThread *t : threads) {
-            QVERIFY(t->wait(120000));
-            delete t;
-        }
-        QCOMPARE(failures.loadRelaxed(), 0);
+        const int failures = test::runWorkstations(Workers, [&](int w) {
+            CAdoConn c;
+            DocumentNumber doc(DocKind::Xiaofei, kYgid);
+            doc.open(c, service.userid);
+            for (int i = 0; i < Postings; ++i)
+                numbers[w] << postNew(c, service.userid, doc);
+        });
+        QCOMPARE(failures, 0);
         QSet<QString> distinct;
         for (const QStringList &list : numbers)
             distinct.unite(QSet<QString>(list.begin(), list.end()));

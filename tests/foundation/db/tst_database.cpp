@@ -3,6 +3,7 @@
 
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
+#include "tests/support/workstations.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -296,31 +297,17 @@ private slots:
         }
         constexpr int Workers = 4;
         constexpr int Postings = 25;
-        QList<QThread *> threads;
-        QAtomicInt failures;
-        for (int w = 0; w < Workers; ++w) {
-            threads << QThread::create([&] {
-                CAdoConn c;  // each workstation its own connection
-                try {
-                    for (int i = 0; i < Postings; ++i) {
-                        Transaction t(c);
-                        c.ExecuteSql(Sql("update hy_hy set yufu=yufu+?, jifen=jifen+1 where hyid=? and userid=?",
-                                         {QVariant::fromValue(*Decimal::parse(u"0.01")), hyid, service.userid}));
-                        c.Insert(QStringLiteral("hy_caiwumx"), {{"userid", service.userid}, {"hyid", hyid}});
-                        t.commit();
-                    }
-                } catch (const DbError &e) {
-                    qWarning("%s", qPrintable(e.description()));
-                    failures.ref();
-                }
-            });
-            threads.last()->start();
-        }
-        for (QThread *t : threads) {
-            QVERIFY(t->wait(120000));
-            delete t;
-        }
-        QCOMPARE(failures.loadRelaxed(), 0);
+        const int failures = test::runWorkstations(Workers, [&](int) {
+            CAdoConn c;  // each workstation its own connection
+            for (int i = 0; i < Postings; ++i) {
+                Transaction t(c);
+                c.ExecuteSql(Sql("update hy_hy set yufu=yufu+?, jifen=jifen+1 where hyid=? and userid=?",
+                                 {QVariant::fromValue(*Decimal::parse(u"0.01")), hyid, service.userid}));
+                c.Insert(QStringLiteral("hy_caiwumx"), {{"userid", service.userid}, {"hyid", hyid}});
+                t.commit();
+            }
+        });
+        QCOMPARE(failures, 0);
         CAdoConn c;
         Recordset rs = c.GetRecordset(Sql("select yufu, jifen from hy_hy where hyid=?", {hyid}));
         QCOMPARE(rs.decimal(u"yufu").toPlainText(), QStringLiteral("1"));
