@@ -1,5 +1,6 @@
 #include "employees.h"
 #include "qualifiedtable.h"
+#include "stores.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -91,9 +92,8 @@ std::optional<Employee> findEmployee(db::Connection &conn, qint64 userid, qint64
 
 QString workstationStoreName(db::Connection &conn, qint64 userid, const QString &xuhao)
 {
-    const db::Recordset rs = conn.GetRecordset(
-        Sql("select ming from hy_dian where xuhao=? and userid=? order by did", { xuhao, userid }));
-    return rs.isEmpty() ? QString() : rs.text(u"ming");
+    const std::optional<Store> store = storeOfWorkstation(conn, userid, xuhao);
+    return store ? store->fields.ming : QString();
 }
 
 EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFields &fields)

@@ -2,6 +2,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/initialdata.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/messagebox.h"
 #include "shell/tavelroapp.h"
@@ -71,20 +72,13 @@ bool isOrdinaryOperator()
 
 const QStringList &allRights()
 {
-    static const QStringList names {
-        QStringLiteral("会员类别"),     QStringLiteral("会员信息"),
-        QStringLiteral("会员消费"),     QStringLiteral("会员充值"),
-        QStringLiteral("会员续卡"),     QStringLiteral("积分兑换"),
-        QStringLiteral("计时消费"),     QStringLiteral("商品服务信息"),
-        QStringLiteral("员工用户信息"), QStringLiteral("门店信息"),
-        QStringLiteral("商品进退货"),   QStringLiteral("短信服务中心"),
-        QStringLiteral("短信模板"),     QStringLiteral("通讯录"),
-        QStringLiteral("发送短信"),     QStringLiteral("会员操作流水"),
-        QStringLiteral("会员财务状况"), QStringLiteral("会员消费状况"),
-        QStringLiteral("会员积分状况"), QStringLiteral("库存状况"),
-        QStringLiteral("更换操作员"),   QStringLiteral("修改密码"),
-        QStringLiteral("备份数据"),     QStringLiteral("小票配置"),
-    };
+    // The initial data lists every right once, in the dialog's order.
+    static const QStringList names = [] {
+        QStringList list;
+        for (const db::RightDefault &right : db::defaultRights())
+            list << right.ming;
+        return list;
+    }();
     return names;
 }
 

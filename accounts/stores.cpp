@@ -75,6 +75,16 @@ std::optional<Store> findStore(db::Connection &conn, qint64 userid, qint64 did)
     return storeOf(rs);
 }
 
+std::optional<Store> storeOfWorkstation(db::Connection &conn, qint64 userid, const QString &xuhao)
+{
+    const db::Recordset rs = conn.GetRecordset(
+        db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where xuhao=? and userid=? order by did",
+                { xuhao, userid }));
+    if (rs.isEmpty())
+        return std::nullopt;
+    return storeOf(rs);
+}
+
 QString signatureFromStoreName(const QString &name)
 {
     if (gbk::byteLength(name) < 6)

@@ -38,6 +38,8 @@ struct StoreResult
 // The account's stores, in the order they were added.
 QList<Store> listStores(db::Connection &conn, qint64 userid);
 std::optional<Store> findStore(db::Connection &conn, qint64 userid, qint64 did);
+// The first store bound to the workstation, if any.
+std::optional<Store> storeOfWorkstation(db::Connection &conn, qint64 userid, const QString &xuhao);
 
 // The SMS signature a store names when the start-up adds it: the first six GBK bytes of its name
 // (three Chinese characters), cut before a character that would not fit; "默认" for a shorter name.

@@ -11,6 +11,7 @@
 #include "accounts/erweimadlg.h"
 #include "accounts/phonebinding.h"
 #include "accounts/shangdiandlg.h"
+#include "accounts/stores.h"
 #include "accounts/yhzhucedlg.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/setup.h"
@@ -70,8 +71,8 @@ bool accountExists(db::Connection &accounts, const QString &userid)
 
 QString storeOfWorkstation(db::Connection &main, qint64 userid, const QString &xuhao)
 {
-    db::Recordset rs = main.GetRecordset(Sql("select did from hy_dian where xuhao=? and userid=? order by did", {xuhao, userid}));
-    return rs.atEnd() ? QString() : QString::number(rs.integer(u"did"));
+    const std::optional<accounts::Store> store = accounts::storeOfWorkstation(main, userid, xuhao);
+    return store ? QString::number(store->did) : QString();
 }
 
 } // namespace
