@@ -347,10 +347,11 @@ private slots:
         header.stored = stored;
         printRechargeReceipt(
             shop.conn, { header, shop.member(), u"100"_s, u"100"_s, u"250.5"_s, std::nullopt });
-        expectInOrder(pdf.lines(),
-                      { (QStringLiteral("交易时间:") + storedTimeText(stored)).simplified() });
-        QVERIFY(storedTimeText(stored).contains(QStringLiteral("07")));
-        QVERIFY(!storedTimeText(QDateTime(QDate(2023, 11, 20), QTime(0, 0))).contains(u':'));
+        // One format whatever the workstation's language (the tests run under C.UTF-8, where
+        // it used to print "20 Nov 2023 09:08:07").
+        expectInOrder(pdf.lines(), { QStringLiteral("交易时间:2023-11-20 09:08:07") });
+        QCOMPARE(storedTimeText(QDateTime(QDate(2023, 11, 20), QTime(0, 0))),
+                 u"2023-11-20 00:00:00"_s);
     }
 
     void usesTheAccountsFontsSizesAndFooter()
