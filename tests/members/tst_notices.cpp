@@ -231,8 +231,8 @@ private slots:
                                << u"2024-05-03 14:05:06"_s;
         QTest::addRow("zh_CN") << QLocale(QLocale::Chinese, QLocale::China) << kPosted
                                << u"2024-05-03 14:05:06"_s;
-        QTest::addRow("midnight keeps its time") << QLocale(QLocale::German, QLocale::Germany)
-                                                 << midnight << u"2023-11-20 00:00:00"_s;
+        QTest::addRow("midnight keeps its time")
+            << QLocale(QLocale::German, QLocale::Germany) << midnight << u"2023-11-20 00:00:00"_s;
     }
     void noticeTimeIsFixed()
     {

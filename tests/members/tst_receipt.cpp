@@ -392,8 +392,9 @@ private slots:
 
     // The layout is in the printer's own units: at 203 dpi the 400-unit title and footer
     // rectangles are 50 mm wide and land on an 80 mm receipt roll, with the title centred in its
-    // own rectangle (at the screen's 96 dpi they were 106 mm wide). Words are what pdftotext reads, in points from the paper's edge; the layout's
-    // origin is the printable area's corner, found from the first header line at x = 2.
+    // own rectangle (at the screen's 96 dpi they were 106 mm wide). Words are what pdftotext reads,
+    // in points from the paper's edge; the layout's origin is the printable area's corner, found
+    // from the first header line at x = 2.
     void landsOnTheReceiptPaper()
     {
         Shop shop;

@@ -140,15 +140,14 @@ void TestDecimal::parse_data()
     QTest::addRow("empty") << QString() << false << QString();
     QTest::addRow("point only") << u"."_s << false << QString();
     QTest::addRow("largest") << u"9223372036854.775807"_s << true << u"9223372036854.775807"_s;
-    QTest::addRow("smallest") << u"-9223372036854.775807"_s << true
-                              << u"-9223372036854.775807"_s;
+    QTest::addRow("smallest") << u"-9223372036854.775807"_s << true << u"-9223372036854.775807"_s;
     QTest::addRow("one step past the largest") << u"9223372036854.775808"_s << false << QString();
     QTest::addRow("one step past the smallest") << u"-9223372036854.775808"_s << false << QString();
     QTest::addRow("rounds past the largest") << u"9223372036854.7758075"_s << false << QString();
-    QTest::addRow("rounds down to the largest") << u"9223372036854.7758074"_s << true
-                                                << u"9223372036854.775807"_s;
-    QTest::addRow("far too many digits") << u"123456789012345678901234567890"_s << false
-                                         << QString();
+    QTest::addRow("rounds down to the largest")
+        << u"9223372036854.7758074"_s << true << u"9223372036854.775807"_s;
+    QTest::addRow("far too many digits")
+        << u"123456789012345678901234567890"_s << false << QString();
 }
 
 void TestDecimal::parse()
@@ -296,26 +295,26 @@ void TestDecimal::overflowRefuses_data()
     const Decimal tenMillion = Decimal::fromInt(10'000'000);
 
     QTest::addRow("ten million squared") << u"*"_s << tenMillion << tenMillion << QString();
-    QTest::addRow("largest times minus one") << u"*"_s << max << Decimal::fromInt(-1)
-                                             << u"-9223372036854.775807"_s;
+    QTest::addRow("largest times minus one")
+        << u"*"_s << max << Decimal::fromInt(-1) << u"-9223372036854.775807"_s;
     QTest::addRow("largest times 1.000001") << u"*"_s << max << dec("1.000001") << QString();
     QTest::addRow("largest plus one step") << u"+"_s << max << step << QString();
     QTest::addRow("smallest minus one step") << u"-"_s << min << step << QString();
     QTest::addRow("largest minus the smallest") << u"-"_s << max << min << QString();
-    QTest::addRow("largest plus nothing") << u"+"_s << max << Decimal()
-                                          << u"9223372036854.775807"_s;
+    QTest::addRow("largest plus nothing")
+        << u"+"_s << max << Decimal() << u"9223372036854.775807"_s;
     QTest::addRow("smallest plus the largest") << u"+"_s << min << max << u"0"_s;
     QTest::addRow("largest by a half") << u"/"_s << max << dec("0.5") << QString();
-    QTest::addRow("largest by one") << u"/"_s << max << Decimal::fromInt(1)
-                                    << u"9223372036854.775807"_s;
-    QTest::addRow("largest by a million") << u"/"_s << max << Decimal::fromInt(1'000'000)
-                                          << u"9223372.036855"_s;
+    QTest::addRow("largest by one")
+        << u"/"_s << max << Decimal::fromInt(1) << u"9223372036854.775807"_s;
+    QTest::addRow("largest by a million")
+        << u"/"_s << max << Decimal::fromInt(1'000'000) << u"9223372.036855"_s;
     QTest::addRow("largest to whole units rounds up past it")
         << u"round0"_s << max << Decimal() << QString();
-    QTest::addRow("units past the range") << u"units"_s << Decimal::fromRaw(9'223'372'036'855)
-                                          << Decimal() << QString();
-    QTest::addRow("units at the range") << u"units"_s << Decimal::fromRaw(9'223'372'036'854)
-                                        << Decimal() << u"9223372036854"_s;
+    QTest::addRow("units past the range")
+        << u"units"_s << Decimal::fromRaw(9'223'372'036'855) << Decimal() << QString();
+    QTest::addRow("units at the range")
+        << u"units"_s << Decimal::fromRaw(9'223'372'036'854) << Decimal() << u"9223372036854"_s;
 }
 
 void TestDecimal::overflowRefuses()
