@@ -125,9 +125,9 @@ std::optional<Decimal> Decimal::parse(QStringView text, int places)
     return Decimal(qint64(n.raw));
 }
 
-Decimal Decimal::fromLeadingNumber(QStringView text)
+Decimal Decimal::fromLeadingNumber(QStringView text, int places)
 {
-    const ReadNumber n = readNumber(text, Places);
+    const ReadNumber n = readNumber(text, places);
     if (n.digits == 0)
         return Decimal();
     if (!n.inRange)

@@ -46,9 +46,9 @@ public:
     // Anything else, and a number beyond the range, gives nothing.
     static std::optional<Decimal> parse(QStringView text, int places = Places);
     // The leading number of a text: blanks, a sign, digits and one point are taken, anything else
-    // ends it, and a text without digits is 0. No exponents: "1e5" is 1. Digits past the sixth
-    // decimal are rounded; a number beyond the range throws DecimalOverflow.
-    static Decimal fromLeadingNumber(QStringView text);
+    // ends it, and a text without digits is 0. No exponents: "1e5" is 1. Rounded once to `places`
+    // decimals like parse(); a number beyond the range throws DecimalOverflow.
+    static Decimal fromLeadingNumber(QStringView text, int places = Places);
 
     constexpr qint64 raw() const { return m_raw; }
     constexpr bool isZero() const { return m_raw == 0; }

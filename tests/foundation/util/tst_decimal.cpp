@@ -191,6 +191,9 @@ void TestDecimal::parseRoundsOnce()
     QVERIFY(d);
     QCOMPARE(d->toPlainText(), expected);
     QCOMPARE(*d, d->rounded(places));
+    QCOMPARE(Decimal::fromLeadingNumber(text + u" yuan"_s, places), *d);
+    if (places == 0)
+        QCOMPARE(QString::number(Decimal::fromLeadingNumber(text, 0).toWholeUnits()), expected);
 }
 
 void TestDecimal::plainText_data()
