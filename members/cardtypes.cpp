@@ -12,7 +12,8 @@ namespace {
     using Wide = __int128;
 
     // num ÷ den in whole units, half away from zero; both are exact products of raw values, so
-    // no intermediate rounding can move a half.
+    // no intermediate rounding can move a half. A result that the money type cannot hold throws
+    // DecimalOverflow.
     qint64 roundedQuotient(Wide num, Wide den)
     {
         if (den < 0) {
@@ -24,6 +25,8 @@ namespace {
         Wide units = magnitude / den;
         if ((magnitude % den) * 2 >= den)
             ++units;
+        if (units > Decimal::MaxRaw / Decimal::Scale)
+            throw DecimalOverflow();
         return qint64(negative ? -units : units);
     }
 

@@ -81,11 +81,13 @@ bool expiryAcceptable(const QDate &expiry, const QDate &today);
 
 // Discount: the percentage a member pays, 100 with the switch off.
 Decimal discountPercent(const CardType &type);
-// The unit price at checkout: "%0.0f" of percentage × price × 0.01, as a number.
+// The unit price at checkout: "%0.0f" of percentage × price × 0.01, as a number. Throws
+// DecimalOverflow when that lies beyond the money type's range.
 Decimal discountedPrice(const CardType &type, Decimal price);
 
 // Points: earned for a base, "%0.0f" of base × jifen ÷ xiaofei; 0 with the switch off or a step
-// of 0. A negative base (a void taking points back) gives the same points negated.
+// of 0. A negative base (a void taking points back) gives the same points negated. Throws
+// DecimalOverflow for more points than the points column holds.
 qint64 pointsEarned(const CardType &type, Decimal base);
 // The base at checkout: the uses consumed on a counted type, otherwise the money of the sale.
 Decimal checkoutPointsBase(const CardType &type, Decimal usesConsumed, Decimal amount);

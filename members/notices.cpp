@@ -6,7 +6,6 @@
 #include "foundation/db/dberror.h"
 #include "foundation/util/gbk.h"
 
-#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -179,9 +178,9 @@ QString fillTemplate(const QString &text, const Placeholders &values)
 
 QString noticeTime(const QDateTime &time)
 {
-    const QLocale locale;
-    return locale.toString(time.date(), QLocale::ShortFormat) + u' '
-        + time.time().toString(u"HH:mm:ss");
+    // One format on every workstation: a member reads the same text whatever language the
+    // machine that queued it runs in.
+    return time.toString(u"yyyy-MM-dd HH:mm:ss");
 }
 
 QString expiryText(const std::optional<QDate> &expiry)

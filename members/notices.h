@@ -49,7 +49,7 @@ using Placeholders = QList<std::pair<QString, QString>>;
 // the list lacks stay in the text.
 QString fillTemplate(const QString &text, const Placeholders &values);
 
-// A stored time as the notices show it: the locale's short date with the time to the second.
+// A stored time as the notices show it: "yyyy-MM-dd HH:mm:ss", whatever the machine's language.
 QString noticeTime(const QDateTime &time);
 // An expiry date, or "无" for a card type without validity.
 QString expiryText(const std::optional<QDate> &expiry);

@@ -8,7 +8,6 @@
 #include "shell/tavelroapp.h"
 
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextLayout>
@@ -265,16 +264,8 @@ namespace {
 
 QString storedTimeText(const QDateTime &time)
 {
-    // Like the workstation's own rendering of a date value: the short date, the long time
-    // without its zone, and no time at all at midnight.
-    const QLocale locale = QLocale::system();
-    QString text = locale.toString(time.date(), QLocale::ShortFormat);
-    if (time.time() != QTime(0, 0)) {
-        QString format = locale.timeFormat(QLocale::LongFormat);
-        format.remove(u't');
-        text += u' ' + locale.toString(time.time(), format.trimmed());
-    }
-    return text;
+    // The same text as a new receipt's time, whatever language the workstation runs in.
+    return time.toString(NowFormat);
 }
 
 void printRenewalReceipt(db::Connection &conn, const RenewalReceipt &r)

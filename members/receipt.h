@@ -85,7 +85,7 @@ void printTimedStartTicket(db::Connection &conn, const TimedReceipt &receipt);
 // The sample of the receipt settings, with placeholders for every value.
 void printSampleReceipt(db::Connection &conn);
 
-// A stored time as the workstation's own date and time format shows it.
+// A stored time as a reprint shows it: "yyyy-MM-dd HH:mm:ss", like a new receipt's time.
 QString storedTimeText(const QDateTime &time);
 
 } // namespace tavelro::members

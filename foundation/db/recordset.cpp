@@ -112,7 +112,8 @@ qint64 Recordset::integer(QStringView name) const
     const qint64 n = v.toLongLong(&ok);
     if (ok)
         return n;
-    return Decimal::fromLeadingNumber(v.toString()).toWholeUnits();
+    // Straight to whole units: a first rounding to millionths could move a half.
+    return Decimal::fromLeadingNumber(v.toString(), 0).toWholeUnits();
 }
 
 Decimal Recordset::decimal(QStringView name) const

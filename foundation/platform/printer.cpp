@@ -5,12 +5,20 @@
 
 namespace tavelro::platform {
 
+std::unique_ptr<QPrinter> printerFor(const QPrinterInfo &info)
+{
+    // A receipt's layout is in the printer's own device units (a receipt printer's 203 dpi);
+    // QPrinter's default mode would give it the screen's resolution, and a 400-unit line would
+    // come out twice as wide as the paper.
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
 namespace {
 std::unique_ptr<QPrinter> defaultPrinter()
 {
     if (QPrinterInfo::defaultPrinter().isNull())
         return nullptr;
-    return std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+    return printerFor(QPrinterInfo::defaultPrinter());
 }
 PrinterFactory &factory()
 {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QPrinter;
+class QPrinterInfo;
 
 namespace tavelro::platform {
 
@@ -13,6 +14,8 @@ namespace tavelro::platform {
 using PrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
 
 std::unique_ptr<QPrinter> makePrinter();
+// The printer for a print device, set to paint in the device's own resolution.
+std::unique_ptr<QPrinter> printerFor(const QPrinterInfo &info);
 PrinterFactory setPrinterFactory(PrinterFactory factory);
 // A factory that prints to the given PDF file, for tests and for "print to file".
 PrinterFactory pdfPrinterFactory(const QString &path);

@@ -1,5 +1,6 @@
 #include "edits.h"
 
+#include "foundation/util/decimal.h"
 #include "foundation/util/gbk.h"
 
 #include <QClipboard>
@@ -178,7 +179,14 @@ QString CShuziEdit::admit(const QString &text, int pos, const QString &insertion
         }
         if (!takes)
             continue;
-        now.insert(pos++, c);
+        QString next = now;
+        next.insert(pos, c);
+        // The amount columns hold no more than the money type does; "-" and "12." on the way
+        // to a number stay allowed.
+        if (c != u'-' && c != u'.' && !tavelro::Decimal::parse(next))
+            continue;
+        now = next;
+        ++pos;
         admitted += c;
     }
     return admitted;

@@ -44,7 +44,8 @@ private:
 } // namespace tavelro::ui
 
 // Numbers: amounts, prices, quantities, points, discounts, years. Digits, one leading minus
-// sign, one decimal point (not first, not right after the minus) and at most five decimals.
+// sign, one decimal point (not first, not right after the minus) and at most five decimals, and
+// never a number beyond what the money type and its columns hold.
 class CShuziEdit : public tavelro::ui::RestrictedEdit
 {
     Q_OBJECT

@@ -28,10 +28,22 @@ qint64 pow10(int n)
     return p;
 }
 
-// Reads blanks, a sign, digits and one point from the start of text. Returns the number and how
-// many digits it saw; stops at the first character that does not belong.
-Decimal readNumber(QStringView text, qsizetype &consumed, int &digits)
+// What readNumber found: the value in millionths (beyond the range when inRange is false) and how
+// many digits it saw.
+struct ReadNumber
 {
+    i128 raw = 0;
+    int digits = 0;
+    qsizetype consumed = 0;
+    bool inRange = true;
+};
+
+// Reads blanks, a sign, digits and one point from the start of text, rounding once to `places`
+// decimals; stops at the first character that does not belong.
+ReadNumber readNumber(QStringView text, int places)
+{
+    places = qBound(0, places, Decimal::Places);
+    ReadNumber result;
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
@@ -40,11 +52,13 @@ Decimal readNumber(QStringView text, qsizetype &consumed, int &digits)
         negative = text[i] == u'-';
         ++i;
     }
+    // Past this many whole units the value is out of range whatever follows.
+    constexpr i128 wholeCap = i128(Decimal::MaxRaw / Decimal::Scale) + 1;
     i128 whole = 0;
-    i128 fraction = 0;      // in units of 10^-places_seen, kept to Places + 1 digits
+    // The decimals kept, one past `places`: half away from zero turns on that digit alone.
+    i128 fraction = 0;
     int fractionDigits = 0;
     bool point = false;
-    digits = 0;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'.' && !point) {
@@ -53,59 +67,79 @@ Decimal readNumber(QStringView text, qsizetype &consumed, int &digits)
         }
         if (c < u'0' || c > u'9')
             break;
-        ++digits;
+        ++result.digits;
         const int v = c.unicode() - u'0';
         if (!point) {
-            if (whole < i128(1) << 100)
-                whole = whole * 10 + v;
-        } else if (fractionDigits <= Decimal::Places) {
+            whole = qMin(whole * 10 + v, wholeCap);
+        } else if (fractionDigits <= places) {
             fraction = fraction * 10 + v;
             ++fractionDigits;
         }
     }
-    consumed = i;
-    // Bring the fraction to Places digits, rounding the one extra digit half away from zero.
-    i128 scaledFraction = fraction;
-    if (fractionDigits > Decimal::Places)
-        scaledFraction = divRound(fraction, 10);
+    result.consumed = i;
+    i128 scaled = 0; // the value in units of 10^-places
+    if (fractionDigits > places)
+        scaled = divRound(whole * pow10(places + 1) + fraction, 10);
     else
-        scaledFraction = fraction * pow10(Decimal::Places - fractionDigits);
-    i128 raw = whole * Decimal::Scale + scaledFraction;
-    constexpr i128 limit = std::numeric_limits<qint64>::max();
-    if (raw > limit)
-        raw = limit;
-    return Decimal::fromRaw(qint64(negative ? -raw : raw));
+        scaled = whole * pow10(places) + fraction * pow10(places - fractionDigits);
+    result.raw = scaled * pow10(Decimal::Places - places);
+    result.inRange = result.raw <= Decimal::MaxRaw;
+    if (negative)
+        result.raw = -result.raw;
+    return result;
+}
+
+[[noreturn]] void overflow()
+{
+    throw DecimalOverflow();
+}
+
+Decimal checked(i128 raw)
+{
+    if (raw > Decimal::MaxRaw || raw < Decimal::MinRaw)
+        overflow();
+    return Decimal::fromRaw(qint64(raw));
 }
 
 } // namespace
 
-std::optional<Decimal> Decimal::parse(QStringView text)
+QString DecimalOverflow::description() const
 {
-    qsizetype consumed = 0;
-    int digits = 0;
-    const Decimal d = readNumber(text, consumed, digits);
-    if (digits == 0)
+    return QStringLiteral("数值超出范围!");
+}
+
+Decimal Decimal::fromInt(qint64 units)
+{
+    return checked(i128(units) * Scale);
+}
+
+std::optional<Decimal> Decimal::parse(QStringView text, int places)
+{
+    const ReadNumber n = readNumber(text, places);
+    if (n.digits == 0 || !n.inRange)
         return std::nullopt;
-    for (qsizetype i = consumed; i < text.size(); ++i) {
+    for (qsizetype i = n.consumed; i < text.size(); ++i) {
         if (text[i] != u' ' && text[i] != u'\t')
             return std::nullopt;
     }
-    return d;
+    return Decimal(qint64(n.raw));
 }
 
-Decimal Decimal::fromLeadingNumber(QStringView text)
+Decimal Decimal::fromLeadingNumber(QStringView text, int places)
 {
-    qsizetype consumed = 0;
-    int digits = 0;
-    const Decimal d = readNumber(text, consumed, digits);
-    return digits == 0 ? Decimal() : d;
+    const ReadNumber n = readNumber(text, places);
+    if (n.digits == 0)
+        return Decimal();
+    if (!n.inRange)
+        overflow();
+    return Decimal(qint64(n.raw));
 }
 
 Decimal Decimal::rounded(int places) const
 {
     places = qBound(0, places, Places);
     const qint64 step = pow10(Places - places);
-    return Decimal(qint64(divRound(m_raw, step) * step));
+    return checked(divRound(m_raw, step) * step);
 }
 
 qint64 Decimal::toWholeUnits() const
@@ -116,9 +150,10 @@ qint64 Decimal::toWholeUnits() const
 QString Decimal::toFixed(int places) const
 {
     places = qBound(0, places, Places);
-    const qint64 units = qint64(divRound(m_raw, pow10(Places - places)));
-    const qint64 magnitude = units < 0 ? -units : units;
-    const qint64 div = pow10(places);
+    const i128 units = divRound(m_raw, pow10(Places - places));
+    // Unsigned, so that even the raw value with no positive counterpart prints whole.
+    const quint64 magnitude = quint64(units < 0 ? -units : units);
+    const quint64 div = quint64(pow10(places));
     QString text = QString::number(magnitude / div);
     if (places > 0)
         text += u'.' + QString::number(magnitude % div).rightJustified(places, u'0');
@@ -139,16 +174,32 @@ QString Decimal::toPlainText() const
     return text;
 }
 
+Decimal operator+(Decimal a, Decimal b)
+{
+    return checked(i128(a.m_raw) + b.m_raw);
+}
+
+Decimal operator-(Decimal a, Decimal b)
+{
+    return checked(i128(a.m_raw) - b.m_raw);
+}
+
+Decimal operator-(Decimal a)
+{
+    return checked(-i128(a.m_raw));
+}
+
+// Both raw values are below 2^63, so their product and the scaled dividend fit 128 bits.
 Decimal operator*(Decimal a, Decimal b)
 {
-    return Decimal(qint64(divRound(i128(a.m_raw) * b.m_raw, Decimal::Scale)));
+    return checked(divRound(i128(a.m_raw) * b.m_raw, Decimal::Scale));
 }
 
 Decimal operator/(Decimal a, Decimal b)
 {
     if (b.m_raw == 0)
         return Decimal();
-    return Decimal(qint64(divRound(i128(a.m_raw) * Decimal::Scale, b.m_raw)));
+    return checked(divRound(i128(a.m_raw) * Decimal::Scale, b.m_raw));
 }
 
 bool flagOn(const QVariant &value)

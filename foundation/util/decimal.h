@@ -2,31 +2,53 @@
 // One exact type for money, quantities and points. It holds a whole number of millionths, so
 // every amount an operator can type (at most five decimals) is exact, and it never goes through a
 // double. Rounding is always half away from zero, the shops' rule: 8.5 -> 9, -2.5 -> -3.
+//
+// The database keeps the same millionths in a 64-bit column, so a value is at most
+// 9,223,372,036,854.775807 either way. Arithmetic whose result lies beyond that throws
+// DecimalOverflow rather than wrapping round into a wrong amount.
 
 #include <QMetaType>
 #include <QString>
 #include <QStringView>
 #include <compare>
+#include <limits>
 #include <optional>
 
 namespace tavelro {
+
+// A result too large for the money type. Logic lets it unwind like a database error, so an open
+// transaction rolls back; a window shows description().
+class DecimalOverflow
+{
+public:
+    QString description() const;
+};
 
 class Decimal
 {
 public:
     static constexpr int Places = 6;
     static constexpr qint64 Scale = 1'000'000;
+    // The range is symmetric, so that every value can be negated.
+    static constexpr qint64 MaxRaw = std::numeric_limits<qint64>::max();
+    static constexpr qint64 MinRaw = -MaxRaw;
 
     constexpr Decimal() = default;
     static constexpr Decimal fromRaw(qint64 raw) { return Decimal(raw); }
-    static constexpr Decimal fromInt(qint64 units) { return Decimal(units * Scale); }
+    // Throws DecimalOverflow beyond the range.
+    static Decimal fromInt(qint64 units);
+    static Decimal max() { return Decimal(MaxRaw); }
+    static Decimal min() { return Decimal(MinRaw); }
 
-    // The whole text must be a number: blanks around, a sign, digits, one point. Digits past the
-    // sixth decimal are rounded. Anything else gives nothing.
-    static std::optional<Decimal> parse(QStringView text);
+    // The whole text must be a number: blanks around, a sign, digits, one point. It is rounded
+    // once, straight from its own digits, to `places` decimals (0 to 6): "74.49999951" is 74 at
+    // no decimals, where rounding first to six decimals (74.5) and then to none would give 75.
+    // Anything else, and a number beyond the range, gives nothing.
+    static std::optional<Decimal> parse(QStringView text, int places = Places);
     // The leading number of a text: blanks, a sign, digits and one point are taken, anything else
-    // ends it, and a text without digits is 0. No exponents: "1e5" is 1.
-    static Decimal fromLeadingNumber(QStringView text);
+    // ends it, and a text without digits is 0. No exponents: "1e5" is 1. Rounded once to `places`
+    // decimals like parse(); a number beyond the range throws DecimalOverflow.
+    static Decimal fromLeadingNumber(QStringView text, int places = Places);
 
     constexpr qint64 raw() const { return m_raw; }
     constexpr bool isZero() const { return m_raw == 0; }
@@ -43,11 +65,12 @@ public:
     // The plain text of the number: no trailing zeros, no point when whole ("150", "100.75").
     QString toPlainText() const;
 
-    friend constexpr Decimal operator+(Decimal a, Decimal b) { return Decimal(a.m_raw + b.m_raw); }
-    friend constexpr Decimal operator-(Decimal a, Decimal b) { return Decimal(a.m_raw - b.m_raw); }
-    friend constexpr Decimal operator-(Decimal a) { return Decimal(-a.m_raw); }
-    Decimal &operator+=(Decimal b) { m_raw += b.m_raw; return *this; }
-    Decimal &operator-=(Decimal b) { m_raw -= b.m_raw; return *this; }
+    // Every operator throws DecimalOverflow when its result lies beyond the range.
+    friend Decimal operator+(Decimal a, Decimal b);
+    friend Decimal operator-(Decimal a, Decimal b);
+    friend Decimal operator-(Decimal a);
+    Decimal &operator+=(Decimal b) { return *this = *this + b; }
+    Decimal &operator-=(Decimal b) { return *this = *this - b; }
     // Products and quotients are rounded to six decimals, half away from zero.
     friend Decimal operator*(Decimal a, Decimal b);
     // Division by zero gives zero; callers that must tell test the divisor first.

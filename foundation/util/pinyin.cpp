@@ -1,6 +1,11 @@
 #include "pinyin.h"
 
 #include "gbk.h"
+#include "pinyin_readings.h"
+
+#include <QList>
+#include <QStringView>
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +22,7 @@ constexpr Range Ranges[] = {
     { 3635, u'N' }, { 3722, u'O' }, { 3730, u'P' }, { 3858, u'Q' }, { 4027, u'R' }, { 4086, u'S' },
     { 4390, u'T' }, { 4558, u'W' }, { 4684, u'X' }, { 4925, u'Y' }, { 5249, u'Z' },
 };
+constexpr int FirstLevelStart = 1601; // 啊
 constexpr int LevelOneEnd = 5590; // the first level-2 character
 
 } // namespace
@@ -25,7 +31,7 @@ namespace tavelro {
 
 void GetPinyinInitial(int code, QString &letter)
 {
-    if (code < Ranges[0].from || code >= LevelOneEnd)
+    if (code < FirstLevelStart || code >= LevelOneEnd)
         return;
     char16_t found = Ranges[0].letter;
     for (const Range &range : Ranges) {
@@ -36,31 +42,45 @@ void GetPinyinInitial(int code, QString &letter)
     letter = QString(QChar(found));
 }
 
+std::optional<QChar> ReadingInitial(char32_t character)
+{
+    using pinyin::ReadingRun;
+    const ReadingRun *const end = pinyin::ReadingRuns + pinyin::ReadingRunCount;
+    const ReadingRun *run
+        = std::upper_bound(pinyin::ReadingRuns, end, character,
+                           [](char32_t c, const ReadingRun &r) { return c < r.first; });
+    if (run == pinyin::ReadingRuns)
+        return std::nullopt;
+    --run;
+    const char32_t offset = character - run->first;
+    if (offset >= char32_t(run->length) || run->letters[offset] == '.')
+        return std::nullopt;
+    return QChar::fromLatin1(run->letters[offset]);
+}
+
 void MakePinyinCode(const QString &text, QString &code)
 {
     code.clear();
-    const QByteArray bytes = gbk::encode(text);
-    // A character with no letter of its own repeats the last letter found, as the stored codes
-    // always have; searches typed by operators rely on the codes staying as they were.
+    // A character with no letter of its own (a symbol, a full-width digit) repeats the last
+    // letter found, as the stored codes always have; searches typed by operators rely on it.
     QString letter;
-    const auto byteAt
-        = [&bytes](qsizetype i) { return i < bytes.size() ? uchar(bytes.at(i)) : uchar(0); };
-    for (qsizetype i = 0; i < bytes.size();) {
-        const uchar b1 = byteAt(i);
-        if (b1 < 128) {
-            ++i;
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        if (c < 128)
             continue;
+        const QByteArray bytes = gbk::encode(QString::fromUcs4(&c, 1));
+        const bool gb2312 = bytes.size() == 2 && uchar(bytes[0]) >= 161 && uchar(bytes[1]) >= 161;
+        const int value = gb2312 ? (uchar(bytes[0]) - 160) * 100 + (uchar(bytes[1]) - 160) : 0;
+        // The first level keeps the letters of its pinyin-ordered ranges, so that codes stored
+        // before stay found; every other Chinese character takes its reading's initial.
+        if (value >= FirstLevelStart && value < LevelOneEnd) {
+            GetPinyinInitial(value, letter);
+            code += letter;
+        } else if (const auto initial = ReadingInitial(c)) {
+            letter = *initial;
+            code += letter;
+        } else if (gb2312) {
+            code += letter;
         }
-        const uchar b2 = byteAt(i + 1);
-        // Outside GB2312 (GBK's extensions): pass over one byte only, so the next byte may
-        // start a character of its own.
-        if (b1 < 161 || b2 < 161) {
-            ++i;
-            continue;
-        }
-        GetPinyinInitial((b1 - 160) * 100 + (b2 - 160), letter);
-        code += letter;
-        i += 2;
     }
 }
 

@@ -222,6 +222,22 @@ private slots:
         QCOMPARE(pointsEarned(t, *Decimal::parse(base)), earned);
     }
 
+    // Figures the money type cannot hold refuse instead of wrapping round into a wrong price or a
+    // wrong number of points.
+    void overflowRefuses()
+    {
+        CardType t = type(true, true, false, false);
+        t.discountPercent = dec("1000000");
+        QCOMPARE(discountedPrice(t, dec("9000000")), dec("90000000000"));
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, discountedPrice(t, dec("10000000000")));
+
+        t.pointsStep = dec("0.000001");
+        t.pointsPerStep = dec("1000");
+        QCOMPARE(pointsEarned(t, dec("9000")), qint64(9'000'000'000'000));
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, pointsEarned(t, dec("10000")));
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, pointsEarned(t, dec("-10000")));
+    }
+
     void pointsBaseFollowsTheBalance()
     {
         QCOMPARE(checkoutPointsBase(counted("5"), dec("7"), dec("120")), dec("7"));

@@ -218,7 +218,33 @@ private slots:
         QCOMPARE(n.phone, kPhone);
     }
 
-    void noticeTimeIsToTheSecond() { QVERIFY(noticeTime(kPosted).endsWith(u"14:05:06"_s)); }
+    // One format whatever the machine's language: it once gave "3 May 2024 14:05:06" under
+    // C.UTF-8 (the tests' own locale) and a 12-hour clock under en_US.
+    void noticeTimeIsFixed_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("expected");
+        const QDateTime midnight(QDate(2023, 11, 20), QTime(0, 0));
+        QTest::addRow("C") << QLocale::c() << kPosted << u"2024-05-03 14:05:06"_s;
+        QTest::addRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << kPosted
+                               << u"2024-05-03 14:05:06"_s;
+        QTest::addRow("zh_CN") << QLocale(QLocale::Chinese, QLocale::China) << kPosted
+                               << u"2024-05-03 14:05:06"_s;
+        QTest::addRow("midnight keeps its time")
+            << QLocale(QLocale::German, QLocale::Germany) << midnight << u"2023-11-20 00:00:00"_s;
+    }
+    void noticeTimeIsFixed()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QDateTime, time);
+        QFETCH(QString, expected);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const QString text = noticeTime(time);
+        QLocale::setDefault(before);
+        QCOMPARE(text, expected);
+    }
 
     void expiryOnlyWithValidity()
     {

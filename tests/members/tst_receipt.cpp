@@ -8,6 +8,9 @@
 
 #include <QPageSize>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,13 +38,15 @@ QString run(const QString &program, const QStringList &args)
 class PdfPrinter
 {
 public:
-    explicit PdfPrinter(qreal heightMm = 297)
+    static constexpr int Dpi = 203;
+
+    explicit PdfPrinter(qreal heightMm = 297, qreal widthMm = 210)
     {
         const auto pdf = platform::pdfPrinterFactory(path);
-        m_previous = platform::setPrinterFactory([pdf, heightMm] {
+        m_previous = platform::setPrinterFactory([pdf, heightMm, widthMm] {
             auto printer = pdf();
-            printer->setResolution(203);
-            printer->setPageSize(QPageSize(QSizeF(210, heightMm), QPageSize::Millimeter));
+            printer->setResolution(Dpi);
+            printer->setPageSize(QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter));
             return printer;
         });
     }
@@ -63,19 +68,29 @@ public:
         }
         return out;
     }
-    // Top and height of the first word that starts with the text, in points of the page.
-    QPair<qreal, qreal> box(const QString &start) const
+    // Every word with its box, in points of the page.
+    QList<QPair<QString, QRectF>> words() const
     {
         static const QRegularExpression word(
-            QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" "
+            QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                            "yMax=\"([\\d.]+)\">([^<]*)</word>"));
         const QString html = run(QStringLiteral("pdftotext"),
                                  { QStringLiteral("-bbox"), path, QStringLiteral("-") });
+        QList<QPair<QString, QRectF>> out;
         for (auto it = word.globalMatch(html); it.hasNext();) {
             const auto m = it.next();
-            if (m.captured(3).startsWith(start))
-                return { m.captured(1).toDouble(),
-                         m.captured(2).toDouble() - m.captured(1).toDouble() };
+            out.append({ m.captured(5),
+                         QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())) });
+        }
+        return out;
+    }
+    // Top and height of the first word that starts with the text, in points of the page.
+    QPair<qreal, qreal> box(const QString &start) const
+    {
+        for (const auto &[text, rect] : words()) {
+            if (text.startsWith(start))
+                return { rect.top(), rect.height() };
         }
         return { -1, -1 };
     }
@@ -347,10 +362,11 @@ private slots:
         header.stored = stored;
         printRechargeReceipt(
             shop.conn, { header, shop.member(), u"100"_s, u"100"_s, u"250.5"_s, std::nullopt });
-        expectInOrder(pdf.lines(),
-                      { (QStringLiteral("交易时间:") + storedTimeText(stored)).simplified() });
-        QVERIFY(storedTimeText(stored).contains(QStringLiteral("07")));
-        QVERIFY(!storedTimeText(QDateTime(QDate(2023, 11, 20), QTime(0, 0))).contains(u':'));
+        // One format whatever the workstation's language (the tests run under C.UTF-8, where
+        // it used to print "20 Nov 2023 09:08:07").
+        expectInOrder(pdf.lines(), { QStringLiteral("交易时间:2023-11-20 09:08:07") });
+        QCOMPARE(storedTimeText(QDateTime(QDate(2023, 11, 20), QTime(0, 0))),
+                 u"2023-11-20 00:00:00"_s);
     }
 
     void usesTheAccountsFontsSizesAndFooter()
@@ -372,6 +388,64 @@ private slots:
         QVERIFY2(title / body > 1.7 && title / body < 2.4,
                  qPrintable(QString::number(title / body)));
         expectInOrder(pdf.lines(), { Rule35, QStringLiteral("多谢光临 See you") });
+    }
+
+    // The layout is in the printer's own units: at 203 dpi the 400-unit title and footer
+    // rectangles are 50 mm wide and land on an 80 mm receipt roll, with the title centred in its
+    // own rectangle (at the screen's 96 dpi they were 106 mm wide). Words are what pdftotext reads,
+    // in points from the paper's edge; the layout's origin is the printable area's corner, found
+    // from the first header line at x = 2.
+    void landsOnTheReceiptPaper()
+    {
+        Shop shop;
+        const qreal paperMm = 80;
+        PdfPrinter pdf(297, paperMm);
+        QStringList footer;
+        for (int i = 0; i < 40; ++i)
+            footer << QStringLiteral("thanks%1").arg(i);
+        shop.conn.ExecuteSql(db::Sql("update hy_xiaopiao set beizhu=? where userid=?",
+                                     { footer.join(u' '), shop.service.userid }));
+        ReceiptHeader header = shop.header(u"XK-0001"_s);
+        header.store = QStringLiteral("Riverside Garden Members Club of the Old Town");
+        printRenewalReceipt(shop.conn, { header, shop.member(), u"200"_s, std::nullopt });
+
+        const auto points = [](qreal units) { return units * 72.0 / PdfPrinter::Dpi; };
+        const qreal paper = paperMm / 25.4 * 72.0;
+        const QList<QPair<QString, QRectF>> words = pdf.words();
+        qreal origin = -1;
+        for (const auto &[text, rect] : words) {
+            if (text.startsWith(QStringLiteral("单据编号")))
+                origin = rect.left() - points(2);
+        }
+        QVERIFY(origin >= 0);
+        QRectF title;
+        int footerWords = 0;
+        for (const auto &[text, rect] : words) {
+            const bool isFooter = text.startsWith(QStringLiteral("thanks"));
+            if (rect.top() < origin + points(2 + 3 * 10)) // above the header's lines
+                title = title.united(rect);
+            else if (!isFooter)
+                continue;
+            footerWords += isFooter;
+            QVERIFY2(rect.left() >= origin + points(2) - 0.5
+                         && rect.right() <= origin + points(400) + 0.5 && rect.right() < paper,
+                     qPrintable(text + u' ' + QString::number(rect.right() - origin)));
+        }
+        QCOMPARE(footerWords, footer.size());
+        // The title wraps inside its rectangle, centred on it.
+        QVERIFY2(title.width() > points(300), qPrintable(QString::number(title.width())));
+        QVERIFY2(qAbs(title.center().x() - origin - points(200.5)) < points(20),
+                 qPrintable(QString::number(title.center().x() - origin)));
+    }
+
+    // The workstation's printer is set to paint in the device's own resolution, which a
+    // receipt printer gives as its dots per inch; the default mode would give the screen's.
+    void printerPaintsInItsOwnResolution()
+    {
+        const auto printer = platform::printerFor(QPrinterInfo());
+        QVERIFY(printer);
+        QVERIFY2(printer->resolution() > qRound(qApp->primaryScreen()->logicalDotsPerInch()),
+                 qPrintable(QString::number(printer->resolution())));
     }
 
     // A footer longer than its rectangle is cut at the rectangle's bottom.

@@ -158,6 +158,28 @@ private slots:
         QTest::addRow("input method held to the rule")
             << Kind::Shuzi << "" << 0 << 0 << Input::Ime << "１2三"
             << "2" << 1;
+        // The amount columns hold at most 9,223,372,036,854.775807 either way.
+        QTest::addRow("largest amount typed whole")
+            << Kind::Shuzi << "" << 0 << 0 << Input::Type << "9223372036854.775807"
+            << "9223372036854.77580" << 19;
+        QTest::addRow("a digit past the largest whole part refused")
+            << Kind::Shuzi << "9223372036854" << 13 << 0 << Input::Type << "0.5"
+            << "9223372036854.5" << 15;
+        QTest::addRow("decimals past the largest refused")
+            << Kind::Shuzi << "9223372036854.7758" << 18 << 0 << Input::Type << "10"
+            << "9223372036854.77580" << 19;
+        QTest::addRow("decimals past the smallest refused")
+            << Kind::Shuzi << "-9223372036854.7758" << 19 << 0 << Input::Type << "10"
+            << "-9223372036854.77580" << 20;
+        QTest::addRow("leading digit that would leave the range")
+            << Kind::Shuzi << "9223372036854" << 0 << 0 << Input::Type << "1"
+            << "9223372036854" << 0;
+        QTest::addRow("pasted amount beyond the range stops there")
+            << Kind::Shuzi << "" << 0 << 0 << Input::PasteKey << "100000000000000000"
+            << "1000000000000" << 13;
+        QTest::addRow("input method amount beyond the range")
+            << Kind::Shuzi << "" << 0 << 0 << Input::Ime << "99999999999999"
+            << "999999999999" << 12;
 
         // User names.
         QTest::addRow("ASCII letters and digits only")

@@ -17,6 +17,8 @@ private slots:
     void leadingNumber();
     void parse_data();
     void parse();
+    void parseRoundsOnce_data();
+    void parseRoundsOnce();
     void plainText_data();
     void plainText();
     void sumsAreExact();
@@ -24,6 +26,9 @@ private slots:
     void products();
     void quotients_data();
     void quotients();
+    void overflowRefuses_data();
+    void overflowRefuses();
+    void rangeEdgesPrint();
     void flagOn_data();
     void flagOn();
 };
@@ -134,6 +139,15 @@ void TestDecimal::parse_data()
     QTest::addRow("blank inside") << u"1 000"_s << false << QString();
     QTest::addRow("empty") << QString() << false << QString();
     QTest::addRow("point only") << u"."_s << false << QString();
+    QTest::addRow("largest") << u"9223372036854.775807"_s << true << u"9223372036854.775807"_s;
+    QTest::addRow("smallest") << u"-9223372036854.775807"_s << true << u"-9223372036854.775807"_s;
+    QTest::addRow("one step past the largest") << u"9223372036854.775808"_s << false << QString();
+    QTest::addRow("one step past the smallest") << u"-9223372036854.775808"_s << false << QString();
+    QTest::addRow("rounds past the largest") << u"9223372036854.7758075"_s << false << QString();
+    QTest::addRow("rounds down to the largest")
+        << u"9223372036854.7758074"_s << true << u"9223372036854.775807"_s;
+    QTest::addRow("far too many digits")
+        << u"123456789012345678901234567890"_s << false << QString();
 }
 
 void TestDecimal::parse()
@@ -146,6 +160,40 @@ void TestDecimal::parse()
     QCOMPARE(d.has_value(), valid);
     if (valid)
         QCOMPARE(d->toPlainText(), expected);
+}
+
+// One rounding, from the text's own digits, to the places asked for. Rounding first to six
+// decimals and then again would turn 74.49999951 into 74.5 and then 75.
+void TestDecimal::parseRoundsOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("just below the half, whole units") << u"74.49999951"_s << 0 << u"74"_s;
+    QTest::addRow("same text at six places") << u"74.49999951"_s << 6 << u"74.5"_s;
+    QTest::addRow("negative just below the half") << u"-74.49999951"_s << 0 << u"-74"_s;
+    QTest::addRow("exact half, whole units") << u"74.5"_s << 0 << u"75"_s;
+    QTest::addRow("negative half goes away from zero") << u"-2.5"_s << 0 << u"-3"_s;
+    QTest::addRow("one place, just below the half") << u"0.2499999"_s << 1 << u"0.2"_s;
+    QTest::addRow("one place, carries") << u"9.96"_s << 1 << u"10"_s;
+    QTest::addRow("two places") << u"1.00499999"_s << 2 << u"1"_s;
+    QTest::addRow("no decimals in the text") << u"12"_s << 0 << u"12"_s;
+}
+
+void TestDecimal::parseRoundsOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(int, places);
+    QFETCH(QString, expected);
+
+    const auto d = Decimal::parse(text, places);
+    QVERIFY(d);
+    QCOMPARE(d->toPlainText(), expected);
+    QCOMPARE(*d, d->rounded(places));
+    QCOMPARE(Decimal::fromLeadingNumber(text + u" yuan"_s, places), *d);
+    if (places == 0)
+        QCOMPARE(QString::number(Decimal::fromLeadingNumber(text, 0).toWholeUnits()), expected);
 }
 
 void TestDecimal::plainText_data()
@@ -233,6 +281,101 @@ void TestDecimal::quotients()
     QFETCH(QString, expected);
     QCOMPARE((dec(a.toLatin1().constData()) / dec(b.toLatin1().constData())).toPlainText(),
              expected);
+}
+
+// The database keeps millionths in a 64-bit column; a result beyond it must not wrap round into
+// a wrong amount (10,000,000 × 10,000,000 used to give 7,766,279,631,452.24).
+void TestDecimal::overflowRefuses_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<Decimal>("a");
+    QTest::addColumn<Decimal>("b");
+    QTest::addColumn<QString>("expected"); // empty: refused
+
+    const Decimal max = Decimal::max();
+    const Decimal min = Decimal::min();
+    const Decimal step = Decimal::fromRaw(1);
+    const Decimal tenMillion = Decimal::fromInt(10'000'000);
+
+    QTest::addRow("ten million squared") << u"*"_s << tenMillion << tenMillion << QString();
+    QTest::addRow("largest times minus one")
+        << u"*"_s << max << Decimal::fromInt(-1) << u"-9223372036854.775807"_s;
+    QTest::addRow("largest times 1.000001") << u"*"_s << max << dec("1.000001") << QString();
+    QTest::addRow("largest plus one step") << u"+"_s << max << step << QString();
+    QTest::addRow("smallest minus one step") << u"-"_s << min << step << QString();
+    QTest::addRow("largest minus the smallest") << u"-"_s << max << min << QString();
+    QTest::addRow("largest plus nothing")
+        << u"+"_s << max << Decimal() << u"9223372036854.775807"_s;
+    QTest::addRow("smallest plus the largest") << u"+"_s << min << max << u"0"_s;
+    QTest::addRow("largest by a half") << u"/"_s << max << dec("0.5") << QString();
+    QTest::addRow("largest by one")
+        << u"/"_s << max << Decimal::fromInt(1) << u"9223372036854.775807"_s;
+    QTest::addRow("largest by a million")
+        << u"/"_s << max << Decimal::fromInt(1'000'000) << u"9223372.036855"_s;
+    QTest::addRow("largest to whole units rounds up past it")
+        << u"round0"_s << max << Decimal() << QString();
+    QTest::addRow("units past the range")
+        << u"units"_s << Decimal::fromRaw(9'223'372'036'855) << Decimal() << QString();
+    QTest::addRow("units at the range")
+        << u"units"_s << Decimal::fromRaw(9'223'372'036'854) << Decimal() << u"9223372036854"_s;
+}
+
+void TestDecimal::overflowRefuses()
+{
+    QFETCH(QString, op);
+    QFETCH(Decimal, a);
+    QFETCH(Decimal, b);
+    QFETCH(QString, expected);
+
+    const auto compute = [&]() -> Decimal {
+        if (op == u"+")
+            return a + b;
+        if (op == u"-")
+            return a - b;
+        if (op == u"*")
+            return a * b;
+        if (op == u"/")
+            return a / b;
+        if (op == u"round0")
+            return a.rounded(0);
+        // "units": the raw value taken as whole units
+        return Decimal::fromInt(a.raw());
+    };
+    // The compound forms of + and - behave as the operators do.
+    const auto compound = [&]() -> Decimal {
+        Decimal x = a;
+        if (op == u"+")
+            x += b;
+        else if (op == u"-")
+            x -= b;
+        else
+            x = compute();
+        return x;
+    };
+    if (expected.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, compute());
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, compound());
+        QVERIFY(!DecimalOverflow().description().isEmpty());
+    } else {
+        QCOMPARE(compute().toPlainText(), expected);
+        QCOMPARE(compound().toPlainText(), expected);
+    }
+}
+
+// Every value the type can hold prints as a number, negated or not; a raw value below the range
+// (only fromRaw makes one) still prints whole instead of "--9223372036854.-775808".
+void TestDecimal::rangeEdgesPrint()
+{
+    QCOMPARE(Decimal::max().toPlainText(), u"9223372036854.775807"_s);
+    QCOMPARE((-Decimal::max()).toPlainText(), u"-9223372036854.775807"_s);
+    QCOMPARE(Decimal::min(), -Decimal::max());
+    QCOMPARE(Decimal::fromRaw(std::numeric_limits<qint64>::min()).toPlainText(),
+             u"-9223372036854.775808"_s);
+    QVERIFY_THROWS_EXCEPTION(DecimalOverflow,
+                             -Decimal::fromRaw(std::numeric_limits<qint64>::min()));
+    QVERIFY_THROWS_EXCEPTION(DecimalOverflow,
+                             Decimal::fromLeadingNumber(u"9223372036854.775808 yuan"));
+    QCOMPARE(Decimal::fromLeadingNumber(u"-9223372036854.775807 yuan"), Decimal::min());
 }
 
 void TestDecimal::flagOn_data()
