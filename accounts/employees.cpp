@@ -1,4 +1,5 @@
 #include "employees.h"
+#include "operatorpassword.h"
 #include "qualifiedtable.h"
 #include "stores.h"
 
@@ -50,12 +51,31 @@ namespace {
                          { fields.bianhao, fields.ming, exceptYgid, userid }));
     }
 
-    // Whether an administrator other than this employee exists.
-    bool otherAdmin(db::Connection &conn, qint64 userid, qint64 ygid)
+    // Whether this employee is the account's only administrator. Runs inside the change's
+    // transaction and locks all the administrators' rows until the commit, in one order, so two
+    // workstations demoting or deleting the last two administrators at once take turns and the
+    // second one sees what the first did. The embedded back end's write lock already serialises.
+    bool lastAdmin(db::Connection &conn, qint64 userid, qint64 ygid)
     {
-        return found(conn,
-                     Sql("select ygid from hy_yuangong where jibie=? and ygid<>? and userid=?",
-                         { AdminLevel, ygid, userid }));
+        Q_ASSERT(conn.inTransaction());
+        db::Recordset admins = conn.GetRecordset(
+            Sql("select ygid from hy_yuangong where jibie=? and userid=? order by ygid",
+                { AdminLevel, userid })
+            + Sql::forUpdate());
+        bool self = false;
+        qsizetype count = 0;
+        for (; !admins.atEnd(); admins.next(), ++count)
+            self = self || admins.integer(u"ygid") == ygid;
+        return self && count == 1;
+    }
+
+    // Blanks around a number or name are nobody's intent, and "001 " beside "001" would pass the
+    // uniqueness test yet look the same in every list.
+    EmployeeFields trimmed(EmployeeFields fields)
+    {
+        fields.bianhao = fields.bianhao.trimmed();
+        fields.ming = fields.ming.trimmed();
+        return fields;
     }
 
     // The number and name are tested before writing; the schema refuses a number or name that
@@ -96,8 +116,11 @@ QString workstationStoreName(db::Connection &conn, qint64 userid, const QString 
     return store ? store->fields.ming : QString();
 }
 
-EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFields &fields)
+EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFields &typed)
 {
+    const EmployeeFields fields = trimmed(typed);
+    if (const QString refusal = passwordRefusal(fields.password); !refusal.isEmpty())
+        return { 0, refusal };
     if (numberOrNameTaken(conn, userid, fields, 0))
         return { 0, kDuplicate };
     const std::optional<qint64> did = storeId(conn, userid, fields.storeName);
@@ -120,8 +143,14 @@ EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFi
 }
 
 EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
-                            const EmployeeFields &fields, const QString &oldTel)
+                            const EmployeeFields &typed, const QString &oldTel)
 {
+    const EmployeeFields fields = trimmed(typed);
+    // An empty password keeps the stored one.
+    if (!fields.password.isEmpty()) {
+        if (const QString refusal = passwordRefusal(fields.password); !refusal.isEmpty())
+            return { 0, refusal };
+    }
     if (found(conn,
               Sql("select ygid from hy_yuangong where bianhao=? and ygid<>? and userid=?",
                   { fields.bianhao, ygid, userid })))
@@ -129,17 +158,16 @@ EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
     // Names must stay unique as well: the schema holds the account to it.
     if (numberOrNameTaken(conn, userid, fields, ygid))
         return { 0, kDuplicate };
-    const std::optional<Employee> stored = findEmployee(conn, userid, ygid);
-    if (!stored)
+    if (!findEmployee(conn, userid, ygid))
         return { 0, kMissing };
-    if (!fields.admin && stored->jibie == AdminLevel && !otherAdmin(conn, userid, ygid))
-        return { 0, kLastAdmin };
     const std::optional<qint64> did = storeId(conn, userid, fields.storeName);
     if (!did)
         return { 0, kNoStore };
 
     return writeUnique(conn, userid, fields, ygid, [&]() -> EmployeeResult {
         db::Transaction transaction(conn);
+        if (!fields.admin && lastAdmin(conn, userid, ygid))
+            return { 0, kLastAdmin };
         Sql update("update hy_yuangong set bianhao=?,pinyin=?,ming=?,tel=?,dizhi=?,did=?,jibie=?",
                    { fields.bianhao, fields.pinyin, fields.ming, fields.tel, fields.dizhi, *did,
                      fields.admin ? AdminLevel : OrdinaryLevel });
@@ -163,10 +191,7 @@ QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
         || found(conn, Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid })))
         return kReferenced;
     // Without an administrator nobody could set rights or make another one.
-    if (found(conn,
-              Sql("select ygid from hy_yuangong where ygid=? and jibie=? and userid=?",
-                  { ygid, AdminLevel, userid }))
-        && !otherAdmin(conn, userid, ygid))
+    if (lastAdmin(conn, userid, ygid))
         return kLastAdmin;
     conn.ExecuteSql(Sql("delete from hy_yuangong where ygid=? and userid=?", { ygid, userid }));
     transaction.commit();

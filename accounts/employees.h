@@ -18,6 +18,7 @@ inline const QString OrdinaryLevel = QStringLiteral("一般用户");
 // What the dialog saves.
 struct EmployeeFields
 {
+    // Number and name are saved without blanks around them.
     QString bianhao; // number, the login name; unique within the account
     QString password; // as typed; on an edit an empty one keeps the stored digest
     QString ming; // name, unique within the account
@@ -53,11 +54,12 @@ std::optional<Employee> findEmployee(db::Connection &conn, qint64 userid, qint64
 // The name of the store the workstation serves, or empty.
 QString workstationStoreName(db::Connection &conn, qint64 userid, const QString &xuhao);
 
-// Refused: "员工工号或姓名不能重复!", "门店不存在".
+// Refused: a password that passwordRefusal() refuses, "员工工号或姓名不能重复!", "门店不存在".
 EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFields &fields);
 // Writes the employee and, when the account's phone was this employee's phone as loaded
 // (oldTel), moves the account's phone along. One transaction.
-// Refused: "修改的员工编号不能与另一个重复!", "员工工号或姓名不能重复!",
+// Refused: a typed password that passwordRefusal() refuses, "修改的员工编号不能与另一个重复!",
+// "员工工号或姓名不能重复!",
 // "系统至少要保留一个系统管理员", "该员工不存在!", "门店不存在".
 EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
                             const EmployeeFields &fields, const QString &oldTel);

@@ -49,10 +49,15 @@ bool CErweimaDlg::OnInitDialog()
     if (!actionOf(m_strMode))
         return false;
     m_stcMode->setText(m_strMode);
+    m_strCode = accounts::makeShowingCode(*actionOf(m_strMode), m_strDianhua, theApp.userid());
     try {
-        accounts::clearAccountScans(m_conn, theApp.userid());
+        accounts::withdrawShowingCode(m_conn, theApp.userid(), m_strCode);
     } catch (const db::DbError &e) {
+        // A row the dialog cannot clear could count as this showing's scan.
         db::showDbError(e);
+        m_strCode.clear();
+        done(Rejected);
+        return false;
     }
     MakeQrcode();
     startWaiting();
@@ -62,7 +67,7 @@ bool CErweimaDlg::OnInitDialog()
 QString CErweimaDlg::pageAddress() const
 {
     return accounts::qrPageAddress(actionOf(m_strMode).value_or(QrAction::LogIn), m_strDianhua,
-                                   theApp.userid());
+                                   theApp.userid(), m_strCode);
 }
 
 bool CErweimaDlg::MakeQrcode()
@@ -72,7 +77,7 @@ bool CErweimaDlg::MakeQrcode()
 
 accounts::CodeScan CErweimaDlg::readScan()
 {
-    return { accounts::pollAccountScan(m_conn, theApp.userid()), 0 };
+    return { accounts::pollShowingScan(m_conn, theApp.userid(), m_strCode), 0 };
 }
 
 QString CErweimaDlg::waitText() const
@@ -84,4 +89,17 @@ QString CErweimaDlg::waitText() const
 void CErweimaDlg::reject()
 {
     done(Rejected);
+}
+
+void CErweimaDlg::done(int result)
+{
+    if (result != Accepted) {
+        try {
+            accounts::withdrawShowingCode(m_conn, theApp.userid(), m_strCode);
+        } catch (const db::DbError &e) {
+            db::showDbError(e);
+        }
+        m_strCode.clear();
+    }
+    accounts::ScanWaitDialog::done(result);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The QR dialog: shows the code of a service page that binds or unbinds a phone or logs an
-// operator in, and waits until the phone that scanned it has confirmed. What the confirmation
-// means is the caller's to decide; it reads the confirmed scan row, which stays in place.
+// operator in, and waits until the phone that scanned it has confirmed. Each showing carries its
+// own code, so two workstations of one account wait side by side without seeing or voiding each
+// other's scans. What the confirmation means is the caller's to decide; it reads the confirmed
+// scan row of the showing's code, which stays in place.
 
 #include "qrparts.h"
 
@@ -19,16 +21,20 @@ public:
 
     explicit CErweimaDlg(QWidget *parent = nullptr);
 
-    // Clears the account's earlier scans, draws the code and starts the poll. A mode other than
-    // the three is refused.
+    // Makes the showing's code, clears any row under it, draws the code and starts the poll. A
+    // mode other than the three is refused; a clearing that fails ends the dialog as cancelled.
     bool OnInitDialog() override;
     // Draws the mode's page into the picture file and shows it; false when it cannot.
     bool MakeQrcode();
     // Esc and the close box.
     void reject() override;
+    // Every end but the confirmation withdraws the showing's rows.
+    void done(int result) override;
 
     // The page's address for the mode, as the code carries it.
     QString pageAddress() const;
+    // The showing's code, by which the caller finds the confirmed scan row.
+    QString code() const { return m_strCode; }
 
     // Set by the caller before the dialog runs.
     QString m_strMode;
@@ -43,4 +49,5 @@ protected:
 
 private:
     tavelro::db::CAdoConn m_conn;
+    QString m_strCode;
 };

@@ -47,7 +47,10 @@ QLineEdit *masked(QLineEdit *edit)
 
 QLineEdit *alnumEdit(QWidget *parent)
 {
-    return new CAlnumEdit(parent);
+    // Letters and digits take one GBK byte each: the short fields' limit in characters.
+    auto *edit = new CAlnumEdit(parent);
+    edit->setMaxLength(CShortEdit::MaxBytes);
+    return edit;
 }
 
 void addRow(QGridLayout *grid, const QString &label, QWidget *field, QWidget *note)

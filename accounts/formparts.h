@@ -25,7 +25,7 @@ QLineEdit *shortEdit(QWidget *parent);
 QLineEdit *shortDigitsEdit(QWidget *parent);
 // Masks a password field: typed in unseen, never copied out.
 QLineEdit *masked(QLineEdit *edit);
-// The account's user name: ASCII letters and digits only.
+// The account's user name: ASCII letters and digits only, as many as a short field holds.
 QLineEdit *alnumEdit(QWidget *parent);
 // A row of the dialogs' form: the label, its field and an optional note beside it.
 void addRow(QGridLayout *grid, const QString &label, QWidget *field, QWidget *note = nullptr);

@@ -72,6 +72,10 @@ void CMimaDlg::OnOK()
     case accounts::PasswordChange::Mismatch:
         platform::msg::info(QStringLiteral("重复新密码与新密码不一致!"), this);
         return;
+    case accounts::PasswordChange::Refused:
+        platform::msg::info(accounts::passwordRefusal(m_editXin->text()), this);
+        m_editXin->setFocus();
+        return;
     case accounts::PasswordChange::Changed:
         break;
     }

@@ -52,14 +52,15 @@ void setBindingPromptOff(db::Connection &main, qint64 userid, bool off)
                         { off ? 1 : 0, userid, BindingPrompt }));
 }
 
-std::optional<OperatorRow> operatorOfConfirmedScan(db::Connection &main, qint64 userid)
+std::optional<OperatorRow> operatorOfConfirmedScan(db::Connection &main, qint64 userid,
+                                                   const QString &code)
 {
     // A scan without a phone matches no employee, not one whose phone was never filled in.
     return firstOperator(main.GetRecordset(
         Sql("select a.ygid,a.bianhao,a.jibie from hy_yuangong a,wx_smlog b "
-            "where a.userid=b.userid and a.userid=? and a.tel=b.dianhua and b.torf=1 "
-            "and b.dianhua<>'' order by b.smid desc,a.ygid",
-            { userid })));
+            "where a.userid=b.userid and a.userid=? and b.fujiama=? and a.tel=b.dianhua "
+            "and b.torf=1 and b.dianhua<>'' order by b.smid desc,a.ygid",
+            { userid, code })));
 }
 
 std::optional<OperatorRow> operatorWithAccountPhone(db::Connection &accounts, db::Connection &main,

@@ -23,9 +23,10 @@ bool bindingPromptWanted(db::Connection &main, qint64 userid);
 void ensureBindingPromptSwitch(db::Connection &main, qint64 userid);
 void setBindingPromptOff(db::Connection &main, qint64 userid, bool off);
 
-// The employee of the account whose phone made the confirmed scan; none when no employee carries
-// that phone.
-std::optional<OperatorRow> operatorOfConfirmedScan(db::Connection &main, qint64 userid);
+// The employee of the account whose phone confirmed the showing of that code; none when no
+// employee carries that phone.
+std::optional<OperatorRow> operatorOfConfirmedScan(db::Connection &main, qint64 userid,
+                                                   const QString &code);
 // The employee whose phone is the account's own phone, the one a binding ties to the account.
 std::optional<OperatorRow> operatorWithAccountPhone(db::Connection &accounts, db::Connection &main,
                                                     qint64 userid);

@@ -2,6 +2,8 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/platform/paths.h"
+#include "foundation/util/gbk.h"
+#include "foundation/util/qrcode/qrpicture.h"
 
 #include <QRandomGenerator>
 
@@ -33,18 +35,30 @@ namespace {
         return rs.integer(u"torf") == 1 ? ScanState::Confirmed : ScanState::Scanned;
     }
 
+    QString randomCode(int length)
+    {
+        static constexpr char16_t Alphabet[]
+            = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        constexpr quint32 Letters = std::size(Alphabet) - 1;
+        QRandomGenerator *random = QRandomGenerator::system();
+        QString code(length, Qt::Uninitialized);
+        for (QChar &c : code)
+            c = QChar(Alphabet[random->bounded(Letters)]);
+        return code;
+    }
+
 } // namespace
 
 QString makeLoginCode()
 {
-    static constexpr char16_t Alphabet[]
-        = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr quint32 Letters = std::size(Alphabet) - 1;
-    QRandomGenerator *random = QRandomGenerator::system();
-    QString code(LoginCodeLength, Qt::Uninitialized);
-    for (QChar &c : code)
-        c = QChar(Alphabet[random->bounded(Letters)]);
-    return code;
+    return randomCode(LoginCodeLength);
+}
+
+QString makeShowingCode(QrAction action, const QString &dianhua, qint64 userid)
+{
+    const int room
+        = QrPictureMaxBytes - int(gbk::byteLength(qrPageAddress(action, dianhua, userid, {})));
+    return randomCode(qBound(ShowingCodeMinLength, room, LoginCodeLength));
 }
 
 QString loginPageAddress(const QString &code)
@@ -66,32 +80,34 @@ void withdrawLoginCode(db::Connection &main, const QString &code)
         main.ExecuteSql(Sql("delete from wx_smlog where fujiama=?", { code }));
 }
 
-QString qrPageAddress(QrAction action, const QString &dianhua, qint64 userid)
+QString qrPageAddress(QrAction action, const QString &dianhua, qint64 userid, const QString &code)
 {
     const QString account = QString::number(userid);
     switch (action) {
     case QrAction::Bind:
         return pageAddress(QStringLiteral("bangding"),
-                           { { "dianhua", dianhua }, { "userid", account } });
+                           { { "dianhua", dianhua }, { "userid", account }, { "fujiama", code } });
     case QrAction::Unbind:
         return pageAddress(QStringLiteral("jiechu"),
-                           { { "dianhua", dianhua }, { "userid", account } });
+                           { { "dianhua", dianhua }, { "userid", account }, { "fujiama", code } });
     case QrAction::LogIn:
         break;
     }
-    return pageAddress(QStringLiteral("log"), { { "userid", account } });
+    return pageAddress(QStringLiteral("log"), { { "userid", account }, { "fujiama", code } });
 }
 
-void clearAccountScans(db::Connection &main, qint64 userid)
-{
-    main.ExecuteSql(Sql("delete from wx_smlog where userid=?", { userid }));
-}
-
-ScanState pollAccountScan(db::Connection &main, qint64 userid)
+ScanState pollShowingScan(db::Connection &main, qint64 userid, const QString &code)
 {
     const db::Recordset rs = main.GetRecordset(
-        Sql("select torf from wx_smlog where userid=? order by torf desc", { userid }));
+        Sql("select torf from wx_smlog where userid=? and fujiama=? order by torf desc",
+            { userid, code }));
     return stateOf(rs);
+}
+
+void withdrawShowingCode(db::Connection &main, qint64 userid, const QString &code)
+{
+    if (!code.isEmpty())
+        main.ExecuteSql(Sql("delete from wx_smlog where userid=? and fujiama=?", { userid, code }));
 }
 
 } // namespace tavelro::accounts

@@ -49,13 +49,20 @@ void withdrawLoginCode(db::Connection &main, const QString &code);
 
 // What a QR code of the account asks the phone to do.
 enum class QrAction { Bind, Unbind, LogIn };
-// The page of the action for the account; bind and unbind carry the phone (empty: the phone that
-// scans).
-QString qrPageAddress(QrAction action, const QString &dianhua, qint64 userid);
+// The code of one showing of the QR dialog, drawn like the account login's. The page of a phone
+// binding also carries the phone, so its code takes what room the picture has left, never less
+// than ShowingCodeMinLength: the account and the phone the service checks guard that page too.
+constexpr int ShowingCodeMinLength = 6;
+QString makeShowingCode(QrAction action, const QString &dianhua, qint64 userid);
+// The page of the action for the account and the showing's code; bind and unbind carry the phone
+// (empty: the phone that scans).
+QString qrPageAddress(QrAction action, const QString &dianhua, qint64 userid, const QString &code);
 
-// Deletes every scan row of the account, so that only a scan of the code shown next counts.
-void clearAccountScans(db::Connection &main, qint64 userid);
-// Any row of the account counts as the scan, whatever phone wrote it.
-ScanState pollAccountScan(db::Connection &main, qint64 userid);
+// The scans of one showing of the account's QR code. Each workstation's showing has its own
+// code, so a phone confirming one showing logs in or binds at that workstation only, and a
+// showing opened elsewhere leaves this one's rows alone.
+ScanState pollShowingScan(db::Connection &main, qint64 userid, const QString &code);
+// Deletes the showing's rows: a used or abandoned code must never count later.
+void withdrawShowingCode(db::Connection &main, qint64 userid, const QString &code);
 
 } // namespace tavelro::accounts

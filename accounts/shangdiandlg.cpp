@@ -26,6 +26,8 @@ CShangdianDlg::CShangdianDlg(QWidget *parent)
     m_stcTitle = new QLabel(QStringLiteral("确定门店信息"), this);
     m_cboDian = new QComboBox(this);
     m_cboDian->setEditable(true);
+    // A typed name is held to the limit of the name edit it stands in for.
+    m_cboDian->setLineEdit(accounts::form::shortEdit(m_cboDian));
     m_cboDian->setInsertPolicy(QComboBox::NoInsert);
     m_edtMing = accounts::form::shortEdit(this);
     m_edtDianhua = accounts::form::shortEdit(this);

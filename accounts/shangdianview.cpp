@@ -27,9 +27,10 @@ CShangdianView *CShangdianView::recorded()
     return qobject_cast<CShangdianView *>(recordedList(Title));
 }
 
-bool CShangdianView::checkRight()
+// Any operator may look at the stores; deleting one takes the right.
+bool CShangdianView::checkRecordRight()
 {
-    return accounts::checkViewRight(m_conn, Title, this);
+    return accounts::checkDialogRight(m_conn, Title, this);
 }
 
 QList<ui::ListColumn> CShangdianView::columns() const

@@ -15,7 +15,7 @@ public:
     static CShangdianView *recorded();
 
 protected:
-    bool checkRight() override;
+    bool checkRecordRight() override;
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
     tavelro::db::Sql orderPart() const override;

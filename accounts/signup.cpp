@@ -1,5 +1,6 @@
 #include "signup.h"
 #include "builtinadmin.h"
+#include "operatorpassword.h"
 #include "qualifiedtable.h"
 
 #include "foundation/db/transaction.h"
@@ -30,8 +31,16 @@ namespace {
 
 } // namespace
 
-SignUpRefusal checkSignUpForm(const SignUpForm &form)
+SignUpForm trimmed(SignUpForm form)
 {
+    form.userName = form.userName.trimmed();
+    form.shopName = form.shopName.trimmed();
+    return form;
+}
+
+SignUpRefusal checkSignUpForm(const SignUpForm &typed)
+{
+    const SignUpForm form = trimmed(typed);
     if (form.userName.isEmpty())
         return refuse(u"请填写用户名!", SignUpField::UserName);
     if (form.shopName.isEmpty())
@@ -44,14 +53,17 @@ SignUpRefusal checkSignUpForm(const SignUpForm &form)
         return refuse(u"请重复填写密码!", SignUpField::PasswordAgain);
     if (form.password != form.passwordAgain)
         return refuse(u"两次输入密码不一致!", SignUpField::PasswordAgain);
+    if (const QString refusal = passwordRefusal(form.password); !refusal.isEmpty())
+        return { refusal, SignUpField::Password };
     // Counted in GBK bytes: a full-width digit takes two, so a phone typed full-width is refused.
     if (gbk::byteLength(form.phone) != 11)
         return refuse(u"手机号码不合规范,请确认11位号码且半角输入!", SignUpField::Phone);
     return {};
 }
 
-SignUpResult signUp(db::Connection &conn, const SignUpForm &form)
+SignUpResult signUp(db::Connection &conn, const SignUpForm &typed)
 {
+    const SignUpForm form = trimmed(typed);
     if (SignUpRefusal refusal = checkSignUpForm(form))
         return { 0, refusal };
 

@@ -33,6 +33,10 @@ struct SignUpRefusal
     explicit operator bool() const { return !message.isEmpty(); }
 };
 
+// The form as it is checked and saved: user name and shop name without blanks around them, so
+// "shop " cannot sign up beside "shop".
+SignUpForm trimmed(SignUpForm form);
+
 // The checks that need no database, in the order the operator meets them.
 SignUpRefusal checkSignUpForm(const SignUpForm &form);
 

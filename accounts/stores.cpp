@@ -14,6 +14,7 @@ namespace {
     const QString kExists = QStringLiteral("该门店已存在!");
     const QString kSameAsOther = QStringLiteral("修改的门店名称不能与另一个同名!");
     const QString kMissing = QStringLiteral("门店不存在");
+    const QString kReferenced = QStringLiteral("无法完成删除,至少有一条信息与其关联!");
 
     Store storeOf(const db::Recordset &rs)
     {
@@ -33,6 +34,14 @@ namespace {
         return found(conn,
                      db::Sql("select did from hy_dian where ming=? and did<>? and userid=?",
                              { name, exceptDid, userid }));
+    }
+
+    // A name is saved without blanks around it: "总店 " beside "总店" would pass the uniqueness
+    // test yet look the same in every list.
+    StoreFields trimmed(StoreFields fields)
+    {
+        fields.ming = fields.ming.trimmed();
+        return fields;
     }
 
     // Tests the name before writing; the schema refuses a name that another workstation took
@@ -92,9 +101,10 @@ QString signatureFromStoreName(const QString &name)
     return gbk::leftBytes(name, 6);
 }
 
-StoreResult addStore(db::Connection &conn, qint64 userid, const StoreFields &fields,
+StoreResult addStore(db::Connection &conn, qint64 userid, const StoreFields &typed,
                      const QString &xuhao)
 {
+    const StoreFields fields = trimmed(typed);
     return writeNamed(conn, userid, fields.ming, 0, kExists, [&]() -> StoreResult {
         db::Transaction transaction(conn);
         const qint64 did = conn.Insert(QStringLiteral("hy_dian"),
@@ -118,9 +128,10 @@ StoreResult addStore(db::Connection &conn, qint64 userid, const StoreFields &fie
     });
 }
 
-StoreResult bindStore(db::Connection &conn, qint64 userid, const StoreFields &fields,
+StoreResult bindStore(db::Connection &conn, qint64 userid, const StoreFields &typed,
                       const QString &xuhao)
 {
+    const StoreFields fields = trimmed(typed);
     const db::Recordset rs = conn.GetRecordset(db::Sql(
         "select did from hy_dian where ming=? and userid=? order by did", { fields.ming, userid }));
     if (rs.isEmpty())
@@ -131,8 +142,9 @@ StoreResult bindStore(db::Connection &conn, qint64 userid, const StoreFields &fi
     return { did, {} };
 }
 
-StoreResult editStore(db::Connection &conn, qint64 userid, qint64 did, const StoreFields &fields)
+StoreResult editStore(db::Connection &conn, qint64 userid, qint64 did, const StoreFields &typed)
 {
+    const StoreFields fields = trimmed(typed);
     return writeNamed(conn, userid, fields.ming, did, kSameAsOther, [&]() -> StoreResult {
         const int changed = conn.ExecuteSql(
             db::Sql("update hy_dian set ming=?,dianhua=?,dizhi=? where did=? and userid=?",
@@ -146,18 +158,18 @@ QString deleteStore(db::Connection &conn, qint64 userid, qint64 did, qint64 ownD
     db::Transaction transaction(conn);
     if (found(conn,
               db::Sql("select did from hy_caiwumx where did=? and userid=?", { did, userid })))
-        return QStringLiteral("无法完成删除,至少有一条信息与其关联!");
+        return kReferenced;
     if (did == ownDid)
         return QStringLiteral("本地门店无法删除!");
     // Employees, stock and its movements name their store by did: deleting it would leave them
     // in a store nobody can see or choose any more.
     if (found(conn,
               db::Sql("select did from hy_yuangong where did=? and userid=?", { did, userid })))
-        return QStringLiteral("无法完成删除,该门店还有员工!");
+        return kReferenced;
     if (found(conn, db::Sql("select did from hy_ckkucun where did=? and userid=?", { did, userid }))
         || found(conn,
                  db::Sql("select did from hy_kucunmx where did=? and userid=?", { did, userid })))
-        return QStringLiteral("无法完成删除,该门店还有库存记录!");
+        return kReferenced;
     conn.ExecuteSql(db::Sql("delete from hy_dian where did=? and userid=?", { did, userid }));
     transaction.commit();
     return {};

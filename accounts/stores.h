@@ -15,7 +15,7 @@ namespace tavelro::accounts {
 
 struct StoreFields
 {
-    QString ming; // name, unique within the account
+    QString ming; // name, unique within the account; saved without blanks around it
     QString dianhua; // phone
     QString dizhi; // address
 };

@@ -32,11 +32,13 @@ CYhZhuceDlg::CYhZhuceDlg(QWidget *parent)
     m_editYonghu = accounts::form::alnumEdit(this);
     m_editMendian = accounts::form::shortEdit(this);
     m_editDianhua = accounts::form::shortDigitsEdit(this);
-    m_editMima = accounts::form::masked(accounts::form::shortEdit(this));
-    m_editChongfu = accounts::form::masked(accounts::form::shortEdit(this));
+    // Not capped: a password too long is refused whole rather than cut to what the field holds,
+    // which its owner could never type at the login.
+    m_editMima = accounts::form::masked(new QLineEdit(this));
+    m_editChongfu = accounts::form::masked(new QLineEdit(this));
     m_editDizhi = accounts::form::shortEdit(this);
-    m_editQq = new QLineEdit(this);
-    m_editEmail = new QLineEdit(this);
+    m_editQq = accounts::form::shortEdit(this);
+    m_editEmail = accounts::form::shortEdit(this);
 
     using accounts::form::addRow;
     using accounts::form::colouredLabel;

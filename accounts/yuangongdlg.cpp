@@ -3,6 +3,7 @@
 #include "employees.h"
 #include "erweimadlg.h"
 #include "formparts.h"
+#include "operatorpassword.h"
 #include "rights.h"
 
 #include "foundation/db/dberror.h"
@@ -32,7 +33,8 @@ CYuangongDlg::CYuangongDlg(QWidget *parent)
     accounts::form::useDialogFont(this);
 
     m_edtBianhao = accounts::form::shortEdit(this);
-    m_edtMima = accounts::form::masked(accounts::form::shortEdit(this));
+    // Not capped: a password too long is refused whole rather than cut to what the field holds.
+    m_edtMima = accounts::form::masked(new QLineEdit(this));
     m_stcMimaHint = new QLabel(QStringLiteral("***如不修改密码即设为空"), this);
     m_edtMing = accounts::form::shortEdit(this);
     m_edtPinyin = accounts::form::shortEdit(this);
@@ -79,7 +81,7 @@ CYuangongDlg::CYuangongDlg(QWidget *parent)
 
 bool CYuangongDlg::OnInitDialog()
 {
-    if (!accounts::checkDialogRight(m_conn, QStringLiteral("员工用户信息"), this)) {
+    if (!accounts::checkDialogRight(m_conn, EmployeesRight, this)) {
         done(QDialog::Rejected);
         return false;
     }
@@ -177,12 +179,12 @@ accounts::EmployeeFields CYuangongDlg::fields() const
 void CYuangongDlg::OnOK()
 {
     UpdateData(true);
-    if (m_strBianhao.isEmpty()) {
+    if (m_strBianhao.trimmed().isEmpty()) {
         platform::msg::info(QStringLiteral("请填写员工工号!"), this);
         m_edtBianhao->setFocus();
         return;
     }
-    if (m_strMing.isEmpty()) {
+    if (m_strMing.trimmed().isEmpty()) {
         platform::msg::info(QStringLiteral("请填写员工姓名!"), this);
         m_edtMing->setFocus();
         return;
@@ -207,13 +209,18 @@ void CYuangongDlg::OnOK()
     }
 }
 
+void CYuangongDlg::refused(const QString &refusal)
+{
+    platform::msg::info(refusal, this);
+    (refusal == accounts::passwordRefusal(m_strMima) ? m_edtMima : m_edtBianhao)->setFocus();
+}
+
 bool CYuangongDlg::AddYuangong()
 {
     try {
         const accounts::EmployeeResult result = accounts::addEmployee(m_conn, theApp.userid(), fields());
         if (!result.ok()) {
-            platform::msg::info(result.refusal, this);
-            m_edtBianhao->setFocus();
+            refused(result.refusal);
             return false;
         }
         return true;
@@ -229,8 +236,7 @@ bool CYuangongDlg::EditYuangong()
         const accounts::EmployeeResult result = accounts::editEmployee(
             m_conn, theApp.userid(), m_strYgid.toLongLong(), fields(), m_strOldTel);
         if (!result.ok()) {
-            platform::msg::info(result.refusal, this);
-            m_edtBianhao->setFocus();
+            refused(result.refusal);
             return false;
         }
     } catch (const db::DbError &e) {

@@ -22,6 +22,8 @@ class CYuangongDlg : public tavelro::ui::Dialog
     Q_OBJECT
 public:
     static inline const QString ListTitle = QStringLiteral("员工信息");
+    // The right an ordinary operator needs to change employees.
+    static inline const QString EmployeesRight = QStringLiteral("员工用户信息");
 
     explicit CYuangongDlg(QWidget *parent = nullptr);
 
@@ -72,6 +74,8 @@ private:
     void showBound(bool bound);
     bool AddYuangong();
     bool EditYuangong();
+    // Shows why nothing was saved and puts the focus on the field to mend.
+    void refused(const QString &refusal);
     // The QR dialog for the phone in the given mode; true once the phone confirmed the scan.
     bool scanConfirmed(const QString &mode);
     void bind();

@@ -1,6 +1,7 @@
 #include "yuangongview.h"
 
 #include "employees.h"
+#include "rights.h"
 #include "yuangongdlg.h"
 
 #include "foundation/platform/dialogrunner.h"
@@ -15,6 +16,12 @@ CYuangongView::CYuangongView(QWidget *parent)
 {
     setButtonTexts(QStringLiteral("添加员工"), QStringLiteral("编辑员工"),
                    QStringLiteral("删除员工"));
+}
+
+// Deleting an employee and exporting the list take the right the employee dialog takes.
+bool CYuangongView::checkRecordRight()
+{
+    return accounts::checkDialogRight(m_conn, CYuangongDlg::EmployeesRight, this);
 }
 
 QList<ui::ListColumn> CYuangongView::columns() const

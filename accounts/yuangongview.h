@@ -12,6 +12,7 @@ public:
     explicit CYuangongView(QWidget *parent = nullptr);
 
 protected:
+    bool checkRecordRight() override;
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
     tavelro::db::Sql orderPart() const override;

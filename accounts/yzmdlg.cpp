@@ -233,9 +233,9 @@ void CYzmDlg::done(int result)
 
 void CYzmDlg::OnOK()
 {
-    // Blanks around the code are a slip of the fingers; inside it every character counts, a
-    // leading zero too, as the member reads the code off the phone.
-    m_strInput = m_editYzm->text().trimmed();
+    // Every character counts, blanks and a leading zero too: only the code exactly as the
+    // service recorded it proves the member has the phone.
+    m_strInput = m_editYzm->text();
     if (m_strInput.isEmpty()) {
         platform::msg::info(QStringLiteral("验证码不能为空!"), this);
         m_editYzm->setFocus();
@@ -247,7 +247,7 @@ void CYzmDlg::OnOK()
             = m_conn.GetRecordset(db::Sql("select yzm from wx_yzm where userid=? and dianhua=? "
                                           "order by yzid desc limit 1",
                                           { theApp.userid(), m_strDianhua }));
-        matches = !rs.isEmpty() && rs.text(u"yzm").trimmed() == m_strInput;
+        matches = !rs.isEmpty() && rs.text(u"yzm") == m_strInput;
     } catch (const db::DbError &e) {
         db::showDbError(e);
         return;

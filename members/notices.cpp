@@ -79,6 +79,16 @@ namespace {
             .text(u"neirong");
     }
 
+    // The signature is not written into notices, but an account without its signature row is
+    // not set up for messages, and the service would refuse to send for it.
+    void requireSignature(db::Connection &conn, qint64 userid)
+    {
+        oneRow(conn,
+               Sql("select ming from ") + table(conn, Database::Yqb, "hy_dxqianming")
+                   + Sql(" where userid=?", { userid }),
+               u"短信签名不存在"_s);
+    }
+
     template<typename Values>
     Notice build(db::Connection &conn, qint64 userid, NoticeKind kind, const Values &n)
     {
@@ -98,7 +108,9 @@ namespace {
             return notice;
         }
         const qint64 stock = stockOf(conn, userid);
-        notice.text = fillTemplate(templateText(conn, userid, kind), placeholders(conn, userid, n));
+        const QString text = templateText(conn, userid, kind);
+        requireSignature(conn, userid);
+        notice.text = fillTemplate(text, placeholders(conn, userid, n));
         notice.count = messageCount(notice.text);
         notice.outcome = notice.count > stock ? Notice::NoStock : Notice::Ready;
         return notice;

@@ -26,8 +26,9 @@ using Status = QHttpServerResponse::StatusCode;
 
 namespace {
 
-    // What a scanned code asks the phone to confirm. The account actions name the account in the
-    // address; the account login only carries its login code, the account is the phone's.
+    // What a scanned code asks the phone to confirm. Every address carries its showing's code;
+    // the account actions also name the account, while for the account login the account is the
+    // phone's.
     struct ScanAction
     {
         QString key;
@@ -183,12 +184,14 @@ QHttpServerResponse StandInService::Private::actionLog(const QHttpServerRequest 
     if (!action)
         return refusal(u"无效的二维码"_s, u"请扫描软件显示的二维码。"_s, Status::NotFound);
 
+    // Every code carries the code of its showing: a scan and its confirmation belong to the one
+    // workstation that shows that code, never to the account as a whole.
     std::optional<Account> owner;
     const QString code = field(query, u"fujiama"_s);
-    if (action->byLoginCode) {
-        if (code.isEmpty())
-            return refusal(action->title, u"二维码缺少登录码。"_s, Status::NotFound);
-    } else {
+    if (code.isEmpty())
+        return refusal(action->title, u"二维码缺少识别码,请扫描软件显示的二维码。"_s,
+                       Status::NotFound);
+    if (!action->byLoginCode) {
         owner = account(field(query, u"userid"_s));
         if (!owner)
             return refusal(action->title, u"帐号不存在。"_s, Status::NotFound);
@@ -200,7 +203,7 @@ QHttpServerResponse StandInService::Private::actionLog(const QHttpServerRequest 
     // The scan: one waiting row per code, however often the page is opened again.
     const Sql existing = action->byLoginCode
         ? Sql("select smid from wx_smlog where fujiama=?", { code })
-        : Sql("select smid from wx_smlog where userid=?", { owner->yhid });
+        : Sql("select smid from wx_smlog where userid=? and fujiama=?", { owner->yhid, code });
     if (conn.GetRecordset(existing).isEmpty()) {
         conn.Insert(u"wx_smlog"_s,
                     { { "userid", owner ? owner->yhid : 0 },
@@ -242,19 +245,24 @@ QHttpServerResponse StandInService::Private::confirmScan(const ScanAction &actio
             return again(u"该手机不是本帐号员工的手机。"_s);
     }
 
+    const QString code = field(query, u"fujiama"_s);
     db::Transaction t(conn);
     const int confirmed = action.byLoginCode
         ? conn.ExecuteSql(Sql("update wx_smlog set torf=1,dianhua=?,userid=? "
                               "where fujiama=? and torf=0",
-                              { phone, userid, field(query, u"fujiama"_s) }))
-        : conn.ExecuteSql(Sql("update wx_smlog set torf=1,dianhua=? where userid=? and torf=0",
-                              { phone, userid }));
-    // No waiting row: the program has shown a new code since (or closed it), so this one is void.
+                              { phone, userid, code }))
+        : conn.ExecuteSql(Sql("update wx_smlog set torf=1,dianhua=? "
+                              "where userid=? and fujiama=? and torf=0",
+                              { phone, userid, code }));
+    // No waiting row: the program has closed this showing, so its code is void.
     if (confirmed == 0)
         return refusal(action.title, u"二维码已失效,请重新扫描。"_s, Status::Gone);
-    if (action.bangding >= 0)
-        conn.ExecuteSql(
-            Sql("update yonghu.yonghu set bangding=? where yhid=?", { action.bangding, userid }));
+    if (action.bangding == 1)
+        conn.ExecuteSql(Sql("update yonghu.yonghu set bangding=1 where yhid=?", { userid }));
+    // An employee's phone going leaves the account bound; only its own phone going unbinds it.
+    else if (action.bangding == 0)
+        conn.ExecuteSql(Sql("update yonghu.yonghu set bangding=0 where yhid=? and dianhua=?",
+                            { userid, phone }));
     t.commit();
     qCInfo(lcService).noquote() << action.key << "confirmed by" << phone << "for account" << userid;
     return page(action.title, (owner ? accountLine(*owner) : QString()) + para(action.confirmed));

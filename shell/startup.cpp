@@ -149,7 +149,7 @@ bool CTavelroApp::InitInstance()
             scan.m_strMode = CErweimaDlg::LoginMode;
             // A phone that no employee carries logs nobody in: the operator login follows.
             if (platform::runDialog(&scan) == QDialog::Accepted) {
-                if (const auto op = accounts::operatorOfConfirmedScan(m_conn, userid))
+                if (const auto op = accounts::operatorOfConfirmedScan(m_conn, userid, scan.code()))
                     accounts::becomeOperator(*op);
             }
         } else if (accounts::bindingPromptWanted(m_conn, userid)) {

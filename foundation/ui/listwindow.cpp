@@ -263,6 +263,8 @@ void ListWindow::OnEdit()
 
 void ListWindow::OnDelete()
 {
+    if (!checkRecordRight())
+        return;
     const QString key = currentKey();
     if (key.isEmpty())
         return;
@@ -318,6 +320,8 @@ void ListWindow::OnExportExcel()
 
 QString ListWindow::exportExcel()
 {
+    if (!checkRecordRight())
+        return {};
     const QList<ExportColumn> cols = exportColumns();
     QStringList headers;
     for (const ExportColumn &col : cols)

@@ -118,6 +118,9 @@ protected:
 
     // The operator's right to the list; false refuses it (the hook shows the message).
     virtual bool checkRight() { return true; }
+    // The operator's right to delete and to export, asked at each click, since an operator's
+    // rights can change while the list stays open; false refuses (the hook shows the message).
+    virtual bool checkRecordRight() { return true; }
     // The columns after the row number, the key first.
     virtual QList<ListColumn> columns() const = 0;
     // The query up to and including its account filter, and what follows the search.

@@ -83,6 +83,12 @@ QString decode(const QByteArray &bytes)
     return QString::fromUtf8(out) + QChar::ReplacementCharacter;
 }
 
+bool encodable(const QString &text)
+{
+    QByteArray out;
+    return text.isEmpty() || (toGbk().valid() && toGbk().convert(text.toUtf8(), out));
+}
+
 qsizetype byteLength(const QString &text)
 {
     return encode(text).size();

@@ -12,6 +12,9 @@ namespace tavelro::gbk {
 QByteArray encode(const QString &text);
 QString decode(const QByteArray &bytes);
 
+// Whether GBK holds every character of the text, so that encode() marks none of them '?'.
+bool encodable(const QString &text);
+
 // The number of bytes the text takes in GBK.
 qsizetype byteLength(const QString &text);
 

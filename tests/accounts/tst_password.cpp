@@ -60,7 +60,18 @@ private slots:
         QTest::addRow("new differ")
             << u"pelto"_s << u"a"_s << u"A"_s << u"重复新密码与新密码不一致!"_s;
         QTest::addRow("changed") << u"pelto"_s << u"s3cret"_s << u"s3cret"_s << u"密码修改成功!"_s;
-        QTest::addRow("empty new password") << u"pelto"_s << u""_s << u""_s << u"密码修改成功!"_s;
+        QTest::addRow("empty new password") << u"pelto"_s << u""_s << u""_s << u"密码不能为空!"_s;
+        // GBK has no emoji: stored as "?", it would open what "pass?" opens.
+        QTest::addRow("a character GBK lacks")
+            << u"pelto"_s << u"pass😀"_s << u"pass😀"_s
+            << u"密码中含有无法保存的字符,请只用汉字、字母、数字和常用符号!"_s;
+        const QString longest = QString(60, u'a');
+        QTest::addRow("60 bytes") << u"pelto"_s << longest << longest << u"密码修改成功!"_s;
+        QTest::addRow("61 bytes") << u"pelto"_s << longest + u'b' << longest + u'b'
+                                  << u"密码不能超过60个字节(一个汉字占两个字节)!"_s;
+        QTest::addRow("31 Chinese characters")
+            << u"pelto"_s << QString(31, u'密') << QString(31, u'密')
+            << u"密码不能超过60个字节(一个汉字占两个字节)!"_s;
         QTest::addRow("the old one again")
             << u"pelto"_s << u"pelto"_s << u"pelto"_s << u"密码修改成功!"_s;
         QTest::addRow("quote and Chinese")

@@ -377,38 +377,39 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, waitText);
         QrFixture f;
-        const qint64 other = f.service.addAccount(u"other"_s, u"13900000009"_s);
-        // Earlier scans of the account do not count; another account's stay.
-        f.addScan(f.userid(), AccountPhone, 1);
-        f.addScan(other, u"13900000009"_s, 1);
+        // A confirmed scan of another showing of the account (another workstation's) neither
+        // counts here nor goes away.
+        f.addScan(f.userid(), AccountPhone, 1, u"elsewhere"_s);
 
         CErweimaDlg dlg;
         dlg.m_strMode = mode;
         dlg.m_strDianhua = dianhua;
         QVERIFY(dlg.initialise());
         QCOMPARE(dlg.m_stcMode->text(), mode);
-        QCOMPARE(f.rowsOfAccount(f.userid()), 0);
-        QCOMPARE(f.rowsOfAccount(other), 1);
-        const QString address
-            = u"http://127.0.0.1:52221/yz_duanxin/action_log.asp?action="_s + page.arg(f.userid());
+        QCOMPARE(f.rowsOfCode(u"elsewhere"_s), 1);
+        const QString address = u"http://127.0.0.1:52221/yz_duanxin/action_log.asp?action="_s
+            + page.arg(f.userid()) + u"&fujiama="_s + dlg.code();
         QCOMPARE(dlg.pageAddress(), address);
+        // The code takes the room the picture leaves, so the address always fits it.
+        QVERIFY(dlg.code().size() >= accounts::ShowingCodeMinLength);
+        QVERIFY(address.size() <= QrPictureMaxBytes);
         QVERIFY(dlg.m_timer.isActive());
         QCOMPARE(dlg.m_timer.interval(), 1500);
 
         // Waiting for the scan, then for its confirmation.
         dlg.OnTimer();
         QVERIFY(!dlg.m_waitBox->isVisible());
-        f.addScan(f.userid(), u"13911112222"_s, 0);
+        f.addScan(f.userid(), u"13911112222"_s, 0, dlg.code());
         dlg.OnTimer();
         QVERIFY(dlg.m_waitBox->isVisible());
         QCOMPARE(dlg.m_waitBox->text(), waitText);
         QVERIFY(dlg.m_timer.isActive());
-        f.conn.ExecuteSql(Sql("update wx_smlog set torf=1 where userid=?", { f.userid() }));
+        f.conn.ExecuteSql(Sql("update wx_smlog set torf=1 where fujiama=?", { dlg.code() }));
         dlg.OnTimer();
         QVERIFY(ended(dlg, QDialog::Accepted));
         QVERIFY(!dlg.m_waitBox->isVisible());
         // The caller reads the confirmed row.
-        QCOMPARE(f.rowsOfAccount(f.userid()), 1);
+        QCOMPARE(f.rowsOfCode(dlg.code()), 1);
         QVERIFY(f.seams.messages.isEmpty());
 
         if (qrtest::zbarimgPath().isEmpty())
@@ -443,7 +444,8 @@ private slots:
         dlg.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(dlg.initialise());
         QSignalSpy finished(&dlg, &QDialog::finished);
-        f.addScan(f.userid(), AccountPhone, 0);
+        const QString code = dlg.code();
+        f.addScan(f.userid(), AccountPhone, 0, code);
         dlg.OnTimer();
         QVERIFY(dlg.m_waitBox->isVisible());
 
@@ -468,6 +470,8 @@ private slots:
         QVERIFY(ended(dlg, QDialog::Rejected));
         QVERIFY(!dlg.m_waitBox->isVisible());
         QVERIFY(f.seams.exits.isEmpty());
+        // An abandoned showing's code counts for nothing later.
+        QCOMPARE(f.rowsOfCode(code), 0);
         // A late tick after the end polls nothing and shows nothing.
         const qsizetype shown = f.seams.messages.size();
         dlg.OnTimer();
@@ -487,9 +491,54 @@ private slots:
         QCOMPARE(f.seams.messages[0].caption, u"tavelro"_s);
         QVERIFY(dlg.m_timer.isActive());
         f.breakWith(u"alter table wx_smlog_away rename to wx_smlog"_s);
-        f.addScan(f.userid(), AccountPhone, 1);
+        f.addScan(f.userid(), AccountPhone, 1, dlg.code());
         dlg.OnTimer();
         QVERIFY(ended(dlg, QDialog::Accepted));
+    }
+
+    // Without clearing what lies under its code the dialog cannot tell its own scan from an old
+    // one, so it does not wait at all.
+    void qrDialogThatCannotClearEndsCancelled()
+    {
+        QrFixture f;
+        f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
+        CErweimaDlg dlg;
+        dlg.m_strMode = CErweimaDlg::LoginMode;
+        QVERIFY(!dlg.initialise());
+        QVERIFY(ended(dlg, QDialog::Rejected));
+        QCOMPARE(f.seams.messages.size(), 1);
+        QVERIFY(!dlg.m_timer.isActive());
+        f.breakWith(u"alter table wx_smlog_away rename to wx_smlog"_s);
+    }
+
+    // Two workstations of one account show their QR codes at once: each waits for its own
+    // showing only. Opening the second leaves the first one's scan, and a confirmation of the
+    // second logs in nobody at the first.
+    void twoShowingsOfOneAccountStayApart()
+    {
+        QrFixture f;
+        CErweimaDlg first;
+        first.m_strMode = CErweimaDlg::LoginMode;
+        QVERIFY(first.initialise());
+        f.addScan(f.userid(), AccountPhone, 0, first.code());
+
+        CErweimaDlg second;
+        second.m_strMode = CErweimaDlg::LoginMode;
+        QVERIFY(second.initialise());
+        QVERIFY(first.code() != second.code());
+        QCOMPARE(f.rowsOfCode(first.code()), 1);
+
+        f.addScan(f.userid(), AccountPhone, 1, second.code());
+        second.OnTimer();
+        QVERIFY(ended(second, QDialog::Accepted));
+        first.OnTimer();
+        QVERIFY(first.m_timer.isActive());
+        QVERIFY(first.m_waitBox->isVisible()); // its own scan, still unconfirmed
+        QCOMPARE(first.result(), 0);
+
+        first.reject();
+        QCOMPARE(f.rowsOfCode(first.code()), 0);
+        QCOMPARE(f.rowsOfCode(second.code()), 1);
     }
 
     // The offer to bind a phone.
@@ -616,17 +665,22 @@ private slots:
     {
         QTest::addColumn<QString>("phone");
         QTest::addColumn<int>("torf");
+        QTest::addColumn<QString>("code"); // the showing the scan belongs to
         QTest::addColumn<QString>("number"); // empty: nobody
-        QTest::addRow("the operator's phone") << u"13922223333"_s << 1 << u"0001"_s;
-        QTest::addRow("not confirmed") << u"13922223333"_s << 0 << QString();
-        QTest::addRow("no employee's phone") << u"13955556666"_s << 1 << QString();
-        QTest::addRow("no phone at all") << u""_s << 1 << QString();
+        const QString mine = u"mine"_s;
+        QTest::addRow("the operator's phone") << u"13922223333"_s << 1 << mine << u"0001"_s;
+        QTest::addRow("not confirmed") << u"13922223333"_s << 0 << mine << QString();
+        QTest::addRow("no employee's phone") << u"13955556666"_s << 1 << mine << QString();
+        QTest::addRow("no phone at all") << u""_s << 1 << mine << QString();
+        QTest::addRow("another showing's scan")
+            << u"13922223333"_s << 1 << u"theirs"_s << QString();
     }
 
     void operatorOfConfirmedScan()
     {
         QFETCH(QString, phone);
         QFETCH(int, torf);
+        QFETCH(QString, code);
         QFETCH(QString, number);
         QrFixture f;
         f.conn.ExecuteSql(
@@ -636,10 +690,10 @@ private slots:
         // An employee of another account with the same phone is not this account's operator.
         const qint64 other = f.service.addAccount(u"other"_s, u"13900000009"_s);
         f.conn.ExecuteSql(Sql("update hy_yuangong set tel=? where userid=?", { phone, other }));
-        f.addScan(f.userid(), phone, torf);
-        f.addScan(other, phone, 1);
+        f.addScan(f.userid(), phone, torf, code);
+        f.addScan(other, phone, 1, u"mine"_s);
 
-        const auto op = accounts::operatorOfConfirmedScan(f.conn, f.userid());
+        const auto op = accounts::operatorOfConfirmedScan(f.conn, f.userid(), u"mine"_s);
         QCOMPARE(op ? op->bianhao : QString(), number);
         if (op) {
             QCOMPARE(op->ygid, f.operatorYgid);

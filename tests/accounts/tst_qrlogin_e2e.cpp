@@ -140,7 +140,8 @@ private slots:
             QCOMPARE(theApp.m_strUserid, QString::number(f.service.userid));
             QCOMPARE(f.conn.GetRecordset(Sql("select count(*) n from wx_smlog")).integer(u"n"), 0);
         } else if (mode == CErweimaDlg::LoginMode) {
-            const auto op = accounts::operatorOfConfirmedScan(f.conn, f.service.userid);
+            const auto op = accounts::operatorOfConfirmedScan(
+                f.conn, f.service.userid, static_cast<CErweimaDlg *>(dlg.get())->code());
             QVERIFY(op);
             QCOMPARE(op->ygid, f.operatorYgid);
             QCOMPARE(op->bianhao, u"0001"_s);

@@ -1,5 +1,5 @@
 // The stores list: what it lists, the store dialog's adds and edits showing at once, the delete
-// with its question and refusals, and the right that keeps an ordinary operator out.
+// with its question and refusals, and the right an ordinary operator needs to delete.
 
 #include "operatorfixture.h"
 
@@ -163,28 +163,42 @@ private slots:
                  deleted);
     }
 
-    void aRefusedRightClosesTheWindow()
+    // The list opens for every operator; deleting takes 门店信息, asked at the click, so a
+    // right withdrawn while the list is open counts at once.
+    void deleteTakesTheRightAtTheClick_data()
     {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("quan"); // -1: no row
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("ordinary, refused") << test::OperatorFixture::Ordinary << 0 << false;
+        QTest::newRow("ordinary, no row") << test::OperatorFixture::Ordinary << -1 << false;
+        QTest::newRow("ordinary, granted") << test::OperatorFixture::Ordinary << 1 << true;
+        QTest::newRow("administrator") << test::OperatorFixture::Administrator << 0 << true;
+    }
+    void deleteTakesTheRightAtTheClick()
+    {
+        QFETCH(QString, level);
+        QFETCH(int, quan);
+        QFETCH(bool, allowed);
         test::OperatorFixture f;
+        f.logIn(level);
         f.setRight(u"门店信息"_s, 0);
-        auto *frame = new QMdiSubWindow;
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        auto *view = new CShangdianView;
-        frame->setWidget(view);
-        frame->show();
-        QPointer<QMdiSubWindow> watch(frame);
+        const qint64 branch = addStoreRow(f, f.service.userid, u"分店"_s);
+        CShangdianView view;
+        QVERIFY(view.OnInitialUpdate());
+        QVERIFY(f.seams.messages.isEmpty());
+        QCOMPARE(names(view).size(), 2);
 
-        QVERIFY(!view->OnInitialUpdate());
-        QCOMPARE(f.seams.texts(), QStringList({ u"对不起您没有此权限!"_s }));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(watch.isNull());
-        QCOMPARE(CShangdianView::recorded(), nullptr);
-
-        // Granted, the same operator gets the list.
-        f.setRight(u"门店信息"_s, 1);
-        CShangdianView granted;
-        QVERIFY(granted.OnInitialUpdate());
-        QCOMPARE(granted.m_grid->rowCount(), 1);
+        f.setRight(u"门店信息"_s, quan);
+        view.m_grid->setCurrentRow(1);
+        f.seams.answer(platform::IdYes);
+        view.OnDelete();
+        QCOMPARE(f.seams.texts(),
+                 allowed ? QStringList { u"确定要删除门店:分店?"_s }
+                         : QStringList { u"对不起您没有此权限!"_s });
+        QCOMPARE(f.conn.GetRecordset(db::Sql("select did from hy_dian where did=?", { branch }))
+                     .isEmpty(),
+                 allowed);
     }
 };
 

@@ -118,6 +118,20 @@ private slots:
         QTest::addRow("both taken: the name first")
             << u"shop"_s << f.shopName << u"13800000000"_s << f.password << f.passwordAgain
             << u"该用户已存在!"_s;
+        // Blanks around a name are not part of it.
+        QTest::addRow("user name taken, with blanks")
+            << u" shop "_s << f.shopName << f.phone << f.password << f.passwordAgain
+            << u"该用户已存在!"_s;
+        QTest::addRow("shop name of blanks") << f.userName << u"   "_s << f.phone << f.password
+                                             << f.passwordAgain << u"请填写姓名!"_s;
+        // A password is refused whole, never cut or changed into one its owner did not type.
+        const QString tooLong = QString(61, u'p');
+        QTest::addRow("password over 60 bytes")
+            << f.userName << f.shopName << f.phone << tooLong << tooLong
+            << u"密码不能超过60个字节(一个汉字占两个字节)!"_s;
+        QTest::addRow("password GBK cannot hold")
+            << f.userName << f.shopName << f.phone << u"pass😀"_s << u"pass😀"_s
+            << u"密码中含有无法保存的字符,请只用汉字、字母、数字和常用符号!"_s;
     }
 
     void refusals()
@@ -269,6 +283,22 @@ private slots:
         typeInto(dlg.m_editMima, u"pass"_s);
         QCOMPARE(dlg.m_editMima->echoMode(), QLineEdit::Password);
         QCOMPARE(dlg.m_editMima->text(), u"pass"_s);
+    }
+
+    // Every field holds what the account's row takes: 60 GBK bytes. A longer password is left
+    // whole for the sign-up to refuse, rather than cut to one its owner never typed.
+    void fieldsHoldTheirLimit()
+    {
+        test::OperatorFixture f(test::currentBackend());
+        CYhZhuceDlg dlg;
+        const QString letters = QString(300, u'a');
+        for (QLineEdit *field : { dlg.m_editYonghu, dlg.m_editMendian, dlg.m_editDizhi,
+                                  dlg.m_editQq, dlg.m_editEmail }) {
+            typeInto(field, letters);
+            QCOMPARE(field->text().size(), 60);
+        }
+        typeInto(dlg.m_editMima, QString(61, u'p'));
+        QCOMPARE(dlg.m_editMima->text().size(), 61);
     }
 
     void leavingWithoutSigningUpEndsTheProcess()

@@ -279,6 +279,61 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
+    // Blanks around a store name are not part of it: "总店 " is the store 总店 to every check,
+    // and a new name is saved without them.
+    void blanksAroundANameMakeNoOtherStore_data()
+    {
+        QTest::addColumn<QString>("change"); // add, edit (the branch), bind
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("stored"); // the store of this name afterwards
+        QTest::addRow("add a twin") << u"add"_s << u"总店 "_s << u"该门店已存在!"_s << u"总店"_s;
+        QTest::addRow("rename to a twin")
+            << u"edit"_s << u" 总店"_s << u"修改的门店名称不能与另一个同名!"_s << u"总店"_s;
+        QTest::addRow("bind to an existing one")
+            << u"bind"_s << u" 分店 "_s << QString() << u"分店"_s;
+        QTest::addRow("add a new one") << u"add"_s << u" 新店 "_s << QString() << u"新店"_s;
+    }
+    void blanksAroundANameMakeNoOtherStore()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, name);
+        QFETCH(QString, refusal);
+        QFETCH(QString, stored);
+        test::OperatorFixture f;
+        const qint64 userid = f.service.userid;
+        const qint64 branch = addStoreRow(f, u"分店"_s);
+        const qsizetype before = accounts::listStores(f.conn, userid).size();
+        const accounts::StoreFields fields { name, u"110"_s, {} };
+        accounts::StoreResult result;
+        if (change == u"add"_s)
+            result = accounts::addStore(f.conn, userid, fields);
+        else if (change == u"edit"_s)
+            result = accounts::editStore(f.conn, userid, branch, fields);
+        else
+            result = accounts::bindStore(f.conn, userid, fields, u"NEW-WS"_s);
+        QCOMPARE(result.refusal, refusal);
+        QCOMPARE(accounts::listStores(f.conn, userid).size(),
+                 before + (change == u"add"_s && refusal.isEmpty() ? 1 : 0));
+        const auto named = storeNamed(f.conn, userid, stored);
+        QVERIFY(named);
+        if (change == u"bind"_s)
+            QCOMPARE(named->did, branch);
+    }
+
+    // The start-up's typed store name is held to what a name takes, as the list's name edit is:
+    // a name of hundreds of characters would widen every dialog that lists the stores.
+    void theStartupNameHoldsTheLimit()
+    {
+        test::OperatorFixture f;
+        theApp.m_strXuhao = u"NEW-WS"_s;
+        CShangdianDlg dlg;
+        openDialog(dlg, u"sys"_s, u"sel"_s);
+        dlg.m_cboDian->lineEdit()->clear();
+        QTest::keyClicks(dlg.m_cboDian->lineEdit(), QString(300, u'a'));
+        QCOMPARE(dlg.m_cboDian->currentText().size(), 60);
+    }
+
     void theListAddDoesNotNameTheSignature()
     {
         test::OperatorFixture f;
@@ -394,10 +449,9 @@ private slots:
         QTest::addRow("journal") << u"journal"_s << false << linked;
         QTest::addRow("own store") << QString() << true << u"本地门店无法删除!"_s;
         QTest::addRow("own store with journal") << u"journal"_s << true << linked;
-        QTest::addRow("employee") << u"employee"_s << false << u"无法完成删除,该门店还有员工!"_s;
-        QTest::addRow("stock") << u"stock"_s << false << u"无法完成删除,该门店还有库存记录!"_s;
-        QTest::addRow("movement") << u"movement"_s << false
-                                  << u"无法完成删除,该门店还有库存记录!"_s;
+        QTest::addRow("employee") << u"employee"_s << false << linked;
+        QTest::addRow("stock") << u"stock"_s << false << linked;
+        QTest::addRow("movement") << u"movement"_s << false << linked;
     }
     void aReferencedStoreIsNotDeleted()
     {

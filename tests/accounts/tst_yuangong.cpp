@@ -8,6 +8,8 @@
 #include "accounts/operatorlogin.h"
 #include "accounts/yuangongdlg.h"
 #include "accounts/yuangongview.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
 #include "foundation/ui/chaxundlg.h"
 #include "foundation/util/md5.h"
 
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QThread>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -105,8 +108,8 @@ private slots:
         QTest::addColumn<QString>("pinyin");
         QTest::addRow("chinese") << u"0002"_s << u"张三"_s << u"secret"_s << false << u"ZS"_s;
         QTest::addRow("quotes") << u"O'1'; --"_s << u"李'小龙"_s << u"p'w\"d"_s << true << u"LXL"_s;
-        QTest::addRow("empty password")
-            << u"0003"_s << u"A1王小明"_s << QString() << false << u"WXM"_s;
+        QTest::addRow("digits in the name")
+            << u"0003"_s << u"A1王小明"_s << u"pw"_s << false << u"WXM"_s;
     }
     void addStoresTheEmployeeWhoCanLogIn()
     {
@@ -166,17 +169,32 @@ private slots:
     {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::addRow("no number") << QString() << u"新人"_s << u"请填写员工工号!"_s;
-        QTest::addRow("no name") << u"0009"_s << QString() << u"请填写员工姓名!"_s;
-        QTest::addRow("number taken") << u"0001"_s << u"新人"_s << kDuplicate;
-        QTest::addRow("name taken") << u"0009"_s << u"营业员"_s << kDuplicate;
-        QTest::addRow("number of another account is free") << u"pelto2"_s << u"新人"_s << QString();
+        const QString pw = u"pw"_s;
+        QTest::addRow("no number") << QString() << u"新人"_s << pw << u"请填写员工工号!"_s;
+        QTest::addRow("number of blanks") << u"  "_s << u"新人"_s << pw << u"请填写员工工号!"_s;
+        QTest::addRow("no name") << u"0009"_s << QString() << pw << u"请填写员工姓名!"_s;
+        QTest::addRow("number taken") << u"0001"_s << u"新人"_s << pw << kDuplicate;
+        QTest::addRow("name taken") << u"0009"_s << u"营业员"_s << pw << kDuplicate;
+        // Blanks around a number or name do not make it another one.
+        QTest::addRow("number taken, with blanks") << u" 0001 "_s << u"新人"_s << pw << kDuplicate;
+        QTest::addRow("name taken, with blanks") << u"0009"_s << u"营业员 "_s << pw << kDuplicate;
+        QTest::addRow("number of another account is free")
+            << u"pelto2"_s << u"新人"_s << pw << QString();
+        QTest::addRow("blanks dropped") << u" 0009 "_s << u" 新人"_s << pw << QString();
+        QTest::addRow("no password") << u"0009"_s << u"新人"_s << QString() << u"密码不能为空!"_s;
+        QTest::addRow("password GBK cannot hold")
+            << u"0009"_s << u"新人"_s << u"pass😀"_s
+            << u"密码中含有无法保存的字符,请只用汉字、字母、数字和常用符号!"_s;
+        QTest::addRow("password over 60 bytes") << u"0009"_s << u"新人"_s << QString(61, u'p')
+                                                << u"密码不能超过60个字节(一个汉字占两个字节)!"_s;
     }
     void addRefusesMissingAndRepeatedValues()
     {
         QFETCH(QString, number);
         QFETCH(QString, name);
+        QFETCH(QString, password);
         QFETCH(QString, message);
         test::OperatorFixture f;
         f.service.addAccount(u"shop2"_s, u"13900000000"_s);
@@ -186,12 +204,16 @@ private slots:
         CYuangongDlg dlg;
         openDialog(dlg, u"add"_s);
         dlg.m_edtBianhao->setText(number);
+        dlg.m_edtMima->setText(password);
         typeName(dlg, name);
         dlg.OnOK();
         const int after = f.conn.GetRecordset(db::Sql("select ygid from hy_yuangong")).size();
         if (message.isEmpty()) {
             QVERIFY(f.seams.messages.isEmpty());
             QCOMPARE(after, before + 1);
+            const qint64 ygid = ygidOf(f.conn, f.service.userid, number.trimmed());
+            QVERIFY(ygid);
+            QCOMPARE(employeeRow(f.conn, f.service.userid, ygid)->ming, name.trimmed());
             return;
         }
         QCOMPARE(f.seams.texts(), QStringList { message });
@@ -215,6 +237,13 @@ private slots:
             << u"pelto"_s << u"营业员"_s << QString() << u"修改的员工编号不能与另一个重复!"_s;
         // The schema keeps names unique within the account: refused before it is written.
         QTest::addRow("name of another") << u"0001"_s << u"pelto"_s << QString() << kDuplicate;
+        QTest::addRow("number of another, with blanks")
+            << u" pelto"_s << u"营业员"_s << QString() << u"修改的员工编号不能与另一个重复!"_s;
+        QTest::addRow("name of another, with blanks")
+            << u"0001"_s << u"pelto "_s << QString() << kDuplicate;
+        QTest::addRow("new password GBK cannot hold")
+            << u"0001"_s << u"营业员"_s << u"pass😀"_s
+            << u"密码中含有无法保存的字符,请只用汉字、字母、数字和常用符号!"_s;
     }
     void editWritesTheEmployee()
     {
@@ -322,6 +351,77 @@ private slots:
         QCOMPARE(f.seams.texts(), QStringList { message });
         QCOMPARE(employeeRow(f.conn, f.service.userid, ygid)->jibie,
                  message == kLastAdmin ? kAdmin : kOrdinary);
+    }
+
+    // Two workstations take away the account's last two administrators at the same moment: one
+    // makes its change while the other's is still open, and the later one must see it and refuse.
+    void twoWorkstationsKeepAnAdministrator_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addRow("both demote") << u"demote"_s << u"demote"_s;
+        QTest::addRow("both delete") << u"delete"_s << u"delete"_s;
+        QTest::addRow("demote, then delete") << u"demote"_s << u"delete"_s;
+        QTest::addRow("delete, then demote") << u"delete"_s << u"demote"_s;
+    }
+    void twoWorkstationsKeepAnAdministrator()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        test::OperatorFixture f;
+        const qint64 userid = f.service.userid;
+        const qint64 boss = addEmployeeRow(f, u"boss"_s, kAdmin);
+        auto change = [userid](db::Connection &c, const QString &how, qint64 ygid) {
+            if (how == u"delete"_s)
+                return accounts::deleteEmployee(c, userid, ygid);
+            const accounts::Employee e = *accounts::findEmployee(c, userid, ygid);
+            const accounts::EmployeeFields ordinary { e.bianhao, {},      e.ming,      e.pinyin,
+                                                      e.tel,     e.dizhi, e.storeName, false };
+            return accounts::editEmployee(c, userid, ygid, ordinary, e.tel).refusal;
+        };
+
+        db::Transaction open(f.conn);
+        QCOMPARE(change(f.conn, first, f.service.adminYgid), QString());
+        QAtomicInt started;
+        QString refusal;
+        QString error;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            db::CAdoConn other; // the second workstation
+            started.storeRelease(1);
+            try {
+                refusal = change(other, second, boss);
+            } catch (const db::DbError &e) {
+                error = e.description();
+            }
+        }));
+        worker->start();
+        // The service back end shows when the second workstation waits for the first one's
+        // locks; without them it goes through at once.
+        const bool server = test::currentBackend() == db::Backend::Postgres;
+        auto heldOrDone = [&] {
+            if (worker->isFinished())
+                return true;
+            if (!server)
+                return started.loadAcquire() == 1;
+            f.conn.ExecuteSql(db::Sql("select pg_stat_clear_snapshot()"));
+            return f.conn
+                       .GetRecordset(
+                           db::Sql("select count(*) as n from pg_stat_activity where "
+                                   "wait_event_type='Lock' and datname=current_database()"))
+                       .integer(u"n")
+                > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldOrDone(), 30000);
+        open.commit();
+        QVERIFY(worker->wait(60000));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(refusal, kLastAdmin);
+        QCOMPARE(f.conn
+                     .GetRecordset(
+                         db::Sql("select count(*) as n from hy_yuangong where jibie=? and userid=?",
+                                 { kAdmin, userid }))
+                     .integer(u"n"),
+                 1);
     }
 
     void theAccountsPhoneFollowsItsEmployee()
@@ -487,6 +587,55 @@ private slots:
         QCOMPARE(employeeRow(f.conn, userid, ygid).has_value(), !refusal.isEmpty());
     }
 
+    // Deleting from the list and exporting it take 员工用户信息 as the dialog does, asked at the
+    // click: an ordinary operator must not delete an administrator from the list.
+    void theListsDeleteAndExportTakeTheRight_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("quan"); // -1: no row
+        QTest::addColumn<bool>("allowed");
+        for (const QString &action : { u"delete"_s, u"export"_s }) {
+            QTest::addRow("%s, ordinary, refused", qPrintable(action))
+                << action << kOrdinary << 0 << false;
+            QTest::addRow("%s, ordinary, no row", qPrintable(action))
+                << action << kOrdinary << -1 << false;
+            QTest::addRow("%s, ordinary, granted", qPrintable(action))
+                << action << kOrdinary << 1 << true;
+            QTest::addRow("%s, administrator", qPrintable(action)) << action << kAdmin << 0 << true;
+        }
+    }
+    void theListsDeleteAndExportTakeTheRight()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, level);
+        QFETCH(int, quan);
+        QFETCH(bool, allowed);
+        test::OperatorFixture f;
+        f.logIn(level);
+        f.setRight(u"员工用户信息"_s, 1);
+        const qint64 boss = addEmployeeRow(f, u"boss"_s, kAdmin);
+        CYuangongView view;
+        QVERIFY(view.OnInitialUpdate());
+        f.setRight(u"员工用户信息"_s, quan);
+
+        if (action == u"delete"_s) {
+            view.m_grid->setCurrentRow(2);
+            f.seams.answer(platform::IdYes);
+            view.OnDelete();
+            QCOMPARE(f.seams.texts(),
+                     allowed ? QStringList { u"确定要删除员工:员工boss?"_s }
+                             : QStringList { u"对不起您没有此权限!"_s });
+            QCOMPARE(employeeRow(f.conn, f.service.userid, boss).has_value(), !allowed);
+        } else {
+            const QString path = view.exportExcel();
+            QCOMPARE(path.isEmpty(), !allowed);
+            QCOMPARE(f.seams.opened.size(), allowed ? 1 : 0);
+            QCOMPARE(f.seams.texts(),
+                     allowed ? QStringList() : QStringList { u"对不起您没有此权限!"_s });
+        }
+    }
+
     void theListShowsTheAccountsEmployees()
     {
         test::OperatorFixture f;
@@ -531,6 +680,7 @@ private slots:
         CYuangongDlg dlg;
         openDialog(dlg, u"add"_s);
         dlg.m_edtBianhao->setText(u"0002"_s);
+        dlg.m_edtMima->setText(u"pw"_s);
         typeName(dlg, u"张三"_s);
         dlg.OnOK();
         QCOMPARE(grid->rowCount(), 2);

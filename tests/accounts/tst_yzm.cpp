@@ -292,8 +292,7 @@ private slots:
                                 << QString();
         QTest::addRow("older code")
             << QStringList { mine + u"111"_s, mine + u"222"_s } << u"111"_s << kWrong;
-        QTest::addRow("blanks around")
-            << QStringList { mine + u"222"_s } << u" 222 "_s << QString();
+        QTest::addRow("blanks around") << QStringList { mine + u"222"_s } << u" 222 "_s << kWrong;
         QTest::addRow("leading zero")
             << QStringList { mine + u"012345"_s } << u"012345"_s << QString();
         QTest::addRow("leading zero dropped")
@@ -303,8 +302,9 @@ private slots:
         QTest::addRow("another phone's code")
             << QStringList { mine + u"222"_s, u"13900000000:333"_s } << u"333"_s << kWrong;
         QTest::addRow("nothing recorded") << QStringList() << u"222"_s << kWrong;
-        QTest::addRow("empty") << QStringList { mine + u"222"_s } << u"   "_s
+        QTest::addRow("empty") << QStringList { mine + u"222"_s } << QString()
                                << u"验证码不能为空!"_s;
+        QTest::addRow("blanks only") << QStringList { mine + u"222"_s } << u"   "_s << kWrong;
     }
     void typedCodeMustBeTheNewestRecorded()
     {

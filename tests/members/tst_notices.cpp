@@ -331,6 +331,17 @@ private slots:
         QCOMPARE(f.queued(), 0);
     }
 
+    // The signature is not part of the text, yet an account without its signature row gets no
+    // notice built.
+    void theSignatureRowMustExist()
+    {
+        Fixture f;
+        QCOMPARE(buildNotice(f.conn, f.userid, f.xuka()).outcome, Notice::Ready);
+        f.conn.ExecuteSql(db::Sql("delete from hy_dxqianming where userid=?", { f.userid }));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, buildNotice(f.conn, f.userid, f.xuka()));
+        QCOMPARE(f.queued(), 0);
+    }
+
     void queuesOneRowWithTheDatabasesKey()
     {
         Fixture f;

@@ -137,7 +137,8 @@ private slots:
         f.setBangding(bangdingBefore);
         // The binding prompt's address carries no phone: "&dianhua=" is followed by "&userid=".
         const QString page
-            = QStringLiteral("/yz_duanxin/action_log.asp?action=%1&lid=1&dianhua=&userid=%2")
+            = QStringLiteral("/yz_duanxin/action_log.asp?action=%1&lid=1&dianhua=&userid=%2"
+                             "&fujiama=Code1")
                   .arg(action)
                   .arg(f.data.userid);
 
@@ -150,6 +151,7 @@ private slots:
         db::Recordset waiting = f.scans();
         QCOMPARE(waiting.size(), 1);
         QCOMPARE(waiting.integer(u"userid"), f.data.userid);
+        QCOMPARE(waiting.text(u"fujiama"), QStringLiteral("Code1"));
         QCOMPARE(waiting.integer(u"torf"), 0);
         QCOMPARE(f.bangding(), qint64(bangdingBefore));
 
@@ -189,22 +191,24 @@ private slots:
         QTest::addColumn<bool>("scanFirst");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<int>("status");
-        const QString bind = QStringLiteral("action=bangding&lid=1&dianhua=&userid=%1");
+        const QString bind = QStringLiteral("action=bangding&lid=1&dianhua=&userid=%1&fujiama=C1");
         QTest::newRow("no phone") << bind << true << QString() << 400;
         QTest::newRow("not the code's phone")
-            << QStringLiteral("action=bangding&lid=1&dianhua=13900000000&userid=%1") << true
-            << Phone << 400;
+            << QStringLiteral("action=bangding&lid=1&dianhua=13900000000&userid=%1&fujiama=C1")
+            << true << Phone << 400;
         QTest::newRow("log-in from a phone no employee carries")
-            << QStringLiteral("action=log&lid=1&userid=%1") << true << QStringLiteral("13900000000")
-            << 400;
+            << QStringLiteral("action=log&lid=1&userid=%1&fujiama=C1") << true
+            << QStringLiteral("13900000000") << 400;
+        QTest::newRow("no showing's code")
+            << QStringLiteral("action=log&lid=1&userid=%1") << true << Phone << 404;
         QTest::newRow("account login from an unbound phone")
             << QStringLiteral("action=find_user&lid=1&fujiama=Abc1") << true << Phone << 400;
         QTest::newRow("code withdrawn since the scan") << bind << false << Phone << 410;
         QTest::newRow("unknown account")
-            << QStringLiteral("action=bangding&lid=1&dianhua=&userid=999999") << true << Phone
-            << 404;
+            << QStringLiteral("action=bangding&lid=1&dianhua=&userid=999999&fujiama=C1") << true
+            << Phone << 404;
         QTest::newRow("unknown action")
-            << QStringLiteral("action=other&lid=1&userid=%1") << true << Phone << 404;
+            << QStringLiteral("action=other&lid=1&userid=%1&fujiama=C1") << true << Phone << 404;
     }
     void refusedConfirmations()
     {
@@ -221,6 +225,55 @@ private slots:
         QCOMPARE(f.post(page, QStringLiteral("dianhua"), phone).status, status);
         QCOMPARE(f.conn.GetRecordset(Sql("select smid from wx_smlog where torf=1")).size(), 0);
         QCOMPARE(f.bangding(), qint64(0));
+    }
+
+    // Two workstations of one account show their codes at once: each scan and confirmation
+    // belongs to its own showing, so one phone's confirmation never serves the other workstation.
+    void showingsOfOneAccountStayApart()
+    {
+        Fixture f;
+        QVERIFY(f.service.listen());
+        const QString page
+            = QStringLiteral("/yz_duanxin/action_log.asp?action=log&lid=1&userid=%1&fujiama=%2");
+        const QString first = page.arg(f.data.userid).arg(QStringLiteral("First"));
+        const QString second = page.arg(f.data.userid).arg(QStringLiteral("Second"));
+        QCOMPARE(f.get(first).status, 200);
+        QCOMPARE(f.get(second).status, 200);
+        QCOMPARE(f.scans().size(), 2);
+
+        QCOMPARE(f.post(second, QStringLiteral("dianhua"), Phone).status, 200);
+        auto torfOf = [&](const QString &code) {
+            return f.conn.GetRecordset(Sql("select torf from wx_smlog where fujiama=?", { code }))
+                .integer(u"torf");
+        };
+        QCOMPARE(torfOf(QStringLiteral("Second")), qint64(1));
+        QCOMPARE(torfOf(QStringLiteral("First")), qint64(0));
+    }
+
+    // Unbinding an employee's phone leaves the account's own phone bound; only unbinding the
+    // account's phone clears the account's bound state.
+    void onlyTheAccountsOwnPhoneUnbindsTheAccount_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<int>("bangdingAfter");
+        QTest::newRow("the account's phone") << Phone << 0;
+        QTest::newRow("an employee's phone") << QStringLiteral("13911112222") << 1;
+    }
+    void onlyTheAccountsOwnPhoneUnbindsTheAccount()
+    {
+        QFETCH(QString, phone);
+        QFETCH(int, bangdingAfter);
+        Fixture f;
+        QVERIFY(f.service.listen());
+        f.setBangding(1);
+        const QString page = QStringLiteral("/yz_duanxin/action_log.asp?action=jiechu&lid=1"
+                                            "&dianhua=%1&userid=%2&fujiama=Code1")
+                                 .arg(phone)
+                                 .arg(f.data.userid);
+        QCOMPARE(f.get(page).status, 200);
+        QCOMPARE(f.post(page, QStringLiteral("dianhua"), phone).status, 200);
+        QCOMPARE(f.scans().integer(u"torf"), 1);
+        QCOMPARE(f.bangding(), qint64(bangdingAfter));
     }
 
     void namesAreEscaped()

@@ -335,12 +335,14 @@ void TestStartup::operatorByPhone()
                 return qr->result();
             }
             // The service's rows: the scan, then the phone's confirmation.
-            webSide.Insert(QStringLiteral("wx_smlog"),
-                            {{"userid", service.userid},
-                             {"dianhua", scan == u"employee" ? phone : QStringLiteral("13999999999")},
-                             {"torf", 0}});
+            webSide.Insert(
+                QStringLiteral("wx_smlog"),
+                { { "userid", service.userid },
+                  { "dianhua", scan == u"employee" ? phone : QStringLiteral("13999999999") },
+                  { "fujiama", qr->code() },
+                  { "torf", 0 } });
             qr->OnTimer();
-            webSide.ExecuteSql(Sql("update wx_smlog set torf=1 where userid=?", {service.userid}));
+            webSide.ExecuteSql(Sql("update wx_smlog set torf=1 where fujiama=?", { qr->code() }));
             qr->OnTimer();
             return qr->result();
         });
