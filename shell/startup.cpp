@@ -10,6 +10,7 @@
 #include "accounts/dengludlg.h"
 #include "accounts/erweimadlg.h"
 #include "accounts/phonebinding.h"
+#include "accounts/pickeradd.h"
 #include "accounts/shangdiandlg.h"
 #include "accounts/stores.h"
 #include "accounts/yhzhucedlg.h"
@@ -110,6 +111,7 @@ bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
 
 bool CTavelroApp::InitInstance()
 {
+    accounts::registerPickerAddHandlers();
     prepareDataFolder();
 
     const db::DbConfig config = db::DbConfig::current();
