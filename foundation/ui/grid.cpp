@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTimer>
 
@@ -199,13 +198,37 @@ int Grid::contentWidth(int col, int firstRow, int lastRow) const
     // The delegate's padding on each side of a cell's text, and the grid line.
     const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1)
         + fm.averageCharWidth() + (showGrid() ? 1 : 0);
-    int widest = 0;
+    // Laying out every text of the sample costs more than the fill itself when the texts are
+    // Chinese; adding up the widths of their characters, each measured once, finds the widest
+    // text, and only that one is laid out.
+    int estimate = 0;
+    QString widest;
     for (int row = qMax(0, firstRow); row <= lastRow && row < m_model->rows.size(); ++row) {
         const QString text = m_model->cell(row, col);
-        if (!text.isEmpty())
-            widest = qMax(widest, fm.horizontalAdvance(text));
+        int width = 0;
+        for (const QChar ch : text) {
+            auto it = m_charWidths.constFind(ch.unicode());
+            if (it == m_charWidths.cend())
+                it = m_charWidths.insert(ch.unicode(), fm.horizontalAdvance(ch));
+            width += *it;
+        }
+        if (width > estimate) {
+            estimate = width;
+            widest = text;
+        }
     }
-    return widest > 0 ? widest + padding : 0;
+    if (widest.isEmpty())
+        return 0;
+    return qMax(estimate, fm.horizontalAdvance(widest)) + padding;
+}
+
+void Grid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_charWidths.clear();
+        fitColumnsLater();
+    }
 }
 
 int Grid::headerWidth(int col) const

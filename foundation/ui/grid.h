@@ -19,6 +19,7 @@
 #include "foundation/db/recordset.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTableView>
@@ -94,6 +95,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // Fits the columns once control is back in the event loop, after a burst of cell writes.
@@ -105,6 +107,7 @@ private:
     int m_checkColumn = -1;
     QList<int> m_setWidths; // the widths given with the columns: the least each one gets
     bool m_fitPending = false;
+    mutable QHash<char16_t, int> m_charWidths; // in the grid's font
 };
 
 } // namespace tavelro::ui
