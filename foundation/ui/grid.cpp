@@ -239,7 +239,9 @@ int Grid::headerWidth(int col) const
     option.section = col;
     option.text = m_model->headers.value(col);
     option.fontMetrics = header->fontMetrics();
-    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    return header->style()
+        ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
+        .width();
 }
 
 void Grid::fitColumns()

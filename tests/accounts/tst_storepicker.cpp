@@ -33,9 +33,9 @@ private slots:
                                << QStringList { first, u"北门店"_s } << QStringList {};
         QTest::newRow("cancelled") << test::OperatorFixture::Administrator << false
                                    << QStringList { first } << QStringList {};
-        QTest::newRow("right refused") << test::OperatorFixture::Ordinary << true
-                                       << QStringList { first }
-                                       << QStringList { u"对不起您没有此权限!"_s };
+        QTest::newRow("right refused")
+            << test::OperatorFixture::Ordinary << true << QStringList { first }
+            << QStringList { u"对不起您没有此权限!"_s };
     }
     void addListsTheNewStore()
     {

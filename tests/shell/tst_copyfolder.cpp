@@ -41,7 +41,8 @@ QStringList contents(const QString &root)
 void build(const QString &root, const QStringList &lines)
 {
     for (const QString &line : lines) {
-        const QString path = root + u'/' + line.section(QStringLiteral(" -> "), 0, 0).section(u'=', 0, 0);
+        const QString path
+            = root + u'/' + line.section(QStringLiteral(" -> "), 0, 0).section(u'=', 0, 0);
         QDir().mkpath(QFileInfo(path).path());
         if (line.endsWith(u'/')) {
             QDir().mkpath(path);
@@ -69,24 +70,21 @@ private slots:
         QTest::addColumn<QStringList>("after");
 
         QTest::newRow("nested, files overwritten")
-            << QStringList { u"a.txt=new"_s, u"Data/b.db=b"_s, u"Data/old/c.txt=c"_s,
-                             u"empty/"_s }
+            << QStringList { u"a.txt=new"_s, u"Data/b.db=b"_s, u"Data/old/c.txt=c"_s, u"empty/"_s }
             << QStringList { u"a.txt=old"_s, u"keep.txt=k"_s }
-            << QStringList { u"Data/"_s, u"Data/b.db=b"_s, u"Data/old/"_s,
-                             u"Data/old/c.txt=c"_s, u"a.txt=new"_s, u"empty/"_s,
+            << QStringList { u"Data/"_s,     u"Data/b.db=b"_s,
+                             u"Data/old/"_s, u"Data/old/c.txt=c"_s,
+                             u"a.txt=new"_s, u"empty/"_s,
                              u"keep.txt=k"_s };
         // A folder in the way of b.txt: the copy of Data stops there, the top folder goes on.
         QTest::newRow("a failed file stops its own folder")
-            << QStringList { u"Data/a.txt=a"_s, u"Data/b.txt=b"_s, u"Data/c.txt=c"_s,
-                             u"z.txt=z"_s }
+            << QStringList { u"Data/a.txt=a"_s, u"Data/b.txt=b"_s, u"Data/c.txt=c"_s, u"z.txt=z"_s }
             << QStringList { u"Data/b.txt/"_s }
-            << QStringList { u"Data/"_s, u"Data/a.txt=a"_s, u"Data/b.txt/"_s,
-                             u"z.txt=z"_s };
+            << QStringList { u"Data/"_s, u"Data/a.txt=a"_s, u"Data/b.txt/"_s, u"z.txt=z"_s };
         // Links back up would copy the folder into itself again and again.
         QTest::newRow("links back into the folders being copied")
             << QStringList { u"a.txt=a"_s, u"Data/b.txt=b"_s, u"Data/up -> .."_s,
-                             u"Data/self -> ."_s,
-                             u"again -> Data"_s }
+                             u"Data/self -> ."_s, u"again -> Data"_s }
             << QStringList {}
             << QStringList { u"Data/"_s, u"Data/b.txt=b"_s, u"a.txt=a"_s, u"again/"_s,
                              u"again/b.txt=b"_s };

@@ -274,23 +274,26 @@ private slots:
             << QStringList { QStringLiteral("员工信息"), QStringLiteral("close") };
         QTest::newRow("click between two lists")
             << QStringList { QStringLiteral("员工信息"), QStringLiteral("门店信息"),
-                             QStringLiteral("tab 1"), QStringLiteral("tab 2"),
-                             QStringLiteral("tab 0"), QStringLiteral("tab 1") };
+                             QStringLiteral("tab 1"),    QStringLiteral("tab 2"),
+                             QStringLiteral("tab 0"),    QStringLiteral("tab 1") };
         QTest::newRow("close by the tab, then reopen")
-            << QStringList { QStringLiteral("员工信息"), QStringLiteral("门店信息"),
+            << QStringList { QStringLiteral("员工信息"),   QStringLiteral("门店信息"),
                              QStringLiteral("tabclose 1"), QStringLiteral("tab 0"),
-                             QStringLiteral("员工信息"), QStringLiteral("tab 1"),
+                             QStringLiteral("员工信息"),   QStringLiteral("tab 1"),
                              QStringLiteral("close") };
         QTest::newRow("close the one behind")
-            << QStringList { QStringLiteral("门店信息"), QStringLiteral("员工信息"),
+            << QStringList { QStringLiteral("门店信息"),   QStringLiteral("员工信息"),
                              QStringLiteral("tabclose 1"), QStringLiteral("门店信息"),
-                             QStringLiteral("tab 0"), QStringLiteral("tab 2") };
-        QTest::newRow("the main window resized")
-            << QStringList { QStringLiteral("员工信息"), QStringLiteral("resize 800 600"),
-                             QStringLiteral("门店信息"), QStringLiteral("normal"),
-                             QStringLiteral("tab 1"), QStringLiteral("normal"),
-                             QStringLiteral("resize 1100 800"), QStringLiteral("close"),
-                             QStringLiteral("tab 1") };
+                             QStringLiteral("tab 0"),      QStringLiteral("tab 2") };
+        QTest::newRow("the main window resized") << QStringList { QStringLiteral("员工信息"),
+                                                                  QStringLiteral("resize 800 600"),
+                                                                  QStringLiteral("门店信息"),
+                                                                  QStringLiteral("normal"),
+                                                                  QStringLiteral("tab 1"),
+                                                                  QStringLiteral("normal"),
+                                                                  QStringLiteral("resize 1100 800"),
+                                                                  QStringLiteral("close"),
+                                                                  QStringLiteral("tab 1") };
     }
 
     void childWindowsKeepFillingTheWorkArea()
@@ -336,8 +339,9 @@ private slots:
                 QVERIFY(frame->runCommand(step));
             }
             QVERIFY(seams.messages.isEmpty());
-            QTRY_VERIFY2(misplacedChildren(*frame).isEmpty(),
-                         qPrintable(step + QStringLiteral(": ") + misplacedChildren(*frame).join(u"; ")));
+            QTRY_VERIFY2(
+                misplacedChildren(*frame).isEmpty(),
+                qPrintable(step + QStringLiteral(": ") + misplacedChildren(*frame).join(u"; ")));
             // The list itself fills its window, so its grid has the room too.
             if (QMdiSubWindow *active = frame->mdiArea()->activeSubWindow())
                 QCOMPARE(active->widget()->size(), active->contentsRect().size());

@@ -68,9 +68,8 @@ private slots:
                                     << QStringList { u"取消"_s, u"确定"_s };
         QTest::newRow("yes, no") << u"询问信息"_s << int(platform::Buttons::YesNo)
                                  << QStringList { u"否(&N)"_s, u"是(&Y)"_s };
-        QTest::newRow("yes, no, cancel")
-            << u"询问信息"_s << int(platform::Buttons::YesNoCancel)
-            << QStringList { u"取消"_s, u"否(&N)"_s, u"是(&Y)"_s };
+        QTest::newRow("yes, no, cancel") << u"询问信息"_s << int(platform::Buttons::YesNoCancel)
+                                         << QStringList { u"取消"_s, u"否(&N)"_s, u"是(&Y)"_s };
         QTest::newRow("the program's own title")
             << u"tavelro"_s << int(platform::Buttons::Ok) << QStringList { u"确定"_s };
     }
@@ -79,8 +78,8 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(int, buttons);
         QFETCH(QStringList, texts);
-        const Shown shown = show({ caption, u"好"_s, platform::Buttons(buttons),
-                                   platform::Icon::Exclamation, nullptr });
+        const Shown shown = show(
+            { caption, u"好"_s, platform::Buttons(buttons), platform::Icon::Exclamation, nullptr });
         QCOMPARE(shown.caption, caption);
         QCOMPARE(shown.buttons, texts);
 
