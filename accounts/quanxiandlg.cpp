@@ -63,7 +63,6 @@ CQuanxianDlg::CQuanxianDlg(QWidget *parent)
         }
         layout->addWidget(box);
     }
-    Q_ASSERT(m_checks.size() == accounts::allRights().size());
 
     m_btnOk = accounts::form::button(QStringLiteral("保存"), this);
     m_btnOk->setDefault(true);
@@ -82,10 +81,11 @@ bool CQuanxianDlg::OnInitDialog()
         return false;
     }
     try {
-        const QMap<QString, bool> rights
-            = accounts::loadRights(m_conn, theApp.userid());
-        for (auto it = rights.cbegin(); it != rights.cend(); ++it)
-            m_checks.value(it.key())->setChecked(it.value());
+        m_rights = accounts::loadRights(m_conn, theApp.userid());
+        for (auto it = m_rights.cbegin(); it != m_rights.cend(); ++it) {
+            if (QCheckBox *box = m_checks.value(it.key()))
+                box->setChecked(it.value());
+        }
     } catch (const db::DbError &e) {
         // Saving boxes that were never loaded would withdraw every right: the dialog does not open.
         db::showDbError(e);
@@ -97,7 +97,8 @@ bool CQuanxianDlg::OnInitDialog()
 
 void CQuanxianDlg::OnOK()
 {
-    QMap<QString, bool> rights;
+    // A right that has no box here is saved as it was loaded, never withdrawn unseen.
+    QMap<QString, bool> rights = m_rights;
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
         rights.insert(it.key(), it.value()->isChecked());
     try {

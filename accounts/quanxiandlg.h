@@ -29,4 +29,6 @@ public:
     QPushButton *m_btnOk = nullptr;
 
 private:
+    // The account's rights as loaded.
+    QMap<QString, bool> m_rights;
 };

@@ -52,7 +52,15 @@ void CChildFrame::showEvent(QShowEvent *event)
 void CChildFrame::changeEvent(QEvent *event)
 {
     QMdiSubWindow::changeEvent(event);
-    // Whatever the opener asks for, a child stays maximised.
-    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMaximized())
-        showMaximized();
+    // Whatever the opener asks for, a child stays maximised: once the change in hand is complete,
+    // since a window maximised in the middle of its own change keeps the normal size.
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMaximized()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && !isMaximized())
+                    showMaximized();
+            },
+            Qt::QueuedConnection);
+    }
 }

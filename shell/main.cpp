@@ -1,5 +1,6 @@
 #include "tavelroapp.h"
 
+#include "foundation/platform/messagebox.h"
 #include "foundation/ui/icons.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("BCGP AppWizard-Generated Applications"));
     QApplication::setApplicationName(QStringLiteral("tavelro"));
+    // Qt's own buttons and dialogs speak the operators' language.
+    tavelro::platform::installQtTranslations();
     // A start refused before anything began (a second instance) ends quietly, as it always has;
     // the start-up ends the process itself with code 1 when it cannot reach its data.
     if (!theApp.InitInstance())

@@ -172,6 +172,9 @@ CMainFrame::CMainFrame(QWidget *parent)
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
     m_mdiArea->setTabsClosable(true);
     m_mdiArea->setTabsMovable(true);
+    // Every child stays maximised for good; the area would otherwise restore the window it leaves
+    // to its normal size, and maximise the next one only when the one left was maximised.
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     setCentralWidget(m_mdiArea);
 
     OnApplicationLook(m_nAppLook);

@@ -10,6 +10,7 @@
 #include "accounts/dengludlg.h"
 #include "accounts/erweimadlg.h"
 #include "accounts/phonebinding.h"
+#include "accounts/pickeradd.h"
 #include "accounts/shangdiandlg.h"
 #include "accounts/stores.h"
 #include "accounts/yhzhucedlg.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QUrl>
 
 using namespace tavelro;
@@ -75,17 +77,21 @@ QString storeOfWorkstation(db::Connection &main, qint64 userid, const QString &x
     return store ? QString::number(store->did) : QString();
 }
 
-} // namespace
-
-bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
+// `way` holds the folders being copied, outermost first, as their real paths: a link back to one
+// of them would copy that folder into itself without end, so it is left out.
+bool copyFolder(const QString &source, const QString &destination, QStringList &way)
 {
+    way.append(QFileInfo(source).canonicalFilePath());
+    const auto leave = qScopeGuard([&way] { way.removeLast(); });
     const QDir from(source);
     const QFileInfoList entries = from.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         const QString target = destination + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
+            if (way.contains(entry.canonicalFilePath()))
+                continue;
             QDir().mkpath(target);
-            CopyFolder(entry.filePath(), target);
+            copyFolder(entry.filePath(), target, way);
             continue;
         }
         QFile::remove(target);
@@ -95,8 +101,17 @@ bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
     return true;
 }
 
+} // namespace
+
+bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
+{
+    QStringList way;
+    return copyFolder(source, destination, way);
+}
+
 bool CTavelroApp::InitInstance()
 {
+    accounts::registerPickerAddHandlers();
     prepareDataFolder();
 
     const db::DbConfig config = db::DbConfig::current();

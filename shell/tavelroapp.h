@@ -38,7 +38,8 @@ public:
     void OnCheckUpgrade();
 
     // Copies a folder's files and folders into an existing folder, overwriting files. A file that
-    // cannot be copied stops the copy of its own folder (false); the folders above go on.
+    // cannot be copied stops the copy of its own folder (false); the folders above go on. A link
+    // back to a folder being copied is left out, so a cycle of links ends.
     static bool CopyFolder(const QString &source, const QString &destination);
 
     // The shop account's id as a number (0 before the start-up established it).

@@ -1,10 +1,29 @@
 #include "messagebox.h"
 
+#include <QApplication>
+#include <QGridLayout>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QTranslator>
 
 namespace tavelro::platform {
 
 namespace {
+
+// A box is as wide as its text, and the window system cuts a caption that does not fit the title
+// bar ("提… 息"). The title bar's font may be larger and bolder than the box's, and its icon and
+// buttons take room of their own, so the box is made wide enough for all of it.
+void keepCaptionWhole(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    const QFontMetrics fm(box.font());
+    const int width = fm.horizontalAdvance(box.windowTitle()) * 2 + 8 * fm.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 int showWithQt(const MessageRequest &r)
 {
@@ -26,6 +45,7 @@ int showWithQt(const MessageRequest &r)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    keepCaptionWhole(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return IdOk;
     case QMessageBox::Yes: return IdYes;
@@ -57,6 +77,22 @@ MessageHandler setMessageHandler(MessageHandler h)
     MessageHandler previous = handler();
     handler() = h ? std::move(h) : MessageHandler(showWithQt);
     return previous;
+}
+
+bool installQtTranslations()
+{
+    static QTranslator *installed = nullptr;
+    if (installed)
+        return true;
+    auto *translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
 }
 
 namespace msg {

@@ -30,6 +30,11 @@ int messageBox(const MessageRequest &request);
 // Returns the handler that was in place, so a test can restore it.
 MessageHandler setMessageHandler(MessageHandler handler);
 
+// Loads Qt's own Chinese texts into the running application, so the standard buttons of every box
+// and dialog read 确定, 是, 否 and 取消. False when the translations are not installed; the buttons
+// then stay in English.
+bool installQtTranslations();
+
 // The captions pair with their icons; callers pick the kind, never a raw caption.
 namespace msg {
 void info(const QString &text, QWidget *parent = nullptr);       // 提示信息, exclamation

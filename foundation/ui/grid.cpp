@@ -3,8 +3,16 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QHeaderView>
+#include <QResizeEvent>
+#include <QStyleOptionHeader>
+#include <QTimer>
 
 namespace tavelro::ui {
+
+namespace {
+// The rows from the top measured for the columns' widths, besides those in view.
+constexpr int SampleRows = 200;
+} // namespace
 
 // Texts by row; colours are rare, so they are kept apart by cell.
 class GridModel : public QAbstractTableModel
@@ -173,12 +181,134 @@ Grid::~Grid() = default;
 void Grid::setColumns(const QStringList &headers, const QList<int> &widths)
 {
     m_model->setHeaders(headers);
+    m_setWidths.clear();
     for (int col = 0; col < headers.size(); ++col) {
-        const int width = widths.value(col, 0);
-        setColumnHidden(col, width <= 0);
+        const int width = qMax(0, widths.value(col, 0));
+        m_setWidths.append(width);
+        setColumnHidden(col, width == 0);
         if (width > 0)
             setColumnWidth(col, width);
     }
+    fitColumns();
+}
+
+int Grid::contentWidth(int col, int firstRow, int lastRow) const
+{
+    const QFontMetrics fm(font());
+    // The delegate's padding on each side of a cell's text, and the grid line.
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1)
+        + fm.averageCharWidth() + (showGrid() ? 1 : 0);
+    // Laying out every text of the sample costs more than the fill itself when the texts are
+    // Chinese; adding up the widths of their characters, each measured once, finds the widest
+    // text, and only that one is laid out.
+    int estimate = 0;
+    QString widest;
+    for (int row = qMax(0, firstRow); row <= lastRow && row < m_model->rows.size(); ++row) {
+        const QString text = m_model->cell(row, col);
+        int width = 0;
+        for (const QChar ch : text) {
+            auto it = m_charWidths.constFind(ch.unicode());
+            if (it == m_charWidths.cend())
+                it = m_charWidths.insert(ch.unicode(), fm.horizontalAdvance(ch));
+            width += *it;
+        }
+        if (width > estimate) {
+            estimate = width;
+            widest = text;
+        }
+    }
+    if (widest.isEmpty())
+        return 0;
+    return qMax(estimate, fm.horizontalAdvance(widest)) + padding;
+}
+
+void Grid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_charWidths.clear();
+        fitColumnsLater();
+    }
+}
+
+int Grid::headerWidth(int col) const
+{
+    QHeaderView *header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.section = col;
+    option.text = m_model->headers.value(col);
+    option.fontMetrics = header->fontMetrics();
+    return header->style()
+        ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
+        .width();
+}
+
+void Grid::fitColumns()
+{
+    m_fitPending = false;
+    QHeaderView *header = horizontalHeader();
+    const int columns = m_model->columnCount();
+    // The rows the operator sees besides the first ones.
+    const int top = qMax(0, rowAt(0));
+    const int bottom = rowAt(viewport()->height() - 1);
+    const int lastInView = bottom >= 0
+        ? bottom
+        : top + viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize());
+
+    QList<int> widths(columns, 0);
+    int total = 0;
+    for (int col = 0; col < columns; ++col) {
+        if (isColumnHidden(col))
+            continue;
+        int width = qMax(m_setWidths.value(col), headerWidth(col));
+        width = qMax(width, contentWidth(col, 0, SampleRows - 1));
+        if (lastInView >= SampleRows)
+            width = qMax(width, contentWidth(col, qMax(top, SampleRows), lastInView));
+        widths[col] = width;
+        total += width;
+    }
+    if (total == 0)
+        return;
+    // What is left of the width goes to every column by its share, the last one taking the
+    // rounding, so the columns end at the grid's right edge.
+    const int room = viewport()->width();
+    if (total < room) {
+        int given = 0;
+        int last = -1;
+        for (int col = 0; col < columns; ++col) {
+            if (widths[col] == 0)
+                continue;
+            const int extra = int(qint64(room - total) * widths[col] / total);
+            widths[col] += extra;
+            given += extra;
+            last = col;
+        }
+        widths[last] += room - total - given;
+    }
+    for (int col = 0; col < columns; ++col) {
+        if (widths[col] > 0 && header->sectionSize(col) != widths[col])
+            header->resizeSection(col, widths[col]);
+    }
+}
+
+void Grid::fitColumnsLater()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_fitPending)
+            fitColumns();
+    });
+}
+
+// A scroll area hears of its viewport's resizes here, so a scroll bar that comes or goes counts.
+void Grid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitColumns();
 }
 
 int Grid::columnCount() const
@@ -194,11 +324,13 @@ int Grid::rowCount() const
 void Grid::setRowCount(int rows)
 {
     m_model->resize(qMax(0, rows));
+    fitColumnsLater();
 }
 
 void Grid::clear()
 {
     m_model->reset({});
+    fitColumnsLater();
 }
 
 QString Grid::text(int row, int col) const
@@ -213,6 +345,7 @@ void Grid::setText(int row, int col, const QString &text)
     m_model->put(row, col, text);
     const QModelIndex index = m_model->index(row, col);
     emit m_model->dataChanged(index, index, { Qt::DisplayRole });
+    fitColumnsLater();
 }
 
 void Grid::setTextColor(int row, int col, const QColor &color)
@@ -254,6 +387,7 @@ void Grid::setCurrentRow(int row)
 void Grid::setRows(QList<QStringList> rows)
 {
     m_model->reset(std::move(rows));
+    fitColumns();
 }
 
 Grid::CellSource Grid::field(const QString &column)

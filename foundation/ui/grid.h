@@ -10,10 +10,16 @@
 //     connect(grid, &Grid::cellDoubleClicked, this, &Window::OnEdit);
 //
 // A column of width 0 is hidden but still holds its texts: windows keep the row's id there.
+//
+// The columns fit their texts and share out the grid's width: a column is at least as wide as it
+// was set, wide enough for its header and for the texts of the first rows and of the rows in
+// view, and what room is left goes to all of them. Only a sample of rows is measured, so a fill
+// of 100,000 rows costs no more than one of a few hundred.
 
 #include "foundation/db/recordset.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTableView>
@@ -78,15 +84,30 @@ public:
     void setAllChecked(bool checked);
     QList<int> checkedRows() const;
 
+    // Fits the columns again (a fill and a resize do it themselves).
+    void fitColumns();
+
 signals:
     void cellClicked(int row, int col);
     void cellDoubleClicked(int row, int col);
     // The operator changed a cell of an editable column.
     void cellEdited(int row, int col, const QString &text);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Fits the columns once control is back in the event loop, after a burst of cell writes.
+    void fitColumnsLater();
+    int contentWidth(int col, int firstRow, int lastRow) const;
+    int headerWidth(int col) const;
+
     GridModel *m_model;
     int m_checkColumn = -1;
+    QList<int> m_setWidths; // the widths given with the columns: the least each one gets
+    bool m_fitPending = false;
+    mutable QHash<char16_t, int> m_charWidths; // in the grid's font
 };
 
 } // namespace tavelro::ui

@@ -2,6 +2,7 @@
 
 #include "foundation/platform/messagebox.h"
 #include "foundation/platform/process.h"
+#include "foundation/platform/windowcreation.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -13,12 +14,6 @@
 namespace tavelro::ui {
 
 namespace {
-
-bool &failNext()
-{
-    static bool fail = false;
-    return fail;
-}
 
 // Dialog units of the boxes' 9-point font: a quarter of the average character width and an eighth
 // of the line height.
@@ -45,12 +40,8 @@ BusyBoxBase::BusyBoxBase(QWidget *parent, QSize dialogUnits)
 
 bool BusyBoxBase::Create()
 {
-    if (failNext()) {
-        failNext() = false;
-        return false;
-    }
     setFixedSize(pixelsOf(font(), m_dialogUnits));
-    return winId() != 0;
+    return platform::createWindow(this);
 }
 
 void BusyBoxBase::showNow()
@@ -116,11 +107,6 @@ ProgressBox openProgressBox(QWidget *parent, int items)
     ProgressBox box = openBox(ProgressBox(new CJinduDlg(parent)));
     box->setRange(items);
     return box;
-}
-
-void failNextBoxCreation()
-{
-    failNext() = true;
 }
 
 } // namespace tavelro::ui

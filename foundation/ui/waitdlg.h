@@ -76,7 +76,4 @@ WaitBox openWaitBox(QWidget *parent, const QString &text = {});
 WaitBox createWaitBox(QWidget *parent);
 ProgressBox openProgressBox(QWidget *parent, int items);
 
-// For tests: the next box creation fails.
-void failNextBoxCreation();
-
 } // namespace tavelro::ui

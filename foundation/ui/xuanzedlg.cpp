@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +108,12 @@ CXuanzeDlg::CXuanzeDlg(QWidget *parent)
     connect(m_cboField, &QComboBox::currentIndexChanged, this, &CXuanzeDlg::OnSelchangeField);
     connect(m_btnQuery, &QPushButton::clicked, this, &CXuanzeDlg::OnQuery);
     connect(m_grid, &Grid::cellClicked, this, &CXuanzeDlg::OnClickGrid);
+    // A row reached with the arrow keys is picked as surely as a clicked one.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    m_bRowClicked = true;
+            });
     connect(m_grid, &Grid::cellDoubleClicked, this, &CXuanzeDlg::OnDblClickGrid);
     connect(m_chkAll, &QCheckBox::clicked, this, &CXuanzeDlg::OnCheckAll);
     connect(m_btnOk, &QPushButton::clicked, this, &CXuanzeDlg::OnOK);
@@ -542,6 +549,11 @@ void CXuanzeDlg::OnOK()
         // Without a row picked since the last refill the first row is the choice.
         const int row = m_bRowClicked && m_grid->currentRow() >= 0 ? m_grid->currentRow() : 0;
         m_strId = m_grid->text(row, IdColumn);
+        // The callers of the one-row goods modes read the id list, as after a double-click.
+        if (ids && !m_strId.isEmpty()) {
+            ids->append(m_strId);
+            m_nChosen = 1;
+        }
         accept();
         return;
     }

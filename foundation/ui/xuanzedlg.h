@@ -9,7 +9,8 @@
 //     if (platform::runDialog(&dlg) == QDialog::Accepted) use(dlg.m_strId);
 //
 // In a tick mode the result is the first m_nChosen ids of m_arrGoods, m_arrMembers or
-// m_arrContacts. The account is the logged-in one (theApp.m_strUserid).
+// m_arrContacts; a one-row choice of goods, members or contacts is there too, as the only id.
+// The account is the logged-in one (theApp.m_strUserid).
 //
 // 新增 opens the add dialog of the mode's own subsystem, which this library cannot know: each
 // subsystem registers it with setAddHandler(). Without one the button is disabled.
@@ -69,7 +70,7 @@ public:
 
     tavelro::db::Sql m_strSql;
     int m_nCount = 0;
-    bool m_bRowClicked = false;
+    bool m_bRowClicked = false; // a row picked by click or arrow keys since the dialog opened
     bool m_bCheckAll = false;
     QString m_strField;
     QString m_strCategory;

@@ -11,6 +11,7 @@
 #include "service/standinservice.h"
 
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -124,10 +125,11 @@ void at(test::Seams &seams, CYzmDlg &dlg, int seconds)
     dlg.OnTimer();
 }
 
-// Lets a request that should not be made have every chance to arrive.
-void settle()
+// Waits until the dialog has no request on its way to the page: one that it should not have made
+// has then been answered, and so counted by the page.
+void settle(const CYzmDlg &dlg)
 {
-    QTest::qWait(300);
+    QTRY_VERIFY(dlg.findChildren<QNetworkReply *>().isEmpty());
 }
 
 } // namespace
@@ -183,12 +185,12 @@ private slots:
         // Nothing to wait for: the operator may try again once messages were bought.
         QCOMPARE(dlg.m_btnResend->text(), kResend);
         QVERIFY(dlg.m_btnResend->isEnabled());
-        settle();
+        settle(dlg);
         QVERIFY(page.requests.isEmpty());
 
         dlg.OnResend();
         QCOMPARE(f.seams.texts(), QStringList({ kNoStock, kNoStock }));
-        settle();
+        settle(dlg);
         QVERIFY(page.requests.isEmpty());
         QVERIFY(dlg.m_btnResend->isEnabled());
     }
@@ -228,7 +230,7 @@ private slots:
 
         at(f.seams, dlg, 30);
         dlg.OnResend();
-        settle();
+        settle(dlg);
         QCOMPARE(page.requests.size(), 1);
 
         at(f.seams, dlg, 60);
@@ -250,7 +252,7 @@ private slots:
         f.setStock(0);
         dlg.OnResend();
         QCOMPARE(f.seams.texts(), QStringList { kNoStock });
-        settle();
+        settle(dlg);
         QCOMPARE(page.requests.size(), 2);
         QVERIFY(dlg.m_btnResend->isEnabled());
     }

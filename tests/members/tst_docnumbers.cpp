@@ -351,11 +351,13 @@ private slots:
 
         Transaction t(a);
         QCOMPARE(shownA.claim(a, service.userid), QStringLiteral("XK1220240105001"));
+        QAtomicInt started;
         QAtomicInt finished;
         QString numberB;
         QString errorB;
         QThread *worker = QThread::create([&] {
             CAdoConn b; // the other workstation
+            started.storeRelease(1);
             try {
                 numberB = postNew(b, service.userid, shownB);
             } catch (const DbError &e) {
@@ -364,8 +366,17 @@ private slots:
             finished.storeRelease(1);
         });
         worker->start();
-        QTest::qWait(400);
-        QVERIFY2(!finished.loadAcquire(), qPrintable(errorB)); // held off by the counter row
+        // Held off by the counter row: the service back end shows the other workstation waiting
+        // for the lock; the embedded one shows nothing of a waiting writer, only that it began.
+        QTRY_VERIFY(started.loadAcquire());
+        if (service.backend() == db::Backend::Postgres) {
+            CAdoConn watcher;
+            const Sql waiting("select count(*) as n from pg_stat_activity "
+                              "where datname=current_database() and wait_event_type=?",
+                              { QStringLiteral("Lock") });
+            QTRY_VERIFY(watcher.GetRecordset(waiting).integer(u"n") > 0);
+        }
+        QVERIFY2(!finished.loadAcquire(), qPrintable(errorB));
         post(a, service.userid, DocKind::Xuka, shownA.text());
         shownA.next(a, service.userid, true);
         t.commit();

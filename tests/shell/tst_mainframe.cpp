@@ -14,6 +14,8 @@
 #include "accounts/dengludlg.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/platform/paths.h"
+#include "foundation/ui/iconbutton.h"
+#include "foundation/ui/listwindow.h"
 #include "foundation/ui/waitdlg.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <memory>
@@ -112,6 +115,26 @@ QSettings settingsFile()
 {
     return QSettings(QStringLiteral("BCGP AppWizard-Generated Applications"),
                      QStringLiteral("tavelro"));
+}
+
+// Where each child window stands against the work area: "" when it fills it, else its name and
+// geometry.
+QStringList misplacedChildren(const CMainFrame &frame)
+{
+    QStringList out;
+    const QRect area = frame.mdiArea()->viewport()->rect();
+    for (QMdiSubWindow *w : frame.mdiArea()->subWindowList()) {
+        if (w->geometry() != area || !w->isMaximized())
+            out << QStringLiteral("%1 at %2,%3 %4x%5 of %6x%7")
+                       .arg(w->windowTitle())
+                       .arg(w->x())
+                       .arg(w->y())
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(area.width())
+                       .arg(area.height());
+    }
+    return out;
 }
 
 QList<QMdiSubWindow *> homePages(const CMainFrame &frame)
@@ -233,12 +256,97 @@ private slots:
         QVERIFY(list->isMaximized());
         QVERIFY(!(list->windowFlags() & Qt::WindowSystemMenuHint));
         list->showNormal();
-        QVERIFY(list->isMaximized());
+        QTRY_VERIFY(list->isMaximized());
         seams.messages.clear();
         QVERIFY(list->close());
         QTRY_VERIFY(list.isNull());
         QVERIFY(seams.messages.isEmpty());
         QCOMPARE(frame->mdiArea()->subWindowList().size(), 3);
+    }
+
+    // Steps: "员工信息" or "门店信息" opens that list, "tab N" clicks the N-th tab, "close" closes
+    // the active window with its "×", "tabclose N" with the tab's own button, "resize W H"
+    // resizes the main window, "normal" asks the active window for its normal size.
+    void childWindowsKeepFillingTheWorkArea_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("open and close")
+            << QStringList { QStringLiteral("员工信息"), QStringLiteral("close") };
+        QTest::newRow("click between two lists")
+            << QStringList { QStringLiteral("员工信息"), QStringLiteral("门店信息"),
+                             QStringLiteral("tab 1"),    QStringLiteral("tab 2"),
+                             QStringLiteral("tab 0"),    QStringLiteral("tab 1") };
+        QTest::newRow("close by the tab, then reopen")
+            << QStringList { QStringLiteral("员工信息"),   QStringLiteral("门店信息"),
+                             QStringLiteral("tabclose 1"), QStringLiteral("tab 0"),
+                             QStringLiteral("员工信息"),   QStringLiteral("tab 1"),
+                             QStringLiteral("close") };
+        QTest::newRow("close the one behind")
+            << QStringList { QStringLiteral("门店信息"),   QStringLiteral("员工信息"),
+                             QStringLiteral("tabclose 1"), QStringLiteral("门店信息"),
+                             QStringLiteral("tab 0"),      QStringLiteral("tab 2") };
+        QTest::newRow("the main window resized") << QStringList { QStringLiteral("员工信息"),
+                                                                  QStringLiteral("resize 800 600"),
+                                                                  QStringLiteral("门店信息"),
+                                                                  QStringLiteral("normal"),
+                                                                  QStringLiteral("tab 1"),
+                                                                  QStringLiteral("normal"),
+                                                                  QStringLiteral("resize 1100 800"),
+                                                                  QStringLiteral("close"),
+                                                                  QStringLiteral("tab 1") };
+    }
+
+    void childWindowsKeepFillingTheWorkArea()
+    {
+        QFETCH(QStringList, steps);
+        test::TestService service(db::Backend::Sqlite);
+        theApp.m_strUserid = QString::number(service.userid);
+        theApp.m_strJibie = QStringLiteral("系统管理员");
+        test::Seams seams;
+        auto frame = makeFrame();
+        theApp.m_pMainWnd = frame.get();
+        frame->resize(1024, 768);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QTabBar *tabs = frame->mdiArea()->findChild<QTabBar *>();
+        QVERIFY(tabs);
+        QVERIFY(misplacedChildren(*frame).isEmpty());
+
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            const int n = words.value(1).toInt();
+            if (step == QStringLiteral("close")) {
+                QPointer<QMdiSubWindow> active = frame->mdiArea()->activeSubWindow();
+                auto *list = active ? active->findChild<ui::ListWindow *>() : nullptr;
+                QVERIFY2(list, qPrintable(step));
+                QTest::mouseClick(list->m_btnClose, Qt::LeftButton);
+                QTRY_VERIFY(active.isNull());
+            } else if (words.first() == QStringLiteral("tabclose")) {
+                QPointer<QMdiSubWindow> closing = frame->mdiArea()->subWindowList().value(n);
+                QVERIFY2(closing, qPrintable(step));
+                emit tabs->tabCloseRequested(n);
+                QTRY_VERIFY(closing.isNull());
+            } else if (step == QStringLiteral("normal")) {
+                frame->mdiArea()->activeSubWindow()->showNormal();
+            } else if (words.first() == QStringLiteral("resize")) {
+                const QSize size(n, words.value(2).toInt());
+                frame->resize(size);
+                QTRY_COMPARE(frame->size(), size);
+            } else if (words.first() == QStringLiteral("tab")) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n).center());
+                QCOMPARE(tabs->currentIndex(), n);
+            } else {
+                QVERIFY(frame->runCommand(step));
+            }
+            QVERIFY(seams.messages.isEmpty());
+            QTRY_VERIFY2(
+                misplacedChildren(*frame).isEmpty(),
+                qPrintable(step + QStringLiteral(": ") + misplacedChildren(*frame).join(u"; ")));
+            // The list itself fills its window, so its grid has the room too.
+            if (QMdiSubWindow *active = frame->mdiArea()->activeSubWindow())
+                QCOMPARE(active->widget()->size(), active->contentsRect().size());
+        }
+        theApp.Reset();
     }
 
     void closingAsksFirst_data()

@@ -16,6 +16,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/paths.h"
+#include "foundation/ui/xuanzedlg.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -161,6 +162,8 @@ void TestStartup::newShopToMainWindow()
     QVERIFY(theApp.m_pMainWnd->isVisible());
     QVERIFY(theApp.m_pMainWnd->windowState() & Qt::WindowMaximized);
     QCOMPARE(theApp.m_pMainWnd->PaneText(2), QStringLiteral("员工编号:pelto"));
+    // The pickers can add stores through the store dialog.
+    QVERIFY(CXuanzeDlg::hasAddHandler(QStringLiteral("选择门店")));
 
     db::Recordset store = theApp.m_conn.GetRecordset(Sql("select * from hy_dian where userid=?", {userid}));
     QCOMPARE(store.size(), 1);

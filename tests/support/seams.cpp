@@ -2,8 +2,10 @@
 
 #include "foundation/platform/clock.h"
 #include "foundation/platform/dialogrunner.h"
+#include "foundation/platform/windowcreation.h"
 
 #include <QDialog>
+#include <QWidget>
 
 namespace tavelro::test {
 
@@ -31,6 +33,13 @@ Seams::Seams()
         opened.append(r);
         return true;
     });
+    platform::setWindowCreator([this](QWidget *widget) {
+        if (m_refusedWindows > 0) {
+            --m_refusedWindows;
+            return false;
+        }
+        return widget->winId() != 0;
+    });
 }
 
 Seams::~Seams()
@@ -40,6 +49,7 @@ Seams::~Seams()
     platform::setExitHandler({});
     platform::setDesktopHandler({});
     platform::setClock({});
+    platform::setWindowCreator({});
 }
 
 QStringList Seams::texts() const

@@ -38,9 +38,13 @@ public:
 
     void fixClock(const QDateTime &now);
 
+    // The window system refuses the next n windows the program creates.
+    void refuseWindows(int n = 1) { m_refusedWindows = n; }
+
 private:
     QList<int> m_answers;
     QList<std::function<int(QDialog *)>> m_dialogs;
+    int m_refusedWindows = 0;
 };
 
 } // namespace tavelro::test

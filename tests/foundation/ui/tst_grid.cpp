@@ -4,6 +4,7 @@
 #include "foundation/ui/grid.h"
 #include "tests/foundation/ui/generatedrows.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +138,82 @@ private slots:
         QCOMPARE(grid.currentRow(), 0);
         grid.setRows({ { u"1"_s, {}, u"z"_s } });
         QCOMPARE(grid.currentRow(), -1);
+    }
+
+    // Phones, addresses and names are shown whole, and the columns end at the grid's right edge,
+    // before and after the grid grows; the id column stays hidden.
+    void columnsFitTheirTextsAndFillTheWidth_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("gridWidth");
+        QTest::newRow("a few rows, a wide grid") << 3 << 900;
+        QTest::newRow("more rows than fit, a narrow grid") << 500 << 420;
+    }
+    void columnsFitTheirTextsAndFillTheWidth()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, gridWidth);
+        Grid grid;
+        grid.setColumns({ QStringLiteral("序号"), QString(), QStringLiteral("持卡人"),
+                          QStringLiteral("电话"), QStringLiteral("地址") },
+                        { Grid::fromTwips(800), 0, Grid::fromTwips(1200), Grid::fromTwips(1200),
+                          Grid::fromTwips(1400) });
+        QList<QStringList> texts;
+        for (int i = 1; i <= rows; ++i)
+            texts.append({ QString::number(i), QString::number(i), u"欧阳娜娜%1"_s.arg(i),
+                           u"1391234567%1"_s.arg(i % 10),
+                           u"东城区北大街幸福里小区%1号楼"_s.arg(i) });
+        grid.setRows(texts);
+        grid.resize(gridWidth, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        const QAbstractItemView &view = grid;
+        const auto check = [&] {
+            int total = 0;
+            for (int col = 0; col < grid.columnCount(); ++col) {
+                if (grid.isColumnHidden(col))
+                    continue;
+                // What the view itself would need for the rows it shows.
+                QVERIFY2(grid.columnWidth(col) >= view.sizeHintForColumn(col),
+                         qPrintable(u"column %1: %2 < %3"_s.arg(col)
+                                        .arg(grid.columnWidth(col))
+                                        .arg(view.sizeHintForColumn(col))));
+                total += grid.columnWidth(col);
+            }
+            if (total > grid.viewport()->width())
+                QVERIFY(grid.horizontalScrollBar()->isVisible());
+            else
+                QCOMPARE(total, grid.viewport()->width());
+            QVERIFY(grid.isColumnHidden(1));
+        };
+        check();
+        grid.resize(gridWidth + 300, 300);
+        QTRY_COMPARE(grid.width(), gridWidth + 300);
+        check();
+    }
+
+    // Measuring every row of a big list would cost as much as reading it again: only the first
+    // rows and those in view count, so a long text far down does not widen its column.
+    void aBigListIsMeasuredOnASample()
+    {
+        Grid grid;
+        grid.setColumns({ QStringLiteral("序号"), QStringLiteral("名称") }, { 50, 80 });
+        QList<QStringList> texts(100000, { u"1"_s, u"short"_s });
+        texts[60000] = { u"60001"_s, QString(400, u'W') };
+        grid.setRows(texts);
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
+        const int sampled = grid.columnWidth(1);
+        QVERIFY(sampled < grid.fontMetrics().horizontalAdvance(texts[60000][1]));
+
+        // Scrolled into view, the long text is measured.
+        grid.scrollTo(grid.model()->index(60000, 1));
+        grid.fitColumns();
+        QVERIFY(grid.columnWidth(1) > sampled);
+        QVERIFY(grid.columnWidth(1) >= grid.fontMetrics().horizontalAdvance(texts[60000][1]));
     }
 
     void onlyEditableColumnsTakeEdits()

@@ -40,7 +40,7 @@ private slots:
     void aBoxThatCannotBeCreatedEndsTheProgram()
     {
         test::Seams seams;
-        ui::failNextBoxCreation();
+        seams.refuseWindows();
         bool workDone = false;
         try {
             auto box = ui::openWaitBox(nullptr, QStringLiteral("正在导出,请稍候..."));

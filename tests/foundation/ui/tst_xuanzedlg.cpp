@@ -334,7 +334,8 @@ private slots:
         first.OnOK();
         QCOMPARE(first.result(), int(QDialog::Accepted));
         QCOMPARE(first.m_strId, shop.members[0]);
-        QVERIFY(first.m_arrMembers.isEmpty());
+        QCOMPARE(first.m_arrMembers, QStringList { shop.members[0] });
+        QCOMPARE(first.m_nChosen, 1);
 
         CXuanzeDlg clicked;
         open(clicked, u"选择会员"_s, u"dlg"_s, { u"持卡人姓名"_s });
@@ -351,14 +352,20 @@ private slots:
         searched.OnOK();
         QCOMPARE(searched.m_strId, shop.members[2]);
 
-        // Stock goods: ticks go to the hidden column, OK still gives one id.
-        CXuanzeDlg jintui;
-        open(jintui, u"选择商品"_s, u"jintui"_s);
-        QVERIFY(jintui.m_grid->isColumnHidden(2));
-        clickRow(jintui, 0);
-        jintui.OnOK();
-        QCOMPARE(jintui.m_strId, shop.goods[1]);
-        QCOMPARE(jintui.m_nChosen, 0);
+        // Stock goods and timed services: ticks go to the hidden column, OK gives one id, in the
+        // list their callers read too.
+        for (const auto &[subMode, id] : { std::pair { u"jintui"_s, shop.goods[1] },
+                                           std::pair { u"jishi"_s, shop.goods[2] } }) {
+            CXuanzeDlg one;
+            open(one, u"选择商品"_s, subMode);
+            QVERIFY(one.m_grid->isColumnHidden(2));
+            clickRow(one, 0);
+            one.OnOK();
+            QCOMPARE(one.result(), int(QDialog::Accepted));
+            QCOMPARE(one.m_strId, id);
+            QCOMPARE(one.m_arrGoods, QStringList { id });
+            QCOMPARE(one.m_nChosen, 1);
+        }
 
         // An empty list gives nothing to choose.
         CXuanzeDlg empty;
@@ -368,6 +375,37 @@ private slots:
         empty.OnOK();
         QCOMPARE(empty.result(), int(QDialog::Rejected));
         QVERIFY(empty.m_strId.isEmpty());
+    }
+
+    // The operator moves to a row with the keys and confirms with Enter.
+    void theKeyboardChoosesARow_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("subMode");
+        QTest::addColumn<int>("row");
+        QTest::newRow("member, last row") << u"选择会员"_s << u"dlg"_s << 2;
+        QTest::newRow("member, second row") << u"选择会员"_s << u"dlg"_s << 1;
+        QTest::newRow("store, second row") << u"选择门店"_s << QString() << 1;
+    }
+    void theKeyboardChoosesARow()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, subMode);
+        QFETCH(int, row);
+        Shop shop;
+        CXuanzeDlg dlg;
+        open(dlg, mode, subMode);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.m_grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dlg.m_grid, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(dlg.m_grid, Qt::Key_Down);
+        QCOMPARE(dlg.m_grid->currentRow(), row);
+        const QString id = dlg.m_grid->text(row, 1);
+        QTest::keyClick(dlg.m_grid, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.m_strId, id);
     }
 
     void cancelGivesNothing()
