@@ -120,40 +120,28 @@ bool Connection::Connect()
 
 bool Connection::openSqlite(QSqlDatabase &db, QString &error)
 {
-    // The files are made by the set-up, never by a connection: a missing file is an error that
-    // names it, not a new empty database.
-    for (Database d : allDatabases()) {
-        const QString path = m_config.fileOf(databaseName(d));
-        const QFileInfo info(path);
-        if (!info.exists() || !info.isReadable() || !info.isWritable()) {
-            error = QStringLiteral("无法打开数据库文件 %1").arg(path);
-            return false;
-        }
-    }
-    db.setDatabaseName(sqliteUri(m_config.fileOf(databaseName(m_database))));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
-    if (!db.open()) {
-        error = db.lastError().text();
+    // The file is made by the set-up, never by a connection: a missing file is an error that
+    // names it, not a new empty database. The raw cause goes to the log only.
+    const QString path = m_config.embeddedFile();
+    error = QStringLiteral("无法打开数据库文件 %1").arg(path);
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable() || !info.isWritable() || info.size() == 0) {
+        qCWarning(lcDb) << "database file missing, empty or not accessible:" << path;
         return false;
     }
-    QSqlQuery q(db);
-    for (Database d : allDatabases()) {
-        const QString path = m_config.fileOf(databaseName(d));
-        if (d != m_database) {
-            q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + databaseName(d));
-            q.addBindValue(sqliteUri(path));
-            if (!q.exec()) {
-                error = QStringLiteral("无法打开数据库文件 %1: %2").arg(path, q.lastError().text());
-                return false;
-            }
-        }
-        // Touch each file's schema so a damaged file is reported now, by name.
-        const QString schema = d == m_database ? QStringLiteral("main") : databaseName(d);
-        if (!q.exec(QStringLiteral("select count(*) from %1.sqlite_master").arg(schema))) {
-            error = QStringLiteral("无法打开数据库文件 %1: %2").arg(path, q.lastError().text());
-            return false;
-        }
+    db.setDatabaseName(sqliteUri(path));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
+    if (!db.open()) {
+        qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
+        return false;
     }
+    // Touch the schema so a damaged file is reported now, by name.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        qCWarning(lcDb) << "cannot read" << path << q.lastError().text();
+        return false;
+    }
+    error.clear();
     return true;
 }
 
@@ -197,7 +185,7 @@ Connection::Statement &Connection::prepared(const QString &text)
         m_statements.clear();
     auto s = std::make_unique<Statement>(Statement {QSqlQuery(handle()), {}});
     s->query.setForwardOnly(true);
-    if (!s->query.prepare(text))
+    if (!s->query.prepare(nativeText(text)))
         fail(s->query.lastError(), {text, {}});
     return *m_statements.emplace(text, std::move(s)).first->second;
 }
@@ -276,10 +264,15 @@ qint64 Connection::Insert(const QString &tableName, const Values &values)
     return key;
 }
 
+QString Connection::nativeText(const QString &text) const
+{
+    return m_config.backend == Backend::Sqlite ? embeddedStatement(text) : text;
+}
+
 void Connection::execPlain(const QString &text)
 {
     QSqlQuery q(handle());
-    if (!q.exec(text))
+    if (!q.exec(nativeText(text)))
         fail(q.lastError(), {text, {}});
 }
 

@@ -49,6 +49,9 @@ public:
     const DbConfig &config() const { return m_config; }
     // The connection itself, for measuring the layer against plain Qt SQL.
     QSqlDatabase handle() const;
+    // A statement's text as this connection's back end runs it (see embeddedStatement()), for
+    // the few statements that go to handle() directly.
+    QString nativeText(const QString &text) const;
     // Closes the connection; the next query connects again.
     void close();
 
