@@ -33,14 +33,6 @@ QString sqliteUri(const QString &path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
 }
 
-QString describeValues(const QVariantList &values)
-{
-    QStringList parts;
-    for (const QVariant &v : values)
-        parts << (v.isNull() ? QStringLiteral("NULL") : v.toString().left(80));
-    return parts.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 int &sharedConnectedFlag()
@@ -192,9 +184,12 @@ Connection::Statement &Connection::prepared(const QString &text)
 
 void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
 {
-    qCWarning(lcDb).noquote() << "statement failed:" << r.text << "| values:"
-                              << describeValues(r.values) << "| code:" << e.nativeErrorCode()
-                              << "|" << e.text();
+    // The bound values stay out of the log: they may be password digests or a member's data.
+    // So does the server's detail line, which repeats the values of the refused row.
+    qCWarning(lcDb).noquote() << "statement failed:" << r.text
+                              << "| values bound:" << r.values.size()
+                              << "| code:" << e.nativeErrorCode() << "|"
+                              << e.databaseText().section(u'\n', 0, 0);
     const QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     throw DbError(description, e.nativeErrorCode(), r.text);
 }

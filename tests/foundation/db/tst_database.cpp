@@ -541,6 +541,36 @@ private slots:
                          Sql("select count(*) as n from yonghu where yhid=?", { service.userid })),
                  1);
     }
+
+    void aFailedStatementLogsNoValues()
+    {
+        test::TestService service(test::currentBackend());
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &text) {
+                if (QLatin1StringView(context.category) == u"tavelro.db")
+                    logged << text;
+            });
+        const QString digest = QStringLiteral("5ecre7d16e57");
+        CAdoConn c;
+        // A name that is taken, and a refused row whose detail on the server repeats its values.
+        for (const QVariant &name : { QVariant(QStringLiteral("shop")), QVariant() }) {
+            QVERIFY(fails([&] {
+                c.Insert(QStringLiteral("yonghu.yonghu"),
+                         { { "yonghu", name },
+                           { "mima", digest },
+                           { "dianhua", QStringLiteral("13512345678") } });
+            }));
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged.size(), 2);
+        for (const QString &line : std::as_const(logged)) {
+            QVERIFY2(line.contains(QStringLiteral("insert into yonghu.yonghu")), qPrintable(line));
+            QVERIFY2(!line.contains(digest) && !line.contains(QStringLiteral("13512345678")),
+                     qPrintable(line));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)
