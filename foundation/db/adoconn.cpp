@@ -69,6 +69,8 @@ void Connection::close()
             db.rollback();
         db.close();
     }
+    if (m_transactionDepth > 0)
+        undoInMemory();
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
     m_state = State::Unconnected;
@@ -277,6 +279,7 @@ void Connection::begin()
     if (m_transactionDepth++ > 0)
         return;
     m_rollbackOnly = false;
+    m_undo.clear();
     try {
         // A writer takes the embedded database's write lock at once, so two workstations wait
         // for each other instead of failing half-way with "database is locked".
@@ -295,6 +298,7 @@ void Connection::commit()
         return;
     if (m_rollbackOnly) {
         m_rollbackOnly = false;
+        undoInMemory();
         execPlain(QStringLiteral("ROLLBACK"));
         throw DbError(QStringLiteral("事务已回滚"));
     }
@@ -303,8 +307,25 @@ void Connection::commit()
     } catch (...) {
         QSqlQuery q(handle());
         q.exec(QStringLiteral("ROLLBACK"));
+        undoInMemory();
         throw;
     }
+    m_undo.clear();
+}
+
+void Connection::onRollback(std::function<void()> undo)
+{
+    if (m_transactionDepth > 0)
+        m_undo.push_back(std::move(undo));
+}
+
+void Connection::undoInMemory()
+{
+    // Latest change first, so each undo finds the state its change left.
+    std::vector<std::function<void()>> undo;
+    undo.swap(m_undo);
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+        (*it)();
 }
 
 void Connection::rollback()
@@ -321,6 +342,7 @@ void Connection::rollback()
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("ROLLBACK")))
         qCWarning(lcDb) << "rollback failed:" << q.lastError().text();
+    undoInMemory();
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)
