@@ -141,6 +141,17 @@ void DocumentNumber::build(int counter)
     m_text = formatDocNumber(m_kind, m_ygid, platform::today(), counter);
 }
 
+void DocumentNumber::restoreOnRollback(db::Connection &conn)
+{
+    conn.onRollback(
+        [this, alive = std::weak_ptr<int>(m_alive), counter = m_counter, text = m_text] {
+            if (!alive.lock())
+                return;
+            m_counter = counter;
+            m_text = text;
+        });
+}
+
 void DocumentNumber::open(db::Connection &conn, qint64 userid)
 {
     build(readCounter(conn, userid, m_kind));
@@ -153,12 +164,14 @@ void DocumentNumber::show(const QString &stored)
 
 void DocumentNumber::next(db::Connection &conn, qint64 userid, bool advance)
 {
+    restoreOnRollback(conn);
     build(advance ? advanceCounter(conn, userid, m_kind) : readCounter(conn, userid, m_kind));
 }
 
 QString DocumentNumber::claim(db::Connection &conn, qint64 userid)
 {
     int counter = lockCounter(conn, userid, m_kind);
+    restoreOnRollback(conn);
     QString number = m_text;
     if (!numberUsed(conn, userid, m_kind, number))
         return number;

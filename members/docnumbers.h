@@ -7,13 +7,15 @@
 // Showing a number reads the counter; only a posting decides the number for good. claim() runs
 // in the posting's transaction, holds the counter row until that transaction ends and moves past
 // every number already posted, so two workstations never post the same number. Everything a
-// posting changes here rolls back with it: a failed posting consumes no number.
+// posting changes here rolls back with it: a failed posting consumes no number, and the number in
+// memory goes back to what it was before the posting.
 //
 // Database failures are thrown as DbError; the in-memory counter and number keep their previous
 // values then.
 
 #include <QDate>
 #include <QString>
+#include <memory>
 
 namespace tavelro::db {
 class Connection;
@@ -49,6 +51,7 @@ class DocumentNumber
 public:
     // ygid: the logged-in operator's employee id as text, used only by the kinds that carry it.
     DocumentNumber(DocKind kind, QString ygid);
+    Q_DISABLE_COPY_MOVE(DocumentNumber)
 
     DocKind kind() const { return m_kind; }
     int counter() const { return m_counter; }
@@ -72,11 +75,14 @@ public:
 
 private:
     void build(int counter);
+    void restoreOnRollback(db::Connection &conn);
 
     DocKind m_kind;
     QString m_ygid;
     int m_counter = 0;
     QString m_text;
+    // Lives as long as this object: a rollback after it is gone restores nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // The number of a top-up made at checkout: "CZ" without the operator's id, on the recharge

@@ -33,14 +33,6 @@ QString sqliteUri(const QString &path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
 }
 
-QString describeValues(const QVariantList &values)
-{
-    QStringList parts;
-    for (const QVariant &v : values)
-        parts << (v.isNull() ? QStringLiteral("NULL") : v.toString().left(80));
-    return parts.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 int &sharedConnectedFlag()
@@ -77,6 +69,8 @@ void Connection::close()
             db.rollback();
         db.close();
     }
+    if (m_transactionDepth > 0)
+        undoInMemory();
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
     m_state = State::Unconnected;
@@ -120,40 +114,28 @@ bool Connection::Connect()
 
 bool Connection::openSqlite(QSqlDatabase &db, QString &error)
 {
-    // The files are made by the set-up, never by a connection: a missing file is an error that
-    // names it, not a new empty database.
-    for (Database d : allDatabases()) {
-        const QString path = m_config.fileOf(databaseName(d));
-        const QFileInfo info(path);
-        if (!info.exists() || !info.isReadable() || !info.isWritable()) {
-            error = QStringLiteral("无法打开数据库文件 %1").arg(path);
-            return false;
-        }
-    }
-    db.setDatabaseName(sqliteUri(m_config.fileOf(databaseName(m_database))));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
-    if (!db.open()) {
-        error = db.lastError().text();
+    // The file is made by the set-up, never by a connection: a missing file is an error that
+    // names it, not a new empty database. The raw cause goes to the log only.
+    const QString path = m_config.embeddedFile();
+    error = QStringLiteral("无法打开数据库文件 %1").arg(path);
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable() || !info.isWritable() || info.size() == 0) {
+        qCWarning(lcDb) << "database file missing, empty or not accessible:" << path;
         return false;
     }
-    QSqlQuery q(db);
-    for (Database d : allDatabases()) {
-        const QString path = m_config.fileOf(databaseName(d));
-        if (d != m_database) {
-            q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + databaseName(d));
-            q.addBindValue(sqliteUri(path));
-            if (!q.exec()) {
-                error = QStringLiteral("无法打开数据库文件 %1: %2").arg(path, q.lastError().text());
-                return false;
-            }
-        }
-        // Touch each file's schema so a damaged file is reported now, by name.
-        const QString schema = d == m_database ? QStringLiteral("main") : databaseName(d);
-        if (!q.exec(QStringLiteral("select count(*) from %1.sqlite_master").arg(schema))) {
-            error = QStringLiteral("无法打开数据库文件 %1: %2").arg(path, q.lastError().text());
-            return false;
-        }
+    db.setDatabaseName(sqliteUri(path));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
+    if (!db.open()) {
+        qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
+        return false;
     }
+    // Touch the schema so a damaged file is reported now, by name.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        qCWarning(lcDb) << "cannot read" << path << q.lastError().text();
+        return false;
+    }
+    error.clear();
     return true;
 }
 
@@ -197,16 +179,19 @@ Connection::Statement &Connection::prepared(const QString &text)
         m_statements.clear();
     auto s = std::make_unique<Statement>(Statement {QSqlQuery(handle()), {}});
     s->query.setForwardOnly(true);
-    if (!s->query.prepare(text))
+    if (!s->query.prepare(nativeText(text)))
         fail(s->query.lastError(), {text, {}});
     return *m_statements.emplace(text, std::move(s)).first->second;
 }
 
 void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
 {
-    qCWarning(lcDb).noquote() << "statement failed:" << r.text << "| values:"
-                              << describeValues(r.values) << "| code:" << e.nativeErrorCode()
-                              << "|" << e.text();
+    // The bound values stay out of the log: they may be password digests or a member's data.
+    // So does the server's detail line, which repeats the values of the refused row.
+    qCWarning(lcDb).noquote() << "statement failed:" << r.text
+                              << "| values bound:" << r.values.size()
+                              << "| code:" << e.nativeErrorCode() << "|"
+                              << e.databaseText().section(u'\n', 0, 0);
     const QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     throw DbError(description, e.nativeErrorCode(), r.text);
 }
@@ -276,10 +261,15 @@ qint64 Connection::Insert(const QString &tableName, const Values &values)
     return key;
 }
 
+QString Connection::nativeText(const QString &text) const
+{
+    return m_config.backend == Backend::Sqlite ? embeddedStatement(text) : text;
+}
+
 void Connection::execPlain(const QString &text)
 {
     QSqlQuery q(handle());
-    if (!q.exec(text))
+    if (!q.exec(nativeText(text)))
         fail(q.lastError(), {text, {}});
 }
 
@@ -289,6 +279,7 @@ void Connection::begin()
     if (m_transactionDepth++ > 0)
         return;
     m_rollbackOnly = false;
+    m_undo.clear();
     try {
         // A writer takes the embedded database's write lock at once, so two workstations wait
         // for each other instead of failing half-way with "database is locked".
@@ -307,6 +298,7 @@ void Connection::commit()
         return;
     if (m_rollbackOnly) {
         m_rollbackOnly = false;
+        undoInMemory();
         execPlain(QStringLiteral("ROLLBACK"));
         throw DbError(QStringLiteral("事务已回滚"));
     }
@@ -315,8 +307,25 @@ void Connection::commit()
     } catch (...) {
         QSqlQuery q(handle());
         q.exec(QStringLiteral("ROLLBACK"));
+        undoInMemory();
         throw;
     }
+    m_undo.clear();
+}
+
+void Connection::onRollback(std::function<void()> undo)
+{
+    if (m_transactionDepth > 0)
+        m_undo.push_back(std::move(undo));
+}
+
+void Connection::undoInMemory()
+{
+    // Latest change first, so each undo finds the state its change left.
+    std::vector<std::function<void()>> undo;
+    undo.swap(m_undo);
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+        (*it)();
 }
 
 void Connection::rollback()
@@ -333,6 +342,7 @@ void Connection::rollback()
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("ROLLBACK")))
         qCWarning(lcDb) << "rollback failed:" << q.lastError().text();
+    undoInMemory();
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

@@ -8,6 +8,7 @@
 #include "recordset.h"
 #include "sql.h"
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <QSqlDatabase>
@@ -46,9 +47,15 @@ public:
     Database database() const { return m_database; }
     bool isOpen() const { return m_state == State::Open; }
     bool inTransaction() const { return m_transactionDepth > 0; }
+    // Runs `undo` when the open transaction rolls back and forgets it when it commits, so what
+    // a posting changed in memory goes back with what it wrote. Outside a transaction: nothing.
+    void onRollback(std::function<void()> undo);
     const DbConfig &config() const { return m_config; }
     // The connection itself, for measuring the layer against plain Qt SQL.
     QSqlDatabase handle() const;
+    // A statement's text as this connection's back end runs it (see embeddedStatement()), for
+    // the few statements that go to handle() directly.
+    QString nativeText(const QString &text) const;
     // Closes the connection; the next query connects again.
     void close();
 
@@ -75,6 +82,7 @@ private:
     void begin();
     void commit();
     void rollback();
+    void undoInMemory();
 
     Database m_database;
     QString m_failureText;
@@ -86,6 +94,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
+    std::vector<std::function<void()>> m_undo;
 };
 
 // The main database: all of the accounts' data.

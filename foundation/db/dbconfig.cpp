@@ -57,6 +57,11 @@ void DbConfig::applyTo(QSqlDatabase &db, const QString &applicationName) const
     db.setConnectOptions(QStringLiteral("connect_timeout=8;application_name=") + applicationName);
 }
 
+QString DbConfig::embeddedFile() const
+{
+    return fileOf(QStringLiteral("yqb"));
+}
+
 QString DbConfig::fileOf(const QString &database) const
 {
     return folder + u'/' + database + QStringLiteral(".db");

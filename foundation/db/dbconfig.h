@@ -12,7 +12,7 @@ namespace tavelro::db {
 struct DbConfig
 {
     Backend backend = Backend::Sqlite;
-    // Embedded: the folder holding the four database files.
+    // Embedded: the folder holding the database file.
     QString folder;
     // Service: where the PostgreSQL database is and how to log in.
     QString host;
@@ -30,7 +30,10 @@ struct DbConfig
     // Points a service connection at this server; a connect gives up after 8 seconds.
     void applyTo(QSqlDatabase &db, const QString &applicationName) const;
 
-    // The file of one database on the embedded back end.
+    // The one file that holds the tables of all four databases on the embedded back end.
+    QString embeddedFile() const;
+    // The file a database had of its own in the older layout of four files (yqb's is the one
+    // file now).
     QString fileOf(const QString &database) const;
     // Where the connection goes, for messages and logs; never shows the password.
     QString describe() const;

@@ -304,6 +304,68 @@ const Table *findTable(QStringView qualifiedName, Database current)
     return nullptr;
 }
 
+QString embeddedStatement(const QString &statement)
+{
+    const auto identifierChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    QString out;
+    out.reserve(statement.size());
+    const qsizetype n = statement.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = statement.at(i);
+        if (c == u'\'' || c == u'"') {
+            // Quoted text or a quoted name, copied as it stands ('' and "" escape themselves).
+            qsizetype end = i + 1;
+            while (end < n) {
+                if (statement.at(end) == c) {
+                    if (end + 1 < n && statement.at(end + 1) == c)
+                        end += 2;
+                    else
+                        break;
+                } else {
+                    ++end;
+                }
+            }
+            out += QStringView(statement).mid(i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        if (!identifierChar(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && identifierChar(statement.at(end)))
+            ++end;
+        const QStringView word = QStringView(statement).mid(i, end - i);
+        const bool afterDot = i > 0 && statement.at(i - 1) == u'.';
+        if (!afterDot && end + 1 < n && statement.at(end) == u'.'
+            && identifierChar(statement.at(end + 1))) {
+            qsizetype nameEnd = end + 1;
+            while (nameEnd < n && identifierChar(statement.at(nameEnd)))
+                ++nameEnd;
+            const QStringView name = QStringView(statement).mid(end + 1, nameEnd - end - 1);
+            for (Database db : allDatabases()) {
+                if (word.compare(databaseName(db), Qt::CaseInsensitive) != 0)
+                    continue;
+                // "yonghu.dianhua" names a column of the accounts table, not a table.
+                const Table *sameName = findTable(db, word);
+                const bool column = !findTable(db, name) && sameName && sameName->column(name);
+                if (!column) {
+                    i = end + 1; // drop the qualifier and its dot
+                    break;
+                }
+            }
+            if (i == end + 1)
+                continue;
+        }
+        out += word;
+        i = end;
+    }
+    return out;
+}
+
 QStringList createStatements(Database db, Backend b)
 {
     const bool pg = b == Backend::Postgres;

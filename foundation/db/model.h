@@ -58,6 +58,11 @@ const Table *findTable(Database db, QStringView name);
 // Finds a table by the name statements use: unqualified on its own database, or qualified.
 const Table *findTable(QStringView qualifiedName, Database current);
 
+// A statement as the embedded back end runs it. There the four databases are one file (one lock,
+// one atomic commit), so the qualifier of a table of any of them ("duanxin.fslb") drops; a
+// qualified column of the accounts table ("yonghu.dianhua") and quoted text stay as written.
+QString embeddedStatement(const QString &statement);
+
 // The statements that create one database's tables and indexes on a back end.
 QStringList createStatements(Database db, Backend backend);
 

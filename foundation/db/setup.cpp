@@ -5,12 +5,17 @@
 #include "sql.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDb)
 
@@ -29,8 +34,23 @@ struct Migration
     std::function<void(class Session &)> apply;
 };
 
+QString cannotOpen(const QString &path)
+{
+    return QStringLiteral("无法打开数据库文件 %1").arg(path);
+}
 
-// A set-up connection: may create the embedded files, runs statements and fails loudly.
+// Whether an existing file looks like an SQLite database at all. An empty or foreign file is
+// refused before SQLite touches it: SQLite would take an empty file for a new database and write
+// into it.
+bool looksLikeDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// A set-up connection: may create the embedded file, runs statements and fails loudly.
 class Session
 {
 public:
@@ -43,26 +63,32 @@ public:
             m_name);
         if (config.backend == Backend::Postgres) {
             config.applyTo(db, QStringLiteral("tavelro-setup"));
-        } else {
-            if (!QDir().mkpath(config.folder))
-                throw DbError(QStringLiteral("无法创建数据文件夹 %1").arg(config.folder));
-            // All four files attached under their own names, so set-up statements qualify every
-            // table the same way on both back ends.
-            db.setDatabaseName(QStringLiteral(":memory:"));
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
-        }
-        if (!db.open())
-            throw DbError(db.lastError().text() + u' ' + config.describe());
-        if (config.backend == Backend::Postgres)
+            if (!db.open())
+                throw DbError(db.lastError().text() + u' ' + config.describe());
             plain(QStringLiteral("SET client_min_messages TO warning"));
-        if (config.backend == Backend::Sqlite) {
-            for (Database d : allDatabases()) {
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + databaseName(d));
-                q.addBindValue(config.fileOf(databaseName(d)));
-                if (!q.exec())
-                    throw DbError(q.lastError().text() + u' ' + config.fileOf(databaseName(d)));
+            return;
+        }
+        const QString path = config.embeddedFile();
+        QString cause;
+        if (QFileInfo::exists(path) && !looksLikeDatabase(path)) {
+            cause = QStringLiteral("not a database file");
+        } else {
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+            if (!db.open()) {
+                cause = db.lastError().text();
+            } else {
+                QSqlQuery probe(db);
+                if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+                    cause = probe.lastError().text();
             }
+        }
+        if (!cause.isEmpty()) {
+            qCWarning(lcDb) << "cannot open" << path << cause;
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw DbError(cannotOpen(path));
         }
     }
 
@@ -74,10 +100,16 @@ public:
 
     Backend backend() const { return m_config.backend; }
 
+    // On the embedded back end the statements' database qualifiers drop: one file holds all.
+    QString native(const QString &text) const
+    {
+        return m_config.backend == Backend::Sqlite ? embeddedStatement(text) : text;
+    }
+
     void plain(const QString &text)
     {
         QSqlQuery q(QSqlDatabase::database(m_name, false));
-        if (!q.exec(text))
+        if (!q.exec(native(text)))
             throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
     }
 
@@ -85,7 +117,7 @@ public:
     {
         const Sql::Rendered r = sql.render(m_config.backend);
         QSqlQuery q(QSqlDatabase::database(m_name, false));
-        q.prepare(r.text);
+        q.prepare(native(r.text));
         for (const QVariant &v : r.values)
             q.addBindValue(v);
         if (!q.exec())
@@ -100,11 +132,12 @@ public:
         const QString probe = m_config.backend == Backend::Postgres
             ? QStringLiteral("select to_regclass('yqb.schema_version') is not null")
             : QStringLiteral("select count(*) from yqb.sqlite_master where name='schema_version'");
-        if (!q.exec(probe) || !q.next())
+        if (!q.exec(native(probe)) || !q.next())
             throw DbError(q.lastError().text());
         if (!q.value(0).toBool())
             return 0;
-        if (!q.exec(QStringLiteral("select max(version) from yqb.schema_version")) || !q.next())
+        if (!q.exec(native(QStringLiteral("select max(version) from yqb.schema_version")))
+            || !q.next())
             throw DbError(q.lastError().text());
         return q.value(0).toInt();
     }
@@ -112,6 +145,200 @@ public:
 private:
     DbConfig m_config;
     QString m_name;
+};
+
+// The older layout kept each database in a file of its own beside yqb.db (attached to one
+// connection, which could tear a transaction spanning them). Its first start moves the other three
+// into yqb.db. The merged file is built aside and put in place by one rename; only then do the old
+// files go. A crash before the rename leaves the old layout as it was (the next start merges
+// again), a crash after it a complete yqb.db whose leftovers the next start removes.
+class OldLayout
+{
+public:
+    explicit OldLayout(const DbConfig &config)
+        : m_config(config)
+    {
+        for (Database d : allDatabases()) {
+            if (d != Database::Yqb && QFileInfo::exists(config.fileOf(databaseName(d))))
+                m_others << d;
+        }
+    }
+
+    bool present() const { return !m_others.isEmpty(); }
+
+    void merge()
+    {
+        const QString target = m_config.embeddedFile();
+        // Holds the accounts table: merged before, only the leftovers were not removed yet.
+        if (QFileInfo::exists(target) && holdsAccounts(target)) {
+            removeOthers();
+            return;
+        }
+        QList<Database> sources = m_others;
+        if (QFileInfo::exists(target))
+            sources.prepend(Database::Yqb);
+        // Each old file on its own, without a write-ahead log beside it: the log of the old yqb.db
+        // must not outlive it and be replayed into the merged file that takes its name.
+        for (Database d : sources)
+            dropWriteAheadLog(m_config.fileOf(databaseName(d)));
+        const QString merged = target + QStringLiteral(".merge");
+        removeWithCompanions(merged);
+        build(merged, sources);
+        if (::rename(QFile::encodeName(merged).constData(), QFile::encodeName(target).constData())
+            != 0)
+            throw DbError(cannotOpen(target));
+        syncFolder();
+        removeOthers();
+    }
+
+private:
+    static void check(QSqlQuery &q, bool ok, const QString &path)
+    {
+        if (!ok) {
+            qCWarning(lcDb) << "merging" << path << q.lastQuery() << q.lastError().text();
+            throw DbError(cannotOpen(path));
+        }
+    }
+
+    // A plain connection to one file, closed and removed when the scope ends. Only the merged
+    // file is made; the old ones must be databases already.
+    struct Plain
+    {
+        explicit Plain(const QString &path, bool create = false)
+        {
+            static int counter = 0;
+            name = QStringLiteral("tavelro-merge-%1").arg(++counter);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+            if ((!create && !looksLikeDatabase(path)) || !db.open()) {
+                qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw DbError(cannotOpen(path));
+            }
+        }
+        ~Plain()
+        {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+        QString name;
+    };
+
+    static bool holdsAccounts(const QString &path)
+    {
+        Plain c(path);
+        QSqlQuery q(c.db());
+        check(q,
+              q.exec(QStringLiteral(
+                  "select count(*) from sqlite_master where type='table' and name='yonghu'"))
+                  && q.next(),
+              path);
+        return q.value(0).toInt() > 0;
+    }
+
+    static void dropWriteAheadLog(const QString &path)
+    {
+        Plain c(path);
+        QSqlQuery q(c.db());
+        check(q, q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && q.next(), path);
+        // Another program still holding the file keeps its log: merge another time.
+        check(q, q.value(0).toString().compare(u"delete", Qt::CaseInsensitive) == 0, path);
+    }
+
+    void build(const QString &merged, const QList<Database> &sources)
+    {
+        Plain c(merged, true);
+        QSqlQuery q(c.db());
+        for (Database d : sources) {
+            q.prepare(QStringLiteral("ATTACH DATABASE ? AS old_") + databaseName(d));
+            q.addBindValue(m_config.fileOf(databaseName(d)));
+            check(q, q.exec(), m_config.fileOf(databaseName(d)));
+        }
+        check(q, q.exec(QStringLiteral("BEGIN")), merged);
+        for (Database d : sources)
+            copySchemaAndRows(q, QStringLiteral("old_") + databaseName(d), merged);
+        check(q, q.exec(QStringLiteral("COMMIT")), merged);
+    }
+
+    static void copySchemaAndRows(QSqlQuery &q, const QString &source, const QString &merged)
+    {
+        // Tables first (with their rows), then indexes and the rest. The stored texts name their
+        // objects without a database, so they create them in the merged file.
+        check(
+            q,
+            q.exec(QStringLiteral("select type,name,sql from %1.sqlite_master where sql is not null"
+                                  " and name not like 'sqlite_%' order by type<>'table', rowid")
+                       .arg(source)),
+            merged);
+        QList<std::pair<QString, QString>> objects;
+        while (q.next())
+            objects << std::pair(q.value(0).toString() + u' ' + q.value(1).toString(),
+                                 q.value(2).toString());
+        q.finish();
+        bool sequence = false;
+        for (const auto &[kindAndName, sql] : objects) {
+            check(q, q.exec(sql), merged);
+            if (kindAndName.startsWith(u"table ")) {
+                const QString table = kindAndName.mid(6);
+                check(q,
+                      q.exec(QStringLiteral("insert into main.\"%1\" select * from %2.\"%1\"")
+                                 .arg(table, source)),
+                      merged);
+                sequence = true;
+            }
+        }
+        if (!sequence)
+            return;
+        // The keys go on where the old files left them, also past rows that were deleted.
+        check(q,
+              q.exec(QStringLiteral(
+                         "select count(*) from %1.sqlite_master where name='sqlite_sequence'")
+                         .arg(source))
+                  && q.next(),
+              merged);
+        if (q.value(0).toInt() == 0)
+            return;
+        q.finish();
+        check(q,
+              q.exec(QStringLiteral("delete from main.sqlite_sequence where name in (select name "
+                                    "from %1.sqlite_sequence)")
+                         .arg(source)),
+              merged);
+        check(q,
+              q.exec(QStringLiteral("insert into main.sqlite_sequence (name,seq) select name,seq "
+                                    "from %1.sqlite_sequence")
+                         .arg(source)),
+              merged);
+    }
+
+    static void removeWithCompanions(const QString &path)
+    {
+        for (const char *suffix : { "", "-journal", "-wal", "-shm" })
+            QFile::remove(path + QLatin1StringView(suffix));
+    }
+
+    void removeOthers()
+    {
+        for (Database d : std::as_const(m_others))
+            removeWithCompanions(m_config.fileOf(databaseName(d)));
+    }
+
+    // The rename reaches the disk before the old files go.
+    void syncFolder()
+    {
+        const int fd
+            = ::open(QFile::encodeName(m_config.folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+
+    DbConfig m_config;
+    QList<Database> m_others;
 };
 
 void insertInitialData(Session &s)
@@ -148,8 +375,7 @@ void createOrUpgrade(Session &s)
     const bool pg = s.backend() == Backend::Postgres;
     if (!pg) {
         // Readers never wait for a writer, and a writer waits (busy time-out) for another.
-        for (Database d : allDatabases())
-            s.plain(QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(databaseName(d)));
+        s.plain(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
     s.plain(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
@@ -193,6 +419,19 @@ void createOrUpgrade(Session &s)
 
 void ensureDatabase(const DbConfig &config)
 {
+    if (config.backend == Backend::Sqlite) {
+        if (!QDir().mkpath(config.folder))
+            throw DbError(QStringLiteral("无法创建数据文件夹 %1").arg(config.folder));
+        OldLayout old(config);
+        if (old.present()) {
+            // The program and the stand-in service may start together: one merges.
+            QLockFile lock(config.folder + QStringLiteral("/yqb.merge.lock"));
+            lock.lock();
+            OldLayout again(config);
+            if (again.present())
+                again.merge();
+        }
+    }
     Session s(config);
     createOrUpgrade(s);
 }

@@ -63,7 +63,7 @@ public:
     void breakWith(const QString &statement)
     {
         QSqlQuery q(conn.handle());
-        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(conn.nativeText(statement)), qPrintable(q.lastError().text()));
     }
 
     TestService service;

@@ -260,12 +260,36 @@ private slots:
             doc.next(c, service.userid, true);
             // no commit: the posting failed
         }
+        QCOMPARE(doc.text(), QStringLiteral("XF1220240105001")); // back to what it showed
         QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 1);
         QVERIFY(
             !numberUsed(c, service.userid, DocKind::Xiaofei, QStringLiteral("XF1220240105002")));
         DocumentNumber again(DocKind::Xiaofei, kYgid);
         again.open(c, service.userid);
         QCOMPARE(postNew(c, service.userid, again), QStringLiteral("XF1220240105002"));
+
+        // Every second posting failing: each time the number in memory follows the database
+        // back, and the numbers that land run on without a gap.
+        QStringList posted;
+        for (int i = 0; i < 10; ++i) {
+            if (i % 2 == 0) {
+                posted << postNew(c, service.userid, again);
+                continue;
+            }
+            const QString shown = again.text();
+            {
+                Transaction t(c);
+                post(c, service.userid, DocKind::Xiaofei, again.claim(c, service.userid));
+                again.next(c, service.userid, true);
+            }
+            QCOMPARE(again.text(), shown);
+            QCOMPARE(again.counter(), storedCounter(c, service.userid, DocKind::Xiaofei));
+        }
+        QStringList expected;
+        for (int n = 3; n <= 7; ++n)
+            expected << formatDocNumber(DocKind::Xiaofei, kYgid, QDate(2024, 1, 5), n);
+        QCOMPARE(posted, expected);
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 8);
     }
 
     void topUpsAtCheckout()

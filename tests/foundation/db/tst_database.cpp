@@ -13,7 +13,11 @@
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
+#include <QSqlError>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
@@ -47,6 +51,60 @@ bool fails(const std::function<void()> &f)
         return true;
     }
     return false;
+}
+
+// Splits the one data file into the layout of earlier versions: a file per database, each in
+// write-ahead-log mode, the others beside yqb.db.
+void splitIntoFourFiles(const DbConfig &config)
+{
+    const QString name = QStringLiteral("split");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(config.embeddedFile());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        const auto run = [&q](const QString &statement) {
+            QVERIFY2(q.exec(statement), qPrintable(statement + u' ' + q.lastError().text()));
+        };
+        for (Database d : allDatabases()) {
+            if (d == Database::Yqb)
+                continue;
+            const QString schema = databaseName(d);
+            q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + schema);
+            q.addBindValue(config.fileOf(schema));
+            QVERIFY(q.exec());
+            run(QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(schema));
+            for (const QString &statement : createStatements(d, Backend::Sqlite))
+                run(statement);
+            for (const Table &t : tables()) {
+                if (t.database != d)
+                    continue;
+                const QString table = QString::fromLatin1(t.name);
+                run(QStringLiteral("insert into %1.%2 select * from main.%2").arg(schema, table));
+                if (t.key) {
+                    run(QStringLiteral("delete from %1.sqlite_sequence where name='%2'")
+                            .arg(schema, table));
+                    run(QStringLiteral(
+                            "insert into %1.sqlite_sequence select * from main.sqlite_sequence"
+                            " where name='%2'")
+                            .arg(schema, table));
+                }
+                run(QStringLiteral("drop table main.%1").arg(table));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QMap<QString, qint64> rowsPerTable(Connection &c)
+{
+    QMap<QString, qint64> rows;
+    for (const Table &t : tables()) {
+        const QString name = databaseName(t.database) + u'.' + QString::fromLatin1(t.name);
+        rows[name] = countOf(c, Sql("select count(*) as n from ") + Sql::identifier(name));
+    }
+    return rows;
 }
 
 } // namespace
@@ -85,7 +143,8 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0.
-        QSqlQuery(c.handle()).exec(QStringLiteral("alter table yonghu.yonghu drop column bangding"));
+        QSqlQuery(c.handle())
+            .exec(c.nativeText(QStringLiteral("alter table yonghu.yonghu drop column bangding")));
         c.ExecuteSql(Sql("update schema_version set version=1"));
         c.close();
         QVERIFY(fails([&] { c.GetRecordset(Sql("select bangding from yonghu.yonghu")); }));
@@ -287,8 +346,19 @@ private slots:
                                 + Sql(" and userid=?", {service.userid})).size(), 1);
     }
 
+    void twoWorkstationsNeverLoseAnUpdate_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::addRow("relative update") << false;
+        // Begun plainly, two embedded transactions would both read, and the later writer would
+        // fail at once ("database is locked": its snapshot is stale, waiting cannot help). A
+        // posting's transaction takes the write lock as it begins, so the second waits its turn.
+        QTest::addRow("read, then write what was read") << true;
+    }
+
     void twoWorkstationsNeverLoseAnUpdate()
     {
+        QFETCH(bool, readFirst);
         test::TestService service(test::currentBackend());
         qint64 hyid = 0;
         {
@@ -301,8 +371,20 @@ private slots:
             CAdoConn c;  // each workstation its own connection
             for (int i = 0; i < Postings; ++i) {
                 Transaction t(c);
-                c.ExecuteSql(Sql("update hy_hy set yufu=yufu+?, jifen=jifen+1 where hyid=? and userid=?",
-                                 {QVariant::fromValue(*Decimal::parse(u"0.01")), hyid, service.userid}));
+                Sql points = Sql("jifen+1");
+                if (readFirst) {
+                    const qint64 seen
+                        = c.GetRecordset(Sql("select jifen from hy_hy where hyid=? and userid=?",
+                                             { hyid, service.userid })
+                                         + Sql::forUpdate())
+                              .integer(u"jifen");
+                    QThread::yieldCurrentThread();
+                    points = Sql("?", { seen + 1 });
+                }
+                c.ExecuteSql(Sql("update hy_hy set yufu=yufu+?, jifen=",
+                                 { QVariant::fromValue(*Decimal::parse(u"0.01")) })
+                             + points
+                             + Sql(" where hyid=? and userid=?", { hyid, service.userid }));
                 c.Insert(QStringLiteral("hy_caiwumx"), {{"userid", service.userid}, {"hyid", hyid}});
                 t.commit();
             }
@@ -342,26 +424,152 @@ private slots:
         platform::clearDatabaseOverride();
     }
 
-    void aMissingOrDamagedFileIsNamed()
+    void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("missing") << false << QByteArray();
+        QTest::addRow("empty") << true << QByteArray();
+        QTest::addRow("damaged") << true << QByteArray(4096, 'x');
+        QByteArray header("SQLite format 3\0", 16);
+        QTest::addRow("damaged after its header") << true << header + QByteArray(4080, 'x');
+    }
+
+    void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone()
     {
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("embedded files only");
+        QFETCH(bool, present);
+        QFETCH(QByteArray, content);
         test::TestService service(Backend::Sqlite);
         test::Seams seams;
-        const QString file = DbConfig::current().fileOf(QStringLiteral("duanxin"));
-        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+        const QString file = DbConfig::current().embeddedFile();
+        const QString expected = QStringLiteral("无法打开数据库文件 ") + file;
+        QVERIFY(QFile::remove(file));
+        if (present) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const auto leftAlone = [&] {
+            QCOMPARE(QFile::exists(file), present);
+            if (present) {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), content);
+            }
+        };
+
         CAdoConn c;
         QVERIFY(!c.Connect());
-        QVERIFY2(seams.messages.last().text.contains(file), qPrintable(seams.messages.last().text));
-        QVERIFY(!QFile::exists(file)); // the connection did not make an empty one
-
-        QFile damaged(file);
-        QVERIFY(damaged.open(QIODevice::WriteOnly));
-        damaged.write(QByteArray(4096, 'x'));
-        damaged.close();
-        QVERIFY(!c.Connect());
-        QVERIFY2(seams.messages.last().text.contains(file), qPrintable(seams.messages.last().text));
+        QCOMPARE(seams.messages.last().text, expected);
         QCOMPARE(sharedConnectedFlag(), 0);
+        leftAlone(); // the connection made no empty database
+
+        if (present) {
+            // The start-up's set-up refuses it by the same text rather than build on it.
+            try {
+                ensureDatabase(DbConfig::current());
+                QFAIL("the set-up accepted the file");
+            } catch (const DbError &e) {
+                QCOMPARE(e.description(), expected);
+            }
+            leftAlone();
+        }
+    }
+
+    void anOlderDataFolderMovesIntoOneFile_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::addRow("first start") << QString();
+        QTest::addRow("after a merge cut short") << QStringLiteral("merging");
+        QTest::addRow("after a start cut short past the switch") << QStringLiteral("switched");
+    }
+
+    void anOlderDataFolderMovesIntoOneFile()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        QFETCH(QString, cut);
+        test::TestService service(Backend::Sqlite);
+        const DbConfig config = DbConfig::current();
+        QMap<QString, qint64> before;
+        {
+            CAdoConn c;
+            addMember(c, service.userid, QStringLiteral("M1"));
+            // A queue key handed out before and deleted since is never handed out again.
+            c.Insert(QStringLiteral("duanxin.fslb"),
+                     { { "fslbid", 500 }, { "yhid", service.userid } });
+            c.ExecuteSql(Sql("delete from duanxin.fslb where fslbid=500"));
+            before = rowsPerTable(c);
+        }
+        splitIntoFourFiles(config);
+        QStringList others;
+        for (const char *name : { "yonghu", "duanxin", "yqb_chushi" })
+            others << config.fileOf(QString::fromLatin1(name));
+        for (const QString &file : others)
+            QVERIFY(QFile::exists(file));
+
+        const QString merging = config.embeddedFile() + QStringLiteral(".merge");
+        const QString aside = service.dataRoot() + QStringLiteral("/aside");
+        if (cut == u"merging") {
+            QFile half(merging);
+            QVERIFY(half.open(QIODevice::WriteOnly));
+            half.write(QByteArray("SQLite format 3\0", 16) + QByteArray(1000, '\1'));
+        } else if (cut == u"switched") {
+            // The merged file took yqb.db's place, and the old files were not removed yet.
+            QVERIFY(QDir().mkpath(aside));
+            for (const QString &file : others)
+                QVERIFY(QFile::copy(file, aside + u'/' + QFileInfo(file).fileName()));
+            ensureDatabase(config);
+            for (const QString &file : others)
+                QVERIFY(QFile::copy(aside + u'/' + QFileInfo(file).fileName(), file));
+        }
+        ensureDatabase(config);
+
+        for (const QString &file : others) {
+            for (const char *suffix : { "", "-wal", "-shm" })
+                QVERIFY2(!QFile::exists(file + QLatin1StringView(suffix)), qPrintable(file));
+        }
+        QVERIFY(!QFile::exists(merging));
+        QCOMPARE(storedSchemaVersion(config), schemaVersion());
+        CAdoConn c;
+        QCOMPARE(rowsPerTable(c), before);
+        QCOMPARE(c.Insert(QStringLiteral("duanxin.fslb"), { { "yhid", service.userid } }), 501);
+        CAdoConnYonghu accounts;
+        QCOMPARE(countOf(accounts,
+                         Sql("select count(*) as n from yonghu where yhid=?", { service.userid })),
+                 1);
+    }
+
+    void aFailedStatementLogsNoValues()
+    {
+        test::TestService service(test::currentBackend());
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &text) {
+                if (QLatin1StringView(context.category) == u"tavelro.db")
+                    logged << text;
+            });
+        const QString digest = QStringLiteral("5ecre7d16e57");
+        CAdoConn c;
+        // A name that is taken, and a refused row whose detail on the server repeats its values.
+        for (const QVariant &name : { QVariant(QStringLiteral("shop")), QVariant() }) {
+            QVERIFY(fails([&] {
+                c.Insert(QStringLiteral("yonghu.yonghu"),
+                         { { "yonghu", name },
+                           { "mima", digest },
+                           { "dianhua", QStringLiteral("13512345678") } });
+            }));
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged.size(), 2);
+        for (const QString &line : std::as_const(logged)) {
+            QVERIFY2(line.contains(QStringLiteral("insert into yonghu.yonghu")), qPrintable(line));
+            QVERIFY2(!line.contains(digest) && !line.contains(QStringLiteral("13512345678")),
+                     qPrintable(line));
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // The statement builder on its own: what text and values each back end gets.
 
 #include "foundation/db/dberror.h"
+#include "foundation/db/model.h"
 #include "foundation/db/sql.h"
 
 #include <QTest>
@@ -49,6 +50,36 @@ private slots:
             threw = true;
         }
         QCOMPARE(!threw, valid);
+    }
+
+    void theEmbeddedFileDropsDatabaseQualifiers_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("embedded");
+        QTest::addRow("each database")
+            << "select * from yqb.hy_hy, yonghu.yonghu, duanxin.fslb, yqb_chushi.jldanwei"
+            << "select * from hy_hy, yonghu, fslb, jldanwei";
+        QTest::addRow("any case") << "delete from DUANXIN.fslb"
+                                  << "delete from fslb";
+        QTest::addRow("index of a database")
+            << "CREATE INDEX IF NOT EXISTS duanxin.ix_fslb_1 ON fslb (yhid)"
+            << "CREATE INDEX IF NOT EXISTS ix_fslb_1 ON fslb (yhid)";
+        QTest::addRow("a column of the accounts table")
+            << "select yonghu.dianhua from yonghu.yonghu"
+            << "select yonghu.dianhua from yonghu";
+        QTest::addRow("aliases and other tables' columns")
+            << "select a.yhid, hy_hy.yqb from hy_hy a"
+            << "select a.yhid, hy_hy.yqb from hy_hy a";
+        QTest::addRow("quoted text") << "select 'yonghu.yonghu', \"duanxin.fslb\" from yqb.hy_hy"
+                                     << "select 'yonghu.yonghu', \"duanxin.fslb\" from hy_hy";
+        QTest::addRow("a longer name") << "select * from myyqb.t, yqb_x.t"
+                                       << "select * from myyqb.t, yqb_x.t";
+    }
+    void theEmbeddedFileDropsDatabaseQualifiers()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, embedded);
+        QCOMPARE(embeddedStatement(statement), embedded);
     }
 
     void bindingConvertsDatesAndMoney()

@@ -1,0 +1,97 @@
+// One workstation in a process of its own, for the tests that kill a workstation at a random
+// moment or run two side by side on one embedded data folder. It repeats one kind of work and
+// prints "ok" after each commit; a database error prints "error: " and its text and ends it
+// with exit code 1.
+//
+//   postingworker signup DATAROOT TAG [SECONDS]      shop sign-ups (the accounts connection)
+//   postingworker post DATAROOT USERID YGID [SECONDS] postings that queue a notice (the main one)
+//
+// Without SECONDS it runs until it is killed.
+
+#include "accounts/signup.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/paths.h"
+#include "members/docnumbers.h"
+#include "members/journal.h"
+#include "members/notices.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTextStream>
+#include <functional>
+
+using namespace tavelro;
+
+namespace {
+
+int repeat(const QStringList &args, int secondsAt, const std::function<void(int)> &once)
+{
+    QTextStream out(stdout);
+    const QDeadlineTimer deadline = args.size() > secondsAt
+        ? QDeadlineTimer(args.at(secondsAt).toLongLong() * 1000)
+        : QDeadlineTimer(QDeadlineTimer::Forever);
+    try {
+        for (int n = 0; !deadline.hasExpired(); ++n) {
+            once(n);
+            out << "ok\n";
+            out.flush();
+        }
+    } catch (const db::DbError &e) {
+        out << "error: " << e.description() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4)
+        return 2;
+    platform::setDataRootOverride(args.at(2));
+    platform::setDatabaseOverride(QString());
+
+    if (args.at(1) == u"signup") {
+        db::CAdoConnYonghu conn;
+        const int tag = args.at(3).toInt();
+        return repeat(args, 4, [&](int n) {
+            accounts::SignUpForm form;
+            form.userName = QStringLiteral("k%1_%2").arg(tag).arg(n);
+            form.shopName = QStringLiteral("分店");
+            form.phone
+                = QStringLiteral("13%1").arg(qint64(tag) * 100000 + n, 9, 10, QLatin1Char('0'));
+            form.password = form.passwordAgain = QStringLiteral("pw");
+            const accounts::SignUpResult r = accounts::signUp(conn, form);
+            if (r.refusal)
+                throw db::DbError(r.refusal.message);
+        });
+    }
+    if (args.at(1) == u"post" && args.size() >= 5) {
+        db::CAdoConn conn;
+        const qint64 userid = args.at(3).toLongLong();
+        const QString ygid = args.at(4);
+        members::DocumentNumber doc(members::DocKind::Xiaofei, ygid);
+        doc.open(conn, userid);
+        return repeat(args, 5, [&](int) {
+            db::Transaction t(conn);
+            members::JournalEntry entry;
+            entry.ygid = ygid.toLongLong();
+            entry.bianhao = doc.claim(conn, userid);
+            entry.lei = members::kindText(members::DocKind::Xiaofei);
+            members::writeJournal(conn, userid, entry);
+            members::Notice notice;
+            notice.outcome = members::Notice::Ready;
+            notice.phone = QStringLiteral("13800000000");
+            notice.text = QStringLiteral("单据 ") + entry.bianhao;
+            members::queueNotice(conn, userid, notice);
+            doc.next(conn, userid, true);
+            t.commit();
+        });
+    }
+    return 2;
+}

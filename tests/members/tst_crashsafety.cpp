@@ -1,0 +1,81 @@
+// A workstation killed at a random moment of its work leaves every sign-up and every posting
+// whole on the embedded back end: all of it in the data file or none of it. (A killed client of
+// the service back end only drops its open transaction on the server; nothing to show there.)
+
+#include "workerprocess.h"
+
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+using namespace tavelro;
+
+namespace {
+
+constexpr int Kills = 50;
+
+} // namespace
+
+class TestCrashSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aKilledWorkstationLeavesEverythingWhole_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addRow("sign-ups") << "signup";
+        QTest::addRow("postings that queue a notice") << "post";
+    }
+
+    void aKilledWorkstationLeavesEverythingWhole()
+    {
+        QFETCH(QString, mode);
+        test::TestService service(db::Backend::Sqlite);
+        const bool signUps = mode == u"signup";
+        qsizetype committed = 0;
+        for (int kill = 0; kill < Kills; ++kill) {
+            const QStringList args = signUps ? QStringList { QString::number(kill) }
+                                             : QStringList { QString::number(service.userid),
+                                                             QString::number(service.adminYgid) };
+            std::unique_ptr<QProcess> worker = test::startWorker(service, mode, args);
+            // Its first commit shows it at work; the kill then falls at a random moment of the
+            // commits that follow (the pause picks the moment, it waits for nothing).
+            QVERIFY2(worker->waitForReadyRead(30000), qPrintable(worker->errorString()));
+            QThread::usleep(QRandomGenerator::global()->bounded(25000));
+            worker->kill();
+            QVERIFY(worker->waitForFinished(30000));
+            const QByteArray output = worker->readAll();
+            QVERIFY2(!output.contains("error"), output.constData());
+            QCOMPARE(worker->exitStatus(), QProcess::CrashExit);
+            committed += output.count("ok\n");
+        }
+
+        db::CAdoConn c;
+        if (signUps) {
+            QCOMPARE(test::tornSignUps(c), 0);
+            // Every commit the workers reported is there (one account was the fixture's).
+            QVERIFY(c.GetRecordset(db::Sql("select count(*) as n from yonghu.yonghu")).integer(u"n")
+                    >= committed + 1);
+        } else {
+            QCOMPARE(test::tornPostings(c, service.userid), 0);
+            const db::Recordset rows = c.GetRecordset(
+                db::Sql("select count(*) as n, count(distinct bianhao) as numbers from hy_caiwumx"
+                        " where userid=?",
+                        { service.userid }));
+            QVERIFY(rows.integer(u"n") >= committed);
+            QCOMPARE(rows.integer(u"numbers"), rows.integer(u"n"));
+        }
+        QSqlQuery check(c.handle());
+        QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "tst_crashsafety.moc"
