@@ -7,6 +7,7 @@
 #include "foundation/db/adoconn.h"
 
 #include <QProcess>
+#include <QSet>
 #include <memory>
 
 namespace tavelro::test {
@@ -44,20 +45,20 @@ inline qint64 tornSignUps(db::Connection &c)
 }
 
 // Journal rows of the account without their queued notice, and notices without their journal row.
+// Compared here as two sets: a correlated query over tens of thousands of rows runs for minutes.
 inline qint64 tornPostings(db::Connection &c, qint64 userid)
 {
-    return c
-        .GetRecordset(
-            db::Sql("select"
-                    " (select count(*) from hy_caiwumx j where j.userid=? and not exists"
-                    "   (select 1 from duanxin.fslb f where f.yhid=j.userid"
-                    "    and f.neirong='单据 ' || j.bianhao))"
-                    " + (select count(*) from duanxin.fslb f where f.yhid=? and not exists"
-                    "   (select 1 from hy_caiwumx j where j.userid=f.yhid"
-                    "    and f.neirong='单据 ' || j.bianhao))"
-                    " as n",
-                    { userid, userid }))
-        .integer(u"n");
+    QSet<QString> journal;
+    for (db::Recordset j = c.GetRecordset(
+                 db::Sql("select bianhao from hy_caiwumx where userid=?", { userid }));
+         !j.atEnd(); j.next())
+        journal.insert(QStringLiteral("单据 ") + j.text(u"bianhao"));
+    QSet<QString> notices;
+    for (db::Recordset f = c.GetRecordset(
+                 db::Sql("select neirong from duanxin.fslb where yhid=?", { userid }));
+         !f.atEnd(); f.next())
+        notices.insert(f.text(u"neirong"));
+    return (journal - notices).size() + (notices - journal).size();
 }
 
 } // namespace tavelro::test
