@@ -9,27 +9,6 @@ namespace tavelro::members {
 
 namespace {
 
-    using Wide = __int128;
-
-    // num ÷ den in whole units, half away from zero; both are exact products of raw values, so
-    // no intermediate rounding can move a half. A result that the money type cannot hold throws
-    // DecimalOverflow.
-    qint64 roundedQuotient(Wide num, Wide den)
-    {
-        if (den < 0) {
-            num = -num;
-            den = -den;
-        }
-        const bool negative = num < 0;
-        const Wide magnitude = negative ? -num : num;
-        Wide units = magnitude / den;
-        if ((magnitude % den) * 2 >= den)
-            ++units;
-        if (units > Decimal::MaxRaw / Decimal::Scale)
-            throw DecimalOverflow();
-        return qint64(negative ? -units : units);
-    }
-
     // The rule rows of one type, every rule table keyed and filtered the same way.
     db::Recordset ruleRows(db::Connection &conn, const db::Sql &select, const db::Sql &order,
                            qint64 userid, qint64 lid)
@@ -113,18 +92,14 @@ Decimal discountPercent(const CardType &type)
 
 Decimal discountedPrice(const CardType &type, Decimal price)
 {
-    // percentage × price carries Scale² and the percentage a further 100.
-    const Wide num = Wide(discountPercent(type).raw()) * price.raw();
-    return Decimal::fromInt(roundedQuotient(num, Wide(Decimal::Scale) * Decimal::Scale * 100));
+    return Decimal::mulDiv(discountPercent(type), price, Decimal::fromInt(100), 0);
 }
 
 qint64 pointsEarned(const CardType &type, Decimal base)
 {
     if (!type.jifen || type.pointsStep.isZero())
         return 0;
-    // base × jifen carries Scale², the step Scale: the quotient needs one Scale more below.
-    const Wide num = Wide(base.raw()) * type.pointsPerStep.raw();
-    return roundedQuotient(num, Wide(type.pointsStep.raw()) * Decimal::Scale);
+    return Decimal::mulDiv(base, type.pointsPerStep, type.pointsStep, 0).toWholeUnits();
 }
 
 Decimal checkoutPointsBase(const CardType &type, Decimal usesConsumed, Decimal amount)

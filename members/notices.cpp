@@ -4,7 +4,7 @@
 #include "accounts/qualifiedtable.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
-#include "foundation/util/gbk.h"
+#include "foundation/util/messagecount.h"
 
 
 using namespace Qt::StringLiterals;
@@ -117,17 +117,6 @@ namespace {
     }
 
 } // namespace
-
-int messageCount(const QString &text)
-{
-    const QByteArray bytes = gbk::encode(text);
-    qsizetype narrow = 0;
-    for (const char c : bytes) {
-        if (static_cast<uchar>(c) < 0x80)
-            ++narrow;
-    }
-    return narrow + (bytes.size() - narrow) / 2 > 56 ? 2 : 1;
-}
 
 QString templateName(NoticeKind kind)
 {

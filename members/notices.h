@@ -23,11 +23,6 @@ namespace tavelro::members {
 inline const QString kSmsSwitchedOff = QStringLiteral("对不起,您的短信功能已关闭!");
 inline const QString kNotEnoughStock = QStringLiteral("对不起,您仓库中已没有足够的短信可供发送!");
 
-// Messages a text takes: its GBK bytes, a wide character's two bytes counting as one (an odd
-// byte left over does not count); more than 56 takes 2, however long it is. The stand-in service
-// charges by the same rule.
-int messageCount(const QString &text);
-
 enum class NoticeKind { Xuka, Chongzhi, Xiaofei, JishiXiaofei, Duihuan };
 
 // The template's name: "续卡", "充值", "消费", "计时消费", "兑换".
@@ -133,7 +128,7 @@ struct Notice
     Outcome outcome = NotWanted;
     QString phone;
     QString text;
-    int count = 1;
+    int count = 1; // messageCount() of the text
 };
 
 // Builds a kind's notice after its posting: option, phone, the account's SMS switch (off reads

@@ -3,7 +3,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
-#include "foundation/util/gbk.h"
+#include "foundation/util/messagecount.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -56,19 +56,6 @@ namespace {
                 return &a;
         }
         return nullptr;
-    }
-
-    // The count of messages a text takes, as the program counts it when it checks the stock:
-    // GBK bytes, two bytes of a wide character counting as one, more than 56 taking two.
-    int messagesNeeded(const QString &text)
-    {
-        const QByteArray bytes = gbk::encode(text);
-        qsizetype narrow = 0;
-        for (char c : bytes) {
-            if (static_cast<uchar>(c) < 0x80)
-                ++narrow;
-        }
-        return narrow + (bytes.size() - narrow) / 2 > 56 ? 2 : 1;
     }
 
     QString para(const QString &text)
@@ -378,7 +365,7 @@ int StandInService::deliverQueue()
         for (; !queue.atEnd(); queue.next()) {
             const qint64 id = queue.integer(u"fslbid");
             const qint64 yhid = queue.integer(u"yhid");
-            const int needed = messagesNeeded(queue.text(u"neirong"));
+            const int needed = messageCount(queue.text(u"neirong"));
             // Taking the message off the queue and charging the stock land together or not at
             // all: a message is never lost nor delivered twice, and the stock never goes negative.
             db::Transaction t(d->conn);

@@ -147,6 +147,20 @@ qint64 Decimal::toWholeUnits() const
     return qint64(divRound(m_raw, Scale));
 }
 
+Decimal Decimal::mulDiv(Decimal a, Decimal b, Decimal c, int places)
+{
+    if (c.m_raw == 0)
+        return Decimal();
+    places = qBound(0, places, Places);
+    const qint64 step = pow10(Places - places);
+    // a.raw × b.raw ÷ c.raw is the result in millionths; the product stays below 2^126 and the
+    // divisor below 2^84, so both fit 128 bits.
+    const i128 steps = divRound(i128(a.m_raw) * b.m_raw, i128(c.m_raw) * step);
+    if (steps > MaxRaw / step || steps < MinRaw / step)
+        overflow();
+    return Decimal(qint64(steps * step));
+}
+
 QString Decimal::toFixed(int places) const
 {
     places = qBound(0, places, Places);

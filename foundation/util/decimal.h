@@ -58,6 +58,11 @@ public:
     Decimal rounded(int places) const;
     // The whole units, rounded half away from zero ("%0.0f" as a number).
     qint64 toWholeUnits() const;
+    // a × b ÷ c, rounded once to `places` decimals (0 to 6), half away from zero, from the exact
+    // product: a * b / c rounds twice, and the first rounding can move a half ("%0.0f" of a
+    // percentage of a price). Division by zero gives zero, as with operator/; a result beyond the
+    // range throws DecimalOverflow.
+    static Decimal mulDiv(Decimal a, Decimal b, Decimal c, int places);
 
     // "%0.0f", "%1.1f", ...: fixed decimals, halves away from zero. A value that rounds to zero
     // prints without a sign.

@@ -102,28 +102,6 @@ class TestNotices : public QObject
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
 
-    void countsMessagesByGbkWidth_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("count");
-        const QString han = u"会"_s;
-        QTest::addRow("56 ASCII") << QString(56, u'a') << 1;
-        QTest::addRow("57 ASCII") << QString(57, u'a') << 2;
-        QTest::addRow("28 Chinese and 2 letters count 30") << han.repeated(28) + u"ab"_s << 1;
-        QTest::addRow("56 Chinese") << han.repeated(56) << 1;
-        QTest::addRow("57 Chinese") << han.repeated(57) << 2;
-        QTest::addRow("55 letters and a Chinese") << QString(55, u'a') + han << 1;
-        QTest::addRow("56 letters and a Chinese") << QString(56, u'a') + han << 2;
-        QTest::addRow("far past 112 still 2") << QString(500, u'a') << 2;
-        QTest::addRow("empty") << QString() << 1;
-    }
-    void countsMessagesByGbkWidth()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, count);
-        QCOMPARE(messageCount(text), count);
-    }
-
     void fillsPlaceholdersOnce_data()
     {
         QTest::addColumn<QString>("text");

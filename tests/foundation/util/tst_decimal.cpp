@@ -26,6 +26,8 @@ private slots:
     void products();
     void quotients_data();
     void quotients();
+    void mulDivRoundsOnce_data();
+    void mulDivRoundsOnce();
     void overflowRefuses_data();
     void overflowRefuses();
     void rangeEdgesPrint();
@@ -281,6 +283,63 @@ void TestDecimal::quotients()
     QFETCH(QString, expected);
     QCOMPARE((dec(a.toLatin1().constData()) / dec(b.toLatin1().constData())).toPlainText(),
              expected);
+}
+
+// a × b ÷ c rounded once from the exact product: 33.333333 × 7.5 = 249.99999975, which rounds
+// to 250 at six decimals, so a * b / 100 would print "%0.0f" as 3 where the price is 2.
+void TestDecimal::mulDivRoundsOnce_data()
+{
+    QTest::addColumn<Decimal>("a");
+    QTest::addColumn<Decimal>("b");
+    QTest::addColumn<Decimal>("c");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QString>("expected"); // empty: refused
+
+    const Decimal one = Decimal::fromInt(1);
+    const Decimal hundred = Decimal::fromInt(100);
+    const Decimal max = Decimal::max();
+
+    QTest::addRow("one rounding, not two")
+        << dec("33.333333") << dec("7.5") << hundred << 0 << u"2"_s;
+    QTest::addRow("a percentage of a price")
+        << dec("85") << dec("19.99") << hundred << 0 << u"17"_s;
+    QTest::addRow("half rounds up") << dec("9.5") << hundred << hundred << 0 << u"10"_s;
+    QTest::addRow("negative half rounds away") << dec("-2.5") << one << one << 0 << u"-3"_s;
+    QTest::addRow("negative divisor, half away") << dec("5") << one << dec("-2") << 0 << u"-3"_s;
+    QTest::addRow("both negative") << dec("-5") << one << dec("-2") << 0 << u"3"_s;
+    QTest::addRow("just below half") << dec("2.499999") << one << one << 0 << u"2"_s;
+    QTest::addRow("negative just below half") << dec("-2.499999") << one << one << 0 << u"-2"_s;
+    QTest::addRow("one decimal") << dec("2") << one << dec("3") << 1 << u"0.7"_s;
+    QTest::addRow("one decimal, negative half") << dec("-0.25") << one << one << 1 << u"-0.3"_s;
+    QTest::addRow("six decimals as a quotient")
+        << dec("2") << one << dec("3") << 6 << u"0.666667"_s;
+    QTest::addRow("points per step") << dec("250") << dec("3") << dec("100") << 0 << u"8"_s;
+    QTest::addRow("by the smallest step") << one << one << Decimal::fromRaw(1) << 0 << u"1000000"_s;
+    QTest::addRow("by zero") << dec("5") << one << Decimal() << 0 << u"0"_s;
+    QTest::addRow("largest squared, by itself")
+        << max << max << max << 6 << u"9223372036854.775807"_s;
+    QTest::addRow("largest to whole units rounds up past it")
+        << max << one << one << 0 << QString();
+    QTest::addRow("smallest to whole units rounds down past it")
+        << Decimal::min() << one << one << 0 << QString();
+    QTest::addRow("the last whole unit")
+        << dec("9223372036854.4") << one << one << 0 << u"9223372036854"_s;
+    QTest::addRow("doubled past the range") << max << dec("2") << one << 6 << QString();
+}
+
+void TestDecimal::mulDivRoundsOnce()
+{
+    QFETCH(Decimal, a);
+    QFETCH(Decimal, b);
+    QFETCH(Decimal, c);
+    QFETCH(int, places);
+    QFETCH(QString, expected);
+    if (expected.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, Decimal::mulDiv(a, b, c, places));
+    } else {
+        QCOMPARE(Decimal::mulDiv(a, b, c, places).toPlainText(), expected);
+        QCOMPARE(Decimal::mulDiv(b, a, c, places).toPlainText(), expected);
+    }
 }
 
 // The database keeps millionths in a 64-bit column; a result beyond it must not wrap round into
