@@ -4,8 +4,11 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QStyleOptionHeader>
 #include <QTimer>
+
+#include <limits>
 
 namespace tavelro::ui {
 
@@ -14,7 +17,8 @@ namespace {
 constexpr int SampleRows = 200;
 } // namespace
 
-// Texts by row; colours are rare, so they are kept apart by cell.
+// Values by row; colours are rare, so they are kept apart by cell. A load keeps the records not
+// yet read with the sources that turn them into rows.
 class GridModel : public QAbstractTableModel
 {
 public:
@@ -31,12 +35,16 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid())
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid))
             return {};
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
             return cell(index.row(), index.column());
+        case Grid::ValueRole:
+            return value(index.row(), index.column());
+        case Grid::IdRole:
+            return idColumn < 0 ? QVariant() : value(index.row(), idColumn);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(alignment(index.column()));
         case Qt::ForegroundRole: {
@@ -69,7 +77,7 @@ public:
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (!index.isValid() || role != Qt::EditRole)
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
             return false;
         const QString text = value.toString();
         if (text == cell(index.row(), index.column()))
@@ -81,19 +89,85 @@ public:
         return true;
     }
 
-    QString cell(int row, int col) const
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && loading && !fetching && !pending.atEnd();
+    }
+
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (canFetchMore(parent))
+            fetch(Grid::PageRows);
+    }
+
+    // Turns up to `count` of the loaded records into rows.
+    void fetch(qsizetype count)
+    {
+        // A view may ask for more while it hears of the rows coming in; the records read for
+        // this page are not rows yet, so a second page then would land before them.
+        if (fetching)
+            return;
+        const QScopedValueRollback guard(fetching, true);
+        const db::Recordset firstRecord = pending;
+        QList<QVariantList> page;
+        page.reserve(qMin(count, qsizetype(pending.size() - pending.position())));
+        for (; !pending.atEnd() && page.size() < count; pending.next())
+            page.append(read(pending));
+        if (page.isEmpty())
+            return;
+        const int first = rowCount();
+        beginInsertRows({}, first, first + int(page.size()) - 1);
+        rows.append(std::move(page));
+        endInsertRows();
+        if (!hook)
+            return;
+        // The rows are in before the hook writes to them.
+        db::Recordset rs = firstRecord;
+        for (int row = first; row < rowCount(); ++row, rs.next())
+            hook(row, rs);
+    }
+
+    QVariantList read(const db::Recordset &rs) const
+    {
+        QVariantList row;
+        row.reserve(sources.size());
+        for (const Grid::CellSource &source : sources)
+            row.append(source ? source(rs) : QVariant());
+        return row;
+    }
+
+    void load(db::Recordset rs, QList<Grid::CellSource> columns, Grid::RowHook rowHook)
+    {
+        reset({});
+        pending = std::move(rs);
+        sources = std::move(columns);
+        hook = std::move(rowHook);
+        loading = true;
+    }
+
+    void stopLoading()
+    {
+        loading = false;
+        pending = {};
+        sources.clear();
+        hook = {};
+    }
+
+    QVariant value(int row, int col) const
     {
         if (row < 0 || row >= rows.size())
             return {};
         return rows.at(row).value(col);
     }
 
+    QString cell(int row, int col) const { return Grid::displayText(value(row, col)); }
+
     void put(int row, int col, const QString &text)
     {
-        QStringList &r = rows[row];
+        QVariantList &r = rows[row];
         // Rows are kept only as long as their last written cell.
         while (r.size() <= col)
-            r.append(QString());
+            r.append(QVariant());
         r[col] = text;
     }
 
@@ -104,9 +178,10 @@ public:
 
     static qint64 key(int row, int col) { return (qint64(row) << 32) | quint32(col); }
 
-    void reset(QList<QStringList> newRows)
+    void reset(QList<QVariantList> newRows)
     {
         beginResetModel();
+        stopLoading();
         rows = std::move(newRows);
         colors.clear();
         endResetModel();
@@ -115,6 +190,7 @@ public:
     void setHeaders(const QStringList &newHeaders)
     {
         beginResetModel();
+        stopLoading();
         headers = newHeaders;
         rows.clear();
         colors.clear();
@@ -123,6 +199,8 @@ public:
 
     void resize(int count)
     {
+        // Rows set by hand end a load: what it still holds would land after them.
+        stopLoading();
         const int now = rowCount();
         if (count > now) {
             beginInsertRows({}, now, count - 1);
@@ -138,10 +216,17 @@ public:
 
     Grid *grid = nullptr;
     QStringList headers;
-    QList<QStringList> rows;
+    QList<QVariantList> rows;
     QHash<qint64, QColor> colors;
     QHash<int, Qt::Alignment> alignments;
     QHash<int, bool> editable;
+    int idColumn = -1;
+
+    bool loading = false;
+    bool fetching = false;
+    db::Recordset pending; // on the next record to read
+    QList<Grid::CellSource> sources;
+    Grid::RowHook hook;
 };
 
 Grid::Grid(QWidget *parent)
@@ -338,6 +423,21 @@ QString Grid::text(int row, int col) const
     return m_model->cell(row, col);
 }
 
+QVariant Grid::value(int row, int col) const
+{
+    return m_model->value(row, col);
+}
+
+QVariant Grid::id(int row) const
+{
+    return m_model->idColumn < 0 ? QVariant() : m_model->value(row, m_model->idColumn);
+}
+
+void Grid::setIdColumn(int col)
+{
+    m_model->idColumn = col;
+}
+
 void Grid::setText(int row, int col, const QString &text)
 {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
@@ -386,37 +486,81 @@ void Grid::setCurrentRow(int row)
 
 void Grid::setRows(QList<QStringList> rows)
 {
-    m_model->reset(std::move(rows));
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const QStringList &texts : rows)
+        values.append(QVariantList(texts.cbegin(), texts.cend()));
+    m_model->reset(std::move(values));
     fitColumns();
 }
 
 Grid::CellSource Grid::field(const QString &column)
 {
-    return [column](const db::Recordset &rs) { return rs.text(column); };
+    return [column](const db::Recordset &rs) { return QVariant(rs.text(column)); };
+}
+
+Grid::CellSource Grid::idField(const QString &column)
+{
+    return [column](const db::Recordset &rs) { return QVariant(rs.integer(column)); };
 }
 
 Grid::CellSource Grid::decimalField(const QString &column)
 {
-    return [column](const db::Recordset &rs) { return rs.decimal(column).toPlainText(); };
+    return [column](const db::Recordset &rs) { return QVariant::fromValue(rs.decimal(column)); };
+}
+
+Grid::CellSource Grid::dateField(const QString &column)
+{
+    return [column](const db::Recordset &rs) {
+        const QDate date = rs.date(column);
+        return date.isValid() ? QVariant(date) : QVariant();
+    };
 }
 
 Grid::CellSource Grid::rowNumber()
 {
-    return [](const db::Recordset &rs) { return QString::number(rs.position() + 1); };
+    return [](const db::Recordset &rs) { return QVariant(rs.position() + 1); };
+}
+
+QString Grid::displayText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::UnknownType:
+        return {};
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        if (value.typeId() == qMetaTypeId<Decimal>())
+            return value.value<Decimal>().toPlainText();
+        return value.toString();
+    }
 }
 
 void Grid::fill(db::Recordset rs, const QList<CellSource> &columns)
 {
-    QList<QStringList> rows;
-    rows.reserve(qMax(0, rs.size() - rs.position()));
-    for (; !rs.atEnd(); rs.next()) {
-        QStringList row;
-        row.reserve(columns.size());
-        for (const CellSource &source : columns)
-            row.append(source ? source(rs) : QString());
-        rows.append(std::move(row));
-    }
-    setRows(std::move(rows));
+    m_model->load(std::move(rs), columns, {});
+    fetchAll();
+    fitColumns();
+}
+
+void Grid::load(db::Recordset rs, const QList<CellSource> &columns, RowHook hook)
+{
+    m_model->load(std::move(rs), columns, std::move(hook));
+    m_model->fetch(PageRows);
+    fitColumns();
+}
+
+bool Grid::canFetchMore() const
+{
+    return m_model->canFetchMore({});
+}
+
+void Grid::fetchAll()
+{
+    if (canFetchMore())
+        m_model->fetch(std::numeric_limits<qsizetype>::max());
 }
 
 void Grid::setCheckColumn(int col)
@@ -437,11 +581,15 @@ void Grid::setChecked(int row, bool checked)
 
 void Grid::setAllChecked(bool checked)
 {
-    if (m_checkColumn < 0 || rowCount() == 0)
+    if (m_checkColumn < 0)
         return;
-    for (QStringList &row : m_model->rows) {
+    // All means every record, not only those the operator has scrolled to.
+    fetchAll();
+    if (rowCount() == 0)
+        return;
+    for (QVariantList &row : m_model->rows) {
         while (row.size() <= m_checkColumn)
-            row.append(QString());
+            row.append(QVariant());
         row[m_checkColumn] = checked ? Tick : QString();
     }
     emit m_model->dataChanged(m_model->index(0, m_checkColumn),
