@@ -17,7 +17,8 @@ namespace {
 constexpr int SampleRows = 200;
 } // namespace
 
-// Values by row; colours are rare, so they are kept apart by cell. A load keeps the records not
+// Values row after row in one list, a column's width apart, so 100,000 rows take one allocation
+// instead of one each; colours are rare, so they are kept apart by cell. A load keeps the records not
 // yet read with the sources that turn them into rows.
 class GridModel : public QAbstractTableModel
 {
@@ -26,7 +27,7 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(rows.size());
+        return parent.isValid() ? 0 : rows;
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -109,15 +110,22 @@ public:
             return;
         const QScopedValueRollback guard(fetching, true);
         const db::Recordset firstRecord = pending;
-        QList<QVariantList> page;
-        page.reserve(qMin(count, qsizetype(pending.size() - pending.position())));
-        for (; !pending.atEnd() && page.size() < count; pending.next())
-            page.append(read(pending));
-        if (page.isEmpty())
+        const qsizetype width = headers.size();
+        const qsizetype pageRows = qMin(count, qsizetype(pending.size() - pending.position()));
+        // The new rows' values go in behind the rows the model has, unseen until counted.
+        cells.reserve(cells.size() + pageRows * width);
+        qsizetype read = 0;
+        for (; !pending.atEnd() && read < count; pending.next(), ++read) {
+            for (qsizetype col = 0; col < width; ++col) {
+                const Grid::CellSource &source = sources.value(col);
+                cells.append(source ? source(pending) : QVariant());
+            }
+        }
+        if (read == 0)
             return;
-        const int first = rowCount();
-        beginInsertRows({}, first, first + int(page.size()) - 1);
-        rows.append(std::move(page));
+        const int first = rows;
+        beginInsertRows({}, first, first + int(read) - 1);
+        rows += int(read);
         endInsertRows();
         if (!hook)
             return;
@@ -125,15 +133,6 @@ public:
         db::Recordset rs = firstRecord;
         for (int row = first; row < rowCount(); ++row, rs.next())
             hook(row, rs);
-    }
-
-    QVariantList read(const db::Recordset &rs) const
-    {
-        QVariantList row;
-        row.reserve(sources.size());
-        for (const Grid::CellSource &source : sources)
-            row.append(source ? source(rs) : QVariant());
-        return row;
     }
 
     void load(db::Recordset rs, QList<Grid::CellSource> columns, Grid::RowHook rowHook)
@@ -155,20 +154,16 @@ public:
 
     QVariant value(int row, int col) const
     {
-        if (row < 0 || row >= rows.size())
+        if (row < 0 || row >= rows || col < 0 || col >= headers.size())
             return {};
-        return rows.at(row).value(col);
+        return cells.at(row * headers.size() + col);
     }
 
     QString cell(int row, int col) const { return Grid::displayText(value(row, col)); }
 
-    void put(int row, int col, const QString &text)
+    void put(int row, int col, const QVariant &value)
     {
-        QVariantList &r = rows[row];
-        // Rows are kept only as long as their last written cell.
-        while (r.size() <= col)
-            r.append(QVariant());
-        r[col] = text;
+        cells[row * headers.size() + col] = value;
     }
 
     Qt::Alignment alignment(int col) const
@@ -178,11 +173,20 @@ public:
 
     static qint64 key(int row, int col) { return (qint64(row) << 32) | quint32(col); }
 
-    void reset(QList<QVariantList> newRows)
+    // Every row anew from texts; texts past the last column are dropped.
+    void reset(const QList<QStringList> &texts)
     {
         beginResetModel();
         stopLoading();
-        rows = std::move(newRows);
+        const qsizetype width = headers.size();
+        cells.clear();
+        cells.resize(texts.size() * width);
+        for (qsizetype row = 0; row < texts.size(); ++row) {
+            const QStringList &line = texts[row];
+            for (qsizetype col = 0; col < qMin(width, line.size()); ++col)
+                cells[row * width + col] = line[col];
+        }
+        rows = int(texts.size());
         colors.clear();
         endResetModel();
     }
@@ -192,7 +196,8 @@ public:
         beginResetModel();
         stopLoading();
         headers = newHeaders;
-        rows.clear();
+        rows = 0;
+        cells.clear();
         colors.clear();
         endResetModel();
     }
@@ -204,11 +209,13 @@ public:
         const int now = rowCount();
         if (count > now) {
             beginInsertRows({}, now, count - 1);
-            rows.resize(count);
+            cells.resize(count * headers.size());
+            rows = count;
             endInsertRows();
         } else if (count < now) {
             beginRemoveRows({}, count, now - 1);
-            rows.resize(count);
+            cells.resize(count * headers.size());
+            rows = count;
             colors.removeIf([count](const auto &it) { return (it.key() >> 32) >= count; });
             endRemoveRows();
         }
@@ -216,7 +223,8 @@ public:
 
     Grid *grid = nullptr;
     QStringList headers;
-    QList<QVariantList> rows;
+    int rows = 0;
+    QVariantList cells; // rows × headers.size()
     QHash<qint64, QColor> colors;
     QHash<int, Qt::Alignment> alignments;
     QHash<int, bool> editable;
@@ -288,7 +296,7 @@ int Grid::contentWidth(int col, int firstRow, int lastRow) const
     // text, and only that one is laid out.
     int estimate = 0;
     QString widest;
-    for (int row = qMax(0, firstRow); row <= lastRow && row < m_model->rows.size(); ++row) {
+    for (int row = qMax(0, firstRow); row <= lastRow && row < m_model->rows; ++row) {
         const QString text = m_model->cell(row, col);
         int width = 0;
         for (const QChar ch : text) {
@@ -486,11 +494,7 @@ void Grid::setCurrentRow(int row)
 
 void Grid::setRows(QList<QStringList> rows)
 {
-    QList<QVariantList> values;
-    values.reserve(rows.size());
-    for (const QStringList &texts : rows)
-        values.append(QVariantList(texts.cbegin(), texts.cend()));
-    m_model->reset(std::move(values));
+    m_model->reset(rows);
     fitColumns();
 }
 
@@ -581,17 +585,15 @@ void Grid::setChecked(int row, bool checked)
 
 void Grid::setAllChecked(bool checked)
 {
-    if (m_checkColumn < 0)
+    if (m_checkColumn < 0 || m_checkColumn >= columnCount())
         return;
     // All means every record, not only those the operator has scrolled to.
     fetchAll();
     if (rowCount() == 0)
         return;
-    for (QVariantList &row : m_model->rows) {
-        while (row.size() <= m_checkColumn)
-            row.append(QVariant());
-        row[m_checkColumn] = checked ? Tick : QString();
-    }
+    const QVariant tick = checked ? Tick : QString();
+    for (int row = 0; row < rowCount(); ++row)
+        m_model->put(row, m_checkColumn, tick);
     emit m_model->dataChanged(m_model->index(0, m_checkColumn),
                               m_model->index(rowCount() - 1, m_checkColumn), { Qt::DisplayRole });
 }

@@ -83,7 +83,7 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
 
-    // Replaces every row at once: the fastest way to put many rows in.
+    // Replaces every row at once; texts past the last column are dropped.
     void setRows(QList<QStringList> rows);
 
     // One column's value for the current record of a fill; the grid shows its text (see
