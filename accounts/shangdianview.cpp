@@ -36,7 +36,7 @@ bool CShangdianView::checkRecordRight()
 QList<ui::ListColumn> CShangdianView::columns() const
 {
     return {
-        { QString(), 0, Grid::field(QStringLiteral("did")) },
+        { QString(), 0, Grid::idField(QStringLiteral("did")) },
         { QStringLiteral("门店名称"), 1800, Grid::field(QStringLiteral("ming")) },
         { QStringLiteral("联系电话"), 1200, Grid::field(QStringLiteral("dianhua")) },
         { QStringLiteral("地址"), 1800, Grid::field(QStringLiteral("dizhi")) },

@@ -30,7 +30,7 @@ QList<ui::ListColumn> CYuangongView::columns() const
         return rs.flag(u"bangding") ? QStringLiteral("是") : QStringLiteral("否");
     };
     return {
-        { QString(), 0, Grid::field(QStringLiteral("ygid")) },
+        { QString(), 0, Grid::idField(QStringLiteral("ygid")) },
         { QStringLiteral("工    号"), 1200, Grid::field(QStringLiteral("bianhao")) },
         { QStringLiteral("姓    名"), 1200, Grid::field(QStringLiteral("ming")) },
         { QStringLiteral("电    话"), 1200, Grid::field(QStringLiteral("tel")) },

@@ -1,6 +1,7 @@
-// Filling the grid with 100,000 rows of eight columns: from a recordset as the list windows do,
-// and from ready texts, to tell the reading of the records from the model's own cost. Prints the
-// medians of several rounds.
+// Filling the grid with 100,000 rows of eight columns: opened from a recordset as the list windows
+// do (the first page now, the rest as the operator scrolls), filled from a recordset at once as the
+// picker does, and from ready texts, to tell the reading of the records from the model's own cost.
+// Prints the medians of several rounds.
 //
 //     QT_QPA_PLATFORM=offscreen build/bin/bench_grid [rounds]
 
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
     const db::Recordset rs = members();
     const QList<Grid::CellSource> sources {
         Grid::rowNumber(),
-        Grid::field(QStringLiteral("hyid")),
+        Grid::idField(QStringLiteral("hyid")),
         {},
         Grid::field(QStringLiteral("bianhao")),
         Grid::field(QStringLiteral("ming")),
@@ -65,9 +66,14 @@ int main(int argc, char **argv)
     grid.resize(800, 600);
     grid.show();
 
-    std::vector<double> fromRecords, fromTexts;
+    std::vector<double> opened, fromRecords, fromTexts;
     QElapsedTimer t;
     for (int r = 0; r < rounds; ++r) {
+        t.start();
+        grid.load(rs, sources);
+        QApplication::processEvents();
+        opened.push_back(t.nsecsElapsed() / 1e6);
+
         t.start();
         grid.fill(rs, sources);
         QApplication::processEvents();
@@ -78,7 +84,8 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         fromTexts.push_back(t.nsecsElapsed() / 1e6);
     }
-    QTextStream(stdout) << "fill 100000 rows from a recordset: " << median(fromRecords) << " ms\n"
+    QTextStream(stdout) << "open 100000 rows from a recordset: " << median(opened) << " ms\n"
+                        << "fill 100000 rows from a recordset: " << median(fromRecords) << " ms\n"
                         << "fill 100000 rows from texts:       " << median(fromTexts) << " ms\n";
     return 0;
 }

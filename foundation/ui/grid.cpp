@@ -4,8 +4,11 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QStyleOptionHeader>
 #include <QTimer>
+
+#include <limits>
 
 namespace tavelro::ui {
 
@@ -14,7 +17,9 @@ namespace {
 constexpr int SampleRows = 200;
 } // namespace
 
-// Texts by row; colours are rare, so they are kept apart by cell.
+// Values row after row in one list, a column's width apart, so 100,000 rows take one allocation
+// instead of one each; colours are rare, so they are kept apart by cell. A load keeps the records not
+// yet read with the sources that turn them into rows.
 class GridModel : public QAbstractTableModel
 {
 public:
@@ -22,7 +27,7 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(rows.size());
+        return parent.isValid() ? 0 : rows;
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -31,12 +36,16 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid())
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid))
             return {};
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
             return cell(index.row(), index.column());
+        case Grid::ValueRole:
+            return value(index.row(), index.column());
+        case Grid::IdRole:
+            return idColumn < 0 ? QVariant() : value(index.row(), idColumn);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(alignment(index.column()));
         case Qt::ForegroundRole: {
@@ -69,7 +78,7 @@ public:
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (!index.isValid() || role != Qt::EditRole)
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
             return false;
         const QString text = value.toString();
         if (text == cell(index.row(), index.column()))
@@ -81,20 +90,80 @@ public:
         return true;
     }
 
-    QString cell(int row, int col) const
+    bool canFetchMore(const QModelIndex &parent) const override
     {
-        if (row < 0 || row >= rows.size())
-            return {};
-        return rows.at(row).value(col);
+        return !parent.isValid() && loading && !fetching && !pending.atEnd();
     }
 
-    void put(int row, int col, const QString &text)
+    void fetchMore(const QModelIndex &parent) override
     {
-        QStringList &r = rows[row];
-        // Rows are kept only as long as their last written cell.
-        while (r.size() <= col)
-            r.append(QString());
-        r[col] = text;
+        if (canFetchMore(parent))
+            fetch(Grid::PageRows);
+    }
+
+    // Turns up to `count` of the loaded records into rows.
+    void fetch(qsizetype count)
+    {
+        // A view may ask for more while it hears of the rows coming in; the records read for
+        // this page are not rows yet, so a second page then would land before them.
+        if (fetching)
+            return;
+        const QScopedValueRollback guard(fetching, true);
+        const db::Recordset firstRecord = pending;
+        const qsizetype width = headers.size();
+        const qsizetype pageRows = qMin(count, qsizetype(pending.size() - pending.position()));
+        // The new rows' values go in behind the rows the model has, unseen until counted.
+        cells.reserve(cells.size() + pageRows * width);
+        qsizetype read = 0;
+        for (; !pending.atEnd() && read < count; pending.next(), ++read) {
+            for (qsizetype col = 0; col < width; ++col) {
+                const Grid::CellSource &source = sources.value(col);
+                cells.append(source ? source(pending) : QVariant());
+            }
+        }
+        if (read == 0)
+            return;
+        const int first = rows;
+        beginInsertRows({}, first, first + int(read) - 1);
+        rows += int(read);
+        endInsertRows();
+        if (!hook)
+            return;
+        // The rows are in before the hook writes to them.
+        db::Recordset rs = firstRecord;
+        for (int row = first; row < rowCount(); ++row, rs.next())
+            hook(row, rs);
+    }
+
+    void load(db::Recordset rs, QList<Grid::CellSource> columns, Grid::RowHook rowHook)
+    {
+        reset({});
+        pending = std::move(rs);
+        sources = std::move(columns);
+        hook = std::move(rowHook);
+        loading = true;
+    }
+
+    void stopLoading()
+    {
+        loading = false;
+        pending = {};
+        sources.clear();
+        hook = {};
+    }
+
+    QVariant value(int row, int col) const
+    {
+        if (row < 0 || row >= rows || col < 0 || col >= headers.size())
+            return {};
+        return cells.at(row * headers.size() + col);
+    }
+
+    QString cell(int row, int col) const { return Grid::displayText(value(row, col)); }
+
+    void put(int row, int col, const QVariant &value)
+    {
+        cells[row * headers.size() + col] = value;
     }
 
     Qt::Alignment alignment(int col) const
@@ -104,10 +173,20 @@ public:
 
     static qint64 key(int row, int col) { return (qint64(row) << 32) | quint32(col); }
 
-    void reset(QList<QStringList> newRows)
+    // Every row anew from texts; texts past the last column are dropped.
+    void reset(const QList<QStringList> &texts)
     {
         beginResetModel();
-        rows = std::move(newRows);
+        stopLoading();
+        const qsizetype width = headers.size();
+        cells.clear();
+        cells.resize(texts.size() * width);
+        for (qsizetype row = 0; row < texts.size(); ++row) {
+            const QStringList &line = texts[row];
+            for (qsizetype col = 0; col < qMin(width, line.size()); ++col)
+                cells[row * width + col] = line[col];
+        }
+        rows = int(texts.size());
         colors.clear();
         endResetModel();
     }
@@ -115,22 +194,28 @@ public:
     void setHeaders(const QStringList &newHeaders)
     {
         beginResetModel();
+        stopLoading();
         headers = newHeaders;
-        rows.clear();
+        rows = 0;
+        cells.clear();
         colors.clear();
         endResetModel();
     }
 
     void resize(int count)
     {
+        // Rows set by hand end a load: what it still holds would land after them.
+        stopLoading();
         const int now = rowCount();
         if (count > now) {
             beginInsertRows({}, now, count - 1);
-            rows.resize(count);
+            cells.resize(count * headers.size());
+            rows = count;
             endInsertRows();
         } else if (count < now) {
             beginRemoveRows({}, count, now - 1);
-            rows.resize(count);
+            cells.resize(count * headers.size());
+            rows = count;
             colors.removeIf([count](const auto &it) { return (it.key() >> 32) >= count; });
             endRemoveRows();
         }
@@ -138,10 +223,18 @@ public:
 
     Grid *grid = nullptr;
     QStringList headers;
-    QList<QStringList> rows;
+    int rows = 0;
+    QVariantList cells; // rows × headers.size()
     QHash<qint64, QColor> colors;
     QHash<int, Qt::Alignment> alignments;
     QHash<int, bool> editable;
+    int idColumn = -1;
+
+    bool loading = false;
+    bool fetching = false;
+    db::Recordset pending; // on the next record to read
+    QList<Grid::CellSource> sources;
+    Grid::RowHook hook;
 };
 
 Grid::Grid(QWidget *parent)
@@ -203,7 +296,7 @@ int Grid::contentWidth(int col, int firstRow, int lastRow) const
     // text, and only that one is laid out.
     int estimate = 0;
     QString widest;
-    for (int row = qMax(0, firstRow); row <= lastRow && row < m_model->rows.size(); ++row) {
+    for (int row = qMax(0, firstRow); row <= lastRow && row < m_model->rows; ++row) {
         const QString text = m_model->cell(row, col);
         int width = 0;
         for (const QChar ch : text) {
@@ -338,6 +431,21 @@ QString Grid::text(int row, int col) const
     return m_model->cell(row, col);
 }
 
+QVariant Grid::value(int row, int col) const
+{
+    return m_model->value(row, col);
+}
+
+QVariant Grid::id(int row) const
+{
+    return m_model->idColumn < 0 ? QVariant() : m_model->value(row, m_model->idColumn);
+}
+
+void Grid::setIdColumn(int col)
+{
+    m_model->idColumn = col;
+}
+
 void Grid::setText(int row, int col, const QString &text)
 {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
@@ -386,37 +494,77 @@ void Grid::setCurrentRow(int row)
 
 void Grid::setRows(QList<QStringList> rows)
 {
-    m_model->reset(std::move(rows));
+    m_model->reset(rows);
     fitColumns();
 }
 
 Grid::CellSource Grid::field(const QString &column)
 {
-    return [column](const db::Recordset &rs) { return rs.text(column); };
+    return [column](const db::Recordset &rs) { return QVariant(rs.text(column)); };
+}
+
+Grid::CellSource Grid::idField(const QString &column)
+{
+    return [column](const db::Recordset &rs) { return QVariant(rs.integer(column)); };
 }
 
 Grid::CellSource Grid::decimalField(const QString &column)
 {
-    return [column](const db::Recordset &rs) { return rs.decimal(column).toPlainText(); };
+    return [column](const db::Recordset &rs) { return QVariant::fromValue(rs.decimal(column)); };
+}
+
+Grid::CellSource Grid::dateField(const QString &column)
+{
+    return [column](const db::Recordset &rs) {
+        const QDate date = rs.date(column);
+        return date.isValid() ? QVariant(date) : QVariant();
+    };
 }
 
 Grid::CellSource Grid::rowNumber()
 {
-    return [](const db::Recordset &rs) { return QString::number(rs.position() + 1); };
+    return [](const db::Recordset &rs) { return QVariant(rs.position() + 1); };
+}
+
+QString Grid::displayText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::UnknownType:
+        return {};
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        if (value.typeId() == qMetaTypeId<Decimal>())
+            return value.value<Decimal>().toPlainText();
+        return value.toString();
+    }
 }
 
 void Grid::fill(db::Recordset rs, const QList<CellSource> &columns)
 {
-    QList<QStringList> rows;
-    rows.reserve(qMax(0, rs.size() - rs.position()));
-    for (; !rs.atEnd(); rs.next()) {
-        QStringList row;
-        row.reserve(columns.size());
-        for (const CellSource &source : columns)
-            row.append(source ? source(rs) : QString());
-        rows.append(std::move(row));
-    }
-    setRows(std::move(rows));
+    m_model->load(std::move(rs), columns, {});
+    fetchAll();
+    fitColumns();
+}
+
+void Grid::load(db::Recordset rs, const QList<CellSource> &columns, RowHook hook)
+{
+    m_model->load(std::move(rs), columns, std::move(hook));
+    m_model->fetch(PageRows);
+    fitColumns();
+}
+
+bool Grid::canFetchMore() const
+{
+    return m_model->canFetchMore({});
+}
+
+void Grid::fetchAll()
+{
+    if (canFetchMore())
+        m_model->fetch(std::numeric_limits<qsizetype>::max());
 }
 
 void Grid::setCheckColumn(int col)
@@ -437,13 +585,15 @@ void Grid::setChecked(int row, bool checked)
 
 void Grid::setAllChecked(bool checked)
 {
-    if (m_checkColumn < 0 || rowCount() == 0)
+    if (m_checkColumn < 0 || m_checkColumn >= columnCount())
         return;
-    for (QStringList &row : m_model->rows) {
-        while (row.size() <= m_checkColumn)
-            row.append(QString());
-        row[m_checkColumn] = checked ? Tick : QString();
-    }
+    // All means every record, not only those the operator has scrolled to.
+    fetchAll();
+    if (rowCount() == 0)
+        return;
+    const QVariant tick = checked ? Tick : QString();
+    for (int row = 0; row < rowCount(); ++row)
+        m_model->put(row, m_checkColumn, tick);
     emit m_model->dataChanged(m_model->index(0, m_checkColumn),
                               m_model->index(rowCount() - 1, m_checkColumn), { Qt::DisplayRole });
 }

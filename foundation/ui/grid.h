@@ -1,15 +1,21 @@
 #pragma once
-// The grid of lists, pickers and documents: a table view over a model that holds plain texts, so
-// a list of 100,000 rows fills in one go and scrolls without asking the database again.
+// The grid of lists, pickers and documents: a table view over a model whose cells hold typed
+// values (texts, whole numbers, money as Decimal, dates). The grid shows each value's text; code
+// reads the values through the roles below, so an amount or a key never goes through its text.
 //
 // Rows and columns count from 0; the column headers are not a row. There is no current row
 // (currentRow() == -1) until the operator picks one or the code sets one; every refill clears it.
 //
 //     grid->setColumns({"序号", "", "姓名"}, {Grid::fromTwips(800), 0, Grid::fromTwips(1200)});
-//     grid->fill(rs, {Grid::rowNumber(), Grid::field("hmid"), Grid::field("ming")});
+//     grid->setIdColumn(1);
+//     grid->load(rs, {Grid::rowNumber(), Grid::idField("hmid"), Grid::field("ming")});
 //     connect(grid, &Grid::cellDoubleClicked, this, &Window::OnEdit);
 //
-// A column of width 0 is hidden but still holds its texts: windows keep the row's id there.
+// fill() puts every record in at once; load() puts in the first page and the rest a page at a
+// time as the operator scrolls towards the end (the model's canFetchMore/fetchMore), so a list of
+// 100,000 records opens as fast as one of a few hundred. rowCount() counts the rows in so far.
+//
+// A column of width 0 is hidden but still holds its values: windows keep the row's id there.
 //
 // The columns fit their texts and share out the grid's width: a column is at least as wide as it
 // was set, wide enough for its header and for the texts of the first rows and of the rows in
@@ -19,6 +25,7 @@
 #include "foundation/db/recordset.h"
 
 #include <QColor>
+#include <QVariant>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -36,6 +43,13 @@ public:
     // The text a ticked row shows in the check column.
     static inline const QString Tick = QStringLiteral("√");
 
+    enum Role {
+        IdRole = Qt::UserRole + 1, // any cell: the value of the row's id column (see setIdColumn)
+        ValueRole, // the cell's typed value: QString, qint64, int, Decimal or QDate
+    };
+    // The records a fetch adds to a loaded grid; the first page is bigger than any view.
+    static constexpr int PageRows = 500;
+
     explicit Grid(QWidget *parent = nullptr);
     ~Grid() override;
 
@@ -52,6 +66,12 @@ public:
     void clear();
 
     QString text(int row, int col) const;
+    // The cell's typed value; invalid outside the grid.
+    QVariant value(int row, int col) const;
+    // The value of the row's id column; invalid without one.
+    QVariant id(int row) const;
+    // The column whose value IdRole gives for every cell of a row; -1 (the start) means none.
+    void setIdColumn(int col);
     // A cell outside the grid is ignored.
     void setText(int row, int col, const QString &text);
     void setTextColor(int row, int col, const QColor &color);
@@ -63,20 +83,38 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
 
-    // Replaces every row at once: the fastest way to put many rows in.
+    // Replaces every row at once; texts past the last column are dropped.
     void setRows(QList<QStringList> rows);
 
-    // One column's text for the current record of a fill.
-    using CellSource = std::function<QString(const db::Recordset &)>;
+    // One column's value for the current record of a fill; the grid shows its text (see
+    // displayText). A source that gives a QString shows it as it is.
+    using CellSource = std::function<QVariant(const db::Recordset &)>;
     static CellSource field(const QString &column); // the column's text
-    static CellSource decimalField(const QString &column); // a money or quantity column
+    static CellSource idField(const QString &column); // a key: a whole number
+    static CellSource decimalField(const QString &column); // a money or quantity column: Decimal
+    static CellSource dateField(const QString &column); // a date, shown as 2024-01-31
     static CellSource rowNumber(); // 1, 2, 3 ... in the record's order
+    // The text the grid shows for a value: a Decimal without trailing zeros, a date as
+    // yyyy-MM-dd, nothing for a null value.
+    static QString displayText(const QVariant &value);
     // One row per record from the recordset's current position, one source per column (an empty
     // source leaves its cell empty). The recordset is read to its end.
     void fill(db::Recordset rs, const QList<CellSource> &columns);
 
+    // Called for each row as it comes in, with the recordset on its record: a list writes the
+    // cells a value alone does not give (flags as words, colours).
+    using RowHook = std::function<void(int row, const db::Recordset &)>;
+    // Like fill, but the rows come in a page at a time: the first page now, the next ones as the
+    // view reaches the end of those in, or at fetchAll().
+    void load(db::Recordset rs, const QList<CellSource> &columns, RowHook hook = {});
+    // Whether a load still holds records that are not rows yet.
+    bool canFetchMore() const;
+    // Brings in every record a load still holds, for work that needs all of them.
+    void fetchAll();
+
     // A column that shows a tick for chosen rows: a click on any cell of a row ticks or clears
-    // it. -1 (the start) means no check column.
+    // it; ticking all brings in the rows a load still holds first. -1 (the start) means no
+    // check column.
     void setCheckColumn(int col);
     int checkColumn() const { return m_checkColumn; }
     bool isChecked(int row) const;

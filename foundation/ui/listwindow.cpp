@@ -212,6 +212,7 @@ void ListWindow::FillGrid()
     }
     const db::Recordset rs = m_conn.GetRecordset(query());
     m_grid->setColumns(headers, widths);
+    m_grid->setIdColumn(1);
     m_grid->setColumnAlignment(0, Qt::AlignCenter);
     for (int i = 0; i < cols.size(); ++i) {
         if (cols[i].alignment)
@@ -222,10 +223,9 @@ void ListWindow::FillGrid()
         m_grid->setRowCount(1);
         return;
     }
-    m_grid->fill(rs, sources);
-    db::Recordset row = rs;
-    for (int i = 0; !row.atEnd(); row.next(), ++i)
-        decorateRow(i, row);
+    // A long list shows its first page at once and reads on as the operator scrolls.
+    m_grid->load(rs, sources,
+                 [this](int row, const db::Recordset &record) { decorateRow(row, record); });
 }
 
 QString ListWindow::currentKey()
@@ -326,16 +326,16 @@ QString ListWindow::exportExcel()
     QStringList headers;
     for (const ExportColumn &col : cols)
         headers << col.header;
-    QList<QStringList> rows;
+    QList<QVariantList> rows;
     {
         WaitBox box = openWaitBox(this, QStringLiteral("正在导出,请稍候..."));
         try {
             // The query runs again, so the workbook holds the rows as they are now, searched and
             // ordered as the grid shows them.
             for (db::Recordset rs = m_conn.GetRecordset(query()); !rs.atEnd(); rs.next()) {
-                QStringList row;
+                QVariantList row;
                 for (const ExportColumn &col : cols)
-                    row << (col.source ? col.source(rs) : QString());
+                    row << (col.source ? col.source(rs) : QVariant());
                 rows << row;
             }
         } catch (const db::DbError &e) {

@@ -4,9 +4,10 @@
 // search, "显示全部", an export to Excel, help and a "×" that closes the window. A list says what
 // it shows and does by overriding the hooks below; the base does the rest the same way for all.
 //
-// The grid's column 0 numbers the rows ("序号"), column 1 holds the record's key (hidden), and the
-// list's own columns follow. The query is the list's select part, then the current search
-// fragment, then its order part; a search replaces the previous one until "显示全部".
+// The grid's column 0 numbers the rows ("序号"), column 1 holds the record's key (hidden, and the
+// grid's IdRole), and the list's own columns follow. The query is the list's select part, then the
+// current search fragment, then its order part; a search replaces the previous one until
+// "显示全部".
 //
 //     auto *view = new CShangdianView;
 //     frame->openChildView(view);
@@ -36,7 +37,8 @@ struct ListColumn
     Qt::Alignment alignment = {}; // none: the grid's own
 };
 
-// One column of the Excel export.
+// One column of the Excel export: its values go to the workbook as they are typed, so keys and
+// amounts are numbers there and dates are dates.
 struct ExportColumn
 {
     QString header;
@@ -126,7 +128,8 @@ protected:
     // The query up to and including its account filter, and what follows the search.
     virtual db::Sql selectPart() const = 0;
     virtual db::Sql orderPart() const { return {}; }
-    // A row's cells after the fill wrote them (flags shown as text, colours).
+    // A row's cells after the fill wrote them (flags shown as text, colours); a long list calls
+    // it for each page of rows as it comes in.
     virtual void decorateRow(int /*row*/, const db::Recordset & /*rs*/) { }
 
     // The record dialog adding records; it refreshes the recorded list itself.

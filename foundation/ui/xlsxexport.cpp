@@ -1,7 +1,9 @@
 #include "xlsxexport.h"
+#include "grid.h"
 
 #include "foundation/platform/clock.h"
 #include "foundation/platform/paths.h"
+#include "foundation/util/decimal.h"
 #include "foundation/util/gbk.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace tavelro::ui {
 
@@ -21,9 +24,25 @@ namespace {
         return double(std::clamp<qsizetype>(gbkBytes, 4, 80)) + 2;
     }
 
+    // Excel keeps every number as a double; an amount of up to 15 digits comes through exact.
+    std::optional<double> numberOf(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return value.toDouble();
+        default:
+            if (value.typeId() == qMetaTypeId<Decimal>())
+                return value.value<Decimal>().toPlainText().toDouble();
+            return std::nullopt;
+        }
+    }
+
 } // namespace
 
-bool writeXlsx(const QString &path, const QStringList &headers, const QList<QStringList> &rows,
+bool writeXlsx(const QString &path, const QStringList &headers, const QList<QVariantList> &rows,
                QString *error)
 {
     const QByteArray file = QFile::encodeName(path);
@@ -36,18 +55,32 @@ bool writeXlsx(const QString &path, const QStringList &headers, const QList<QStr
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     lxw_format *left = workbook_add_format(workbook);
     format_set_align(left, LXW_ALIGN_LEFT);
+    lxw_format *date = workbook_add_format(workbook);
+    format_set_align(date, LXW_ALIGN_LEFT);
+    format_set_num_format(date, "yyyy-mm-dd");
 
     QList<qsizetype> widths(headers.size(), 0);
-    auto put = [&](int row, const QStringList &texts) {
-        for (int col = 0; col < texts.size(); ++col) {
-            const QByteArray utf8 = texts[col].toUtf8();
-            worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), utf8.constData(), left);
+    auto put = [&](int row, const QVariantList &values) {
+        for (int col = 0; col < values.size(); ++col) {
+            const QVariant &value = values[col];
+            const auto r = lxw_row_t(row);
+            const auto c = lxw_col_t(col);
+            if (const std::optional<double> number = numberOf(value)) {
+                worksheet_write_number(sheet, r, c, *number, left);
+            } else if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) {
+                const QDate d = value.toDate();
+                lxw_datetime when { d.year(), d.month(), d.day(), 0, 0, 0.0 };
+                worksheet_write_datetime(sheet, r, c, &when, date);
+            } else {
+                const QByteArray utf8 = Grid::displayText(value).toUtf8();
+                worksheet_write_string(sheet, r, c, utf8.constData(), left);
+            }
             if (col >= widths.size())
                 widths.resize(col + 1, 0);
-            widths[col] = std::max(widths[col], gbk::byteLength(texts[col]));
+            widths[col] = std::max(widths[col], gbk::byteLength(Grid::displayText(value)));
         }
     };
-    put(0, headers);
+    put(0, QVariantList(headers.cbegin(), headers.cend()));
     for (int i = 0; i < rows.size(); ++i)
         put(i + 1, rows[i]);
     for (int col = 0; col < widths.size(); ++col)

@@ -433,6 +433,7 @@ void CXuanzeDlg::fillGrid(const db::Recordset &rs, const QStringList &headers,
     m_grid->setColumnAlignment(0, Qt::AlignCenter);
     for (int col : centred)
         m_grid->setColumnAlignment(col, Qt::AlignCenter);
+    m_grid->setIdColumn(IdColumn);
     m_grid->setCheckColumn(hasTickColumn() ? TickColumn : -1);
     m_nCount = rs.size();
     m_grid->fill(rs, sources);
@@ -447,7 +448,7 @@ void CXuanzeDlg::FillGoods(const db::Recordset &rs)
                QStringLiteral("计量单位"), QStringLiteral("单价") },
              { 800, 0, ticks ? 500 : 0, 1200, 1200, 800, 800 },
              { Grid::rowNumber(),
-               Grid::field(QStringLiteral("spid")),
+               Grid::idField(QStringLiteral("spid")),
                {},
                Grid::field(QStringLiteral("ming")),
                Grid::field(QStringLiteral("bianma")),
@@ -464,7 +465,7 @@ void CXuanzeDlg::FillMembers(const db::Recordset &rs)
                QStringLiteral("电话"), QStringLiteral("地址") },
              { 800, 0, m_strSubMode.isEmpty() ? 500 : 0, 1200, 1200, 1200, 1200, 1400 },
              { Grid::rowNumber(),
-               Grid::field(QStringLiteral("hyid")),
+               Grid::idField(QStringLiteral("hyid")),
                {},
                Grid::field(QStringLiteral("bianhao")),
                Grid::field(QStringLiteral("ming")),
@@ -481,7 +482,7 @@ void CXuanzeDlg::FillContacts(const db::Recordset &rs)
                QStringLiteral("号码") },
              { 800, 0, 500, 1000, 1200 },
              { Grid::rowNumber(),
-               Grid::field(QStringLiteral("hmid")),
+               Grid::idField(QStringLiteral("hmid")),
                {},
                Grid::field(QStringLiteral("ming")),
                Grid::field(QStringLiteral("hao")) },
@@ -493,7 +494,7 @@ void CXuanzeDlg::FillTemplates(const db::Recordset &rs)
     fillGrid(
         rs, { QStringLiteral("序号"), QString(), QStringLiteral("模板名"), QStringLiteral("内容") },
         { 800, 0, 1200, 4000 },
-        { Grid::rowNumber(), Grid::field(QStringLiteral("mbid")),
+        { Grid::rowNumber(), Grid::idField(QStringLiteral("mbid")),
           Grid::field(QStringLiteral("ming")), Grid::field(QStringLiteral("neirong")) },
         { 2 });
 }
@@ -504,7 +505,7 @@ void CXuanzeDlg::FillStores(const db::Recordset &rs)
              { QStringLiteral("序号"), QString(), QStringLiteral("店名"), QStringLiteral("电话"),
                QStringLiteral("地址") },
              { 800, 0, 1800, 1200, 2000 },
-             { Grid::rowNumber(), Grid::field(QStringLiteral("did")),
+             { Grid::rowNumber(), Grid::idField(QStringLiteral("did")),
                Grid::field(QStringLiteral("ming")), Grid::field(QStringLiteral("dianhua")),
                Grid::field(QStringLiteral("dizhi")) },
              {});

@@ -1,9 +1,11 @@
-// The grid: bulk fill from a query result, cell texts, the current row, ticks by click, and
-// cell edits, on a shown grid so the clicks go through the view as an operator's would.
+// The grid: bulk fill from a query result, typed values and ids in roles, rows loaded in pages,
+// cell texts, the current row, ticks by click, and cell edits, on a shown grid so the clicks and
+// the scrolling go through the view as an operator's would.
 
 #include "foundation/ui/grid.h"
 #include "tests/foundation/ui/generatedrows.h"
 
+#include <QAbstractItemModelTester>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +13,8 @@
 using namespace tavelro;
 using namespace Qt::StringLiterals;
 using tavelro::ui::Grid;
+
+Q_DECLARE_METATYPE(Grid::CellSource)
 
 namespace {
 
@@ -20,6 +24,12 @@ db::Recordset numbers(int n)
     return test::generatedRows(
         n, QStringLiteral("i as id, 'name' || i as ming, i*1000000+500000 as jia"));
 }
+
+const QStringList fourColumns { QStringLiteral("序号"), QString(), QStringLiteral("名称"),
+                                QStringLiteral("单价") };
+const QList<Grid::CellSource> fourSources { Grid::rowNumber(), Grid::idField(QStringLiteral("id")),
+                                            Grid::field(QStringLiteral("ming")),
+                                            Grid::decimalField(QStringLiteral("jia")) };
 
 void click(Grid &grid, int row, int col, bool twice = false)
 {
@@ -65,6 +75,122 @@ private slots:
         QCOMPARE(grid.rowCount(), 3);
         QCOMPARE(grid.text(2, 2), QStringLiteral("name3"));
         QCOMPARE(grid.text(2, 1), QString());
+    }
+
+    // The grid shows texts; the code reads the value behind each cell and the row's id, so an
+    // amount never goes through its text.
+    void cellsCarryTypedValuesAndTheRowsId_data()
+    {
+        QTest::addColumn<QString>("selectList");
+        QTest::addColumn<Grid::CellSource>("source");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        const auto money = [](qint64 raw) { return QVariant::fromValue(Decimal::fromRaw(raw)); };
+        QTest::addRow("text keeps its leading zeros")
+            << u"'007' as x"_s << Grid::field(u"x"_s) << QVariant(u"007"_s) << u"007"_s;
+        QTest::addRow("an id is a whole number")
+            << u"9007199254740993 as x"_s << Grid::idField(u"x"_s)
+            << QVariant(qint64(9007199254740993)) << u"9007199254740993"_s;
+        QTest::addRow("money is exact, shown without trailing zeros")
+            << u"100000 + 200000 as x"_s << Grid::decimalField(u"x"_s) << money(300000) << u"0.3"_s;
+        QTest::addRow("negative money")
+            << u"-1500000 as x"_s << Grid::decimalField(u"x"_s) << money(-1500000) << u"-1.5"_s;
+        QTest::addRow("a date") << u"'2024-02-29' as x"_s << Grid::dateField(u"x"_s)
+                                << QVariant(QDate(2024, 2, 29)) << u"2024-02-29"_s;
+        QTest::addRow("a time stamp shows its date")
+            << u"'2024-02-29 23:59:59' as x"_s << Grid::dateField(u"x"_s)
+            << QVariant(QDate(2024, 2, 29)) << u"2024-02-29"_s;
+        QTest::addRow("no date is an empty cell")
+            << u"null as x"_s << Grid::dateField(u"x"_s) << QVariant() << QString();
+    }
+    void cellsCarryTypedValuesAndTheRowsId()
+    {
+        QFETCH(QString, selectList);
+        QFETCH(Grid::CellSource, source);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        Grid grid;
+        grid.setColumns({ QStringLiteral("序号"), QString(), QStringLiteral("值") }, { 50, 0, 80 });
+        grid.setIdColumn(1);
+        grid.load(test::generatedRows(2, u"i*7 as id, "_s + selectList),
+                  { Grid::rowNumber(), Grid::idField(u"id"_s), source });
+        QCOMPARE(grid.rowCount(), 2);
+        const QModelIndex cell = grid.model()->index(1, 2);
+        QCOMPARE(cell.data(Grid::ValueRole), value);
+        QCOMPARE(grid.value(1, 2), value);
+        QCOMPARE(cell.data(Qt::DisplayRole).toString(), text);
+        QCOMPARE(grid.text(1, 2), text);
+        // Every cell of a row gives the row's id.
+        QCOMPARE(cell.data(Grid::IdRole), QVariant(qint64(14)));
+        QCOMPARE(grid.model()->index(1, 0).data(Grid::IdRole), QVariant(qint64(14)));
+        QCOMPARE(grid.id(1), QVariant(qint64(14)));
+    }
+
+    // A long list opens with one page of rows and brings in the next as the view reaches the
+    // end; whatever needs every record (ticking all, fetchAll) gets all of them, each once.
+    void aLoadBringsRowsInPagesAsTheViewScrolls()
+    {
+        Grid grid;
+        grid.setColumns(fourColumns, { 50, 0, 80, 60 });
+        QList<qint64> hooked;
+        grid.load(numbers(100000), fourSources, [&](int row, const db::Recordset &rs) {
+            QCOMPARE(rs.integer(u"id"), qint64(row + 1));
+            hooked.append(rs.integer(u"id"));
+        });
+        QCOMPARE(grid.rowCount(), Grid::PageRows);
+        QCOMPARE(hooked.size(), Grid::PageRows);
+        QVERIFY(grid.canFetchMore());
+        QCOMPARE(grid.text(Grid::PageRows - 1, 2), u"name%1"_s.arg(Grid::PageRows));
+
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        // The rows in view are not the end yet: nothing more comes in.
+        QCOMPARE(grid.rowCount(), Grid::PageRows);
+        grid.scrollToBottom();
+        QTRY_COMPARE(grid.rowCount(), 2 * Grid::PageRows);
+        QCOMPARE(grid.text(2 * Grid::PageRows - 1, 0), QString::number(2 * Grid::PageRows));
+
+        grid.fetchAll();
+        QCOMPARE(grid.rowCount(), 100000);
+        QVERIFY(!grid.canFetchMore());
+        QCOMPARE(grid.text(99999, 2), u"name100000"_s);
+        QCOMPARE(grid.value(41, 3).value<Decimal>(), Decimal::fromRaw(42500000));
+        QCOMPARE(hooked.size(), 100000);
+        QCOMPARE(hooked.last(), qint64(100000));
+
+        // Ticking all ticks the records not yet scrolled to.
+        grid.load(numbers(3 * Grid::PageRows), fourSources);
+        grid.setCheckColumn(2);
+        grid.setAllChecked(true);
+        QCOMPARE(grid.checkedRows().size(), 3 * Grid::PageRows);
+        QVERIFY(!grid.canFetchMore());
+    }
+
+    // Whatever the grid does to its rows, its model keeps the promises the views rely on.
+    void theModelKeepsItsContract()
+    {
+        Grid grid;
+        QAbstractItemModelTester tester(grid.model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.setColumns(fourColumns, { 50, 0, 80, 60 });
+        grid.setIdColumn(1);
+        grid.load(numbers(2 * Grid::PageRows + 7), fourSources);
+        while (grid.model()->canFetchMore({}))
+            grid.model()->fetchMore({});
+        QCOMPARE(grid.rowCount(), 2 * Grid::PageRows + 7);
+        grid.setText(3, 2, u"x"_s);
+        grid.setTextColor(4, 2, Qt::red);
+        grid.setCheckColumn(0);
+        grid.setAllChecked(true);
+        grid.setRowCount(5);
+        grid.setRowCount(9);
+        grid.fill(numbers(20), fourSources);
+        grid.setRows({ { u"1"_s }, { u"2"_s, QString(), u"b"_s } });
+        grid.clear();
+        grid.load(db::Recordset(), fourSources);
+        QCOMPARE(grid.rowCount(), 0);
+        QVERIFY(!grid.canFetchMore());
     }
 
     void cellTextsAndRowCount()

@@ -60,8 +60,31 @@ protected:
     QString deleteRecord(const QString &) override { return {}; }
     int helpTopic() const override { return 5; }
 
-private:
     qint64 m_userid;
+};
+
+// The staff list with a key, an amount and a date in its export, as the member and sales lists
+// will have.
+class TypedStaffList : public StaffList
+{
+public:
+    using StaffList::StaffList;
+
+protected:
+    db::Sql selectPart() const override
+    {
+        return db::Sql("select a.ygid,a.bianhao,a.ming,b.ming as dian,"
+                       "a.ygid*1000000+250000 as jine,'2024-02-29' as riqi from hy_yuangong a"
+                       " left join hy_dian b on a.did=b.did where a.userid=?",
+                       { m_userid });
+    }
+    QList<ui::ExportColumn> exportColumns() const override
+    {
+        return { { u"编号"_s, Grid::idField(u"ygid"_s) },
+                 { u"工号"_s, Grid::field(u"bianhao"_s) },
+                 { u"金额"_s, Grid::decimalField(u"jine"_s) },
+                 { u"日期"_s, Grid::dateField(u"riqi"_s) } };
+    }
 };
 
 QStringList column(const Grid *grid, int col)
@@ -72,35 +95,80 @@ QStringList column(const Grid *grid, int col)
     return texts;
 }
 
-// The cells of the workbook's first sheet, row by row, as Excel would show them.
-QList<QStringList> readXlsx(const QString &path)
+QByteArray xlsxPart(const QString &path, const QString &name)
 {
-    auto part = [&](const QString &name) {
-        QProcess unzip;
-        unzip.start(u"unzip"_s, { u"-p"_s, path, name });
-        unzip.waitForFinished();
-        return unzip.readAllStandardOutput();
-    };
-    QStringList shared;
-    QXmlStreamReader strings(part(u"xl/sharedStrings.xml"_s));
-    while (!strings.atEnd()) {
-        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"t")
-            shared << strings.readElementText();
+    QProcess unzip;
+    unzip.start(u"unzip"_s, { u"-p"_s, path, name });
+    unzip.waitForFinished();
+    return unzip.readAllStandardOutput();
+}
+
+// One cell of a sheet as the file holds it: its type ("s" a shared text, none a number), its
+// style's number format and its stored value.
+struct SheetCell
+{
+    QString type;
+    QString format;
+    QString value;
+};
+
+QList<QList<SheetCell>> sheetCells(const QString &path)
+{
+    // A style's number format: the built-in 0 (General) or one the workbook defines.
+    QHash<QString, QString> formatCodes { { u"0"_s, u"General"_s } };
+    QStringList styleFormats;
+    QXmlStreamReader styles(xlsxPart(path, u"xl/styles.xml"_s));
+    bool inCellStyles = false;
+    while (!styles.atEnd()) {
+        styles.readNext();
+        if (styles.isEndElement() && styles.name() == u"cellXfs")
+            inCellStyles = false;
+        if (!styles.isStartElement())
+            continue;
+        if (styles.name() == u"numFmt")
+            formatCodes.insert(styles.attributes().value("numFmtId"_L1).toString(),
+                               styles.attributes().value("formatCode"_L1).toString());
+        else if (styles.name() == u"cellXfs")
+            inCellStyles = true;
+        else if (inCellStyles && styles.name() == u"xf")
+            styleFormats << styles.attributes().value("numFmtId"_L1).toString();
     }
-    QList<QStringList> rows;
-    QXmlStreamReader sheet(part(u"xl/worksheets/sheet1.xml"_s));
+    QList<QList<SheetCell>> rows;
+    QXmlStreamReader sheet(xlsxPart(path, u"xl/worksheets/sheet1.xml"_s));
     while (!sheet.atEnd()) {
         sheet.readNext();
         if (!sheet.isStartElement())
             continue;
         if (sheet.name() == u"row") {
-            rows.append(QStringList());
+            rows.append(QList<SheetCell>());
         } else if (sheet.name() == u"c") {
-            const bool isShared = sheet.attributes().value("t"_L1) == "s"_L1;
-            sheet.readNextStartElement(); // <v>
-            const QString v = sheet.readElementText();
-            rows.last() << (isShared ? shared.value(v.toInt()) : v);
+            SheetCell cell;
+            cell.type = sheet.attributes().value("t"_L1).toString();
+            const int style = sheet.attributes().value("s"_L1).toInt();
+            cell.format = formatCodes.value(styleFormats.value(style, u"0"_s));
+            if (sheet.readNextStartElement()) // <v>, absent in an empty cell
+                cell.value = sheet.readElementText();
+            rows.last() << cell;
         }
+    }
+    return rows;
+}
+
+// The cells of the workbook's first sheet, row by row, as Excel would show them.
+QList<QStringList> readXlsx(const QString &path)
+{
+    QStringList shared;
+    QXmlStreamReader strings(xlsxPart(path, u"xl/sharedStrings.xml"_s));
+    while (!strings.atEnd()) {
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"t")
+            shared << strings.readElementText();
+    }
+    QList<QStringList> rows;
+    for (const QList<SheetCell> &cells : sheetCells(path)) {
+        QStringList texts;
+        for (const SheetCell &cell : cells)
+            texts << (cell.type == u"s" ? shared.value(cell.value.toInt()) : cell.value);
+        rows << texts;
     }
     return rows;
 }
@@ -254,6 +322,56 @@ private slots:
         QCOMPARE(rows[1], QStringList({ u"0001"_s, u"张三"_s, m_store }));
         QCOMPARE(rows[2], QStringList({ u"0002"_s, u"O'Brien 50%"_s, m_store }));
         QCOMPARE(rows[3], QStringList({ u"0003"_s, u"王五"_s, QString() }));
+    }
+
+    // Keys and amounts land as numbers and dates as dates, so the workbook sums and sorts them;
+    // a number kept as text (an employee number with its leading zeros) stays text.
+    void exportWritesNumbersAsNumbersAndDatesAsDates()
+    {
+        TypedStaffList list(m_service->userid);
+        list.OnInitialUpdate();
+        const QString path = list.exportExcel();
+        const QList<QList<SheetCell>> rows = sheetCells(path);
+        QCOMPARE(rows.size(), 5);
+        const qint64 ygid = list.m_grid->id(0).toLongLong();
+        QVERIFY(ygid > 0);
+        const QList<SheetCell> &first = rows[1];
+        QCOMPARE(first.size(), 4);
+        QCOMPARE(first[0].type, QString());
+        QCOMPARE(first[0].value, QString::number(ygid));
+        QCOMPARE(first[1].type, u"s"_s);
+        QCOMPARE(first[2].type, QString());
+        QCOMPARE(first[2].value, QString::number(ygid) + u".25"_s);
+        QCOMPARE(first[2].format, u"General"_s);
+        // A date is Excel's day number (1900 counted as a leap year), shown in a date format.
+        QCOMPARE(first[3].type, QString());
+        QCOMPARE(first[3].value, QString::number(QDate(1899, 12, 30).daysTo(QDate(2024, 2, 29))));
+        QCOMPARE(first[3].format, u"yyyy-mm-dd"_s);
+        QCOMPARE(readXlsx(path)[1][1], u"0001"_s);
+    }
+
+    // A long list opens with its first page; the export still writes every row, in the order
+    // the grid shows them once all are in.
+    void aLongListOpensWithAPageAndExportsEveryRow()
+    {
+        const int added = 2 * Grid::PageRows + 3;
+        m_conn->ExecuteSql(
+            db::Sql("with recursive r(i) as (select 1 union all select i+1 from r where i<?)"
+                    " insert into hy_yuangong(userid,bianhao,ming,did,jibie)"
+                    " select ?,'E'||i,'员工'||i,?,'一般用户' from r",
+                    { added, m_service->userid, m_service->did }));
+        StaffList list(m_service->userid);
+        QVERIFY(list.OnInitialUpdate());
+        QCOMPARE(list.m_grid->rowCount(), Grid::PageRows);
+        QVERIFY(list.m_grid->canFetchMore());
+
+        const QList<QStringList> rows = readXlsx(list.exportExcel());
+        QCOMPARE(rows.size(), 1 + added + 4);
+        list.m_grid->fetchAll();
+        QStringList exported;
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            exported << rows[i][0];
+        QCOMPARE(exported, column(list.m_grid, 2));
     }
 
     void exportThatCannotWriteTellsTheOperator()
