@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <QUrl>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDb, "tavelro.db")
 
@@ -199,7 +200,12 @@ void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
 Connection::Statement &Connection::run(const Sql &sql)
 {
     ensureOpen();
-    const Sql::Rendered r = sql.render(backend());
+    return run(sql.render(backend()));
+}
+
+Connection::Statement &Connection::run(const Sql::Rendered &r)
+{
+    ensureOpen();
     Statement &s = prepared(r.text);
     QSqlQuery &q = s.query;
     for (int i = 0; i < r.values.size(); ++i)
@@ -231,11 +237,20 @@ int Connection::ExecuteSql(const Sql &sql)
     return changed;
 }
 
-qint64 Connection::Insert(const QString &tableName, const Values &values)
+const Connection::InsertStatement &Connection::insertStatement(const QString &tableName,
+                                                               const Values &values)
 {
+    std::vector<InsertStatement> &known = m_inserts[tableName];
+    for (const InsertStatement &s : known) {
+        if (s.columns.size() == values.size()
+            && std::equal(s.columns.begin(), s.columns.end(), values.begin(),
+                          [](const QByteArray &a, const auto &b) { return a == b.first; }))
+            return s;
+    }
     const Table *table = findTable(tableName, m_database);
     if (!table)
         throw DbError(QStringLiteral("unknown table %1").arg(tableName));
+    InsertStatement s;
     Sql columns;
     Sql placeholders;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -247,15 +262,29 @@ qint64 Connection::Insert(const QString &tableName, const Values &values)
             placeholders += Sql(",");
         }
         columns += Sql::identifier(column);
-        placeholders += Sql("?").bind(values[i].second);
+        placeholders += Sql("?");
+        s.columns.emplace_back(values[i].first);
     }
     Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + columns
         + Sql(") values (") + placeholders + Sql(")");
     if (table->key)
         sql += Sql(" returning ") + Sql::identifier(QString::fromLatin1(table->key));
-    QSqlQuery &q = run(sql).query;
+    s.text = sql.render(backend()).text;
+    s.returnsKey = table->key != nullptr;
+    known.push_back(std::move(s));
+    return known.back();
+}
+
+qint64 Connection::Insert(const QString &tableName, const Values &values)
+{
+    const InsertStatement &s = insertStatement(tableName, values);
+    Sql::Rendered r {s.text, {}};
+    r.values.reserve(qsizetype(values.size()));
+    for (const auto &v : values)
+        r.values.append(bindable(v.second, backend()));
+    QSqlQuery &q = run(r).query;
     qint64 key = 0;
-    if (table->key && q.next())
+    if (s.returnsKey && q.next())
         key = q.value(0).toLongLong();
     q.finish();
     return key;
