@@ -318,16 +318,24 @@ private slots:
     {
         test::TestService service(test::currentBackend());
         CAdoConn c;
+        QList<qint64> keys;
         for (int i = 1; i <= 3; ++i)
-            addMember(c, service.userid, QStringLiteral("K%1").arg(i));
+            keys << addMember(c, service.userid, QStringLiteral("K%1").arg(i), {}, Decimal::fromInt(i));
         Recordset members = c.GetRecordset(Sql("select * from hy_hy where userid=? order by hyid", {service.userid}));
         QStringList seen;
+        QList<qint64> seenKeys;
+        QList<Decimal> balances;
         for (; !members.atEnd(); members.next()) {
             // Another query on the same object while the first result is being walked.
             c.GetRecordset(Sql("select * from hy_quan where userid=?", {service.userid}));
+            // The first, a middle and a late column of each row belong to that row.
+            seenKeys << members.integer(u"hyid");
             seen << members.text(u"bianhao");
+            balances << members.decimal(u"yufu");
         }
         QCOMPARE(seen, (QStringList {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")}));
+        QCOMPARE(seenKeys, keys);
+        QCOMPARE(balances, (QList<Decimal> {Decimal::fromInt(1), Decimal::fromInt(2), Decimal::fromInt(3)}));
         QVERIFY(fails([&] { members.text(u"bianhao"); }));        // past the end
         members.first();
         QVERIFY(fails([&] { members.text(u"no_such_column"); }));
