@@ -4,7 +4,8 @@
 // read the balance as its scaled integer. The raw side keeps its prepared queries for the whole
 // run, as the layer keeps its statements. Rounds alternate which side goes first; one warm-up
 // round is not counted. Prints the medians and the ratio layer / raw, both of the medians and
-// the median of each round's own ratio (steadier on a busy machine).
+// the median of each round's own ratio (steadier on a busy machine). The four sides stay out of
+// line so that callgrind counts each of them apart.
 //
 //     build/bin/bench_dblayer [rounds]     (TAVELRO_TEST_PG adds the service back end)
 
@@ -116,7 +117,7 @@ private:
             qFatal("%s", qPrintable(q.lastError().text()));
     }
 
-    void insertLayer(int r, std::vector<qint64> &keys)
+    Q_NEVER_INLINE void insertLayer(int r, std::vector<qint64> &keys)
     {
         Transaction tx(m_c);
         for (int i = 0; i < Rows; ++i)
@@ -128,7 +129,7 @@ private:
         tx.commit();
     }
 
-    void insertRaw(int r, std::vector<qint64> &keys)
+    Q_NEVER_INLINE void insertRaw(int r, std::vector<qint64> &keys)
     {
         rawTransaction(m_c.backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                         : QStringLiteral("BEGIN"));
@@ -145,7 +146,7 @@ private:
         rawTransaction(QStringLiteral("COMMIT"));
     }
 
-    qint64 selectLayer(const std::vector<qint64> &keys)
+    Q_NEVER_INLINE qint64 selectLayer(const std::vector<qint64> &keys)
     {
         qint64 sum = 0;
         for (qint64 key : keys) {
@@ -155,7 +156,7 @@ private:
         return sum;
     }
 
-    qint64 selectRaw(const std::vector<qint64> &keys)
+    Q_NEVER_INLINE qint64 selectRaw(const std::vector<qint64> &keys)
     {
         qint64 sum = 0;
         for (qint64 key : keys) {
