@@ -171,7 +171,7 @@ void Connection::ensureOpen()
         throw DbError(m_connectError);
 }
 
-Connection::Statement &Connection::prepared(const QString &text)
+Connection::Statement &Connection::prepared(const QString &text, bool forwardOnly)
 {
     auto it = m_statements.find(text);
     if (it != m_statements.end())
@@ -179,7 +179,7 @@ Connection::Statement &Connection::prepared(const QString &text)
     if (m_statements.size() >= StatementCacheLimit)
         m_statements.clear();
     auto s = std::make_unique<Statement>(Statement {QSqlQuery(handle()), {}});
-    s->query.setForwardOnly(true);
+    s->query.setForwardOnly(forwardOnly);
     if (!s->query.prepare(nativeText(text)))
         fail(s->query.lastError(), {text, {}});
     return *m_statements.emplace(text, std::move(s)).first->second;
@@ -203,10 +203,10 @@ Connection::Statement &Connection::run(const Sql &sql)
     return run(sql.render(backend()));
 }
 
-Connection::Statement &Connection::run(const Sql::Rendered &r)
+Connection::Statement &Connection::run(const Sql::Rendered &r, bool forwardOnly)
 {
     ensureOpen();
-    Statement &s = prepared(r.text);
+    Statement &s = prepared(r.text, forwardOnly);
     QSqlQuery &q = s.query;
     for (int i = 0; i < r.values.size(); ++i)
         q.bindValue(i, r.values.at(i));
@@ -282,7 +282,9 @@ qint64 Connection::Insert(const QString &tableName, const Values &values)
     r.values.reserve(qsizetype(values.size()));
     for (const auto &v : values)
         r.values.append(bindable(v.second, backend()));
-    QSqlQuery &q = run(r).query;
+    // The service back end reads a forward-only result row by row, which costs the one key an
+    // insert reads back a result of its own; the embedded back end reads it cheaper that way.
+    QSqlQuery &q = run(r, backend() == Backend::Sqlite).query;
     qint64 key = 0;
     if (s.returnsKey && q.next())
         key = q.value(0).toLongLong();

@@ -84,9 +84,10 @@ private:
     };
     const InsertStatement &insertStatement(const QString &table, const Values &values);
 
-    Statement &prepared(const QString &text);
+    // A statement reads its result row by row unless told otherwise; see Insert().
+    Statement &prepared(const QString &text, bool forwardOnly);
     Statement &run(const Sql &sql);
-    Statement &run(const Sql::Rendered &r);
+    Statement &run(const Sql::Rendered &r, bool forwardOnly = true);
     void execPlain(const QString &text);
     [[noreturn]] void fail(const QSqlError &error, const Sql::Rendered &r);
 
