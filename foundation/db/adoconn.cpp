@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <QUrl>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDb, "tavelro.db")
 
@@ -170,7 +171,7 @@ void Connection::ensureOpen()
         throw DbError(m_connectError);
 }
 
-Connection::Statement &Connection::prepared(const QString &text)
+Connection::Statement &Connection::prepared(const QString &text, bool forwardOnly)
 {
     auto it = m_statements.find(text);
     if (it != m_statements.end())
@@ -178,7 +179,7 @@ Connection::Statement &Connection::prepared(const QString &text)
     if (m_statements.size() >= StatementCacheLimit)
         m_statements.clear();
     auto s = std::make_unique<Statement>(Statement {QSqlQuery(handle()), {}});
-    s->query.setForwardOnly(true);
+    s->query.setForwardOnly(forwardOnly);
     if (!s->query.prepare(nativeText(text)))
         fail(s->query.lastError(), {text, {}});
     return *m_statements.emplace(text, std::move(s)).first->second;
@@ -199,8 +200,13 @@ void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
 Connection::Statement &Connection::run(const Sql &sql)
 {
     ensureOpen();
-    const Sql::Rendered r = sql.render(backend());
-    Statement &s = prepared(r.text);
+    return run(sql.render(backend()));
+}
+
+Connection::Statement &Connection::run(const Sql::Rendered &r, bool forwardOnly)
+{
+    ensureOpen();
+    Statement &s = prepared(r.text, forwardOnly);
     QSqlQuery &q = s.query;
     for (int i = 0; i < r.values.size(); ++i)
         q.bindValue(i, r.values.at(i));
@@ -231,11 +237,20 @@ int Connection::ExecuteSql(const Sql &sql)
     return changed;
 }
 
-qint64 Connection::Insert(const QString &tableName, const Values &values)
+const Connection::InsertStatement &Connection::insertStatement(const QString &tableName,
+                                                               const Values &values)
 {
+    std::vector<InsertStatement> &known = m_inserts[tableName];
+    for (const InsertStatement &s : known) {
+        if (s.columns.size() == values.size()
+            && std::equal(s.columns.begin(), s.columns.end(), values.begin(),
+                          [](const QByteArray &a, const auto &b) { return a == b.first; }))
+            return s;
+    }
     const Table *table = findTable(tableName, m_database);
     if (!table)
         throw DbError(QStringLiteral("unknown table %1").arg(tableName));
+    InsertStatement s;
     Sql columns;
     Sql placeholders;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -247,15 +262,31 @@ qint64 Connection::Insert(const QString &tableName, const Values &values)
             placeholders += Sql(",");
         }
         columns += Sql::identifier(column);
-        placeholders += Sql("?").bind(values[i].second);
+        placeholders += Sql("?");
+        s.columns.emplace_back(values[i].first);
     }
     Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + columns
         + Sql(") values (") + placeholders + Sql(")");
     if (table->key)
         sql += Sql(" returning ") + Sql::identifier(QString::fromLatin1(table->key));
-    QSqlQuery &q = run(sql).query;
+    s.text = sql.render(backend()).text;
+    s.returnsKey = table->key != nullptr;
+    known.push_back(std::move(s));
+    return known.back();
+}
+
+qint64 Connection::Insert(const QString &tableName, const Values &values)
+{
+    const InsertStatement &s = insertStatement(tableName, values);
+    Sql::Rendered r {s.text, {}};
+    r.values.reserve(qsizetype(values.size()));
+    for (const auto &v : values)
+        r.values.append(bindable(v.second, backend()));
+    // The service back end reads a forward-only result row by row, which costs the one key an
+    // insert reads back a result of its own; the embedded back end reads it cheaper that way.
+    QSqlQuery &q = run(r, backend() == Backend::Sqlite).query;
     qint64 key = 0;
-    if (table->key && q.next())
+    if (s.returnsKey && q.next())
         key = q.value(0).toLongLong();
     q.finish();
     return key;

@@ -74,8 +74,20 @@ private:
         QSqlQuery query;
         std::shared_ptr<const Recordset::Header> header;
     };
-    Statement &prepared(const QString &text);
+    // An insert's statement text, built and checked against the database model the first time a
+    // table is given these columns, then found again by the table and column names alone.
+    struct InsertStatement
+    {
+        std::vector<QByteArray> columns;
+        QString text;
+        bool returnsKey = false;
+    };
+    const InsertStatement &insertStatement(const QString &table, const Values &values);
+
+    // A statement reads its result row by row unless told otherwise; see Insert().
+    Statement &prepared(const QString &text, bool forwardOnly);
     Statement &run(const Sql &sql);
+    Statement &run(const Sql::Rendered &r, bool forwardOnly = true);
     void execPlain(const QString &text);
     [[noreturn]] void fail(const QSqlError &error, const Sql::Rendered &r);
 
@@ -92,6 +104,7 @@ private:
     State m_state = State::Unconnected;
     QString m_connectError;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    std::unordered_map<QString, std::vector<InsertStatement>> m_inserts;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_undo;

@@ -3,13 +3,59 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace tavelro::db {
 
+namespace {
+
+// Shared by every result built without a header of its own, so an empty recordset allocates
+// nothing more than its row store.
+const std::shared_ptr<const Recordset::Header> &noColumns()
+{
+    static const auto header = std::make_shared<const Recordset::Header>();
+    return header;
+}
+
+// Column names compare without case. Names are ASCII in practice: those letters fold here, and
+// anything else goes to Qt's full comparison.
+bool sameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if ((x | 0x20) != (y | 0x20) || (x | 0x20) < u'a' || (x | 0x20) > u'z')
+            return false;
+    }
+    return true;
+}
+
+// The first of two equal names wins, as field access by name always found it. Results have a
+// few dozen columns at most: a scan beats building an index for every result.
+int indexOf(const QStringList &names, QStringView name)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        if (sameName(names.at(i), name))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The cells of all rows in one block, row after row: one allocation per result rather than one
+// per row, which is what a 100,000-row list pays for.
 struct Recordset::Data : QSharedData
 {
-    std::shared_ptr<const Header> header = std::make_shared<Header>();
-    std::vector<QVariantList> rows;
+    std::shared_ptr<const Header> header = noColumns();
+    std::vector<QVariant> cells;
+    int rows = 0;
 };
 
 Recordset::Recordset() : d(new Data) {}
@@ -32,19 +78,23 @@ Recordset Recordset::fromQuery(QSqlQuery &query, std::shared_ptr<const Header> h
     rs.d->header = header && !header->names.isEmpty() ? std::move(header) : headerOf(query);
     const int n = int(rs.d->header->names.size());
     if (query.isSelect()) {
+        // The embedded back end does not know the number of rows ahead: room for one row, then
+        // the vector grows as it does.
+        const int known = query.size();
+        std::vector<QVariant> &cells = rs.d->cells;
         while (query.next()) {
-            QVariantList row;
-            row.reserve(n);
+            if (cells.empty())
+                cells.reserve(std::size_t(std::max(known, 1)) * std::size_t(n));
             for (int i = 0; i < n; ++i)
-                row.append(query.value(i));
-            rs.d->rows.push_back(std::move(row));
+                cells.push_back(query.value(i));
+            ++rs.d->rows;
         }
     }
     return rs;
 }
 
-bool Recordset::isEmpty() const { return d->rows.empty(); }
-int Recordset::size() const { return int(d->rows.size()); }
+bool Recordset::isEmpty() const { return d->rows == 0; }
+int Recordset::size() const { return d->rows; }
 bool Recordset::atEnd() const { return m_row >= size(); }
 void Recordset::next()
 {
@@ -58,22 +108,14 @@ QStringList Recordset::columnNames() const { return d->header->names; }
 
 bool Recordset::hasColumn(QStringView name) const
 {
-    for (const QString &n : d->header->names) {
-        if (name.compare(n, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return indexOf(d->header->names, name) >= 0;
 }
 
 int Recordset::columnIndex(QStringView name) const
 {
-    // The first of two equal names wins, as field access by name always found it. Results have
-    // a few dozen columns at most: a scan beats building an index for every result.
-    const QStringList &names = d->header->names;
-    for (int i = 0; i < names.size(); ++i) {
-        if (name.compare(names.at(i), Qt::CaseInsensitive) == 0)
-            return i;
-    }
+    const int column = indexOf(d->header->names, name);
+    if (column >= 0)
+        return column;
     throw DbError(QStringLiteral("Item cannot be found in the collection: %1").arg(name));
 }
 
@@ -84,7 +126,7 @@ const QVariant &Recordset::cell(QStringView name) const
         throw DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been "
                                      "deleted (reading %1)")
                           .arg(name));
-    return d->rows[size_t(m_row)][column];
+    return d->cells[std::size_t(m_row) * d->header->names.size() + std::size_t(column)];
 }
 
 QVariant Recordset::value(QStringView name) const { return cell(name); }

@@ -282,20 +282,60 @@ private slots:
         QVERIFY(fails([&] { service.addAccount(QStringLiteral("third"), QStringLiteral("13900000000")); }));
     }
 
+    void eachInsertBindsItsOwnColumns()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const qint64 userid = service.userid;
+        // One table on one connection: other columns, and the same columns in another order.
+        const qint64 first = c.Insert(QStringLiteral("hy_hy"), {{"userid", userid}, {"bianhao", QStringLiteral("N1")},
+                                                                {"ming", QStringLiteral("甲")}});
+        const qint64 reordered = c.Insert(QStringLiteral("hy_hy"), {{"ming", QStringLiteral("乙")},
+                                                                    {"bianhao", QStringLiteral("N2")},
+                                                                    {"userid", userid}});
+        const qint64 more = c.Insert(QStringLiteral("hy_hy"), {{"userid", userid}, {"bianhao", QStringLiteral("N3")},
+                                                               {"ming", QStringLiteral("丙")},
+                                                               {"beizhu", QStringLiteral("备注")}});
+        const auto row = [&](qint64 hyid) {
+            Recordset rs = c.GetRecordset(Sql("select bianhao,ming,beizhu from hy_hy where hyid=? and userid=?",
+                                              {hyid, userid}));
+            return QStringList {rs.text(u"bianhao"), rs.text(u"ming"), rs.text(u"beizhu")};
+        };
+        QCOMPARE(row(first), (QStringList {QStringLiteral("N1"), QStringLiteral("甲"), QString()}));
+        QCOMPARE(row(reordered), (QStringList {QStringLiteral("N2"), QStringLiteral("乙"), QString()}));
+        QCOMPARE(row(more), (QStringList {QStringLiteral("N3"), QStringLiteral("丙"), QStringLiteral("备注")}));
+
+        // A name the model does not know is refused, also once the table has been written.
+        QVERIFY(fails([&] {
+            c.Insert(QStringLiteral("hy_hy"), {{"userid", userid}, {"bianhao", QStringLiteral("N4")},
+                                               {"no_such_column", 1}});
+        }));
+        QVERIFY(fails([&] { c.Insert(QStringLiteral("no_such_table"), {{"userid", userid}}); }));
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {userid})), 3);
+    }
+
     void aRecordsetSurvivesTheNextQuery()
     {
         test::TestService service(test::currentBackend());
         CAdoConn c;
+        QList<qint64> keys;
         for (int i = 1; i <= 3; ++i)
-            addMember(c, service.userid, QStringLiteral("K%1").arg(i));
+            keys << addMember(c, service.userid, QStringLiteral("K%1").arg(i), {}, Decimal::fromInt(i));
         Recordset members = c.GetRecordset(Sql("select * from hy_hy where userid=? order by hyid", {service.userid}));
         QStringList seen;
+        QList<qint64> seenKeys;
+        QList<Decimal> balances;
         for (; !members.atEnd(); members.next()) {
             // Another query on the same object while the first result is being walked.
             c.GetRecordset(Sql("select * from hy_quan where userid=?", {service.userid}));
+            // The first, a middle and a late column of each row belong to that row.
+            seenKeys << members.integer(u"hyid");
             seen << members.text(u"bianhao");
+            balances << members.decimal(u"yufu");
         }
         QCOMPARE(seen, (QStringList {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")}));
+        QCOMPARE(seenKeys, keys);
+        QCOMPARE(balances, (QList<Decimal> {Decimal::fromInt(1), Decimal::fromInt(2), Decimal::fromInt(3)}));
         QVERIFY(fails([&] { members.text(u"bianhao"); }));        // past the end
         members.first();
         QVERIFY(fails([&] { members.text(u"no_such_column"); }));
