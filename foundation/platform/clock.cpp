@@ -1,11 +1,12 @@
 #include "clock.h"
+#include "seam.h"
 
 namespace tavelro::platform {
 
 namespace {
-ClockHandler &handler()
+Seam<ClockHandler> &handler()
 {
-    static ClockHandler h = [] { return QDateTime::currentDateTime(); };
+    static Seam<ClockHandler> h([] { return QDateTime::currentDateTime(); });
     return h;
 }
 } // namespace
@@ -22,9 +23,7 @@ QDate today()
 
 ClockHandler setClock(ClockHandler clock)
 {
-    ClockHandler previous = handler();
-    handler() = clock ? std::move(clock) : ClockHandler([] { return QDateTime::currentDateTime(); });
-    return previous;
+    return handler().replace(std::move(clock));
 }
 
 } // namespace tavelro::platform

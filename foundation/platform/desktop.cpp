@@ -1,4 +1,5 @@
 #include "desktop.h"
+#include "seam.h"
 #include "paths.h"
 
 #include <QDesktopServices>
@@ -13,28 +14,26 @@ bool openForReal(const DesktopRequest &r)
         return QProcess::startDetached(r.program, r.arguments);
     return QDesktopServices::openUrl(r.url);
 }
-DesktopHandler &handler()
+Seam<DesktopHandler> &handler()
 {
-    static DesktopHandler h = openForReal;
+    static Seam<DesktopHandler> h(openForReal);
     return h;
 }
 } // namespace
 
 bool openUrl(const QUrl &url)
 {
-    return handler()({url, {}, {}});
+    return handler()(DesktopRequest {url, {}, {}});
 }
 
 bool startProgram(const QString &program, const QStringList &arguments)
 {
-    return handler()({{}, program, arguments});
+    return handler()(DesktopRequest {{}, program, arguments});
 }
 
 DesktopHandler setDesktopHandler(DesktopHandler h)
 {
-    DesktopHandler previous = handler();
-    handler() = h ? std::move(h) : DesktopHandler(openForReal);
-    return previous;
+    return handler().replace(std::move(h));
 }
 
 bool openHelpPage(int board, int topic)

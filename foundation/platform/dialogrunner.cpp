@@ -1,4 +1,5 @@
 #include "dialogrunner.h"
+#include "seam.h"
 
 #include <QDialog>
 
@@ -9,9 +10,9 @@ int execDialog(QDialog *dialog)
 {
     return dialog->exec();
 }
-DialogRunner &runner()
+Seam<DialogRunner> &runner()
 {
-    static DialogRunner r = execDialog;
+    static Seam<DialogRunner> r(execDialog);
     return r;
 }
 } // namespace
@@ -23,9 +24,7 @@ int runDialog(QDialog *dialog)
 
 DialogRunner setDialogRunner(DialogRunner r)
 {
-    DialogRunner previous = runner();
-    runner() = r ? std::move(r) : DialogRunner(execDialog);
-    return previous;
+    return runner().replace(std::move(r));
 }
 
 } // namespace tavelro::platform

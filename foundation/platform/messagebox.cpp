@@ -1,4 +1,5 @@
 #include "messagebox.h"
+#include "seam.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -54,9 +55,9 @@ int showWithQt(const MessageRequest &r)
     }
 }
 
-MessageHandler &handler()
+Seam<MessageHandler> &handler()
 {
-    static MessageHandler h = showWithQt;
+    static Seam<MessageHandler> h(showWithQt);
     return h;
 }
 
@@ -74,9 +75,7 @@ int messageBox(const MessageRequest &request)
 
 MessageHandler setMessageHandler(MessageHandler h)
 {
-    MessageHandler previous = handler();
-    handler() = h ? std::move(h) : MessageHandler(showWithQt);
-    return previous;
+    return handler().replace(std::move(h));
 }
 
 bool installQtTranslations()

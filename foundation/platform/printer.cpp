@@ -1,4 +1,5 @@
 #include "printer.h"
+#include "seam.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -20,9 +21,9 @@ std::unique_ptr<QPrinter> defaultPrinter()
         return nullptr;
     return printerFor(QPrinterInfo::defaultPrinter());
 }
-PrinterFactory &factory()
+Seam<PrinterFactory> &factory()
 {
-    static PrinterFactory f = defaultPrinter;
+    static Seam<PrinterFactory> f(defaultPrinter);
     return f;
 }
 } // namespace
@@ -34,9 +35,7 @@ std::unique_ptr<QPrinter> makePrinter()
 
 PrinterFactory setPrinterFactory(PrinterFactory f)
 {
-    PrinterFactory previous = factory();
-    factory() = f ? std::move(f) : PrinterFactory(defaultPrinter);
-    return previous;
+    return factory().replace(std::move(f));
 }
 
 PrinterFactory pdfPrinterFactory(const QString &path)

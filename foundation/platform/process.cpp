@@ -1,4 +1,5 @@
 #include "process.h"
+#include "seam.h"
 
 #include <cstdlib>
 
@@ -9,9 +10,9 @@ void exitNow(int code)
 {
     std::exit(code);
 }
-ExitHandler &handler()
+Seam<ExitHandler> &handler()
 {
-    static ExitHandler h = exitNow;
+    static Seam<ExitHandler> h(exitNow);
     return h;
 }
 } // namespace
@@ -25,9 +26,7 @@ void exitProcess(int code)
 
 ExitHandler setExitHandler(ExitHandler h)
 {
-    ExitHandler previous = handler();
-    handler() = h ? std::move(h) : ExitHandler(exitNow);
-    return previous;
+    return handler().replace(std::move(h));
 }
 
 } // namespace tavelro::platform

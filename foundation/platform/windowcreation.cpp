@@ -1,4 +1,5 @@
 #include "windowcreation.h"
+#include "seam.h"
 
 #include <QWidget>
 
@@ -9,9 +10,9 @@ bool createNative(QWidget *widget)
 {
     return widget->winId() != 0;
 }
-WindowCreator &creator()
+Seam<WindowCreator> &creator()
 {
-    static WindowCreator c = createNative;
+    static Seam<WindowCreator> c(createNative);
     return c;
 }
 } // namespace
@@ -23,9 +24,7 @@ bool createWindow(QWidget *widget)
 
 WindowCreator setWindowCreator(WindowCreator c)
 {
-    WindowCreator previous = creator();
-    creator() = c ? std::move(c) : WindowCreator(createNative);
-    return previous;
+    return creator().replace(std::move(c));
 }
 
 } // namespace tavelro::platform
