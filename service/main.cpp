@@ -3,10 +3,11 @@
 
 #include "standinservice.h"
 
+#include "engine/subsystems.h"
+
 #include "foundation/db/dbconfig.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/setup.h"
-#include "foundation/platform/messagebox.h"
 #include "foundation/platform/paths.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavelro-service"));
-    // Nobody sits in front of a service: what the database layer would show goes to the log.
-    tavelro::platform::setMessageHandler([](const tavelro::platform::MessageRequest &r) {
-        qWarning().noquote() << r.text;
-        return int(tavelro::platform::IdOk);
-    });
-
+    tavelro::registerEngine();
     const tavelro::db::DbConfig config = tavelro::db::DbConfig::current();
     if (config.backend == tavelro::db::Backend::Sqlite) {
         // A fresh data folder works at once, as it does for the program.

@@ -1,6 +1,6 @@
 #include "aboutdlg.h"
 
-#include "foundation/platform/desktop.h"
+#include "foundation/desktop/desktop.h"
 #include "foundation/platform/paths.h"
 
 #include <QApplication>

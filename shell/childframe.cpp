@@ -1,7 +1,7 @@
 #include "childframe.h"
 #include "tavelrodoc.h"
 
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/messagebox.h"
 
 #include <QCloseEvent>
 

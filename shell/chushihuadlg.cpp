@@ -2,9 +2,10 @@
 #include "systemreset.h"
 #include "tavelroapp.h"
 
-#include "accounts/formparts.h"
+#include "accounts/windows/formparts.h"
+#include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/ui/icons.h"
 #include "foundation/ui/waitdlg.h"
 
@@ -45,7 +46,7 @@ void CChushihuaDlg::OnOK()
         shell::deleteAccountRows(m_conn, theApp.userid(),
                                  shell::initialisedTables());
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
         done(QDialog::Rejected);
         return;
     }

@@ -1,6 +1,7 @@
 #include "tavelroapp.h"
 
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/messagebox.h"
+#include "foundation/ui/guard.h"
 #include "foundation/ui/icons.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("tavelro"));
     // Qt's own buttons and dialogs speak the operators' language.
     tavelro::platform::installQtTranslations();
+    tavelro::ui::showConnectFailures();
     // A start refused before anything began (a second instance) ends quietly, as it always has;
     // the start-up ends the process itself with code 1 when it cannot reach its data.
     if (!theApp.InitInstance())

@@ -7,17 +7,18 @@
 #include "tavelroapp.h"
 #include "tavelrodoc.h"
 
-#include "accounts/dengludlg.h"
-#include "accounts/mimadlg.h"
-#include "accounts/quanxiandlg.h"
-#include "accounts/rights.h"
-#include "accounts/shangdianview.h"
-#include "accounts/yuangongview.h"
+#include "accounts/windows/dengludlg.h"
+#include "accounts/windows/mimadlg.h"
+#include "accounts/windows/quanxiandlg.h"
+#include "accounts/engine/rights.h"
+#include "accounts/windows/shangdianview.h"
+#include "accounts/windows/yuangongview.h"
+#include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/clock.h"
-#include "foundation/platform/desktop.h"
-#include "foundation/platform/dialogrunner.h"
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/desktop.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 #include "foundation/platform/process.h"
 #include "foundation/ui/icons.h"
@@ -305,7 +306,7 @@ CChildFrame *CMainFrame::openChildView(QWidget *view)
 
 void CMainFrame::OnShangdianView()
 {
-    auto *view = new CShangdianView;
+    auto *view = new CShangdianView(theApp.m_session);
     m_pShangdianView = view;
     openChildView(view);
     view->OnInitialUpdate();
@@ -313,7 +314,7 @@ void CMainFrame::OnShangdianView()
 
 void CMainFrame::OnYuangongView()
 {
-    auto *view = new CYuangongView;
+    auto *view = new CYuangongView(theApp.m_session);
     m_pYuangongView = view;
     openChildView(view);
     view->OnInitialUpdate();
@@ -408,7 +409,7 @@ void CMainFrame::OnRestoreDefaults()
         shell::deleteAccountRows(theApp.m_conn, theApp.userid(),
                                  shell::defaultTables());
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
         return;
     }
     platform::msg::done(QStringLiteral("默认配置恢复成功,系统将重新启动!"));

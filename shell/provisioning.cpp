@@ -1,6 +1,6 @@
 #include "provisioning.h"
 
-#include "accounts/builtinadmin.h"
+#include "accounts/engine/builtinadmin.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
 

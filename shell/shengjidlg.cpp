@@ -3,8 +3,9 @@
 #include "shell/tavelroapp.h"
 #include "shell/versioncheck.h"
 
+#include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/platform/process.h"
 #include "foundation/ui/icons.h"
 
@@ -70,7 +71,7 @@ void CShengjiDlg::OnNoRemind()
     try {
         shell::setUpgradeNoticeSilenced(m_conn, theApp.userid(), m_bNoRemind == 1);
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
     }
 }
 

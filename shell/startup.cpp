@@ -6,19 +6,20 @@
 #include "shell/versioncheck.h"
 #include "shell/workstation.h"
 
-#include "accounts/bangdingdlg.h"
-#include "accounts/dengludlg.h"
-#include "accounts/erweimadlg.h"
-#include "accounts/phonebinding.h"
-#include "accounts/pickeradd.h"
-#include "accounts/shangdiandlg.h"
-#include "accounts/stores.h"
-#include "accounts/yhzhucedlg.h"
+#include "accounts/windows/bangdingdlg.h"
+#include "accounts/windows/dengludlg.h"
+#include "accounts/windows/erweimadlg.h"
+#include "accounts/engine/phonebinding.h"
+#include "accounts/windows/registration.h"
+#include "engine/subsystems.h"
+#include "accounts/windows/shangdiandlg.h"
+#include "accounts/engine/stores.h"
+#include "accounts/windows/yhzhucedlg.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/setup.h"
-#include "foundation/platform/desktop.h"
-#include "foundation/platform/dialogrunner.h"
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/desktop.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 #include "foundation/platform/process.h"
 #include "foundation/ui/waitdlg.h"
@@ -111,7 +112,8 @@ bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
 
 bool CTavelroApp::InitInstance()
 {
-    accounts::registerPickerAddHandlers();
+    registerEngine();
+    accounts::registerWindows();
     prepareDataFolder();
 
     const db::DbConfig config = db::DbConfig::current();

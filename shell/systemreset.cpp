@@ -3,7 +3,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
-#include "foundation/platform/desktop.h"
+#include "foundation/desktop/desktop.h"
 #include "foundation/platform/process.h"
 
 #include <QCoreApplication>

@@ -14,6 +14,8 @@ void CTavelroApp::Reset()
     m_conn.close();
     m_connYonghu.close();
     m_connChushi.close();
+    m_session.closeConnections();
+    m_session.clear();
     m_strTemp.clear();
     m_strYgid.clear();
     m_strBianhao.clear();

@@ -5,6 +5,7 @@
 // window come with the shell.
 
 #include "foundation/db/adoconn.h"
+#include "foundation/session/session.h"
 #include "foundation/util/md5.h"
 
 #include <QPointer>
@@ -49,6 +50,10 @@ public:
     void Reset();
     // Shows the operator in the main window's status bar (pane 2), when there is one.
     void ShowOperatorStatus();
+
+    // Who works where, and each thread's connections; the strings below are its view for the
+    // shell.
+    tavelro::Session m_session;
 
     tavelro::db::CAdoConnChushi m_connChushi;
     tavelro::db::CAdoConnYonghu m_connYonghu;

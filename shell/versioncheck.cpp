@@ -2,7 +2,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
-#include "foundation/platform/desktop.h"
+#include "foundation/desktop/desktop.h"
 #include "foundation/platform/paths.h"
 
 #include <QDir>

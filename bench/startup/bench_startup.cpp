@@ -9,8 +9,8 @@
 #include "shell/tavelroapp.h"
 #include "shell/workstation.h"
 
-#include "accounts/dengludlg.h"
-#include "foundation/platform/dialogrunner.h"
+#include "accounts/windows/dengludlg.h"
+#include "foundation/desktop/dialogrunner.h"
 
 #include <QApplication>
 #include <QComboBox>

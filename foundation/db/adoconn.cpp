@@ -2,7 +2,6 @@
 #include "dberror.h"
 #include "transaction.h"
 
-#include "foundation/platform/messagebox.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -42,9 +41,21 @@ int &sharedConnectedFlag()
     return flag;
 }
 
-void showDbError(const DbError &error)
+namespace {
+
+ConnectFailureReporter &connectFailureReporter()
 {
-    platform::msg::framework(error.description());
+    static ConnectFailureReporter reporter;
+    return reporter;
+}
+
+} // namespace
+
+ConnectFailureReporter setConnectFailureReporter(ConnectFailureReporter reporter)
+{
+    ConnectFailureReporter previous = std::move(connectFailureReporter());
+    connectFailureReporter() = std::move(reporter);
+    return previous;
 }
 
 Connection::Connection(Database database, QString failureText, bool reportsSharedFlag)
@@ -107,7 +118,8 @@ bool Connection::Connect()
     m_state = State::Failed;
     m_connectError = error;
     qCWarning(lcDb) << "connect failed:" << databaseName(m_database) << m_config.describe() << error;
-    platform::msg::framework(m_failureText.isEmpty() ? error : m_failureText);
+    if (const ConnectFailureReporter &report = connectFailureReporter())
+        report(m_failureText.isEmpty() ? error : m_failureText);
     if (m_reportsSharedFlag)
         sharedConnectedFlag() = 0;
     return false;
@@ -311,6 +323,7 @@ void Connection::begin()
         return;
     m_rollbackOnly = false;
     m_undo.clear();
+    m_announced.clear();
     try {
         // A writer takes the embedded database's write lock at once, so two workstations wait
         // for each other instead of failing half-way with "database is locked".
@@ -342,6 +355,20 @@ void Connection::commit()
         throw;
     }
     m_undo.clear();
+    QStringList announced;
+    announced.swap(m_announced);
+    if (m_changeReceiver && !announced.isEmpty())
+        m_changeReceiver(announced);
+}
+
+void Connection::announce(const QString &topic)
+{
+    if (m_transactionDepth == 0) {
+        if (m_changeReceiver)
+            m_changeReceiver({ topic });
+    } else if (!m_announced.contains(topic)) {
+        m_announced << topic;
+    }
 }
 
 void Connection::onRollback(std::function<void()> undo)
@@ -353,6 +380,7 @@ void Connection::onRollback(std::function<void()> undo)
 void Connection::undoInMemory()
 {
     // Latest change first, so each undo finds the state its change left.
+    m_announced.clear();
     std::vector<std::function<void()>> undo;
     undo.swap(m_undo);
     for (auto it = undo.rbegin(); it != undo.rend(); ++it)

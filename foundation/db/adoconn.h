@@ -1,7 +1,8 @@
 #pragma once
 // The connection classes, one per database. Each object owns its own connection, opened on first
 // use and closed when the object goes. Statements are Sql values: literal text with bound values.
-// Failures throw DbError; only a failed connect shows its text itself, once, as it always has.
+// Failures throw DbError; a failed connect also reports its text, once (see
+// setConnectFailureReporter()).
 
 #include "dbconfig.h"
 #include "model.h"
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,12 @@ namespace tavelro::db {
 // start-up and the version check read (1 connected, 0 failed).
 int &sharedConnectedFlag();
 
+// Where the text of a failed connect goes. The windows show it in a box (see ui::guard.h); a
+// program without windows leaves it to the log, which every failed connect writes. Returns the
+// reporter that was in place.
+using ConnectFailureReporter = std::function<void(const QString &text)>;
+ConnectFailureReporter setConnectFailureReporter(ConnectFailureReporter reporter);
+
 class Connection
 {
 public:
@@ -29,9 +37,9 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Opens (again) the connection. A failure shows the class's failure text through the message
-    // seam, sets the shared flag to 0 where the class reports there, and returns false; later
-    // queries on this object then fail with the connect's error until Connect() is called again.
+    // Opens (again) the connection. A failure reports the class's failure text, sets the shared
+    // flag to 0 where the class reports there, and returns false; later queries on this object
+    // then fail with the connect's error until Connect() is called again.
     bool Connect();
 
     // Runs a query and returns all of its rows. Connects first when the object never connected.
@@ -50,6 +58,12 @@ public:
     // Runs `undo` when the open transaction rolls back and forgets it when it commits, so what
     // a posting changed in memory goes back with what it wrote. Outside a transaction: nothing.
     void onRollback(std::function<void()> undo);
+    // Tells what kind of records a statement changed ("stores", "members"…). Inside a transaction
+    // the topics wait for its commit and are dropped by a rollback; outside, they go at once. They
+    // go to the receiver the owner of the connection set; without one they are dropped.
+    void announce(const QString &topic);
+    using ChangeReceiver = std::function<void(const QStringList &topics)>;
+    void setChangeReceiver(ChangeReceiver receiver) { m_changeReceiver = std::move(receiver); }
     const DbConfig &config() const { return m_config; }
     // The connection itself, for measuring the layer against plain Qt SQL.
     QSqlDatabase handle() const;
@@ -108,6 +122,8 @@ private:
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_undo;
+    QStringList m_announced;
+    ChangeReceiver m_changeReceiver;
 };
 
 // The main database: all of the accounts' data.

@@ -27,7 +27,4 @@ private:
     QString m_statement;
 };
 
-// Shows a database error the way the program always has: the framework's own box.
-void showDbError(const DbError &error);
-
 } // namespace tavelro::db

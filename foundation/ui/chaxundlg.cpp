@@ -1,9 +1,10 @@
 #include "chaxundlg.h"
 
+#include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/clock.h"
 #include "foundation/ui/datepicker.h"
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/messagebox.h"
 #include "shell/tavelroapp.h"
 
 #include <QCheckBox>
@@ -106,7 +107,7 @@ void CChaxunDlg::fillList(const Sql &sql)
         for (db::Recordset r = rs; !r.atEnd(); r.next())
             m_cboCategory->addItem(r.text(r.columnNames().constFirst()));
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
     }
 }
 

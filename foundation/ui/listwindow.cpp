@@ -4,10 +4,11 @@
 #include "waitdlg.h"
 #include "xlsxexport.h"
 
+#include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
-#include "foundation/platform/desktop.h"
-#include "foundation/platform/dialogrunner.h"
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/desktop.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 
 #include <QHash>
@@ -46,8 +47,11 @@ namespace {
 
 } // namespace
 
-ListWindow::ListWindow(const QString &title, Features features, QWidget *parent)
+ListWindow::ListWindow(Session &session, const QString &title, Features features,
+                       QWidget *parent)
     : QWidget(parent)
+    , m_conn(session.conn())
+    , m_session(session)
     , m_strTitle(title)
     , m_features(features)
 {
@@ -114,6 +118,18 @@ void ListWindow::setButtonTexts(const QString &add, const QString &edit, const Q
     m_btnAdd->setText(add);
     m_btnEdit->setText(edit);
     m_btnDelete->setText(del);
+}
+
+void ListWindow::watch(const QStringList &topics)
+{
+    connect(&m_session, &Session::changed, this, [this, topics](const QStringList &changed) {
+        for (const QString &topic : changed) {
+            if (topics.contains(topic)) {
+                RefreshGrid();
+                return;
+            }
+        }
+    });
 }
 
 ListWindow *ListWindow::recordedList(const QString &title)
@@ -194,7 +210,7 @@ void ListWindow::RefreshGrid()
     try {
         FillGrid();
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
     }
     m_grid->setUpdatesEnabled(true);
 }
@@ -242,7 +258,7 @@ void ListWindow::OnAdd()
     try {
         addRecord();
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
     }
 }
 
@@ -255,7 +271,7 @@ void ListWindow::OnEdit()
     try {
         edited = editRecord(key);
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
     }
     if (edited)
         RefreshGrid();
@@ -278,7 +294,7 @@ void ListWindow::OnDelete()
             return;
         }
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
         return;
     }
     RefreshGrid();
@@ -340,7 +356,7 @@ QString ListWindow::exportExcel()
             }
         } catch (const db::DbError &e) {
             box.reset();
-            db::showDbError(e);
+            ui::showDbError(e);
             return {};
         }
     }

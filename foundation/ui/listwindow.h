@@ -9,11 +9,12 @@
 // current search fragment, then its order part; a search replaces the previous one until
 // "显示全部".
 //
-//     auto *view = new CShangdianView;
-//     frame->openChildView(view);
+//     auto *view = new CShangdianView(session);
+//     workspace.openView(view);
 //     view->OnInitialUpdate();   // checks the right (a refusal closes the child window), fills
 
 #include "foundation/db/adoconn.h"
+#include "foundation/session/session.h"
 #include "foundation/db/sql.h"
 #include "foundation/ui/grid.h"
 
@@ -61,7 +62,8 @@ public:
     static inline const QColor TextBlue = QColor(0, 0, 255);
 
     // The title names the window, its child frame and its recorded entry (see recordedList).
-    ListWindow(const QString &title, Features features, QWidget *parent = nullptr);
+    ListWindow(Session &session, const QString &title, Features features,
+               QWidget *parent = nullptr);
     ~ListWindow() override;
 
     // Opening: the right (refused: the child window closes and false comes back), the frame's
@@ -99,8 +101,10 @@ public:
     QString exportExcel();
 
     QString title() const { return m_strTitle; }
+    Session &session() const { return m_session; }
 
-    db::CAdoConn m_conn;
+    // The session's connection of the window's thread.
+    db::Connection &m_conn;
 
     QLabel *m_stcTitle = nullptr;
     QPushButton *m_btnSearch = nullptr; // the 快速查询 label, only with Search
@@ -115,6 +119,10 @@ public:
     CIconButton *m_btnClose = nullptr;
 
 protected:
+    // Refreshes the grid after every commit that changed records of these kinds, wherever it
+    // was made.
+    void watch(const QStringList &topics);
+
     // The captions of the add, edit and delete buttons ("添加门店", ...).
     void setButtonTexts(const QString &add, const QString &edit, const QString &del);
 
@@ -157,6 +165,7 @@ private:
     void FillGrid();
     void closeFrame();
 
+    Session &m_session;
     QString m_strTitle;
     Features m_features;
     db::Sql m_condition;

@@ -1,8 +1,8 @@
 #include "waitdlg.h"
 
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/platform/process.h"
-#include "foundation/platform/windowcreation.h"
+#include "foundation/desktop/windowcreation.h"
 
 #include <QApplication>
 #include <QFontMetrics>

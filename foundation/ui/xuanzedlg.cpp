@@ -1,5 +1,6 @@
 #include "xuanzedlg.h"
 
+#include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
 #include "foundation/ui/grid.h"
 #include "shell/tavelroapp.h"
@@ -369,7 +370,7 @@ void CXuanzeDlg::OnSelchangeField()
             m_cboCategory->addItem(rs.text(QString::fromLatin1(column)));
         m_cboCategory->setCurrentIndex(m_cboCategory->count() > 0 ? 0 : -1);
     } catch (const db::DbError &e) {
-        db::showDbError(e);
+        ui::showDbError(e);
     }
 }
 
@@ -416,7 +417,7 @@ void CXuanzeDlg::RefreshGrid()
         m_grid->clear();
         m_nCount = 0;
         m_grid->setUpdatesEnabled(true);
-        db::showDbError(e);
+        ui::showDbError(e);
         return;
     }
     m_grid->setUpdatesEnabled(true);

@@ -3,8 +3,8 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/dengludlg.h"
-#include "accounts/operatorpassword.h"
+#include "accounts/windows/dengludlg.h"
+#include "accounts/engine/operatorpassword.h"
 
 #include "foundation/util/md5.h"
 #include "shell/mainframebase.h"

@@ -4,8 +4,8 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/mimadlg.h"
-#include "accounts/operatorlogin.h"
+#include "accounts/windows/mimadlg.h"
+#include "accounts/engine/operatorlogin.h"
 
 #include "foundation/util/md5.h"
 

@@ -4,13 +4,13 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/accountlogin.h"
-#include "accounts/bangdingdlg.h"
-#include "accounts/erweimadlg.h"
-#include "accounts/phonebinding.h"
-#include "accounts/qrscan.h"
-#include "accounts/yhdengludlg.h"
-#include "accounts/yhzhucedlg.h"
+#include "accounts/engine/accountlogin.h"
+#include "accounts/windows/bangdingdlg.h"
+#include "accounts/windows/erweimadlg.h"
+#include "accounts/engine/phonebinding.h"
+#include "accounts/engine/qrscan.h"
+#include "accounts/windows/yhdengludlg.h"
+#include "accounts/windows/yhzhucedlg.h"
 
 #include "foundation/platform/paths.h"
 #include "foundation/util/gbk.h"

@@ -4,9 +4,9 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/erweimadlg.h"
-#include "accounts/phonebinding.h"
-#include "accounts/yhdengludlg.h"
+#include "accounts/windows/erweimadlg.h"
+#include "accounts/engine/phonebinding.h"
+#include "accounts/windows/yhdengludlg.h"
 #include "service/standinservice.h"
 
 #include "foundation/platform/paths.h"

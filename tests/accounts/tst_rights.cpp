@@ -3,8 +3,8 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/quanxiandlg.h"
-#include "accounts/rights.h"
+#include "accounts/windows/quanxiandlg.h"
+#include "accounts/engine/rights.h"
 
 #include "foundation/db/transaction.h"
 

@@ -4,8 +4,8 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/quanxiandlg.h"
-#include "accounts/rights.h"
+#include "accounts/windows/quanxiandlg.h"
+#include "accounts/engine/rights.h"
 
 #include <QCheckBox>
 

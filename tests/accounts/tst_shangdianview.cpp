@@ -3,8 +3,8 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/shangdiandlg.h"
-#include "accounts/shangdianview.h"
+#include "accounts/windows/shangdiandlg.h"
+#include "accounts/windows/shangdianview.h"
 
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -68,7 +68,7 @@ private slots:
         addStoreRow(f, other, u"别家店"_s);
         const qint64 branch = addStoreRow(f, f.service.userid, u"分店"_s);
 
-        CShangdianView view;
+        CShangdianView view(theApp.m_session);
         QVERIFY(view.OnInitialUpdate());
         QCOMPARE(names(view), QStringList({ own, u"分店"_s }));
         QCOMPARE(view.m_grid->text(1, 1), QString::number(branch));
@@ -87,9 +87,9 @@ private slots:
     {
         test::OperatorFixture f;
         f.logIn(test::OperatorFixture::Administrator);
-        CShangdianView first;
+        CShangdianView first(theApp.m_session);
         first.OnInitialUpdate();
-        auto second = std::make_unique<CShangdianView>();
+        auto second = std::make_unique<CShangdianView>(theApp.m_session);
         second->OnInitialUpdate();
 
         // The dialog stays open after the add: the list opened last shows the store at once.
@@ -111,7 +111,7 @@ private slots:
         test::OperatorFixture f;
         f.logIn(test::OperatorFixture::Administrator);
         addStoreRow(f, f.service.userid, u"分店"_s);
-        CShangdianView view;
+        CShangdianView view(theApp.m_session);
         view.OnInitialUpdate();
         view.m_grid->setCurrentRow(1);
         scriptStoreDialog(f, u"改名店"_s, false);
@@ -145,7 +145,7 @@ private slots:
                             { "did", branch },
                             { "bianhao", u"CZ1"_s },
                             { "lei", u"充值"_s } });
-        CShangdianView view;
+        CShangdianView view(theApp.m_session);
         view.OnInitialUpdate();
         const QStringList before = names(view);
         view.m_grid->setCurrentRow(store == u"own"_s ? 0 : 1);
@@ -184,7 +184,7 @@ private slots:
         f.logIn(level);
         f.setRight(u"门店信息"_s, 0);
         const qint64 branch = addStoreRow(f, f.service.userid, u"分店"_s);
-        CShangdianView view;
+        CShangdianView view(theApp.m_session);
         QVERIFY(view.OnInitialUpdate());
         QVERIFY(f.seams.messages.isEmpty());
         QCOMPARE(names(view).size(), 2);

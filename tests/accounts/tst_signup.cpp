@@ -3,10 +3,10 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/builtinadmin.h"
-#include "accounts/operatorlogin.h"
-#include "accounts/signup.h"
-#include "accounts/yhzhucedlg.h"
+#include "accounts/engine/builtinadmin.h"
+#include "accounts/engine/operatorlogin.h"
+#include "accounts/engine/signup.h"
+#include "accounts/windows/yhzhucedlg.h"
 
 #include "foundation/platform/paths.h"
 #include "foundation/util/md5.h"

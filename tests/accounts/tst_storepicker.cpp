@@ -4,8 +4,8 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/pickeradd.h"
-#include "accounts/shangdiandlg.h"
+#include "accounts/windows/pickeradd.h"
+#include "accounts/windows/shangdiandlg.h"
 #include "foundation/ui/xuanzedlg.h"
 
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/rights.h"
-#include "accounts/shangdiandlg.h"
-#include "accounts/stores.h"
+#include "accounts/engine/rights.h"
+#include "accounts/windows/shangdiandlg.h"
+#include "accounts/engine/stores.h"
 
 #include <QComboBox>
 #include <QLabel>

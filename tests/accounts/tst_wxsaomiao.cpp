@@ -4,7 +4,7 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/wxsaomiaodlg.h"
+#include "accounts/windows/wxsaomiaodlg.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,11 +3,11 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/employees.h"
-#include "accounts/erweimadlg.h"
-#include "accounts/operatorlogin.h"
-#include "accounts/yuangongdlg.h"
-#include "accounts/yuangongview.h"
+#include "accounts/engine/employees.h"
+#include "accounts/windows/erweimadlg.h"
+#include "accounts/engine/operatorlogin.h"
+#include "accounts/windows/yuangongdlg.h"
+#include "accounts/windows/yuangongview.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "foundation/ui/chaxundlg.h"
@@ -615,7 +615,7 @@ private slots:
         f.logIn(level);
         f.setRight(u"员工用户信息"_s, 1);
         const qint64 boss = addEmployeeRow(f, u"boss"_s, kAdmin);
-        CYuangongView view;
+        CYuangongView view(theApp.m_session);
         QVERIFY(view.OnInitialUpdate());
         f.setRight(u"员工用户信息"_s, quan);
 
@@ -655,7 +655,7 @@ private slots:
                         { "jibie", kAdmin } });
         addEmployeeRow(f, u"gone"_s, kOrdinary, {}, 987654);
 
-        CYuangongView view;
+        CYuangongView view(theApp.m_session);
         QVERIFY(view.OnInitialUpdate());
         ui::Grid *grid = view.m_grid;
         QCOMPARE(grid->rowCount(), 2);

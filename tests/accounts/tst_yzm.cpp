@@ -5,7 +5,7 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/yzmdlg.h"
+#include "accounts/windows/yzmdlg.h"
 
 #include "foundation/platform/paths.h"
 #include "service/standinservice.h"

@@ -8,14 +8,14 @@
 //
 // Without SECONDS it runs until it is killed.
 
-#include "accounts/signup.h"
+#include "accounts/engine/signup.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
-#include "members/docnumbers.h"
-#include "members/journal.h"
-#include "members/notices.h"
+#include "members/engine/docnumbers.h"
+#include "members/engine/journal.h"
+#include "members/engine/notices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

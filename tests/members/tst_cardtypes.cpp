@@ -4,7 +4,7 @@
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
-#include "members/cardtypes.h"
+#include "members/engine/cardtypes.h"
 
 #include <QTest>
 

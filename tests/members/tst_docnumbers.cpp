@@ -9,8 +9,8 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
-#include "members/docnumbers.h"
-#include "members/journal.h"
+#include "members/engine/docnumbers.h"
+#include "members/engine/journal.h"
 
 #include <QAtomicInt>
 #include <QSet>

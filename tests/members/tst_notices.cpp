@@ -5,7 +5,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
-#include "members/notices.h"
+#include "members/engine/notices.h"
 
 #include <QTest>
 

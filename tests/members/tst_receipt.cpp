@@ -3,8 +3,8 @@
 
 #include "tests/accounts/operatorfixture.h"
 
-#include "foundation/platform/printer.h"
-#include "members/receipt.h"
+#include "foundation/desktop/printer.h"
+#include "members/engine/receipt.h"
 
 #include <QPageSize>
 #include <QPrinter>

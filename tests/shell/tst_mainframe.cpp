@@ -11,7 +11,7 @@
 #include "shell/mainframe.h"
 #include "shell/tavelroapp.h"
 
-#include "accounts/dengludlg.h"
+#include "accounts/windows/dengludlg.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/platform/paths.h"
 #include "foundation/ui/iconbutton.h"

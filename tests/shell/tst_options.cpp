@@ -4,8 +4,8 @@
 
 #include "tests/accounts/operatorfixture.h"
 
-#include "accounts/fuzhudlg.h"
-#include "accounts/options.h"
+#include "accounts/windows/fuzhudlg.h"
+#include "accounts/engine/options.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>

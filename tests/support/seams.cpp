@@ -1,8 +1,9 @@
 #include "seams.h"
 
+#include "foundation/db/adoconn.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/windowcreation.h"
 #include "foundation/platform/clock.h"
-#include "foundation/platform/dialogrunner.h"
-#include "foundation/platform/windowcreation.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -11,6 +12,8 @@ namespace tavelro::test {
 
 Seams::Seams()
 {
+    // A failed connect speaks through the message seam, as in the program.
+    db::setConnectFailureReporter([](const QString &text) { platform::msg::framework(text); });
     platform::setMessageHandler([this](const platform::MessageRequest &r) {
         messages.append(r);
         if (!m_answers.isEmpty())
@@ -44,6 +47,7 @@ Seams::Seams()
 
 Seams::~Seams()
 {
+    db::setConnectFailureReporter({});
     platform::setMessageHandler({});
     platform::setDialogRunner({});
     platform::setExitHandler({});

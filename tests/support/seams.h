@@ -3,8 +3,8 @@
 // script, exits unwind as ProcessExit, desktop requests are recorded, the clock can be fixed,
 // and receipts print to a PDF file. The destructor puts the real ones back.
 
-#include "foundation/platform/desktop.h"
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/desktop.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/platform/process.h"
 
 #include <QDateTime>

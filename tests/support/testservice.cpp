@@ -1,5 +1,7 @@
 #include "testservice.h"
 
+#include "engine/subsystems.h"
+
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/setup.h"
@@ -108,6 +110,7 @@ db::Backend currentBackend()
 
 TestService::TestService(db::Backend backend) : m_backend(backend)
 {
+    registerEngine();
     QStandardPaths::setTestModeEnabled(true);
     // Every service has its own settings file: tests run side by side in several processes and
     // must not see each other's settings.

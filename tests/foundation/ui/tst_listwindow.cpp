@@ -26,7 +26,7 @@ class StaffList : public ui::ListWindow
 {
 public:
     explicit StaffList(qint64 userid)
-        : ListWindow(u"员工信息"_s, Search | ShowAll | Export)
+        : ListWindow(theApp.m_session, u"员工信息"_s, Search | ShowAll | Export)
         , m_userid(userid)
     {
     }

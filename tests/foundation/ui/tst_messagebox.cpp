@@ -2,7 +2,7 @@
 // the program's translations are installed, and a box wide enough for its caption however short
 // its text.
 
-#include "foundation/platform/messagebox.h"
+#include "foundation/desktop/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
-#include "foundation/platform/dialogrunner.h"
+#include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/xuanzedlg.h"
 #include "shell/tavelroapp.h"
 

@@ -1,0 +1,9 @@
+#include "registration.h"
+
+namespace tavelro::accounts {
+
+void registerEngine()
+{
+}
+
+} // namespace tavelro::accounts

@@ -1,0 +1,106 @@
+#include "erweimadlg.h"
+
+#include "formparts.h"
+
+#include "foundation/ui/guard.h"
+#include "foundation/db/dberror.h"
+#include "shell/tavelroapp.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using namespace tavelro;
+using accounts::QrAction;
+
+namespace {
+
+std::optional<QrAction> actionOf(const QString &mode)
+{
+    if (mode == CErweimaDlg::BindMode)
+        return QrAction::Bind;
+    if (mode == CErweimaDlg::UnbindMode)
+        return QrAction::Unbind;
+    if (mode == CErweimaDlg::LoginMode)
+        return QrAction::LogIn;
+    return std::nullopt;
+}
+
+} // namespace
+
+CErweimaDlg::CErweimaDlg(QWidget *parent)
+    : accounts::ScanWaitDialog(parent)
+{
+    setWindowTitle(QStringLiteral("扫描二维码"));
+    accounts::form::useDialogFont(this);
+
+    m_stcMode = accounts::form::colouredLabel(QString(), QColor(0, 0, 255), this);
+    m_stcMode->setAlignment(Qt::AlignCenter);
+    m_picture = new accounts::QrPictureFrame(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_stcMode);
+    layout->addWidget(m_picture, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool CErweimaDlg::OnInitDialog()
+{
+    if (!actionOf(m_strMode))
+        return false;
+    m_stcMode->setText(m_strMode);
+    m_strCode = accounts::makeShowingCode(*actionOf(m_strMode), m_strDianhua, theApp.userid());
+    try {
+        accounts::withdrawShowingCode(m_conn, theApp.userid(), m_strCode);
+    } catch (const db::DbError &e) {
+        // A row the dialog cannot clear could count as this showing's scan.
+        ui::showDbError(e);
+        m_strCode.clear();
+        done(Rejected);
+        return false;
+    }
+    MakeQrcode();
+    startWaiting();
+    return true;
+}
+
+QString CErweimaDlg::pageAddress() const
+{
+    return accounts::qrPageAddress(actionOf(m_strMode).value_or(QrAction::LogIn), m_strDianhua,
+                                   theApp.userid(), m_strCode);
+}
+
+bool CErweimaDlg::MakeQrcode()
+{
+    return m_picture->showCode(pageAddress());
+}
+
+accounts::CodeScan CErweimaDlg::readScan()
+{
+    return { accounts::pollShowingScan(m_conn, theApp.userid(), m_strCode), 0 };
+}
+
+QString CErweimaDlg::waitText() const
+{
+    return actionOf(m_strMode) == QrAction::LogIn ? QStringLiteral("系统正验证您的手机...")
+                                                  : QStringLiteral("正在等待您输入手机验证码...");
+}
+
+void CErweimaDlg::reject()
+{
+    done(Rejected);
+}
+
+void CErweimaDlg::done(int result)
+{
+    if (result != Accepted) {
+        try {
+            accounts::withdrawShowingCode(m_conn, theApp.userid(), m_strCode);
+        } catch (const db::DbError &e) {
+            ui::showDbError(e);
+        }
+        m_strCode.clear();
+    }
+    accounts::ScanWaitDialog::done(result);
+}

@@ -1,0 +1,11 @@
+#include "registration.h"
+#include "pickeradd.h"
+
+namespace tavelro::accounts {
+
+void registerWindows()
+{
+    registerPickerAddHandlers();
+}
+
+} // namespace tavelro::accounts

@@ -1,0 +1,252 @@
+#include "shangdiandlg.h"
+
+#include "formparts.h"
+#include "accounts/engine/rights.h"
+
+#include "foundation/ui/guard.h"
+#include "foundation/db/dberror.h"
+#include "foundation/desktop/messagebox.h"
+#include "shell/tavelroapp.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace tavelro;
+
+
+CShangdianDlg::CShangdianDlg(QWidget *parent)
+    : tavelro::ui::Dialog(parent)
+{
+    setWindowTitle(QStringLiteral("门店信息"));
+    accounts::form::useDialogFont(this);
+    m_stcTitle = new QLabel(QStringLiteral("确定门店信息"), this);
+    m_cboDian = new QComboBox(this);
+    m_cboDian->setEditable(true);
+    // A typed name is held to the limit of the name edit it stands in for.
+    m_cboDian->setLineEdit(accounts::form::shortEdit(m_cboDian));
+    m_cboDian->setInsertPolicy(QComboBox::NoInsert);
+    m_edtMing = accounts::form::shortEdit(this);
+    m_edtDianhua = accounts::form::shortEdit(this);
+    m_edtDizhi = accounts::form::shortEdit(this);
+    m_btnOk = accounts::form::button(QStringLiteral("确定"), this);
+    m_btnCancel = accounts::form::button(QStringLiteral("取消"), this);
+    m_btnOk->setDefault(true);
+
+    auto *fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("门店(公司)全称:"), this), 0, 0);
+    // The choice and the name edit share one place; only one of them is shown.
+    fields->addWidget(m_cboDian, 0, 1);
+    fields->addWidget(m_edtMing, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("电    话:"), this), 1, 0);
+    fields->addWidget(m_edtDianhua, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("地    址:"), this), 2, 0);
+    fields->addWidget(m_edtDizhi, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnOk);
+    buttons->addWidget(m_btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_stcTitle);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    m_stcTitle->hide();
+    m_cboDian->hide();
+
+    connect(m_btnOk, &QPushButton::clicked, this, &CShangdianDlg::OnOK);
+    connect(m_btnCancel, &QPushButton::clicked, this, &CShangdianDlg::OnCancel);
+    // Choosing a store that exists offers its own phone and address, so binding to it keeps them
+    // unless the operator types new ones.
+    connect(m_cboDian, &QComboBox::currentTextChanged, this, &CShangdianDlg::fillFromStore);
+}
+
+bool CShangdianDlg::isStartup() const
+{
+    return m_strOpener == QStringLiteral("sys");
+}
+
+QString CShangdianDlg::name() const
+{
+    return isStartup() ? m_strDianming : m_strMing;
+}
+
+accounts::StoreFields CShangdianDlg::fields() const
+{
+    return { name(), m_strDianhua, m_strDizhi };
+}
+
+bool CShangdianDlg::OnInitDialog()
+{
+    if (isStartup()) {
+        showStartupChoice();
+        return true;
+    }
+    if (!accounts::checkDialogRight(m_conn, QStringLiteral("门店信息"), this)) {
+        done(QDialog::Rejected);
+        return false;
+    }
+    if (m_strMode == QStringLiteral("edit")) {
+        try {
+            const auto store = accounts::findStore(m_conn, theApp.userid(), m_strDid.toLongLong());
+            if (!store) {
+                platform::msg::info(QStringLiteral("门店不存在"), this);
+                done(QDialog::Rejected);
+                return false;
+            }
+            m_strMing = store->fields.ming;
+            m_strDianhua = store->fields.dianhua;
+            m_strDizhi = store->fields.dizhi;
+        } catch (const db::DbError &e) {
+            // Saving a store that could not be read would overwrite it with empty fields.
+            ui::showDbError(e);
+            done(QDialog::Rejected);
+            return false;
+        }
+    }
+    UpdateData(false);
+    return true;
+}
+
+void CShangdianDlg::showStartupChoice()
+{
+    // Without a store for this workstation the program cannot go on: no way out but a store.
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    m_stcTitle->show();
+    m_cboDian->show();
+    m_edtMing->hide();
+    try {
+        m_stores = accounts::listStores(m_conn, theApp.userid());
+        for (const accounts::Store &store : std::as_const(m_stores))
+            m_cboDian->addItem(store.fields.ming);
+    } catch (const db::DbError &e) {
+        ui::showDbError(e);
+    }
+    // The account's own name is the likely name of its first store.
+    try {
+        const db::Recordset rs = m_connYonghu.GetRecordset(
+            db::Sql("select ming from yonghu where yhid=?", { theApp.userid() }));
+        if (!rs.isEmpty())
+            m_strDianming = rs.text(u"ming");
+    } catch (const db::DbError &e) {
+        ui::showDbError(e);
+    }
+    UpdateData(false);
+    fillFromStore(m_strDianming);
+}
+
+void CShangdianDlg::fillFromStore(const QString &name)
+{
+    for (const accounts::Store &store : std::as_const(m_stores)) {
+        if (store.fields.ming == name) {
+            m_edtDianhua->setText(store.fields.dianhua);
+            m_edtDizhi->setText(store.fields.dizhi);
+            return;
+        }
+    }
+}
+
+void CShangdianDlg::UpdateData(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        m_strDianming = m_cboDian->currentText();
+        m_strMing = m_edtMing->text();
+        m_strDianhua = m_edtDianhua->text();
+        m_strDizhi = m_edtDizhi->text();
+        return;
+    }
+    const QSignalBlocker quiet(m_cboDian);
+    m_cboDian->setCurrentText(m_strDianming);
+    m_edtMing->setText(m_strMing);
+    m_edtDianhua->setText(m_strDianhua);
+    m_edtDizhi->setText(m_strDizhi);
+}
+
+void CShangdianDlg::OnOK()
+{
+    UpdateData(true);
+    if (name().trimmed().isEmpty()) {
+        platform::msg::info(QStringLiteral("请填写门店名称!"), this);
+        return;
+    }
+    if (m_strMode == QStringLiteral("add")) {
+        if (!AddDian())
+            return;
+        if (isStartup() || m_strOpener == QStringLiteral("dlg")) {
+            accept();
+            return;
+        }
+        emit storeAdded(m_strDid.toLongLong());
+        ClearFields();
+        UpdateData(false);
+    } else if (m_strMode == QStringLiteral("sel")) {
+        if (SelectDian())
+            accept();
+    } else if (m_strMode == QStringLiteral("edit")) {
+        if (EditDian())
+            accept();
+    }
+}
+
+void CShangdianDlg::OnCancel()
+{
+    if (isStartup())
+        return;
+    QDialog::reject();
+}
+
+void CShangdianDlg::reject()
+{
+    OnCancel();
+}
+
+bool CShangdianDlg::save(const std::function<accounts::StoreResult()> &write)
+{
+    try {
+        const accounts::StoreResult result = write();
+        if (!result.ok()) {
+            platform::msg::info(result.refusal, this);
+            return false;
+        }
+        m_strDid = QString::number(result.did);
+        return true;
+    } catch (const db::DbError &e) {
+        ui::showDbError(e);
+        return false;
+    }
+}
+
+bool CShangdianDlg::AddDian()
+{
+    // Only the start-up binds the new store to this workstation.
+    const QString xuhao = isStartup() ? theApp.m_strXuhao : QString();
+    return save([&] { return accounts::addStore(m_conn, theApp.userid(), fields(), xuhao); });
+}
+
+bool CShangdianDlg::SelectDian()
+{
+    return save(
+        [&] { return accounts::bindStore(m_conn, theApp.userid(), fields(), theApp.m_strXuhao); });
+}
+
+bool CShangdianDlg::EditDian()
+{
+    if (!save([&] {
+            return accounts::editStore(m_conn, theApp.userid(), m_strDid.toLongLong(), fields());
+        }))
+        return false;
+    platform::msg::done(QStringLiteral("门店名修改成功!"), this);
+    return true;
+}
+
+void CShangdianDlg::ClearFields()
+{
+    m_strMing.clear();
+    m_strDianhua.clear();
+    m_strDizhi.clear();
+}

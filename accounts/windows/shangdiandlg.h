@@ -1,0 +1,80 @@
+#pragma once
+// The store dialog. Its opener sets m_strOpener and m_strMode (and m_strDid to edit) and runs it:
+//   "sys" + "add"  the start-up makes the account's first store, for this workstation;
+//   "sys" + "sel"  the start-up binds this workstation to a store, chosen or typed;
+//   ""    + "add"  the stores list adds stores one after another, until cancelled;
+//   "dlg" + "add"  the picker adds one store;
+//   ""    + "edit" the stores list edits the store m_strDid.
+// The start-up modes cannot be cancelled: only a store for this workstation ends them.
+
+#include "accounts/engine/stores.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/ui/dialog.h"
+
+#include <QList>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CShangdianDlg : public tavelro::ui::Dialog
+{
+    Q_OBJECT
+public:
+    explicit CShangdianDlg(QWidget *parent = nullptr);
+
+    // Checks the right (outside the start-up) and fills the fields. False when the dialog ended
+    // as cancelled instead: right refused, or the store to edit is gone.
+    bool OnInitDialog() override;
+    // "确定".
+    void OnOK();
+    // "取消", Esc and the close box; the start-up modes ignore them.
+    void OnCancel();
+
+    void reject() override;
+
+    // Moves the texts between the members and the controls: from the controls when saving.
+    void UpdateData(bool saveAndValidate = true);
+    bool AddDian();
+    bool SelectDian();
+    bool EditDian();
+    void ClearFields();
+
+    tavelro::db::CAdoConnYonghu m_connYonghu;
+    tavelro::db::CAdoConn m_conn;
+    QString m_strOpener;
+    QString m_strMode;
+    QString m_strDid; // the store edited; after an add, the new store
+
+    QLabel *m_stcTitle = nullptr;
+    QComboBox *m_cboDian = nullptr; // the start-up's choice of name
+    QLineEdit *m_edtMing = nullptr; // the name elsewhere
+    QLineEdit *m_edtDianhua = nullptr;
+    QLineEdit *m_edtDizhi = nullptr;
+    QPushButton *m_btnOk = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+
+    QString m_strDizhi;
+    QString m_strDianming;
+    QString m_strMing;
+    QString m_strDianhua;
+
+signals:
+    // A store was added while the dialog stays open for the next one (the stores list's add
+    // mode); the list shows it at once.
+    void storeAdded(qint64 did);
+
+private:
+    bool isStartup() const;
+    QString name() const;
+    tavelro::accounts::StoreFields fields() const;
+    void showStartupChoice();
+    void fillFromStore(const QString &name);
+    // Runs one write; a database failure is shown and the dialog stays as it is.
+    bool save(const std::function<tavelro::accounts::StoreResult()> &write);
+
+    QList<tavelro::accounts::Store> m_stores;
+};

@@ -1,0 +1,89 @@
+#include "shangdianview.h"
+#include "accounts/engine/rights.h"
+#include "shangdiandlg.h"
+#include "accounts/engine/stores.h"
+
+#include "foundation/desktop/dialogrunner.h"
+#include "shell/tavelroapp.h"
+
+using namespace tavelro;
+using ui::Grid;
+
+namespace {
+
+const QString Title = QStringLiteral("门店信息");
+
+} // namespace
+
+CShangdianView::CShangdianView(Session &session, QWidget *parent)
+    : ui::ListWindow(session, Title, {}, parent)
+{
+    setButtonTexts(QStringLiteral("添加门店"), QStringLiteral("编辑门店"),
+                   QStringLiteral("删除门店Del"));
+}
+
+CShangdianView *CShangdianView::recorded()
+{
+    return qobject_cast<CShangdianView *>(recordedList(Title));
+}
+
+// Any operator may look at the stores; deleting one takes the right.
+bool CShangdianView::checkRecordRight()
+{
+    return accounts::checkDialogRight(m_conn, Title, this);
+}
+
+QList<ui::ListColumn> CShangdianView::columns() const
+{
+    return {
+        { QString(), 0, Grid::idField(QStringLiteral("did")) },
+        { QStringLiteral("门店名称"), 1800, Grid::field(QStringLiteral("ming")) },
+        { QStringLiteral("联系电话"), 1200, Grid::field(QStringLiteral("dianhua")) },
+        { QStringLiteral("地址"), 1800, Grid::field(QStringLiteral("dizhi")) },
+    };
+}
+
+db::Sql CShangdianView::selectPart() const
+{
+    return db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where userid=?",
+                   { theApp.userid() });
+}
+
+db::Sql CShangdianView::orderPart() const
+{
+    return db::Sql(" order by did asc");
+}
+
+void CShangdianView::addRecord()
+{
+    CShangdianDlg dlg(this);
+    dlg.m_strOpener.clear();
+    dlg.m_strMode = QStringLiteral("add");
+    // The dialog stays open for the next store; each one shows at once in the list opened last,
+    // which need not be this one.
+    connect(&dlg, &CShangdianDlg::storeAdded, this, [] {
+        if (CShangdianView *list = recorded())
+            list->RefreshGrid();
+    });
+    platform::runDialog(&dlg);
+}
+
+bool CShangdianView::editRecord(const QString &key)
+{
+    CShangdianDlg dlg(this);
+    dlg.m_strOpener.clear();
+    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_strDid = key;
+    return platform::runDialog(&dlg) == QDialog::Accepted;
+}
+
+QString CShangdianView::deleteQuestion() const
+{
+    return QStringLiteral("确定要删除门店:");
+}
+
+QString CShangdianView::deleteRecord(const QString &key)
+{
+    return accounts::deleteStore(m_conn, theApp.userid(), key.toLongLong(),
+                                 theApp.m_strDid.toLongLong());
+}

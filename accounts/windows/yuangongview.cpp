@@ -1,0 +1,106 @@
+#include "yuangongview.h"
+
+#include "accounts/engine/employees.h"
+#include "accounts/engine/rights.h"
+#include "yuangongdlg.h"
+
+#include "foundation/desktop/dialogrunner.h"
+#include "shell/tavelroapp.h"
+
+using namespace tavelro;
+using ui::Grid;
+
+
+CYuangongView::CYuangongView(Session &session, QWidget *parent)
+    : ui::ListWindow(session, CYuangongDlg::ListTitle, Search | ShowAll | Export, parent)
+{
+    setButtonTexts(QStringLiteral("添加员工"), QStringLiteral("编辑员工"),
+                   QStringLiteral("删除员工"));
+}
+
+// Deleting an employee and exporting the list take the right the employee dialog takes.
+bool CYuangongView::checkRecordRight()
+{
+    return accounts::checkDialogRight(m_conn, CYuangongDlg::EmployeesRight, this);
+}
+
+QList<ui::ListColumn> CYuangongView::columns() const
+{
+    const Grid::CellSource bound = [](const db::Recordset &rs) {
+        return rs.flag(u"bangding") ? QStringLiteral("是") : QStringLiteral("否");
+    };
+    return {
+        { QString(), 0, Grid::idField(QStringLiteral("ygid")) },
+        { QStringLiteral("工    号"), 1200, Grid::field(QStringLiteral("bianhao")) },
+        { QStringLiteral("姓    名"), 1200, Grid::field(QStringLiteral("ming")) },
+        { QStringLiteral("电    话"), 1200, Grid::field(QStringLiteral("tel")) },
+        { QStringLiteral("地    址"), 1800, Grid::field(QStringLiteral("dizhi")) },
+        { QStringLiteral("所属门店"), 1800, Grid::field(QStringLiteral("dian")) },
+        { QStringLiteral("级    别"), 1800, Grid::field(QStringLiteral("jibie")) },
+        { QStringLiteral("绑    定"), 800, bound, Qt::AlignCenter },
+    };
+}
+
+db::Sql CYuangongView::selectPart() const
+{
+    return db::Sql("select a.ygid,a.bianhao,a.ming,a.tel,a.dizhi,b.ming as dian,a.jibie,"
+                   "a.bangding from hy_yuangong a,hy_dian b where a.did=b.did and a.userid=?",
+                   { theApp.userid() });
+}
+
+db::Sql CYuangongView::orderPart() const
+{
+    return db::Sql(" order by a.ygid asc");
+}
+
+void CYuangongView::addRecord()
+{
+    CYuangongDlg dlg(this);
+    dlg.m_strMode = QStringLiteral("add");
+    platform::runDialog(&dlg);
+}
+
+bool CYuangongView::editRecord(const QString &key)
+{
+    CYuangongDlg dlg(this);
+    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_strYgid = key;
+    return platform::runDialog(&dlg) == QDialog::Accepted;
+}
+
+QString CYuangongView::deleteQuestion() const
+{
+    return QStringLiteral("确定要删除员工:");
+}
+
+int CYuangongView::nameColumn() const
+{
+    return 3;
+}
+
+QString CYuangongView::deleteRecord(const QString &key)
+{
+    return accounts::deleteEmployee(m_conn, theApp.userid(), key.toLongLong());
+}
+
+QString CYuangongView::searchKind() const
+{
+    return QStringLiteral("员工查询");
+}
+
+QList<ui::ExportColumn> CYuangongView::exportColumns() const
+{
+    return {
+        { QStringLiteral("员工编号"), Grid::field(QStringLiteral("bianhao")) },
+        { QStringLiteral("姓名"), Grid::field(QStringLiteral("ming")) },
+        { QStringLiteral("电话"), Grid::field(QStringLiteral("tel")) },
+        { QStringLiteral("地址"), Grid::field(QStringLiteral("dizhi")) },
+        { QStringLiteral("门店"), Grid::field(QStringLiteral("dian")) },
+        { QStringLiteral("级别"), Grid::field(QStringLiteral("jibie")) },
+    };
+}
+
+int CYuangongView::helpTopic() const
+{
+    return 5;
+}

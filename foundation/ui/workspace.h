@@ -1,0 +1,25 @@
+#pragma once
+// What a menu command is given to work in: the session, and the main window, in which it opens
+// its list windows and over which it shows its dialogs. The shell's main window is the one
+// workspace of the program; tests give their own.
+
+class QWidget;
+
+namespace tavelro {
+class Session;
+}
+
+namespace tavelro::ui {
+
+class Workspace
+{
+public:
+    virtual ~Workspace() = default;
+    virtual Session &session() = 0;
+    // The parent of the command's dialogs.
+    virtual QWidget *window() = 0;
+    // Shows a view in a new maximised child window; each call opens one more.
+    virtual void openView(QWidget *view) = 0;
+};
+
+} // namespace tavelro::ui

@@ -1,0 +1,9 @@
+#include "registration.h"
+
+namespace tavelro::members {
+
+void registerEngine()
+{
+}
+
+} // namespace tavelro::members
