@@ -1,7 +1,6 @@
 // The database layer on a real database: the embedded files and, when the run has a server,
 // PostgreSQL. Every test runs once per back end (see addBackendRows).
 
-#include "tests/support/seams.h"
 #include "tests/support/testservice.h"
 #include "tests/support/workstations.h"
 
@@ -42,6 +41,23 @@ qint64 countOf(Connection &c, const Sql &sql)
     Recordset rs = c.GetRecordset(sql);
     return rs.integer(u"n");
 }
+
+// The texts of the failed connects while it lives.
+class ConnectFailures
+{
+public:
+    ConnectFailures()
+        : m_previous(setConnectFailureReporter([this](const QString &text) { texts << text; }))
+    {
+    }
+    ~ConnectFailures() { setConnectFailureReporter(std::move(m_previous)); }
+    Q_DISABLE_COPY_MOVE(ConnectFailures)
+
+    QStringList texts;
+
+private:
+    ConnectFailureReporter m_previous;
+};
 
 bool fails(const std::function<void()> &f)
 {
@@ -441,7 +457,7 @@ private slots:
     {
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("needs no server: run once");
-        test::Seams seams;
+        ConnectFailures failures;
         // Nothing listens on port 1 of the loopback address.
         platform::setDatabaseOverride(QStringLiteral("postgresql://nobody:secret@127.0.0.1:1/none"));
         QElapsedTimer timer;
@@ -449,17 +465,16 @@ private slots:
         CAdoConn c;
         QVERIFY(!c.Connect());
         QCOMPARE(sharedConnectedFlag(), 0);
-        QCOMPARE(seams.messages.size(), 1);
-        QCOMPARE(seams.messages.first().caption, QStringLiteral("tavelro"));
-        QVERIFY(!seams.messages.first().text.contains(QStringLiteral("secret")));
+        QCOMPARE(failures.texts.size(), 1);
+        QVERIFY(!failures.texts.first().contains(QStringLiteral("secret")));
         // The failed connection is not tried again by the next query: it fails at once.
         QVERIFY(fails([&] { c.GetRecordset(Sql("select 1")); }));
-        QCOMPARE(seams.messages.size(), 1);
+        QCOMPARE(failures.texts.size(), 1);
         QVERIFY(timer.elapsed() < 10000);
 
         CAdoConnYonghu accounts;
         QVERIFY(fails([&] { accounts.GetRecordset(Sql("select * from yonghu")); }));
-        QCOMPARE(seams.messages.last().text, QStringLiteral("无法获得用户信息,请检测网络设置!"));
+        QCOMPARE(failures.texts.last(), QStringLiteral("无法获得用户信息,请检测网络设置!"));
         QCOMPARE(sharedConnectedFlag(), 0);
         platform::clearDatabaseOverride();
     }
@@ -482,7 +497,7 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QByteArray, content);
         test::TestService service(Backend::Sqlite);
-        test::Seams seams;
+        ConnectFailures failures;
         const QString file = DbConfig::current().embeddedFile();
         const QString expected = QStringLiteral("无法打开数据库文件 ") + file;
         QVERIFY(QFile::remove(file));
@@ -502,7 +517,7 @@ private slots:
 
         CAdoConn c;
         QVERIFY(!c.Connect());
-        QCOMPARE(seams.messages.last().text, expected);
+        QCOMPARE(failures.texts.last(), expected);
         QCOMPARE(sharedConnectedFlag(), 0);
         leftAlone(); // the connection made no empty database
 
