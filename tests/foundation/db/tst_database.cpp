@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <numeric>
+
 using namespace tavelro;
 using namespace tavelro::db;
 
@@ -356,6 +358,100 @@ private slots:
         members.first();
         QVERIFY(fails([&] { members.text(u"no_such_column"); }));
         QCOMPARE(members.text(u"BIANHAO"), QStringLiteral("K1"));  // names are case-insensitive
+    }
+
+    void aCursorHandsOutEveryRecordOncePageByPage_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("pageRows");
+        QTest::addRow("none") << 0 << 3;
+        QTest::addRow("one page, short") << 2 << 3;
+        QTest::addRow("exactly one page") << 3 << 3;
+        QTest::addRow("pages and a rest") << 7 << 3;
+        QTest::addRow("a record a page") << 4 << 1;
+    }
+
+    void aCursorHandsOutEveryRecordOncePageByPage()
+    {
+        QFETCH(int, records);
+        QFETCH(int, pageRows);
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QStringList expected;
+        for (int i = 1; i <= records; ++i) {
+            expected << QStringLiteral("K%1").arg(i);
+            addMember(c, service.userid, expected.last());
+        }
+        Cursor cursor = c.openCursor(
+            Sql("select bianhao from hy_hy where userid=? order by bianhao", {service.userid}));
+        QStringList seen;
+        QList<int> positions;
+        while (!cursor.atEnd()) {
+            Recordset page = cursor.fetch(pageRows);
+            QVERIFY(page.size() >= 1 && page.size() <= pageRows);
+            for (; !page.atEnd(); page.next()) {
+                positions << page.position();
+                seen << page.text(u"bianhao");
+            }
+        }
+        QCOMPARE(seen, expected);
+        QList<int> counted(records);
+        std::iota(counted.begin(), counted.end(), 0);
+        QCOMPARE(positions, counted); // the pages go on counting
+        QCOMPARE(cursor.fetched(), records);
+        QVERIFY(cursor.fetch(pageRows).isEmpty());
+        QVERIFY(fails([&] { c.openCursor(Sql("select no_such_column from hy_hy")); }));
+    }
+
+    // A list keeps its cursor while the window goes on working on the same connection.
+    void aCursorGoesOnWhileItsConnectionWorks()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QStringList expected;
+        for (int i = 1; i <= 6; ++i) {
+            expected << QStringLiteral("K%1").arg(i);
+            addMember(c, service.userid, expected.last());
+        }
+        Cursor cursor = c.openCursor(
+            Sql("select bianhao from hy_hy where userid=? order by bianhao", {service.userid}));
+        QStringList seen;
+        const auto take = [&](int n) {
+            for (Recordset page = cursor.fetch(n); !page.atEnd(); page.next())
+                seen << page.text(u"bianhao");
+        };
+        take(2);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {service.userid})), 6);
+        take(1);
+        {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("L1"));
+            t.commit();
+        }
+        take(1);
+        {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("L2"));
+        }
+        take(100);
+        QVERIFY(cursor.atEnd());
+        // Whether the embedded back end shows the member added meanwhile is its own affair.
+        seen.removeAll(QStringLiteral("L1"));
+        QCOMPARE(seen, expected);
+    }
+
+    void closingTheConnectionEndsItsCursors()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        for (int i = 1; i <= 3; ++i)
+            addMember(c, service.userid, QStringLiteral("K%1").arg(i));
+        Cursor cursor = c.openCursor(Sql("select bianhao from hy_hy where userid=?", {service.userid}));
+        QCOMPARE(cursor.fetch(1).size(), 1);
+        c.close();
+        QVERIFY(cursor.atEnd());
+        QVERIFY(cursor.fetch(5).isEmpty());
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {service.userid})), 3);
     }
 
     void dateIdiomsAgreeOnBothBackEnds()
