@@ -87,3 +87,15 @@ function(tavelro_check_layers)
         endforeach()
     endforeach()
 endfunction()
+
+# A program of the engine (the headless service, an engine test) must load no window module when
+# it runs, whatever its links say: the script reads what the program needs with ldd and fails when
+# Qt's Gui or Widgets (or a module above them) is among it.
+set(TAVELRO_NO_WINDOWS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NoWindows.cmake)
+
+# Checks a program after every build of it; the build fails when it loads a window module.
+function(tavelro_engine_program target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -P ${TAVELRO_NO_WINDOWS_SCRIPT}
+        VERBATIM)
+endfunction()

@@ -1,12 +1,17 @@
 // Filling the grid with 100,000 rows of eight columns: opened from a recordset as the list windows
 // do (the first page now, the rest as the operator scrolls), filled from a recordset at once as the
 // picker does, and from ready texts, to tell the reading of the records from the model's own cost.
-// Prints the medians of several rounds.
+// Then the same list from a database, query included: read in full into a recordset and opened,
+// against opened from a cursor that reads the first page only, and against every row through the
+// cursor. The database cases run on the embedded back end and, when TAVELRO_TEST_PG names a
+// server, on PostgreSQL; their rounds alternate which side goes first. Prints the medians.
 //
 //     QT_QPA_PLATFORM=offscreen build/bin/bench_grid [rounds]
 
+#include "foundation/db/adoconn.h"
 #include "foundation/ui/grid.h"
 #include "tests/foundation/ui/generatedrows.h"
+#include "tests/support/testservice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,12 +31,76 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// One text for the in-memory rows and the database's, which takes literal statements only.
+#define MEMBER_COLUMNS                                                                             \
+    "i as hyid, 'K' || i as bianhao, '会员' || i as ming, '金卡' as lei, '138' || i as dianhua, "  \
+    "'东街' || i || '号' as dizhi, cast(i as bigint)*1000000 as yufu"
+
 db::Recordset members()
 {
-    return test::generatedRows(
-        Rows,
-        QStringLiteral("i as hyid, 'K' || i as bianhao, '会员' || i as ming, '金卡' as lei, "
-                       "'138' || i as dianhua, '东街' || i || '号' as dizhi, i*1000000 as yufu"));
+    return test::generatedRows(Rows, QString::fromUtf8(MEMBER_COLUMNS));
+}
+
+db::Sql membersQuery()
+{
+    return db::Sql("with recursive r(i) as (select 1 union all select i+1 from r where i<?) "
+                   "select " MEMBER_COLUMNS " from r",
+                   {Rows});
+}
+
+// The list window's way and the cursor's, on one back end.
+void fromTheDatabase(db::Backend backend, Grid &grid, const QList<Grid::CellSource> &sources,
+                     int rounds)
+{
+    test::TestService service(backend);
+    db::CAdoConn conn;
+    const db::Sql sql = membersQuery();
+    std::vector<double> recordset, cursor, cursorAll;
+    QElapsedTimer t;
+    const auto viaRecordset = [&] {
+        t.start();
+        grid.load(conn.GetRecordset(sql), sources);
+        QApplication::processEvents();
+        recordset.push_back(t.nsecsElapsed() / 1e6);
+    };
+    const auto viaCursor = [&] {
+        t.start();
+        grid.load(conn.openCursor(sql), sources);
+        QApplication::processEvents();
+        cursor.push_back(t.nsecsElapsed() / 1e6);
+        if (grid.rowCount() != Grid::PageRows)
+            qFatal("the cursor load showed %d rows", grid.rowCount());
+
+        t.start();
+        grid.load(conn.openCursor(sql), sources);
+        grid.fetchAll();
+        QApplication::processEvents();
+        cursorAll.push_back(t.nsecsElapsed() / 1e6);
+        if (grid.rowCount() != Rows)
+            qFatal("the cursor fetched %d rows", grid.rowCount());
+    };
+    viaRecordset(); // warm-up
+    viaCursor();
+    recordset.clear();
+    cursor.clear();
+    cursorAll.clear();
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            viaRecordset();
+            viaCursor();
+        } else {
+            viaCursor();
+            viaRecordset();
+        }
+    }
+    const QString name = backend == db::Backend::Sqlite ? QStringLiteral("embedded")
+                                                        : QStringLiteral("PostgreSQL");
+    QTextStream(stdout) << name << ": query 100000 rows into a recordset, first page shown: "
+                        << median(recordset) << " ms\n"
+                        << name << ": open a cursor on them, first page shown:           "
+                        << median(cursor) << " ms\n"
+                        << name << ": open a cursor on them, every row fetched:          "
+                        << median(cursorAll) << " ms\n";
 }
 
 } // namespace
@@ -87,5 +156,8 @@ int main(int argc, char **argv)
     QTextStream(stdout) << "open 100000 rows from a recordset: " << median(opened) << " ms\n"
                         << "fill 100000 rows from a recordset: " << median(fromRecords) << " ms\n"
                         << "fill 100000 rows from texts:       " << median(fromTexts) << " ms\n";
+    fromTheDatabase(db::Backend::Sqlite, grid, sources, rounds);
+    if (test::postgresAvailable())
+        fromTheDatabase(db::Backend::Postgres, grid, sources, rounds);
     return 0;
 }

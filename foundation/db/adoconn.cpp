@@ -73,6 +73,7 @@ Connection::~Connection()
 void Connection::close()
 {
     m_statements.clear();
+    endCursors();
     if (m_name.isEmpty())
         return;
     {

@@ -4,6 +4,7 @@
 // Failures throw DbError; a failed connect also reports its text, once (see
 // setConnectFailureReporter()).
 
+#include "cursor.h"
 #include "dbconfig.h"
 #include "model.h"
 #include "recordset.h"
@@ -44,6 +45,9 @@ public:
 
     // Runs a query and returns all of its rows. Connects first when the object never connected.
     Recordset GetRecordset(const Sql &sql);
+    // Runs a query and hands its rows out a page at a time (see cursor.h). Connects first when
+    // the object never connected.
+    Cursor openCursor(const Sql &sql);
     // Runs a statement and returns the number of rows it changed.
     int ExecuteSql(const Sql &sql);
     // Adds a row and returns its new key (0 for a table without one). Table and column names are
@@ -103,6 +107,8 @@ private:
     Statement &run(const Sql &sql);
     Statement &run(const Sql::Rendered &r, bool forwardOnly = true);
     void execPlain(const QString &text);
+    // Ends the open cursors, so none holds a statement on a connection that goes.
+    void endCursors();
     [[noreturn]] void fail(const QSqlError &error, const Sql::Rendered &r);
 
     void begin();
@@ -119,6 +125,7 @@ private:
     QString m_connectError;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     std::unordered_map<QString, std::vector<InsertStatement>> m_inserts;
+    std::vector<std::weak_ptr<Cursor::State>> m_cursors;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_undo;

@@ -56,6 +56,7 @@ struct Recordset::Data : QSharedData
     std::shared_ptr<const Header> header = noColumns();
     std::vector<QVariant> cells;
     int rows = 0;
+    int firstPosition = 0; // of a cursor's page
 };
 
 Recordset::Recordset() : d(new Data) {}
@@ -93,6 +94,18 @@ Recordset Recordset::fromQuery(QSqlQuery &query, std::shared_ptr<const Header> h
     return rs;
 }
 
+Recordset Recordset::page(std::shared_ptr<const Header> header, int firstPosition,
+                          std::vector<QVariant> cells, int rows)
+{
+    Recordset rs;
+    if (header)
+        rs.d->header = std::move(header);
+    rs.d->cells = std::move(cells);
+    rs.d->rows = rows;
+    rs.d->firstPosition = firstPosition;
+    return rs;
+}
+
 bool Recordset::isEmpty() const { return d->rows == 0; }
 int Recordset::size() const { return d->rows; }
 bool Recordset::atEnd() const { return m_row >= size(); }
@@ -102,8 +115,9 @@ void Recordset::next()
         ++m_row;
 }
 void Recordset::first() { m_row = 0; }
-int Recordset::position() const { return m_row; }
-void Recordset::seek(int row) { m_row = qBound(0, row, size()); }
+int Recordset::position() const { return d->firstPosition + m_row; }
+void Recordset::seek(int row) { m_row = qBound(0, row - d->firstPosition, size()); }
+int Recordset::remaining() const { return size() - m_row; }
 QStringList Recordset::columnNames() const { return d->header->names; }
 
 bool Recordset::hasColumn(QStringView name) const

@@ -39,14 +39,22 @@ public:
     static std::shared_ptr<const Header> headerOf(const QSqlQuery &query);
     // Reads every row of an executed query.
     static Recordset fromQuery(QSqlQuery &query, std::shared_ptr<const Header> header = {});
+    // One page of a longer result (see Cursor): `rows` records of `cells`, row after row, the
+    // first of them the result's record number `firstPosition`.
+    static Recordset page(std::shared_ptr<const Header> header, int firstPosition,
+                          std::vector<QVariant> cells, int rows);
 
     bool isEmpty() const;
     int size() const;       // the exact number of rows
     bool atEnd() const;     // past the last row (also true when there are no rows)
     void next();
     void first();
+    // The current record's number in its result, from 0; a cursor's later pages go on counting
+    // where the page before them stopped. seek() takes the same numbers.
     int position() const;
     void seek(int row);
+    // The records from the current one to the end.
+    int remaining() const;
 
     QStringList columnNames() const;
     bool hasColumn(QStringView name) const;

@@ -1,4 +1,5 @@
 #include "grid.h"
+#include "guard.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -15,6 +16,8 @@ namespace tavelro::ui {
 namespace {
 // The rows from the top measured for the columns' widths, besides those in view.
 constexpr int SampleRows = 200;
+// The most records a fetch of everything asks a cursor for at once.
+constexpr int CursorChunkRows = 20 * Grid::PageRows;
 } // namespace
 
 // Values row after row in one list, a column's width apart, so 100,000 rows take one allocation
@@ -92,7 +95,7 @@ public:
 
     bool canFetchMore(const QModelIndex &parent) const override
     {
-        return !parent.isValid() && loading && !fetching && !pending.atEnd();
+        return !parent.isValid() && loading && !fetching && (!pending.atEnd() || !cursor.atEnd());
     }
 
     void fetchMore(const QModelIndex &parent) override
@@ -109,16 +112,19 @@ public:
         if (fetching)
             return;
         const QScopedValueRollback guard(fetching, true);
-        const db::Recordset firstRecord = pending;
         const qsizetype width = headers.size();
-        const qsizetype pageRows = qMin(count, qsizetype(pending.size() - pending.position()));
-        // The new rows' values go in behind the rows the model has, unseen until counted.
-        cells.reserve(cells.size() + pageRows * width);
+        // The records of each recordset this fetch read from, for the hook.
+        QList<std::pair<db::Recordset, qsizetype>> runs;
         qsizetype read = 0;
-        for (; !pending.atEnd() && read < count; pending.next(), ++read) {
-            for (qsizetype col = 0; col < width; ++col) {
-                const Grid::CellSource &source = sources.value(col);
-                cells.append(source ? source(pending) : QVariant());
+        while (read < count && nextRecords(count - read)) {
+            runs.append({ pending, 0 });
+            // The new rows' values go in behind the rows the model has, unseen until counted.
+            cells.reserve(cells.size() + qMin(count - read, qsizetype(pending.remaining())) * width);
+            for (; !pending.atEnd() && read < count; pending.next(), ++read, ++runs.last().second) {
+                for (qsizetype col = 0; col < width; ++col) {
+                    const Grid::CellSource &source = sources.value(col);
+                    cells.append(source ? source(pending) : QVariant());
+                }
             }
         }
         if (read == 0)
@@ -130,15 +136,40 @@ public:
         if (!hook)
             return;
         // The rows are in before the hook writes to them.
-        db::Recordset rs = firstRecord;
-        for (int row = first; row < rowCount(); ++row, rs.next())
-            hook(row, rs);
+        int row = first;
+        for (auto &[rs, n] : runs) {
+            for (; n > 0; --n, ++row, rs.next())
+                hook(row, rs);
+        }
     }
 
-    void load(db::Recordset rs, QList<Grid::CellSource> columns, Grid::RowHook rowHook)
+    // Makes sure `pending` stands on a record, asking the cursor for up to `wanted` more when
+    // the records in hand are used up; false when the load has none left.
+    bool nextRecords(qsizetype wanted)
+    {
+        if (!pending.atEnd())
+            return true;
+        if (cursor.atEnd())
+            return false;
+        try {
+            pending = cursor.fetch(int(qMin(wanted, qsizetype(CursorChunkRows))));
+        } catch (const db::DbError &e) {
+            // The view asks for rows from its paint and scroll events, where an error cannot
+            // unwind: the list keeps what it has and the operator hears why it stops.
+            cursor = {};
+            pending = {};
+            showDbError(e, grid);
+            return false;
+        }
+        return !pending.atEnd();
+    }
+
+    void load(db::Recordset rs, db::Cursor rest, QList<Grid::CellSource> columns,
+              Grid::RowHook rowHook)
     {
         reset({});
         pending = std::move(rs);
+        cursor = std::move(rest);
         sources = std::move(columns);
         hook = std::move(rowHook);
         loading = true;
@@ -148,6 +179,7 @@ public:
     {
         loading = false;
         pending = {};
+        cursor = {};
         sources.clear();
         hook = {};
     }
@@ -233,6 +265,7 @@ public:
     bool loading = false;
     bool fetching = false;
     db::Recordset pending; // on the next record to read
+    db::Cursor cursor; // the records after those of pending
     QList<Grid::CellSource> sources;
     Grid::RowHook hook;
 };
@@ -544,14 +577,21 @@ QString Grid::displayText(const QVariant &value)
 
 void Grid::fill(db::Recordset rs, const QList<CellSource> &columns)
 {
-    m_model->load(std::move(rs), columns, {});
+    m_model->load(std::move(rs), {}, columns, {});
     fetchAll();
     fitColumns();
 }
 
 void Grid::load(db::Recordset rs, const QList<CellSource> &columns, RowHook hook)
 {
-    m_model->load(std::move(rs), columns, std::move(hook));
+    m_model->load(std::move(rs), {}, columns, std::move(hook));
+    m_model->fetch(PageRows);
+    fitColumns();
+}
+
+void Grid::load(db::Cursor cursor, const QList<CellSource> &columns, RowHook hook)
+{
+    m_model->load({}, std::move(cursor), columns, std::move(hook));
     m_model->fetch(PageRows);
     fitColumns();
 }

@@ -13,7 +13,8 @@
 //
 // fill() puts every record in at once; load() puts in the first page and the rest a page at a
 // time as the operator scrolls towards the end (the model's canFetchMore/fetchMore), so a list of
-// 100,000 records opens as fast as one of a few hundred. rowCount() counts the rows in so far.
+// 100,000 records opens as fast as one of a few hundred. Loaded from a cursor, the grid reads
+// the records themselves only as it needs them too. rowCount() counts the rows in so far.
 //
 // A column of width 0 is hidden but still holds its values: windows keep the row's id there.
 //
@@ -22,6 +23,7 @@
 // view, and what room is left goes to all of them. Only a sample of rows is measured, so a fill
 // of 100,000 rows costs no more than one of a few hundred.
 
+#include "foundation/db/cursor.h"
 #include "foundation/db/recordset.h"
 
 #include <QColor>
@@ -107,6 +109,9 @@ public:
     // Like fill, but the rows come in a page at a time: the first page now, the next ones as the
     // view reaches the end of those in, or at fetchAll().
     void load(db::Recordset rs, const QList<CellSource> &columns, RowHook hook = {});
+    // Like load, reading the records from the cursor a page at a time. A database error on the
+    // way ends the load with the rows in so far and is shown as every database error is.
+    void load(db::Cursor cursor, const QList<CellSource> &columns, RowHook hook = {});
     // Whether a load still holds records that are not rows yet.
     bool canFetchMore() const;
     // Brings in every record a load still holds, for work that needs all of them.

@@ -226,7 +226,7 @@ void ListWindow::FillGrid()
         widths << (i == 0 ? 0 : Grid::fromTwips(cols[i].twips));
         sources << cols[i].source;
     }
-    const db::Recordset rs = m_conn.GetRecordset(query());
+    db::Cursor cursor = m_conn.openCursor(query());
     m_grid->setColumns(headers, widths);
     m_grid->setIdColumn(1);
     m_grid->setColumnAlignment(0, Qt::AlignCenter);
@@ -234,13 +234,13 @@ void ListWindow::FillGrid()
         if (cols[i].alignment)
             m_grid->setColumnAlignment(i + 1, cols[i].alignment);
     }
-    if (rs.isEmpty()) {
+    if (cursor.atEnd()) {
         // The header over one empty row, as an empty list has always looked.
         m_grid->setRowCount(1);
         return;
     }
     // A long list shows its first page at once and reads on as the operator scrolls.
-    m_grid->load(rs, sources,
+    m_grid->load(std::move(cursor), sources,
                  [this](int row, const db::Recordset &record) { decorateRow(row, record); });
 }
 

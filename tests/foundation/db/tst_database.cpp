@@ -1,7 +1,6 @@
 // The database layer on a real database: the embedded files and, when the run has a server,
 // PostgreSQL. Every test runs once per back end (see addBackendRows).
 
-#include "tests/support/seams.h"
 #include "tests/support/testservice.h"
 #include "tests/support/workstations.h"
 
@@ -23,6 +22,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <numeric>
+
 using namespace tavelro;
 using namespace tavelro::db;
 
@@ -42,6 +43,23 @@ qint64 countOf(Connection &c, const Sql &sql)
     Recordset rs = c.GetRecordset(sql);
     return rs.integer(u"n");
 }
+
+// The texts of the failed connects while it lives.
+class ConnectFailures
+{
+public:
+    ConnectFailures()
+        : m_previous(setConnectFailureReporter([this](const QString &text) { texts << text; }))
+    {
+    }
+    ~ConnectFailures() { setConnectFailureReporter(std::move(m_previous)); }
+    Q_DISABLE_COPY_MOVE(ConnectFailures)
+
+    QStringList texts;
+
+private:
+    ConnectFailureReporter m_previous;
+};
 
 bool fails(const std::function<void()> &f)
 {
@@ -342,6 +360,100 @@ private slots:
         QCOMPARE(members.text(u"BIANHAO"), QStringLiteral("K1"));  // names are case-insensitive
     }
 
+    void aCursorHandsOutEveryRecordOncePageByPage_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("pageRows");
+        QTest::addRow("none") << 0 << 3;
+        QTest::addRow("one page, short") << 2 << 3;
+        QTest::addRow("exactly one page") << 3 << 3;
+        QTest::addRow("pages and a rest") << 7 << 3;
+        QTest::addRow("a record a page") << 4 << 1;
+    }
+
+    void aCursorHandsOutEveryRecordOncePageByPage()
+    {
+        QFETCH(int, records);
+        QFETCH(int, pageRows);
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QStringList expected;
+        for (int i = 1; i <= records; ++i) {
+            expected << QStringLiteral("K%1").arg(i);
+            addMember(c, service.userid, expected.last());
+        }
+        Cursor cursor = c.openCursor(
+            Sql("select bianhao from hy_hy where userid=? order by bianhao", {service.userid}));
+        QStringList seen;
+        QList<int> positions;
+        while (!cursor.atEnd()) {
+            Recordset page = cursor.fetch(pageRows);
+            QVERIFY(page.size() >= 1 && page.size() <= pageRows);
+            for (; !page.atEnd(); page.next()) {
+                positions << page.position();
+                seen << page.text(u"bianhao");
+            }
+        }
+        QCOMPARE(seen, expected);
+        QList<int> counted(records);
+        std::iota(counted.begin(), counted.end(), 0);
+        QCOMPARE(positions, counted); // the pages go on counting
+        QCOMPARE(cursor.fetched(), records);
+        QVERIFY(cursor.fetch(pageRows).isEmpty());
+        QVERIFY(fails([&] { c.openCursor(Sql("select no_such_column from hy_hy")); }));
+    }
+
+    // A list keeps its cursor while the window goes on working on the same connection.
+    void aCursorGoesOnWhileItsConnectionWorks()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QStringList expected;
+        for (int i = 1; i <= 6; ++i) {
+            expected << QStringLiteral("K%1").arg(i);
+            addMember(c, service.userid, expected.last());
+        }
+        Cursor cursor = c.openCursor(
+            Sql("select bianhao from hy_hy where userid=? order by bianhao", {service.userid}));
+        QStringList seen;
+        const auto take = [&](int n) {
+            for (Recordset page = cursor.fetch(n); !page.atEnd(); page.next())
+                seen << page.text(u"bianhao");
+        };
+        take(2);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {service.userid})), 6);
+        take(1);
+        {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("L1"));
+            t.commit();
+        }
+        take(1);
+        {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("L2"));
+        }
+        take(100);
+        QVERIFY(cursor.atEnd());
+        // Whether the embedded back end shows the member added meanwhile is its own affair.
+        seen.removeAll(QStringLiteral("L1"));
+        QCOMPARE(seen, expected);
+    }
+
+    void closingTheConnectionEndsItsCursors()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        for (int i = 1; i <= 3; ++i)
+            addMember(c, service.userid, QStringLiteral("K%1").arg(i));
+        Cursor cursor = c.openCursor(Sql("select bianhao from hy_hy where userid=?", {service.userid}));
+        QCOMPARE(cursor.fetch(1).size(), 1);
+        c.close();
+        QVERIFY(cursor.atEnd());
+        QVERIFY(cursor.fetch(5).isEmpty());
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {service.userid})), 3);
+    }
+
     void dateIdiomsAgreeOnBothBackEnds()
     {
         test::TestService service(test::currentBackend());
@@ -441,7 +553,7 @@ private slots:
     {
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("needs no server: run once");
-        test::Seams seams;
+        ConnectFailures failures;
         // Nothing listens on port 1 of the loopback address.
         platform::setDatabaseOverride(QStringLiteral("postgresql://nobody:secret@127.0.0.1:1/none"));
         QElapsedTimer timer;
@@ -449,17 +561,16 @@ private slots:
         CAdoConn c;
         QVERIFY(!c.Connect());
         QCOMPARE(sharedConnectedFlag(), 0);
-        QCOMPARE(seams.messages.size(), 1);
-        QCOMPARE(seams.messages.first().caption, QStringLiteral("tavelro"));
-        QVERIFY(!seams.messages.first().text.contains(QStringLiteral("secret")));
+        QCOMPARE(failures.texts.size(), 1);
+        QVERIFY(!failures.texts.first().contains(QStringLiteral("secret")));
         // The failed connection is not tried again by the next query: it fails at once.
         QVERIFY(fails([&] { c.GetRecordset(Sql("select 1")); }));
-        QCOMPARE(seams.messages.size(), 1);
+        QCOMPARE(failures.texts.size(), 1);
         QVERIFY(timer.elapsed() < 10000);
 
         CAdoConnYonghu accounts;
         QVERIFY(fails([&] { accounts.GetRecordset(Sql("select * from yonghu")); }));
-        QCOMPARE(seams.messages.last().text, QStringLiteral("无法获得用户信息,请检测网络设置!"));
+        QCOMPARE(failures.texts.last(), QStringLiteral("无法获得用户信息,请检测网络设置!"));
         QCOMPARE(sharedConnectedFlag(), 0);
         platform::clearDatabaseOverride();
     }
@@ -482,7 +593,7 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QByteArray, content);
         test::TestService service(Backend::Sqlite);
-        test::Seams seams;
+        ConnectFailures failures;
         const QString file = DbConfig::current().embeddedFile();
         const QString expected = QStringLiteral("无法打开数据库文件 ") + file;
         QVERIFY(QFile::remove(file));
@@ -502,7 +613,7 @@ private slots:
 
         CAdoConn c;
         QVERIFY(!c.Connect());
-        QCOMPARE(seams.messages.last().text, expected);
+        QCOMPARE(failures.texts.last(), expected);
         QCOMPARE(sharedConnectedFlag(), 0);
         leftAlone(); // the connection made no empty database
 

@@ -6,7 +6,6 @@
 #include "foundation/util/qrcode/qrcode.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,9 +52,6 @@ bool decodeFormatWord(int word, int *level, int *mask);
 QByteArray readStream(const QrModules &modules, const Placement &placement, int mask);
 // Whether every block of the stream is a Reed-Solomon codeword (all syndromes zero).
 bool blocksAreCodewords(const QByteArray &stream, const Placement &placement, QString *why = nullptr);
-
-// The symbol drawn with a light margin, for a reader.
-QImage renderSymbol(const QrModules &modules, int modulePixels = 3, int marginModules = 4);
 
 // Reproducible random bytes for a seed.
 QByteArray randomBytes(qsizetype length, quint32 seed);

@@ -1,19 +1,14 @@
-// The encoder's own behaviour: settings, version choice, the codewords it places, its mask choice,
-// its refusals, and the picture the login dialogs show. The symbols are checked by reading them back
-// through the table files, not by trusting the encoder's internals.
+// The encoder's own behaviour: settings, version choice, the codewords it places, its mask choice and
+// its refusals (the picture the login dialogs show has tst_qrpicture). The symbols are checked by
+// reading them back through the table files, not by trusting the encoder's internals.
 
 #include "qrtestsupport.h"
 
-#include "foundation/platform/paths.h"
-#include "foundation/util/gbk.h"
 #include "foundation/util/qrcode/qrcode.h"
-#include "foundation/util/qrcode/qrpicture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,11 +126,6 @@ private slots:
     void damagedTables_data();
     void damagedTables();
     void worksFromAnyCurrentDirectory();
-    void pictureLayout();
-    void pictureStaysWhite_data();
-    void pictureStaysWhite();
-    void savedPicture();
-    void savedPictureReportsWriteFailure();
 };
 
 void TestQrcode::settings()
@@ -567,91 +557,6 @@ void TestQrcode::worksFromAnyCurrentDirectory()
 
     QCOMPARE(modules.size(), 25);
     QCOMPARE(QDir(folder).canonicalPath(), QDir(tableFolder()).canonicalPath());
-}
-
-void TestQrcode::pictureLayout()
-{
-    const QByteArray text = tavelro::gbk::encode(
-            QStringLiteral(u"http://127.0.0.1:52221/yz_duanxin/action_log.asp?action=log&门店=青禾坊"));
-    QString error;
-    const QImage picture = tavelro::drawQrPicture(text, &error);
-    QVERIFY2(!picture.isNull(), qPrintable(error));
-    QCOMPARE(picture.size(), QSize(140, 140));
-
-    const QrModules modules = encode('B', 'M', 7, text);
-    QCOMPARE(modules.size(), 45);
-    for (int py = 0; py < 140; ++py) {
-        for (int px = 0; px < 140; ++px) {
-            const int x = (px - 2) / 3;
-            const int y = (py - 2) / 3;
-            const bool inside = px >= 2 && py >= 2 && x < 45 && y < 45;
-            const QRgb expected = inside && modules[x][y] ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-            if (picture.pixel(px, py) != expected)
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2)").arg(px).arg(py)));
-        }
-    }
-}
-
-void TestQrcode::pictureStaysWhite_data()
-{
-    QTest::addColumn<QByteArray>("text");
-
-    QTest::addRow("empty") << QByteArray();
-    QTest::addRow("120 bytes") << QByteArray(120, 'a');
-    QTest::addRow("60 Chinese characters") << tavelro::gbk::encode(QString(60, QChar(0x9752)));
-}
-
-void TestQrcode::pictureStaysWhite()
-{
-    QFETCH(QByteArray, text);
-
-    QString error;
-    const QImage picture = tavelro::drawQrPicture(text, &error);
-    QVERIFY(error.isEmpty());
-    QImage white(140, 140, picture.format());
-    white.fill(Qt::white);
-    QCOMPARE(picture, white);
-}
-
-void TestQrcode::savedPicture()
-{
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    tavelro::platform::setDataRootOverride(root.path());
-    const auto restore = qScopeGuard([] { tavelro::platform::setDataRootOverride({}); });
-
-    const QString expectedPath = root.filePath(QStringLiteral("QHF_YQB_Data/qrcode.bmp"));
-    for (const QString &text : { QStringLiteral(u"扫描二维码登录"), QStringLiteral(u"http://a/?b=c") }) {
-        QString error;
-        const QString path = tavelro::saveQrPicture(text, &error);
-        QVERIFY2(!path.isEmpty(), qPrintable(error));
-        QCOMPARE(QFileInfo(path).absoluteFilePath(), QFileInfo(expectedPath).absoluteFilePath());
-
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.read(2), QByteArray("BM"));
-        file.close();
-        const QImage saved(path, "BMP");
-        const QImage drawn = tavelro::drawQrPicture(tavelro::gbk::encode(text));
-        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), drawn);
-    }
-}
-
-void TestQrcode::savedPictureReportsWriteFailure()
-{
-    // A data root that is a file: the picture's folder cannot be made.
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QString blocker = root.filePath(QStringLiteral("file"));
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    tavelro::platform::setDataRootOverride(blocker);
-    const auto restore = qScopeGuard([] { tavelro::platform::setDataRootOverride({}); });
-
-    QString error;
-    QVERIFY(tavelro::saveQrPicture(QStringLiteral("abc"), &error).isEmpty());
-    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestQrcode)

@@ -3,6 +3,7 @@
 // it accepts, in ASCII and in Chinese (GBK bytes, as the system holds text); the encoder is also
 // tried at every version and level, filled to capacity, and in its numeric and alphanumeric modes.
 
+#include "qrrender.h"
 #include "qrtestsupport.h"
 
 #include "foundation/platform/paths.h"
