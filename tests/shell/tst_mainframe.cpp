@@ -9,6 +9,7 @@
 #include "shell/childframe.h"
 #include "shell/daohangview.h"
 #include "shell/mainframe.h"
+#include "shell/registration.h"
 #include "shell/tavelroapp.h"
 
 #include "accounts/windows/dengludlg.h"
@@ -158,6 +159,8 @@ private slots:
     {
         // Settings go to the test's own place, before anything reads them.
         QStandardPaths::setTestModeEnabled(true);
+        // The menu, tool bar and home page are what the subsystems registered.
+        tavelro::shell::registerWindows();
     }
 
     void init()
