@@ -192,6 +192,17 @@ void CMainFrame::OnTimer()
 {
     // The date stays that of the start; only the clock moves on past midnight.
     SetPaneText(1, platform::now().toString(u"HH:mm:ss"));
+    // A login writes the session; the status bar is the shell's and follows it.
+    followOperator();
+}
+
+void CMainFrame::followOperator()
+{
+    const QString bianhao = session().op().bianhao;
+    if (bianhao == m_shownOperator)
+        return;
+    m_shownOperator = bianhao;
+    SetPaneText(2, QStringLiteral("员工编号:") + bianhao);
 }
 
 QAction *CMainFrame::commandAction(QStringView caption) const

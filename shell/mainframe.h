@@ -65,12 +65,15 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void OnTimer();
+    // Shows the session's operator in pane 2 when another one logged in since it was shown.
+    void followOperator();
 
     QMdiArea *m_mdiArea = nullptr;
     QVector<QLabel *> m_panes;
     QHash<QString, QAction *> m_commandActions; // by caption
     QTimer m_clock;
     unsigned m_nAppLook = 0;
+    QString m_shownOperator;
 };
 
 // Builds the main window with its home page and the layout of the last run; the start-up shows it.

@@ -427,6 +427,12 @@ private slots:
         theApp.m_strBianhao = QStringLiteral("007");
         theApp.ShowOperatorStatus();
         QCOMPARE(frame->PaneText(2), QStringLiteral("员工编号:007"));
+
+        // A login that only writes the session shows in the pane all the same.
+        Operator next;
+        next.bianhao = QStringLiteral("008");
+        theApp.m_session.setOperator(next);
+        QTRY_COMPARE(frame->PaneText(2), QStringLiteral("员工编号:008"));
     }
 
     void theVisualStyleIsKeptBetweenRuns()
