@@ -144,10 +144,9 @@ void CMainFrame::buildToolBar()
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QList<ui::Command> buttons = ui::commands();
     buttons.removeIf([](const ui::Command &c) { return c.toolLabel.isEmpty(); });
-    std::stable_sort(buttons.begin(), buttons.end(),
-                     [](const ui::Command &a, const ui::Command &b) {
-                         return a.toolOrder < b.toolOrder;
-                     });
+    std::stable_sort(
+        buttons.begin(), buttons.end(),
+        [](const ui::Command &a, const ui::Command &b) { return a.toolOrder < b.toolOrder; });
     for (const ui::Command &button : buttons) {
         QAction *action = commandAction(button.caption);
         action->setIconText(button.toolLabel);
