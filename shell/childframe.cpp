@@ -1,5 +1,4 @@
 #include "childframe.h"
-#include "tavelrodoc.h"
 
 #include "foundation/desktop/messagebox.h"
 
@@ -9,15 +8,6 @@ CChildFrame::CChildFrame(QWidget *parent)
     : QMdiSubWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-}
-
-CChildFrame::~CChildFrame() = default;
-
-void CChildFrame::setDocument(std::unique_ptr<CTavelroDoc> doc)
-{
-    m_doc = std::move(doc);
-    if (m_doc)
-        setWindowTitle(m_doc->GetTitle());
 }
 
 QString CChildFrame::homePageTitle()

@@ -4,20 +4,12 @@
 // its title "系统导航", refuses to close: it stays for the whole run.
 
 #include <QMdiSubWindow>
-#include <memory>
-
-class CTavelroDoc;
 
 class CChildFrame : public QMdiSubWindow
 {
     Q_OBJECT
 public:
     explicit CChildFrame(QWidget *parent = nullptr);
-    ~CChildFrame() override;
-
-    // The home page's window owns its document; other windows have none.
-    void setDocument(std::unique_ptr<CTavelroDoc> doc);
-    CTavelroDoc *document() const { return m_doc.get(); }
 
     // The title of every home page window; such a window cannot be closed.
     static QString homePageTitle();
@@ -29,7 +21,4 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
-
-private:
-    std::unique_ptr<CTavelroDoc> m_doc;
 };

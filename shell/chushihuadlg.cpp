@@ -4,7 +4,6 @@
 
 #include "accounts/windows/formparts.h"
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/ui/icons.h"
 #include "foundation/ui/waitdlg.h"
@@ -41,12 +40,11 @@ CChushihuaDlg::CChushihuaDlg(QWidget *parent)
 
 void CChushihuaDlg::OnOK()
 {
-    try {
+    const bool deleted = ui::guarded(this, [] {
         auto box = ui::openWaitBox(nullptr, QStringLiteral("正在初始化,请稍候..."));
-        shell::deleteAccountRows(m_conn, theApp.userid(),
-                                 shell::initialisedTables());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+        shell::deleteAccountRows(theApp.conn(), theApp.userid(), shell::initialisedTables());
+    });
+    if (!deleted) {
         done(QDialog::Rejected);
         return;
     }

@@ -2,7 +2,6 @@
 // "系统初始化": the one confirmation before the account's journal, counters, stock movements and
 // configuration are deleted and the program starts anew. Closing the window cancels.
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/dialog.h"
 
 class QPushButton;
@@ -17,6 +16,5 @@ public:
     // the dialog ends cancelled.
     void OnOK();
 
-    tavelro::db::CAdoConn m_conn;
     QPushButton *m_btnOk = nullptr;
 };

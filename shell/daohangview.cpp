@@ -26,34 +26,14 @@ constexpr Tab tabs[] = {
     { CDaohangView::Chaxun, u"查询统计", 5, 52 }, { CDaohangView::Xitong, u"系统管理", 5, 63 },
 };
 
-struct Picture
+int groupOfTab(const QString &label)
 {
-    int group;
-    QStringView label;
-    QStringView command; // the menu command the picture runs
-    int x, y; // percent of the page
-};
-
-constexpr Picture pictures[] = {
-    { CDaohangView::Guanli, u"会员类型", u"会员类别", 30, 27 },
-    { CDaohangView::Guanli, u"会员管理", u"会员信息", 55, 27 },
-    { CDaohangView::Guanli, u"会员充值", u"会员充值", 75, 8 },
-    { CDaohangView::Guanli, u"会员续卡", u"会员续卡", 75, 30 },
-    { CDaohangView::Guanli, u"积分兑换", u"积分兑换", 75, 51 },
-    { CDaohangView::Duanxin, u"发送短信", u"发送短信", 30, 27 },
-    { CDaohangView::Duanxin, u"发件箱", u"服务中心", 55, 28 },
-    { CDaohangView::Duanxin, u"发送记录", u"服务中心", 75, 28 },
-    { CDaohangView::Chaxun, u"消费积分", u"会员积分状况", 33, 27 },
-    { CDaohangView::Chaxun, u"财务状况", u"会员财务状况", 55, 28 },
-    { CDaohangView::Chaxun, u"操作明细", u"会员操作流水", 75, 28 },
-    { CDaohangView::Xitong, u"权限设置", u"权限设置", 33, 27 },
-    { CDaohangView::Xitong, u"修改密码", u"修改密码", 55, 28 },
-    { CDaohangView::Xitong, u"访问官网", u"访问官网", 75, 28 },
-};
-
-// The diagrams' arrows, by index into pictures.
-constexpr std::pair<int, int> arrows[]
-    = { { 0, 1 }, { 1, 2 }, { 1, 3 }, { 1, 4 }, { 5, 6 }, { 6, 7 } };
+    for (const Tab &t : tabs) {
+        if (t.label == label)
+            return t.group;
+    }
+    return 0;
+}
 
 constexpr QSize TabSize(157, 40);
 constexpr QSize PictureSize(80, 80);
@@ -101,11 +81,16 @@ CDaohangView::CDaohangView(QWidget *parent)
     // A click on the selected tab counts again: the two tabs that act at once act every time.
     connect(m_tabs, &QButtonGroup::idClicked, this, &CDaohangView::OnTab);
 
-    for (int i = 0; i < int(std::size(pictures)); ++i) {
-        const Picture &pic = pictures[i];
+    for (const tavelro::ui::HomePicture &pic : tavelro::ui::homePictures()) {
+        const int group = groupOfTab(pic.tab);
+        if (group == 0)
+            continue;
+        const int i = m_pictures.size();
+        m_pictureEntries.append(pic);
+        m_pictureGroups.append(group);
         auto *button = new QToolButton(this);
-        button->setText(pic.label.toString());
-        button->setIcon(tavelro::ui::commandIcon(pic.command.toString()));
+        button->setText(pic.label);
+        button->setIcon(tavelro::ui::commandIcon(pic.command));
         button->setIconSize({ IconSide, IconSide });
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
@@ -113,6 +98,17 @@ CDaohangView::CDaohangView(QWidget *parent)
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QToolButton::clicked, this, [this, i] { OnPicture(i); });
         m_pictures.append(button);
+    }
+    // The arrows join pictures of one tab.
+    for (int to = 0; to < m_pictureEntries.size(); ++to) {
+        const tavelro::ui::HomePicture &pic = m_pictureEntries[to];
+        if (pic.arrowFrom.isEmpty())
+            continue;
+        for (int from = 0; from < m_pictureEntries.size(); ++from) {
+            if (m_pictureGroups[from] == m_pictureGroups[to]
+                && m_pictureEntries[from].label == pic.arrowFrom)
+                m_arrows.append({ from, to });
+        }
     }
     showGroup();
     layoutPictures();
@@ -150,7 +146,7 @@ void CDaohangView::OnTab(int group)
 void CDaohangView::OnPicture(int index)
 {
     // On the WeChat tab the member pictures are only its backdrop.
-    runCommand(m_group == Weixin ? QStringLiteral("微信平台") : pictures[index].command.toString());
+    runCommand(m_group == Weixin ? QStringLiteral("微信平台") : m_pictureEntries[index].command);
 }
 
 void CDaohangView::mousePressEvent(QMouseEvent *event)
@@ -180,7 +176,7 @@ void CDaohangView::showGroup()
     m_tabs->button(m_group)->setChecked(true);
     const int shown = shownGroup();
     for (int i = 0; i < m_pictures.size(); ++i)
-        m_pictures[i]->setVisible(pictures[i].group == shown);
+        m_pictures[i]->setVisible(m_pictureGroups[i] == shown);
     update();
 }
 
@@ -190,7 +186,7 @@ void CDaohangView::layoutPictures()
     for (const Tab &t : tabs)
         m_tabs->button(t.group)->move(place(area, t.x, t.y));
     for (int i = 0; i < m_pictures.size(); ++i)
-        m_pictures[i]->move(place(area, pictures[i].x, pictures[i].y));
+        m_pictures[i]->move(place(area, m_pictureEntries[i].x, m_pictureEntries[i].y));
 }
 
 void CDaohangView::resizeEvent(QResizeEvent *event)
@@ -212,8 +208,8 @@ void CDaohangView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0x3a70b8), 3));
     const int shown = shownGroup();
-    for (const auto &[from, to] : arrows) {
-        if (pictures[from].group != shown)
+    for (const auto &[from, to] : m_arrows) {
+        if (m_pictureGroups[from] != shown)
             continue;
         const QRect a = m_pictures[from]->geometry();
         const QRect b = m_pictures[to]->geometry();

@@ -1,10 +1,13 @@
 #pragma once
 // The home page: the navigation page the operator sees first, in the window titled "系统导航".
 // Six tabs on the left; the selected tab shows its features as large pictures joined by arrows.
-// A picture runs the menu command of its feature, so rights and availability are the menu's: a
+// The pictures are those the subsystems registered (ui::homePictures()). A picture runs the menu
+// command of its feature, so rights and availability are the menu's: a
 // command that is not available does nothing. Two tabs act at once: 会员消费 opens the checkout,
 // 微信平台 the WeChat platform page, and while either is selected any click on the page does so
 // again.
+
+#include "foundation/ui/commands.h"
 
 #include <QWidget>
 #include <functional>
@@ -49,6 +52,10 @@ private:
 
     int m_group = Guanli;
     QButtonGroup *m_tabs = nullptr;
-    QList<QToolButton *> m_pictures; // one per entry of the picture table, in its order
+    // The registered pictures of the tabs, each with its button and the group of its tab.
+    QList<tavelro::ui::HomePicture> m_pictureEntries;
+    QList<int> m_pictureGroups;
+    QList<QToolButton *> m_pictures;
+    QList<std::pair<int, int>> m_arrows; // by index into m_pictures
     CommandRunner m_runCommand;
 };

@@ -1,14 +1,13 @@
+#include "application.h"
 #include "tavelroapp.h"
 
 #include "foundation/desktop/messagebox.h"
 #include "foundation/ui/guard.h"
 #include "foundation/ui/icons.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    CTavelroApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("BCGP AppWizard-Generated Applications"));
     QApplication::setApplicationName(QStringLiteral("tavelro"));
     // Qt's own buttons and dialogs speak the operators' language.

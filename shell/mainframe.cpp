@@ -1,26 +1,13 @@
 #include "mainframe.h"
-#include "aboutdlg.h"
 #include "childframe.h"
-#include "chushihuadlg.h"
 #include "daohangview.h"
-#include "systemreset.h"
 #include "tavelroapp.h"
-#include "tavelrodoc.h"
 
-#include "accounts/windows/dengludlg.h"
-#include "accounts/windows/mimadlg.h"
-#include "accounts/windows/quanxiandlg.h"
 #include "accounts/engine/rights.h"
-#include "accounts/windows/shangdianview.h"
-#include "accounts/windows/yuangongview.h"
-#include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
-#include "foundation/platform/clock.h"
-#include "foundation/desktop/desktop.h"
-#include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
+#include "foundation/platform/clock.h"
 #include "foundation/platform/paths.h"
-#include "foundation/platform/process.h"
+#include "foundation/ui/commands.h"
 #include "foundation/ui/icons.h"
 #include "foundation/ui/waitdlg.h"
 
@@ -35,82 +22,11 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
-#include <QUrl>
+#include <algorithm>
 
 using namespace tavelro;
 
 namespace {
-
-using Handler = void (CMainFrame::*)();
-
-// One row a menu command, in the menu's order. A command without a handler is not available yet
-// and stays disabled; the subsystem that brings its window puts its handler here.
-struct Command
-{
-    QStringView popup; // empty: an item of the menu bar itself
-    QStringView caption;
-    QStringView right; // tested before the handler when the operator is an ordinary one
-    Handler handler;
-    bool separatorBefore;
-};
-
-constexpr Command commands[] = {
-    { u"会员管理", u"会员类别", {}, nullptr, false },
-    { u"会员管理", u"会员信息", {}, nullptr, false },
-    { u"会员管理", u"会员充值", {}, nullptr, false },
-    { u"会员管理", u"会员续卡", {}, nullptr, false },
-    { u"会员管理", u"会员消费", {}, nullptr, false },
-    { u"会员管理", u"计时消费", u"计时消费", nullptr, false },
-    { u"会员管理", u"积分兑换", {}, nullptr, false },
-    { u"基本信息", u"商品服务信息", {}, nullptr, false },
-    { u"基本信息", u"员工信息", {}, &CMainFrame::OnYuangongView, false },
-    { u"基本信息", u"门店信息", {}, &CMainFrame::OnShangdianView, false },
-    { u"商品进退货", u"进货单", {}, nullptr, false },
-    { u"商品进退货", u"退货单", {}, nullptr, false },
-    { u"短信平台", u"服务中心", {}, nullptr, false },
-    { u"短信平台", u"短信模板", {}, nullptr, false },
-    { u"短信平台", u"通讯录", {}, nullptr, false },
-    { u"短信平台", u"发送短信", {}, nullptr, false },
-    { {}, u"微信平台", {}, &CMainFrame::OnWeixin, false },
-    { u"数据查询", u"会员操作流水", u"会员操作流水", nullptr, false },
-    { u"数据查询", u"会员财务状况", u"会员财务状况", nullptr, false },
-    { u"数据查询", u"会员消费状况", u"会员消费状况", nullptr, false },
-    { u"数据查询", u"会员积分状况", u"会员积分状况", nullptr, false },
-    { u"数据查询", u"库存状况", u"库存状况", nullptr, true },
-    { u"系统管理", u"更换操作员", u"更换操作员", &CMainFrame::OnChangeOperator, false },
-    { u"系统管理", u"权限设置", {}, &CMainFrame::OnQuanxian, false },
-    { u"系统管理", u"修改密码", {}, &CMainFrame::OnMima, false },
-    { u"系统管理", u"系统初始化", {}, &CMainFrame::OnChushihua, false },
-    { u"系统管理", u"恢复默认配置", {}, &CMainFrame::OnRestoreDefaults, false },
-    { u"系统管理", u"小票配置", {}, nullptr, true },
-    { u"系统管理", u"导入2.0会员", {}, nullptr, true },
-    { u"系统管理", u"退出系统", {}, &CMainFrame::OnExitSystem, false },
-    { u"帮助(&H)", u"青禾坊会员云签本2.0", {}, &CMainFrame::OnAppAbout, false },
-    { u"帮助(&H)", u"版本升级", {}, &CMainFrame::OnCheckUpgrade, false },
-    { u"帮助(&H)", u"访问官网", {}, &CMainFrame::OnVisitSite, false },
-};
-
-// The tool bar's buttons: commands of the menu, some under a shorter label.
-struct ToolButton
-{
-    QStringView caption;
-    QStringView label;
-};
-
-constexpr ToolButton toolButtons[] = {
-    { u"会员信息", u"会员信息" },     { u"会员消费", u"会员消费" }, { u"会员充值", u"会员充值" },
-    { u"会员续卡", u"会员续卡" },     { u"服务中心", u"短信平台" }, { u"发送短信", u"发送短信" },
-    { u"会员操作流水", u"操作流水" }, { u"退出系统", u"退出系统" },
-};
-
-int commandIndex(QStringView caption)
-{
-    for (int i = 0; i < int(std::size(commands)); ++i) {
-        if (commands[i].caption == caption)
-            return i;
-    }
-    return -1;
-}
 
 // The visual styles the operator's choice is kept as. Each maps onto Fusion with a palette close
 // to the look's colours.
@@ -198,15 +114,15 @@ CMainFrame::~CMainFrame() = default;
 void CMainFrame::buildMenus()
 {
     QMenu *popup = nullptr;
-    for (const Command &command : commands) {
-        auto *action = new QAction(command.caption.toString(), this);
+    for (const ui::Command &command : ui::commands()) {
+        auto *action = new QAction(command.caption, this);
         // A menu bar shows an icon instead of the caption of an action of its own.
         if (!command.popup.isEmpty())
             action->setIcon(ui::commandIcon(action->text()));
-        action->setEnabled(command.handler != nullptr);
-        const QString caption = command.caption.toString();
+        action->setEnabled(bool(command.run));
+        const QString caption = command.caption;
         connect(action, &QAction::triggered, this, [this, caption] { runCommand(caption); });
-        m_commandActions.append(action);
+        m_commandActions.insert(caption, action);
 
         if (command.popup.isEmpty()) {
             popup = nullptr;
@@ -214,7 +130,7 @@ void CMainFrame::buildMenus()
             continue;
         }
         if (!popup || popup->title() != command.popup)
-            popup = menuBar()->addMenu(command.popup.toString());
+            popup = menuBar()->addMenu(command.popup);
         if (command.separatorBefore)
             popup->addSeparator();
         popup->addAction(action);
@@ -226,9 +142,14 @@ void CMainFrame::buildToolBar()
     QToolBar *bar = addToolBar(QStringLiteral("Standard"));
     bar->setObjectName(QStringLiteral("Standard"));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const ToolButton &button : toolButtons) {
+    QList<ui::Command> buttons = ui::commands();
+    buttons.removeIf([](const ui::Command &c) { return c.toolLabel.isEmpty(); });
+    std::stable_sort(
+        buttons.begin(), buttons.end(),
+        [](const ui::Command &a, const ui::Command &b) { return a.toolOrder < b.toolOrder; });
+    for (const ui::Command &button : buttons) {
         QAction *action = commandAction(button.caption);
-        action->setIconText(button.label.toString());
+        action->setIconText(button.toolLabel);
         bar->addAction(action);
     }
 }
@@ -270,25 +191,39 @@ void CMainFrame::OnTimer()
 {
     // The date stays that of the start; only the clock moves on past midnight.
     SetPaneText(1, platform::now().toString(u"HH:mm:ss"));
+    // A login writes the session; the status bar is the shell's and follows it.
+    followOperator();
+}
+
+void CMainFrame::followOperator()
+{
+    const QString bianhao = session().op().bianhao;
+    if (bianhao == m_shownOperator)
+        return;
+    m_shownOperator = bianhao;
+    SetPaneText(2, QStringLiteral("员工编号:") + bianhao);
 }
 
 QAction *CMainFrame::commandAction(QStringView caption) const
 {
-    const int i = commandIndex(caption);
-    return i < 0 ? nullptr : m_commandActions.value(i);
+    return m_commandActions.value(caption.toString());
 }
 
 bool CMainFrame::runCommand(QStringView caption)
 {
-    const int i = commandIndex(caption);
-    if (i < 0 || !commands[i].handler || !m_commandActions[i]->isEnabled())
+    QAction *action = commandAction(caption);
+    const ui::Command command = ui::findCommand(caption);
+    if (!action || !command.run || !action->isEnabled())
         return false;
-    const Command &command = commands[i];
-    if (!command.right.isEmpty()
-        && !accounts::checkCommandRight(theApp.m_conn, command.right.toString()))
+    if (!command.right.isEmpty() && !accounts::checkCommandRight(session().conn(), command.right))
         return true;
-    (this->*command.handler)();
+    command.run(*this);
     return true;
+}
+
+tavelro::Session &CMainFrame::session()
+{
+    return theApp.m_session;
 }
 
 CChildFrame *CMainFrame::openChildView(QWidget *view)
@@ -304,29 +239,11 @@ CChildFrame *CMainFrame::openChildView(QWidget *view)
     return frame;
 }
 
-void CMainFrame::OnShangdianView()
-{
-    auto *view = new CShangdianView(theApp.m_session);
-    m_pShangdianView = view;
-    openChildView(view);
-    view->OnInitialUpdate();
-}
-
-void CMainFrame::OnYuangongView()
-{
-    auto *view = new CYuangongView(theApp.m_session);
-    m_pYuangongView = view;
-    openChildView(view);
-    view->OnInitialUpdate();
-}
-
 CChildFrame *CMainFrame::newHomePage()
 {
-    auto doc = std::make_unique<CTavelroDoc>();
-    if (!doc->OnNewDocument())
-        return nullptr;
+    // The home page's window is known by its title, and kept open by it.
     CChildFrame *frame = openChildView(new CDaohangView);
-    frame->setDocument(std::move(doc));
+    frame->setWindowTitle(CChildFrame::homePageTitle());
     return frame;
 }
 
@@ -360,82 +277,6 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     m_clock.stop();
     saveLayout();
     CMainFrameBase::closeEvent(event);
-}
-
-void CMainFrame::OnExitSystem()
-{
-    // Ends at once: no question, and the layout of this run is not kept.
-    ui::openWaitBox(nullptr, QStringLiteral("正在退出系统,请稍候...")).reset();
-    platform::exitProcess(0);
-}
-
-// Each dialog records what it changes itself; the frame reads nothing back.
-void CMainFrame::OnChangeOperator()
-{
-    CDengluDlg dlg(this);
-    platform::runDialog(&dlg);
-}
-
-void CMainFrame::OnQuanxian()
-{
-    CQuanxianDlg dlg(this);
-    platform::runDialog(&dlg);
-}
-
-void CMainFrame::OnMima()
-{
-    CMimaDlg dlg(this);
-    platform::runDialog(&dlg);
-}
-
-// Both resets are for administrators only; the next start provisions the defaults again.
-void CMainFrame::OnChushihua()
-{
-    if (accounts::isOrdinaryOperator()) {
-        platform::msg::info(QStringLiteral("对不起,只有系统管理员才可执行此操作!"));
-        return;
-    }
-    CChushihuaDlg dlg;
-    platform::runDialog(&dlg);
-}
-
-void CMainFrame::OnRestoreDefaults()
-{
-    if (accounts::isOrdinaryOperator()) {
-        platform::msg::info(QStringLiteral("对不起,只有系统管理员才可执行此操作!"));
-        return;
-    }
-    try {
-        shell::deleteAccountRows(theApp.m_conn, theApp.userid(),
-                                 shell::defaultTables());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-        return;
-    }
-    platform::msg::done(QStringLiteral("默认配置恢复成功,系统将重新启动!"));
-    shell::restartProgram();
-}
-
-void CMainFrame::OnWeixin()
-{
-    platform::openUrl(platform::serviceBaseUrl().resolved(
-        QUrl(QStringLiteral("/from_yqb.asp?userid=") + theApp.m_strUserid)));
-}
-
-void CMainFrame::OnVisitSite()
-{
-    platform::openUrl(platform::serviceBaseUrl().resolved(QUrl(QStringLiteral("/"))));
-}
-
-void CMainFrame::OnAppAbout()
-{
-    CAboutDlg dlg(this);
-    platform::runDialog(&dlg);
-}
-
-void CMainFrame::OnCheckUpgrade()
-{
-    theApp.OnCheckUpgrade();
 }
 
 CMainFrame *createMainFrame()

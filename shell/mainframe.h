@@ -1,12 +1,14 @@
 #pragma once
 // The main window: the program's menu, the tool bar, the status bar with the date, the clock and
 // the logged-in operator, and the area in which every list window and the home page live as
-// maximised, tabbed child windows. The menu commands are handled here, so they work whichever
-// child window is active.
+// maximised, tabbed child windows. The menu and the tool bar show the commands the subsystems
+// registered (ui::commands()); they run here, so they work whichever child window is active.
 
 #include "mainframebase.h"
 
-#include <QPointer>
+#include "foundation/ui/workspace.h"
+
+#include <QHash>
 #include <QTimer>
 #include <QVector>
 
@@ -16,18 +18,7 @@ class QLabel;
 class QMdiArea;
 class CChildFrame;
 
-// The list windows whose edit dialogs refresh the instance opened last.
-class CShangpinView;
-class CSpleiListDlg;
-class CYuangongView;
-class CShangdianView;
-class CHyleiView;
-class CHyxinxiView;
-class CDxmobanView;
-class CTongxunluView;
-class CJishiView;
-
-class CMainFrame : public CMainFrameBase
+class CMainFrame : public CMainFrameBase, public tavelro::ui::Workspace
 {
     Q_OBJECT
 public:
@@ -40,6 +31,7 @@ public:
 
     // Runs the menu command with this caption as the menu does: the right of an ordinary
     // operator first, where the command tests one. False when the command is not available.
+    // The commands are those registered when the frame was built.
     bool runCommand(QStringView caption);
     // The menu's action of a command (also on the tool bar), or null.
     QAction *commandAction(QStringView caption) const;
@@ -60,30 +52,10 @@ public:
     void saveLayout() const;
     void restoreLayout();
 
-    // The commands this frame serves itself.
-    void OnChangeOperator();
-    void OnQuanxian();
-    void OnMima();
-    void OnChushihua();
-    void OnRestoreDefaults();
-    void OnWeixin();
-    void OnVisitSite();
-    void OnExitSystem();
-    void OnAppAbout();
-    void OnCheckUpgrade();
-    void OnShangdianView();
-    void OnYuangongView();
-
-    // Set by each list window when it opens, emptied when it closes; its edit dialog refreshes it.
-    QPointer<CShangpinView> m_pShangpinView;
-    QPointer<CSpleiListDlg> m_pSpleiListDlg;
-    QPointer<CYuangongView> m_pYuangongView;
-    QPointer<CShangdianView> m_pShangdianView;
-    QPointer<CHyleiView> m_pHyleiView;
-    QPointer<CHyxinxiView> m_pHyxinxiView;
-    QPointer<CDxmobanView> m_pDxmobanView;
-    QPointer<CTongxunluView> m_pTongxunluView;
-    QPointer<CJishiView> m_pJishiView;
+    // The workspace the commands run in.
+    tavelro::Session &session() override;
+    QWidget *window() override { return this; }
+    void openView(QWidget *view) override { openChildView(view); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -93,12 +65,15 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void OnTimer();
+    // Shows the session's operator in pane 2 when another one logged in since it was shown.
+    void followOperator();
 
     QMdiArea *m_mdiArea = nullptr;
     QVector<QLabel *> m_panes;
-    QVector<QAction *> m_commandActions; // in the order of the command table
+    QHash<QString, QAction *> m_commandActions; // by caption
     QTimer m_clock;
     unsigned m_nAppLook = 0;
+    QString m_shownOperator;
 };
 
 // Builds the main window with its home page and the layout of the last run; the start-up shows it.

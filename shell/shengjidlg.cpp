@@ -47,14 +47,12 @@ CShengjiDlg::CShengjiDlg(QWidget *parent) : ui::Dialog(parent)
 
 bool CShengjiDlg::OnInitDialog()
 {
-    const qint64 userid = theApp.userid();
-    try {
-        m_strText = shell::readPublishedVersion(m_connYonghu).notes;
-        m_bNoRemind = shell::upgradeNoticeSilenced(m_conn, userid) ? 1 : 0;
-    } catch (const db::DbError &e) {
-        platform::msg::framework(e.description(), this);
+    const bool read = ui::guarded(this, [this] {
+        m_strText = shell::readPublishedVersion(theApp.connYonghu()).notes;
+        m_bNoRemind = shell::upgradeNoticeSilenced(theApp.conn(), theApp.userid()) ? 1 : 0;
+    });
+    if (!read)
         return true;
-    }
     m_stcText->setText(m_strText);
     m_chkNoRemind->setChecked(m_bNoRemind == 1);
     // Without the upgrade program the button could only fail; say why instead.
@@ -68,11 +66,9 @@ bool CShengjiDlg::OnInitDialog()
 void CShengjiDlg::OnNoRemind()
 {
     m_bNoRemind = m_chkNoRemind->isChecked() ? 1 : 0;
-    try {
-        shell::setUpgradeNoticeSilenced(m_conn, theApp.userid(), m_bNoRemind == 1);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    ui::guarded(this, [this] {
+        shell::setUpgradeNoticeSilenced(theApp.conn(), theApp.userid(), m_bNoRemind == 1);
+    });
 }
 
 void CShengjiDlg::OnOK()

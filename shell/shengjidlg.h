@@ -2,7 +2,6 @@
 // The notice of a newer published version: its notes, the upgrade button and the account's
 // switch that silences the notice at start-up.
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/dialog.h"
 
 class QCheckBox;
@@ -15,8 +14,6 @@ class CShengjiDlg : public tavelro::ui::Dialog
 public:
     explicit CShengjiDlg(QWidget *parent = nullptr);
 
-    tavelro::db::CAdoConn m_conn;
-    tavelro::db::CAdoConnYonghu m_connYonghu;
     QString m_strText;
     int m_bNoRemind = 0;
 

@@ -2,6 +2,7 @@
 
 #include "shell/mainframe.h"
 #include "shell/provisioning.h"
+#include "shell/registration.h"
 #include "shell/shengjidlg.h"
 #include "shell/versioncheck.h"
 #include "shell/workstation.h"
@@ -10,7 +11,6 @@
 #include "accounts/windows/dengludlg.h"
 #include "accounts/windows/erweimadlg.h"
 #include "accounts/engine/phonebinding.h"
-#include "accounts/windows/registration.h"
 #include "engine/subsystems.h"
 #include "accounts/windows/shangdiandlg.h"
 #include "accounts/engine/stores.h"
@@ -22,6 +22,7 @@
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 #include "foundation/platform/process.h"
+#include "foundation/ui/guard.h"
 #include "foundation/ui/waitdlg.h"
 
 #include <QDir>
@@ -113,7 +114,7 @@ bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
 bool CTavelroApp::InitInstance()
 {
     registerEngine();
-    accounts::registerWindows();
+    shell::registerWindows();
     prepareDataFolder();
 
     const db::DbConfig config = db::DbConfig::current();
@@ -123,7 +124,7 @@ bool CTavelroApp::InitInstance()
         if (config.backend == db::Backend::Sqlite)
             db::ensureDatabase(config);
 
-        m_connYonghu.Connect();
+        connYonghu().Connect();
         if (!m_bConnected)
             platform::exitProcess(1);
 
@@ -133,7 +134,7 @@ bool CTavelroApp::InitInstance()
         // The account.
         m_strXuhao = shell::workstationId();
         const QString remembered = shell::rememberedAccount();
-        if (!remembered.isEmpty() && accountExists(m_connYonghu, remembered)) {
+        if (!remembered.isEmpty() && accountExists(connYonghu(), remembered)) {
             m_strUserid = remembered;
         } else {
             CYhZhuceDlg signUp;
@@ -148,7 +149,7 @@ bool CTavelroApp::InitInstance()
         // The service's databases and the account's data.
         {
             ui::WaitBox box = ui::openWaitBox(nullptr, QStringLiteral("正在检测网络..."));
-            m_conn.Connect();
+            conn().Connect();
             if (!m_bConnected) {
                 box.reset();
                 platform::exitProcess(1);
@@ -161,15 +162,15 @@ bool CTavelroApp::InitInstance()
 
         // The operator by phone: with a bound phone an operator logs in by scanning; without one
         // the binding is offered, unless the account declined it for good.
-        if (accounts::accountPhoneBound(m_connYonghu, userid)) {
+        if (accounts::accountPhoneBound(connYonghu(), userid)) {
             CErweimaDlg scan;
             scan.m_strMode = CErweimaDlg::LoginMode;
             // A phone that no employee carries logs nobody in: the operator login follows.
             if (platform::runDialog(&scan) == QDialog::Accepted) {
-                if (const auto op = accounts::operatorOfConfirmedScan(m_conn, userid, scan.code()))
+                if (const auto op = accounts::operatorOfConfirmedScan(conn(), userid, scan.code()))
                     accounts::becomeOperator(*op);
             }
-        } else if (accounts::bindingPromptWanted(m_conn, userid)) {
+        } else if (accounts::bindingPromptWanted(conn(), userid)) {
             CBangdingDlg prompt;
             platform::runDialog(&prompt);
         }
@@ -186,14 +187,14 @@ bool CTavelroApp::InitInstance()
             ShowOperatorStatus();
 
         // The workstation's store.
-        if (storeOfWorkstation(m_conn, userid, m_strXuhao).isEmpty()) {
-            const bool anyStore = !m_conn.GetRecordset(Sql("select did from hy_dian where userid=?", {userid})).atEnd();
+        if (storeOfWorkstation(conn(), userid, m_strXuhao).isEmpty()) {
+            const bool anyStore = !conn().GetRecordset(Sql("select did from hy_dian where userid=?", {userid})).atEnd();
             CShangdianDlg store;
             store.m_strOpener = QStringLiteral("sys");
             store.m_strMode = anyStore ? QStringLiteral("sel") : QStringLiteral("add");
             platform::runDialog(&store);
         }
-        m_strDid = storeOfWorkstation(m_conn, userid, m_strXuhao);
+        m_strDid = storeOfWorkstation(conn(), userid, m_strXuhao);
         if (m_strDid.isEmpty()) {
             platform::msg::info(QStringLiteral("未获得相应门店信息"));
             platform::exitProcess(1);
@@ -214,9 +215,7 @@ int CTavelroApp::ExitInstance(int code)
 {
     if (m_pMainWnd)
         delete m_pMainWnd.data();
-    m_conn.close();
-    m_connYonghu.close();
-    m_connChushi.close();
+    m_session.closeConnections();
     m_instanceLock.reset();
     return code;
 }
@@ -229,16 +228,12 @@ void CTavelroApp::LoginOperator()
 
 void CTavelroApp::UpgradeData()
 {
-    try {
-        shell::upgradeData(m_connChushi, m_conn, m_strUserid.toLongLong());
-    } catch (const db::DbError &e) {
-        platform::msg::framework(e.description());
-    }
+    ui::guarded(nullptr, [this] { shell::upgradeData(connChushi(), conn(), userid()); });
 }
 
 void CTavelroApp::ProvisionAccount()
 {
-    shell::provisionAccount(m_conn, m_connYonghu, m_strUserid.toLongLong());
+    shell::provisionAccount(conn(), connYonghu(), userid());
 }
 
 namespace {
@@ -253,7 +248,7 @@ void runUpgradeNotice()
 bool reconnectForVersion(CTavelroApp &app)
 {
     ui::WaitBox box = ui::openWaitBox(nullptr, QStringLiteral("正在验证版本信息,请稍候..."));
-    app.m_connYonghu.Connect();
+    app.connYonghu().Connect();
     return app.m_bConnected != 0;
 }
 
@@ -261,9 +256,9 @@ bool reconnectForVersion(CTavelroApp &app)
 
 void CTavelroApp::CheckVersion()
 {
-    try {
-        const bool allowed = shell::upgradeNoticeAllowed(m_conn, m_strUserid.toLongLong());
-        const shell::PublishedVersion published = shell::readPublishedVersion(m_connYonghu);
+    ui::guarded(nullptr, [this] {
+        const bool allowed = shell::upgradeNoticeAllowed(conn(), userid());
+        const shell::PublishedVersion published = shell::readPublishedVersion(connYonghu());
         m_nNewVersion = published.version;
         if (published.forced && m_nNewVersion > m_nVersion) {
             if (!shell::startUpgradeProgram())
@@ -274,23 +269,19 @@ void CTavelroApp::CheckVersion()
             return;
         if (m_nNewVersion > m_nVersion)
             runUpgradeNotice();
-    } catch (const db::DbError &e) {
-        platform::msg::framework(e.description());
-    }
+    });
 }
 
 void CTavelroApp::OnCheckUpgrade()
 {
-    try {
+    ui::guarded(nullptr, [this] {
         if (!reconnectForVersion(*this))
             return;
-        m_nNewVersion = shell::readPublishedVersion(m_connYonghu).version;
+        m_nNewVersion = shell::readPublishedVersion(connYonghu()).version;
         if (m_nNewVersion > m_nVersion)
             runUpgradeNotice();
         else
             platform::messageBox({QStringLiteral("提示信息"), QStringLiteral("当前版本是最新的!"),
                                   platform::Buttons::Ok, platform::Icon::Information});
-    } catch (const db::DbError &e) {
-        platform::msg::framework(e.description());
-    }
+    });
 }

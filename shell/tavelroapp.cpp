@@ -5,26 +5,58 @@
 
 CTavelroApp theApp;
 
-CTavelroApp::CTavelroApp() : m_bConnected(tavelro::db::sharedConnectedFlag()) {}
+using tavelro::Operator;
+using tavelro::Session;
+
+namespace {
+
+QString idText(qint64 id)
+{
+    return id ? QString::number(id) : QString();
+}
+
+template <typename Field>
+void setOperatorField(Session &s, Field Operator::*field, Field value)
+{
+    Operator op = s.op();
+    op.*field = std::move(value);
+    s.setOperator(std::move(op));
+}
+
+} // namespace
+
+CTavelroApp::CTavelroApp()
+    : m_strYgid(
+          m_session, [](const Session &s) { return idText(s.op().ygid); },
+          [](Session &s, const QString &t) { setOperatorField(s, &Operator::ygid, t.toLongLong()); })
+    , m_strBianhao(
+          m_session, [](const Session &s) { return s.op().bianhao; },
+          [](Session &s, const QString &t) { setOperatorField(s, &Operator::bianhao, t); })
+    , m_strDid(
+          m_session, [](const Session &s) { return idText(s.storeId()); },
+          [](Session &s, const QString &t) { s.setStoreId(t.toLongLong()); })
+    , m_strXuhao(
+          m_session, [](const Session &s) { return s.workstation(); },
+          [](Session &s, const QString &t) { s.setWorkstation(t); })
+    , m_strJibie(
+          m_session, [](const Session &s) { return s.op().jibie; },
+          [](Session &s, const QString &t) { setOperatorField(s, &Operator::jibie, t); })
+    , m_strUserid(
+          m_session, [](const Session &s) { return idText(s.userid()); },
+          [](Session &s, const QString &t) { s.setUserid(t.toLongLong()); })
+    , m_bConnected(tavelro::db::sharedConnectedFlag())
+{
+}
 
 CTavelroApp::~CTavelroApp() = default;
 
 void CTavelroApp::Reset()
 {
-    m_conn.close();
-    m_connYonghu.close();
-    m_connChushi.close();
     m_session.closeConnections();
     m_session.clear();
     m_strTemp.clear();
-    m_strYgid.clear();
-    m_strBianhao.clear();
-    m_strDid.clear();
-    m_strXuhao.clear();
-    m_strJibie.clear();
     m_strParam.clear();
     m_strParamLei.clear();
-    m_strUserid.clear();
     m_nVersion = 0;
     m_nNewVersion = 0;
     m_bConnected = 0;

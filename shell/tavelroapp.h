@@ -16,6 +16,43 @@ class CMainFrameBase;
 class QLockFile;
 class QMdiSubWindow;
 
+// One field of the session seen as text, under the name the shell has always used: reading gives
+// the session's value, writing sets it. An id of 0 reads as empty and empty text writes 0.
+class SessionText
+{
+public:
+    using Getter = QString (*)(const tavelro::Session &);
+    using Setter = void (*)(tavelro::Session &, const QString &);
+    SessionText(tavelro::Session &session, Getter get, Setter set)
+        : m_session(session), m_get(get), m_set(set)
+    {
+    }
+    SessionText(const SessionText &) = delete;
+
+    QString value() const { return m_get(m_session); }
+    operator QString() const { return value(); }
+    SessionText &operator=(const QString &text)
+    {
+        m_set(m_session, text);
+        return *this;
+    }
+    SessionText &operator=(const SessionText &other) { return *this = other.value(); }
+
+    bool isEmpty() const { return value().isEmpty(); }
+    void clear() { *this = QString(); }
+    qint64 toLongLong() const { return value().toLongLong(); }
+
+    friend bool operator==(const SessionText &a, const QString &b) { return a.value() == b; }
+    friend bool operator!=(const SessionText &a, const QString &b) { return a.value() != b; }
+    friend QString operator+(const QString &a, const SessionText &b) { return a + b.value(); }
+    friend QString operator+(const SessionText &a, const QString &b) { return a.value() + b; }
+
+private:
+    tavelro::Session &m_session;
+    Getter m_get;
+    Setter m_set;
+};
+
 class CTavelroApp
 {
 public:
@@ -44,7 +81,7 @@ public:
     static bool CopyFolder(const QString &source, const QString &destination);
 
     // The shop account's id as a number (0 before the start-up established it).
-    qint64 userid() const { return m_strUserid.toLongLong(); }
+    qint64 userid() const { return m_session.userid(); }
 
     // Clears everything the start-up and the logins set, as at construction (tests start anew).
     void Reset();
@@ -55,20 +92,22 @@ public:
     // shell.
     tavelro::Session m_session;
 
-    tavelro::db::CAdoConnChushi m_connChushi;
-    tavelro::db::CAdoConnYonghu m_connYonghu;
+    // The calling thread's connections of the session.
+    tavelro::db::Connection &conn() { return m_session.conn(); }
+    tavelro::db::Connection &connYonghu() { return m_session.accountsConn(); }
+    tavelro::db::Connection &connChushi() { return m_session.initialConn(); }
+
     CMd5 m_md5;
-    tavelro::db::CAdoConn m_conn;
 
     QString m_strTemp;      // "员工编号:" and the operator's number; also a one-shot store id
-    QString m_strYgid;
-    QString m_strBianhao;   // empty: nobody is logged in
-    QString m_strDid;
-    QString m_strXuhao;
-    QString m_strJibie;
+    SessionText m_strYgid;
+    SessionText m_strBianhao; // empty: nobody is logged in
+    SessionText m_strDid;
+    SessionText m_strXuhao;
+    SessionText m_strJibie;
     QString m_strParam;
     QString m_strParamLei;
-    QString m_strUserid;
+    SessionText m_strUserid;
     int m_nVersion = 0;
     int m_nNewVersion = 0;
     // The result of the latest connect of the main, accounts, SMS and workbook connections.

@@ -1,46 +1,20 @@
 #include "initialdata.h"
+#include "dberror.h"
+#include "rightscatalog.h"
 
 namespace tavelro::db {
 
 QList<RightDefault> defaultRights()
 {
-    // Counter work, everyday goods and stock work and the reports are granted. Refused, until an
-    // administrator grants them: 员工用户信息 (the employee dialog sets levels, so an operator could
-    // make himself 系统管理员), 门店信息, 会员类别 (card types set discounts and prices), 短信模板 (the
-    // system templates are the members' notices), 发送短信 (group messages spend the shop's stock),
-    // 备份数据 and 小票配置. 短信服务中心 stays granted: the SMS page opens after every queued
-    // notice, and refusing it would put an error box after each sale.
-    return {
-        // 会员管理
-        { QStringLiteral("会员类别"), 0 },
-        { QStringLiteral("会员信息"), 1 },
-        { QStringLiteral("会员消费"), 1 },
-        { QStringLiteral("会员充值"), 1 },
-        { QStringLiteral("会员续卡"), 1 },
-        { QStringLiteral("积分兑换"), 1 },
-        { QStringLiteral("计时消费"), 1 },
-        // 基础信息
-        { QStringLiteral("商品服务信息"), 1 },
-        { QStringLiteral("员工用户信息"), 0 },
-        { QStringLiteral("门店信息"), 0 },
-        { QStringLiteral("商品进退货"), 1 },
-        // 短信平台
-        { QStringLiteral("短信服务中心"), 1 },
-        { QStringLiteral("短信模板"), 0 },
-        { QStringLiteral("通讯录"), 1 },
-        { QStringLiteral("发送短信"), 0 },
-        // 数据报表
-        { QStringLiteral("会员操作流水"), 1 },
-        { QStringLiteral("会员财务状况"), 1 },
-        { QStringLiteral("会员消费状况"), 1 },
-        { QStringLiteral("会员积分状况"), 1 },
-        { QStringLiteral("库存状况"), 1 },
-        // 其他: switching operator and changing one's own password must stay possible
-        { QStringLiteral("更换操作员"), 1 },
-        { QStringLiteral("修改密码"), 1 },
-        { QStringLiteral("备份数据"), 0 },
-        { QStringLiteral("小票配置"), 0 },
-    };
+    // Each subsystem registers the rights of its windows, with what a new account grants (see
+    // the engine's registrations). A database set up without them would lack every right.
+    const QList<rights::NamedRight> named = rights::all();
+    if (named.isEmpty())
+        throw DbError(QStringLiteral("没有登记任何权限,无法建立初始数据"));
+    QList<RightDefault> list;
+    for (const rights::NamedRight &r : named)
+        list.append({ r.name, r.granted ? 1 : 0 });
+    return list;
 }
 
 QList<OptionDefault> defaultOptions()

@@ -42,7 +42,8 @@ struct ReceiptDefault
     QString beizhu;
 };
 
-QList<RightDefault> defaultRights(); // the 24, in the rights dialog's order
+// The registered rights, in the rights dialog's order; throws DbError when none is registered.
+QList<RightDefault> defaultRights();
 QList<OptionDefault> defaultOptions(); // every group and option, in the options dialog's order
 QList<TemplateDefault> defaultTemplates(); // one per notice kind: 充值, 续卡, 消费, 计时消费, 兑换
 ReceiptDefault defaultReceipt();

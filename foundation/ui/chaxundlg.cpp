@@ -5,7 +5,6 @@
 #include "foundation/platform/clock.h"
 #include "foundation/ui/datepicker.h"
 #include "foundation/desktop/messagebox.h"
-#include "shell/tavelroapp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +19,9 @@
 using namespace tavelro;
 using db::Sql;
 
-CChaxunDlg::CChaxunDlg(QWidget *parent)
+CChaxunDlg::CChaxunDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
     , m_dtFrom(platform::now())
     , m_dtTo(m_dtFrom)
 {
@@ -102,19 +102,16 @@ void CChaxunDlg::showField(Field field)
 
 void CChaxunDlg::fillList(const Sql &sql)
 {
-    try {
-        const db::Recordset rs = m_conn.GetRecordset(sql);
-        for (db::Recordset r = rs; !r.atEnd(); r.next())
+    ui::guarded(this, [&] {
+        for (db::Recordset r = m_session.conn().GetRecordset(sql); !r.atEnd(); r.next())
             m_cboCategory->addItem(r.text(r.columnNames().constFirst()));
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    });
 }
 
 void CChaxunDlg::FillConditions()
 {
     const QString condition = m_cboCondition->currentText();
-    const qint64 userid = theApp.userid();
+    const qint64 userid = m_session.userid();
     m_cboCategory->clear();
     // The lists of names open with no entry chosen, except those of the goods and staff, whose
     // first name stands chosen.
@@ -192,7 +189,7 @@ void CChaxunDlg::OnOK()
     input.byTime = m_bByTime;
     input.from = m_dtFrom.date();
     input.to = m_dtTo.date();
-    input.userid = theApp.userid();
+    input.userid = m_session.userid();
     input.today = platform::today();
     if (const auto where = tavelro::ui::chaxunWhere(input))
         m_strWhere = *where;

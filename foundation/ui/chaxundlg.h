@@ -8,6 +8,7 @@
 #include "chaxunwhere.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/session/session.h"
 #include "foundation/ui/dialog.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ class CChaxunDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
 public:
-    explicit CChaxunDlg(QWidget *parent = nullptr);
+    explicit CChaxunDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     bool OnInitDialog() override;
     // Shows the field the chosen condition takes and fills its list of names.
@@ -34,7 +35,7 @@ public:
     // "查询": the prompt is refused; any other condition ends the dialog with its fragment.
     void OnOK();
 
-    tavelro::db::CAdoConn m_conn;
+    tavelro::Session &m_session;
 
     QString m_strTitle;
     QStringList m_arrConditions;

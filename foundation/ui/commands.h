@@ -3,8 +3,8 @@
 // subsystem that owns each window. The main window builds its menu, tool bar and home page from
 // these lists, so a new window is registered where it is written and no central table changes.
 //
-//     ui::registerCommand({ .popup = u"基本信息"_s, .caption = u"门店信息"_s, .order = 230,
-//                           .picture = u"store"_s,
+//     ui::registerCommand({ .popup = u"会员管理"_s, .caption = u"会员类别"_s, .order = 0,
+//                           .picture = u"cardtype"_s,
 //                           .run = [](ui::Workspace &w) { ... } });
 
 #include <QList>

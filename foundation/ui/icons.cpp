@@ -1,4 +1,5 @@
 #include "icons.h"
+#include "commands.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -42,7 +43,8 @@ QIcon fromResource(const char *file)
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(file)));
 }
 
-// Menu texts, the tool bar's shorter labels and a few plain names of the standard commands.
+// The standard commands of every window, by caption and plain name. The program's own commands
+// and captions come from their registrations (ui::registeredPicture()).
 const QHash<QString, const char *> &commandFiles()
 {
     static const QHash<QString, const char *> files = {
@@ -57,47 +59,9 @@ const QHash<QString, const char *> &commandFiles()
         { QStringLiteral("打印设置"), "print" },
         { QStringLiteral("退出"), "exit" },
         { QStringLiteral("exit"), "exit" },
-        { QStringLiteral("退出系统"), "exit" },
         { QStringLiteral("关于 tavelro"), "about" },
         { QStringLiteral("关于"), "about" },
         { QStringLiteral("about"), "about" },
-        { QStringLiteral("青禾坊会员云签本2.0"), "about" },
-        { QStringLiteral("会员类别"), "cardtype" },
-        { QStringLiteral("会员类型"), "cardtype" },
-        { QStringLiteral("会员信息"), "member" },
-        { QStringLiteral("会员管理"), "member" },
-        { QStringLiteral("会员充值"), "recharge" },
-        { QStringLiteral("会员续卡"), "renew" },
-        { QStringLiteral("会员消费"), "consume" },
-        { QStringLiteral("计时消费"), "timer" },
-        { QStringLiteral("积分兑换"), "gift" },
-        { QStringLiteral("商品服务信息"), "goods" },
-        { QStringLiteral("商品信息"), "goods" },
-        { QStringLiteral("员工信息"), "staff" },
-        { QStringLiteral("门店信息"), "store" },
-        { QStringLiteral("进货单"), "purchase" },
-        { QStringLiteral("退货单"), "return" },
-        { QStringLiteral("服务中心"), "smscenter" },
-        { QStringLiteral("短信平台"), "smscenter" },
-        { QStringLiteral("短信模板"), "template" },
-        { QStringLiteral("通讯录"), "addressbook" },
-        { QStringLiteral("发送短信"), "sendsms" },
-        { QStringLiteral("微信平台"), "wechat" },
-        { QStringLiteral("会员操作流水"), "journal" },
-        { QStringLiteral("操作流水"), "journal" },
-        { QStringLiteral("会员财务状况"), "finance" },
-        { QStringLiteral("会员消费状况"), "consumereport" },
-        { QStringLiteral("会员积分状况"), "points" },
-        { QStringLiteral("库存状况"), "stock" },
-        { QStringLiteral("更换操作员"), "login" },
-        { QStringLiteral("权限设置"), "rights" },
-        { QStringLiteral("修改密码"), "password" },
-        { QStringLiteral("系统初始化"), "warning" },
-        { QStringLiteral("恢复默认配置"), "restore" },
-        { QStringLiteral("小票配置"), "receipt" },
-        { QStringLiteral("导入2.0会员"), "import" },
-        { QStringLiteral("版本升级"), "upgrade" },
-        { QStringLiteral("访问官网"), "website" },
     };
     return files;
 }
@@ -132,8 +96,11 @@ QSize iconSizeById(int id)
 
 QIcon commandIcon(const QString &name)
 {
-    const char *file = commandFiles().value(plainCommandName(name), nullptr);
-    return file ? fromResource(file) : QIcon();
+    const QString plain = plainCommandName(name);
+    if (const char *file = commandFiles().value(plain, nullptr))
+        return fromResource(file);
+    const QString registered = registeredPicture(plain);
+    return registered.isEmpty() ? QIcon() : fromResource(registered.toLatin1().constData());
 }
 
 QIcon appIcon()

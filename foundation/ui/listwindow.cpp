@@ -207,11 +207,7 @@ void ListWindow::RefreshGrid()
     // One paint for the whole fill, however long the list.
     m_grid->setUpdatesEnabled(false);
     m_grid->clear();
-    try {
-        FillGrid();
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    ui::guarded(this, [this] { FillGrid(); });
     m_grid->setUpdatesEnabled(true);
 }
 
@@ -255,11 +251,7 @@ QString ListWindow::currentKey()
 
 void ListWindow::OnAdd()
 {
-    try {
-        addRecord();
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    ui::guarded(this, [this] { addRecord(); });
 }
 
 void ListWindow::OnEdit()
@@ -268,11 +260,7 @@ void ListWindow::OnEdit()
     if (key.isEmpty())
         return;
     bool edited = false;
-    try {
-        edited = editRecord(key);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    ui::guarded(this, [&] { edited = editRecord(key); });
     if (edited)
         RefreshGrid();
 }
@@ -287,14 +275,11 @@ void ListWindow::OnDelete()
     const QString name = m_grid->text(m_grid->currentRow(), nameColumn());
     if (!platform::msg::ask(deleteQuestion() + name + QStringLiteral("?"), this))
         return;
-    try {
-        const QString refusal = deleteRecord(key);
-        if (!refusal.isEmpty()) {
-            platform::msg::info(refusal, this);
-            return;
-        }
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    QString refusal;
+    if (!ui::guarded(this, [&] { refusal = deleteRecord(key); }))
+        return;
+    if (!refusal.isEmpty()) {
+        platform::msg::info(refusal, this);
         return;
     }
     RefreshGrid();
@@ -303,7 +288,7 @@ void ListWindow::OnDelete()
 void ListWindow::OnSearch()
 {
     const QString kind = searchKind();
-    CChaxunDlg dlg(this);
+    CChaxunDlg dlg(m_session, this);
     dlg.m_strTitle = kind;
     dlg.m_arrConditions = chaxunConditions(kind);
     dlg.m_nConditions = int(dlg.m_arrConditions.size());

@@ -9,7 +9,7 @@
 // current search fragment, then its order part; a search replaces the previous one until
 // "显示全部".
 //
-//     auto *view = new CShangdianView(session);
+//     auto *view = new CFooView(session);   // a list of a subsystem
 //     workspace.openView(view);
 //     view->OnInitialUpdate();   // checks the right (a refusal closes the child window), fills
 

@@ -3,7 +3,6 @@
 #include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
 #include "foundation/ui/grid.h"
-#include "shell/tavelroapp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,8 +58,10 @@ const Sql &memberColumns()
 
 } // namespace
 
-CXuanzeDlg::CXuanzeDlg(QWidget *parent)
+CXuanzeDlg::CXuanzeDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
+    , m_conn(session.conn())
 {
     setFont(QFont(QStringLiteral("宋体"), 9));
     m_cboField = new QComboBox(this);
@@ -210,7 +211,7 @@ bool CXuanzeDlg::OnInitDialog()
 
 Sql CXuanzeDlg::firstStatement() const
 {
-    const qint64 a = theApp.userid();
+    const qint64 a = m_session.userid();
     const QString &s = m_strSearch;
     if (isGoods()) {
         if (m_strSubMode == QStringLiteral("jici"))
@@ -248,7 +249,7 @@ Sql CXuanzeDlg::goodsCondition() const
 
 Sql CXuanzeDlg::SearchGoods() const
 {
-    const qint64 a = theApp.userid();
+    const qint64 a = m_session.userid();
     const bool jintui = m_strSubMode == QStringLiteral("jintui");
     const QString name = jintui ? QStringLiteral("商品名称") : QStringLiteral("商品服务名称");
     const QString code = jintui ? QStringLiteral("商品编号") : QStringLiteral("商品服务编号");
@@ -284,7 +285,7 @@ Sql CXuanzeDlg::SearchMembers() const
             + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch);
     else
         return {};
-    return memberColumns() + condition + Sql(" and a.userid=? order by a.hyid", { theApp.userid() });
+    return memberColumns() + condition + Sql(" and a.userid=? order by a.hyid", { m_session.userid() });
 }
 
 Sql CXuanzeDlg::SearchContacts() const
@@ -296,7 +297,7 @@ Sql CXuanzeDlg::SearchContacts() const
         return {};
     return Sql("select * from hy_dxhaoma where ")
         + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch)
-        + Sql(" and userid=? order by hmid", { theApp.userid() });
+        + Sql(" and userid=? order by hmid", { m_session.userid() });
 }
 
 Sql CXuanzeDlg::SearchTemplates() const
@@ -304,7 +305,7 @@ Sql CXuanzeDlg::SearchTemplates() const
     if (m_strField != QStringLiteral("模板名"))
         return {};
     return Sql("select * from hy_dxmoban where ") + Sql::contains(Sql("ming"), m_strSearch)
-        + Sql(" and xt=0 and userid=? order by mbid", { theApp.userid() });
+        + Sql(" and xt=0 and userid=? order by mbid", { m_session.userid() });
 }
 
 Sql CXuanzeDlg::SearchStores() const
@@ -319,12 +320,12 @@ Sql CXuanzeDlg::SearchStores() const
         return {};
     return Sql("select * from hy_dian where ")
         + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch)
-        + Sql(" and userid=? order by did", { theApp.userid() });
+        + Sql(" and userid=? order by did", { m_session.userid() });
 }
 
 Sql CXuanzeDlg::addedStatement() const
 {
-    const qint64 a = theApp.userid();
+    const qint64 a = m_session.userid();
     if (isGoods())
         return Sql("select * from hy_shangpin where userid=? order by spid desc limit 1", { a });
     if (isMembers())
@@ -353,10 +354,10 @@ void CXuanzeDlg::OnSelchangeField()
     Sql categories;
     const char *column = nullptr;
     if (isGoods() && field == QStringLiteral("类别")) {
-        categories = Sql("select lei from hy_splei where userid=? order by leiid", { theApp.userid() });
+        categories = Sql("select lei from hy_splei where userid=? order by leiid", { m_session.userid() });
         column = "lei";
     } else if (isMembers() && field == QStringLiteral("会员类别")) {
-        categories = Sql("select ming from hy_hylei where userid=? order by lid", { theApp.userid() });
+        categories = Sql("select ming from hy_hylei where userid=? order by lid", { m_session.userid() });
         column = "ming";
     } else if (!isGoods() && !isMembers()) {
         return;
@@ -365,13 +366,11 @@ void CXuanzeDlg::OnSelchangeField()
     m_cboCategory->setVisible(column != nullptr);
     if (!column)
         return;
-    try {
+    ui::guarded(this, [&] {
         for (db::Recordset rs = m_conn.GetRecordset(categories); !rs.atEnd(); rs.next())
             m_cboCategory->addItem(rs.text(QString::fromLatin1(column)));
         m_cboCategory->setCurrentIndex(m_cboCategory->count() > 0 ? 0 : -1);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    });
 }
 
 void CXuanzeDlg::OnQuery()

@@ -1,7 +1,7 @@
 #pragma once
 // The picker of members, goods, address-book entries, templates and stores of the account.
 //
-//     CXuanzeDlg dlg(this);
+//     CXuanzeDlg dlg(session, this);
 //     dlg.m_strMode = QStringLiteral("选择会员");
 //     dlg.m_strSubMode = QStringLiteral("dlg");           // one row; empty ticks rows
 //     dlg.m_arrFields = {QStringLiteral("选择类别查找"), QStringLiteral("会员卡号")};
@@ -10,12 +10,13 @@
 //
 // In a tick mode the result is the first m_nChosen ids of m_arrGoods, m_arrMembers or
 // m_arrContacts; a one-row choice of goods, members or contacts is there too, as the only id.
-// The account is the logged-in one (theApp.m_strUserid).
+// The account is the session's.
 //
 // 新增 opens the add dialog of the mode's own subsystem, which this library cannot know: each
 // subsystem registers it with setAddHandler(). Without one the button is disabled.
 
 #include "foundation/db/adoconn.h"
+#include "foundation/session/session.h"
 #include "foundation/ui/dialog.h"
 #include "foundation/ui/grid.h"
 
@@ -32,7 +33,7 @@ class CXuanzeDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
 public:
-    explicit CXuanzeDlg(QWidget *parent = nullptr);
+    explicit CXuanzeDlg(tavelro::Session &session, QWidget *parent = nullptr);
     ~CXuanzeDlg() override;
 
     // Runs the mode's add dialog; true when it saved a new row (its IDOK).
@@ -75,7 +76,8 @@ public:
     QString m_strField;
     QString m_strCategory;
 
-    tavelro::db::CAdoConn m_conn;
+    tavelro::Session &m_session;
+    tavelro::db::Connection &m_conn; // the session's, of the dialog's thread
 
     QComboBox *m_cboField = nullptr;
     QLineEdit *m_edtSearch = nullptr;

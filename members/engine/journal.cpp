@@ -1,4 +1,5 @@
 #include "journal.h"
+#include "topics.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
@@ -13,6 +14,7 @@ QString topUpRemark()
 qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &entry)
 {
     db::requireTransaction(conn);
+    conn.announce(topics::Journal);
     return conn.Insert(QStringLiteral("hy_caiwumx"),
                        { { "userid", userid },
                          { "hyid", entry.hyid },
@@ -28,6 +30,7 @@ qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &ent
 int deleteJournal(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
     db::requireTransaction(conn);
+    conn.announce(topics::Journal);
     return conn.ExecuteSql(
         db::Sql("delete from hy_caiwumx where bianhao=? and userid=?", { bianhao, userid }));
 }

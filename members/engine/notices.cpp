@@ -1,4 +1,5 @@
 #include "notices.h"
+#include "topics.h"
 
 #include "accounts/engine/options.h"
 #include "accounts/engine/qualifiedtable.h"
@@ -281,6 +282,7 @@ qint64 queueNotice(db::Connection &conn, qint64 userid, const Notice &notice)
 {
     if (notice.outcome != Notice::Ready || notice.phone.isEmpty())
         return 0;
+    conn.announce(topics::QueuedMessages);
     return conn.Insert(accounts::tableOn(conn, Database::Duanxin, "fslb"),
                        { { "yhid", userid },
                          { "hao", notice.phone },

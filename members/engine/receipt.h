@@ -1,17 +1,19 @@
 #pragma once
-// The small receipts of the member operations. Every kind shares one frame: a centred title, the
-// document header, the kind's middle block, the account's footer text and, for some kinds, the
-// brand line. Fonts, sizes and the footer come from the account's receipt settings.
+// The small receipts of the member operations, as data: what each line says and where it
+// stands. Every kind shares one frame: a centred title, the document header, the kind's middle
+// block, the account's footer text and, for some kinds, the brand line. Fonts, sizes and the
+// footer come from the account's receipt settings. The windows print a layout (see
+// members/windows/receiptprinter.h).
 //
-// Receipts go to the printer that platform::makePrinter() gives, without a dialog; without one
-// nothing is printed. A missing settings, member or employee row shows the database's error and
-// prints nothing at all. The values the dialog shows are printed as given; the member's figures
-// are read from the database when printing, so a reprint shows the present ones.
+// The values the dialog shows are laid out as given; the member's figures are read from the
+// database, so a reprint shows the present ones. A missing settings, member or employee row
+// throws the database's error before anything is laid out.
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace tavelro::db {
 class Connection;
@@ -76,14 +78,56 @@ struct TimedReceipt
     QString amount; // 消费金额
 };
 
-void printRenewalReceipt(db::Connection &conn, const RenewalReceipt &receipt);
-void printRechargeReceipt(db::Connection &conn, const RechargeReceipt &receipt);
-// One line per goods line of the sale (number header.number); spans pages when it must.
-void printCheckoutReceipt(db::Connection &conn, const CheckoutReceipt &receipt);
-void printTimedReceipt(db::Connection &conn, const TimedReceipt &receipt);
-void printTimedStartTicket(db::Connection &conn, const TimedReceipt &receipt);
+// The account's receipt settings.
+struct ReceiptSettings
+{
+    QString titleFace;
+    int titleSize = 0; // tenths of a point
+    QString bodyFace;
+    int bodySize = 0;
+    QString footer;
+};
+
+ReceiptSettings readReceiptSettings(db::Connection &conn, qint64 userid);
+
+// One text of a receipt: on line k of its page (y = 2 + k * pitch), from a column counted in
+// average character widths (x = column * width + 2).
+struct ReceiptItem
+{
+    int page = 1;
+    int k = 0;
+    int column = 0;
+    QString text;
+};
+
+// What one receipt prints.
+struct ReceiptLayout
+{
+    QString title;
+    std::vector<ReceiptItem> items;
+    int pages = 1;
+    int footerTop = 0; // line of the footer's top
+    int footerBottom = 0; // the footer ends at y = 2 * (2 + footerBottom * pitch)
+    int brand = -1; // line of the brand, none when negative
+    QString brandText;
+
+    void line(int k, const QString &text, int column = 0)
+    {
+        items.push_back({ pages, k, column, text });
+    }
+    void footer(int top, int bottom, int brandLine = -1);
+};
+
+ReceiptLayout renewalReceipt(db::Connection &conn, qint64 userid, const RenewalReceipt &receipt);
+ReceiptLayout rechargeReceipt(db::Connection &conn, qint64 userid, const RechargeReceipt &receipt);
+// One line per goods line of the sale (number header.number); spans pages of linesPerPage lines
+// when it must.
+ReceiptLayout checkoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &receipt,
+                              int linesPerPage);
+ReceiptLayout timedReceipt(db::Connection &conn, qint64 userid, const TimedReceipt &receipt);
+ReceiptLayout timedStartTicket(db::Connection &conn, qint64 userid, const TimedReceipt &receipt);
 // The sample of the receipt settings, with placeholders for every value.
-void printSampleReceipt(db::Connection &conn);
+ReceiptLayout sampleReceipt();
 
 // A stored time as a reprint shows it: "yyyy-MM-dd HH:mm:ss", like a new receipt's time.
 QString storedTimeText(const QDateTime &time);

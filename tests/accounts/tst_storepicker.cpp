@@ -57,7 +57,7 @@ private slots:
             (save ? dlg->m_btnOk : dlg->m_btnCancel)->click();
             return dlg->result();
         });
-        CXuanzeDlg picker;
+        CXuanzeDlg picker(theApp.m_session);
         picker.m_strMode = u"选择门店"_s;
         picker.m_arrFields = QStringList { u"选择类别查找"_s, u"名称"_s };
         picker.m_nFields = picker.m_arrFields.size();

@@ -363,5 +363,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCardTypes)
+QTEST_GUILESS_MAIN(TestCardTypes)
 #include "tst_cardtypes.moc"

@@ -11,6 +11,7 @@
 #include "foundation/db/transaction.h"
 #include "members/engine/docnumbers.h"
 #include "members/engine/journal.h"
+#include "members/engine/topics.h"
 
 #include <QAtomicInt>
 #include <QSet>
@@ -363,6 +364,39 @@ private slots:
         QVERIFY(!numberUsed(c, service.userid, DocKind::Xuka, e.bianhao));
     }
 
+    // The journal's lists refresh from the announcement after a commit, never after a rollback.
+    void journalChangesAreAnnouncedOnCommit()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QList<QStringList> announced;
+        c.setChangeReceiver([&](const QStringList &topics) { announced << topics; });
+        const JournalEntry e { 41,
+                               service.did,
+                               service.adminYgid,
+                               QStringLiteral("XK1220240105001"),
+                               QStringLiteral("续卡"),
+                               Decimal::fromInt(1),
+                               Decimal::fromInt(1),
+                               {} };
+        {
+            Transaction t(c);
+            writeJournal(c, service.userid, e);
+        }
+        QVERIFY(announced.isEmpty());
+        {
+            Transaction t(c);
+            writeJournal(c, service.userid, e);
+            t.commit();
+        }
+        {
+            Transaction t(c);
+            deleteJournal(c, service.userid, e.bianhao);
+            t.commit();
+        }
+        QCOMPARE(announced, QList<QStringList>({ { topics::Journal }, { topics::Journal } }));
+    }
+
     void aSecondWorkstationWaitsForTheFirstPosting()
     {
         test::TestService service(test::currentBackend());
@@ -437,5 +471,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDocNumbers)
+QTEST_GUILESS_MAIN(TestDocNumbers)
 #include "tst_docnumbers.moc"

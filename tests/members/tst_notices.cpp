@@ -6,6 +6,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "members/engine/notices.h"
+#include "members/engine/topics.h"
 
 #include <QTest>
 
@@ -253,8 +254,11 @@ private slots:
         }
         const Notice n = buildNotice(f.conn, f.userid, f.xuka(stop == u"phone" ? u"  "_s : kPhone));
         QCOMPARE(int(n.outcome), outcome);
+        QStringList announced;
+        f.conn.setChangeReceiver([&](const QStringList &topics) { announced << topics; });
         QCOMPARE(queueNotice(f.conn, f.userid, n), 0);
         QCOMPARE(f.queued(), 0);
+        QVERIFY(announced.isEmpty());
     }
 
     void needsStockForEveryMessage_data()
@@ -333,8 +337,11 @@ private slots:
         }
         f.setTemplate(NoticeKind::Xuka, u"尊敬的{客户},您于{时间}"_s);
         const Notice n = buildNotice(f.conn, f.userid, f.xuka());
+        QStringList announced; // the list of waiting messages refreshes from these
+        f.conn.setChangeReceiver([&](const QStringList &topics) { announced << topics; });
         const qint64 first = queueNotice(f.conn, f.userid, n);
         const qint64 second = queueNotice(f.conn, f.userid, n);
+        QCOMPARE(announced, QStringList({ topics::QueuedMessages, topics::QueuedMessages }));
         QCOMPARE(first, 40000);
         QVERIFY(second > first);
         const db::Recordset rs = f.conn.GetRecordset(db::Sql(

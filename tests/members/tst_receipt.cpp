@@ -4,7 +4,7 @@
 #include "tests/accounts/operatorfixture.h"
 
 #include "foundation/desktop/printer.h"
-#include "members/engine/receipt.h"
+#include "members/windows/receiptprinter.h"
 
 #include <QPageSize>
 #include <QPrinter>
@@ -295,10 +295,10 @@ private slots:
                              QStringLiteral("60") };
         if (kind == u"renewal"_s) {
             printRenewalReceipt(
-                shop.conn,
+                shop.conn, shop.service.userid,
                 { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, QDate(2025, 5, 3) });
         } else if (kind == u"recharge"_s) {
-            printRechargeReceipt(shop.conn,
+            printRechargeReceipt(shop.conn, shop.service.userid,
                                  { shop.header(u"CZ-0002"_s), shop.member(), u"100"_s, u"120"_s,
                                    u"270.5"_s, std::nullopt });
         } else if (kind == u"checkout"_s) {
@@ -310,19 +310,19 @@ private slots:
             shop.addSaleLine(u"XF-0003"_s, gone, 1, 5);
             shop.conn.ExecuteSql(db::Sql("delete from hy_shangpin where spid=?", { gone }));
             printCheckoutReceipt(
-                shop.conn, { shop.header(u"XF-0003"_s), shop.member(), true, u"3"_s, u"110.5"_s });
+                shop.conn, shop.service.userid, { shop.header(u"XF-0003"_s), shop.member(), true, u"3"_s, u"110.5"_s });
             QVERIFY(!pdf.lines().join(u'\n').contains(QStringLiteral("已删商品")));
         } else if (kind == u"timed"_s) {
             timed.header.number = u"JSXF-0004"_s;
-            printTimedReceipt(shop.conn, timed);
+            printTimedReceipt(shop.conn, shop.service.userid, timed);
         } else if (kind == u"start"_s) {
             timed.header.number = u"JSXF-0005"_s;
             timed.byDay = true;
             timed.start = QDateTime(QDate(2024, 5, 3), QTime(9, 0));
             timed.end = QDateTime(QDate(2024, 5, 5), QTime(9, 0));
-            printTimedStartTicket(shop.conn, timed);
+            printTimedStartTicket(shop.conn, shop.service.userid, timed);
         } else {
-            printSampleReceipt(shop.conn);
+            printSampleReceipt(shop.conn, shop.service.userid);
         }
         QVERIFY(shop.seams.messages.isEmpty());
         const QStringList lines = pdf.lines();
@@ -339,7 +339,7 @@ private slots:
     {
         Shop shop;
         PdfPrinter pdf;
-        printRenewalReceipt(shop.conn,
+        printRenewalReceipt(shop.conn, shop.service.userid,
                             { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
         const qreal amount = pdf.box(QStringLiteral("续卡金额")).first;
         const qreal total = pdf.box(QStringLiteral("卡上总额")).first;
@@ -361,7 +361,7 @@ private slots:
         ReceiptHeader header = shop.header(u"CZ-0002"_s);
         header.stored = stored;
         printRechargeReceipt(
-            shop.conn, { header, shop.member(), u"100"_s, u"100"_s, u"250.5"_s, std::nullopt });
+            shop.conn, shop.service.userid, { header, shop.member(), u"100"_s, u"100"_s, u"250.5"_s, std::nullopt });
         // One format whatever the workstation's language (the tests run under C.UTF-8, where
         // it used to print "20 Nov 2023 09:08:07").
         expectInOrder(pdf.lines(), { QStringLiteral("交易时间:2023-11-20 09:08:07") });
@@ -379,7 +379,7 @@ private slots:
               QStringLiteral("多谢光临 See you"), shop.service.userid }));
         ReceiptHeader header = shop.header(u"XK-0001"_s);
         header.store = u"Shop"_s; // Latin letters, so the title's own face is used
-        printRenewalReceipt(shop.conn, { header, shop.member(), u"200"_s, std::nullopt });
+        printRenewalReceipt(shop.conn, shop.service.userid, { header, shop.member(), u"200"_s, std::nullopt });
         const QString fonts = run(QStringLiteral("pdffonts"), { pdf.path });
         QVERIFY2(fonts.contains(QStringLiteral("DejaVuSerif")), qPrintable(fonts));
         QVERIFY2(fonts.contains(QStringLiteral("DejaVuSansMono")), qPrintable(fonts));
@@ -407,7 +407,7 @@ private slots:
                                      { footer.join(u' '), shop.service.userid }));
         ReceiptHeader header = shop.header(u"XK-0001"_s);
         header.store = QStringLiteral("Riverside Garden Members Club of the Old Town");
-        printRenewalReceipt(shop.conn, { header, shop.member(), u"200"_s, std::nullopt });
+        printRenewalReceipt(shop.conn, shop.service.userid, { header, shop.member(), u"200"_s, std::nullopt });
 
         const auto points = [](qreal units) { return units * 72.0 / PdfPrinter::Dpi; };
         const qreal paper = paperMm / 25.4 * 72.0;
@@ -458,7 +458,7 @@ private slots:
             words << QStringLiteral("w%1").arg(i);
         shop.conn.ExecuteSql(db::Sql("update hy_xiaopiao set beizhu=? where userid=?",
                                      { words.join(u' '), shop.service.userid }));
-        printRenewalReceipt(shop.conn,
+        printRenewalReceipt(shop.conn, shop.service.userid,
                             { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
         const QString text = pdf.lines().join(u' ');
         QVERIFY(text.contains(QStringLiteral("w0 ")));
@@ -479,7 +479,7 @@ private slots:
                              shop.addGoods(QStringLiteral("商品%1").arg(i, 2, 10, QChar(u'0'))), 1,
                              i + 1);
         printCheckoutReceipt(
-            shop.conn, { shop.header(u"XF-0009"_s), shop.member(), false, u"20"_s, u"210"_s });
+            shop.conn, shop.service.userid, { shop.header(u"XF-0009"_s), shop.member(), false, u"20"_s, u"210"_s });
         QCOMPARE(pdf.pages(), 2);
         const QStringList first = pdf.lines(1);
         const QStringList last = pdf.lines(2);
@@ -510,7 +510,7 @@ private slots:
                                      db::Sql("delete from hy_hy where userid=?", { id }),
                                      db::Sql("delete from hy_yuangong where userid=?", { id }) };
         shop.conn.ExecuteSql(removals[remove]);
-        printRenewalReceipt(shop.conn,
+        printRenewalReceipt(shop.conn, shop.service.userid,
                             { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
         QCOMPARE(shop.seams.messages.size(), 1);
         QVERIFY(!pdf.printed());
@@ -521,7 +521,7 @@ private slots:
         Shop shop;
         const auto previous
             = platform::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
-        printRenewalReceipt(shop.conn,
+        printRenewalReceipt(shop.conn, shop.service.userid,
                             { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
         platform::setPrinterFactory(previous);
         QVERIFY(shop.seams.messages.isEmpty());

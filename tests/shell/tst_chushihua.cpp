@@ -4,6 +4,7 @@
 
 #include "tests/accounts/operatorfixture.h"
 
+#include "shell/registration.h"
 #include "shell/chushihuadlg.h"
 #include "shell/mainframe.h"
 #include "shell/provisioning.h"
@@ -83,6 +84,9 @@ class TestChushihua : public QObject
     Q_OBJECT
 
 private slots:
+    // The menu, home page and pictures are what the subsystems registered.
+    void initTestCase() { shell::registerWindows(); }
+
     void initTestCase_data() { test::addBackendRows(); }
 
     void ordinaryOperatorIsRefused_data()

@@ -4,6 +4,7 @@
 
 #include "tests/support/seams.h"
 
+#include "shell/registration.h"
 #include "shell/daohangview.h"
 #include "shell/mainframe.h"
 
@@ -20,6 +21,9 @@ class TestDaohangView : public QObject
     Q_OBJECT
 
 private slots:
+    // The menu, home page and pictures are what the subsystems registered.
+    void initTestCase() { shell::registerWindows(); }
+
     void tabsSwitchThePictures_data()
     {
         QTest::addColumn<int>("group");

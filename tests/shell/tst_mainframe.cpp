@@ -9,6 +9,7 @@
 #include "shell/childframe.h"
 #include "shell/daohangview.h"
 #include "shell/mainframe.h"
+#include "shell/registration.h"
 #include "shell/tavelroapp.h"
 
 #include "accounts/windows/dengludlg.h"
@@ -158,6 +159,8 @@ private slots:
     {
         // Settings go to the test's own place, before anything reads them.
         QStandardPaths::setTestModeEnabled(true);
+        // The menu, tool bar and home page are what the subsystems registered.
+        tavelro::shell::registerWindows();
     }
 
     void init()
@@ -424,6 +427,12 @@ private slots:
         theApp.m_strBianhao = QStringLiteral("007");
         theApp.ShowOperatorStatus();
         QCOMPARE(frame->PaneText(2), QStringLiteral("员工编号:007"));
+
+        // A login that only writes the session shows in the pane all the same.
+        Operator next;
+        next.bianhao = QStringLiteral("008");
+        theApp.m_session.setOperator(next);
+        QTRY_COMPARE(frame->PaneText(2), QStringLiteral("员工编号:008"));
     }
 
     void theVisualStyleIsKeptBetweenRuns()

@@ -213,9 +213,9 @@ void TestProvisioning::startupVersionCheck()
     // Any program beside this one stands in for the upgrade program.
     platform::setSetting(QStringLiteral("UpgradeProgram"), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     theApp.m_strUserid = QString::number(service.userid);
-    publish(theApp.m_conn, published, forced, QStringLiteral("修正了若干问题"));
+    publish(theApp.conn(), published, forced, QStringLiteral("修正了若干问题"));
     if (silenced)
-        shell::setUpgradeNoticeSilenced(theApp.m_conn, service.userid, true);
+        shell::setUpgradeNoticeSilenced(theApp.conn(), service.userid, true);
 
     theApp.m_nVersion = shell::ProgramVersion;
     try {
@@ -228,7 +228,7 @@ void TestProvisioning::startupVersionCheck()
     QCOMPARE(seams.dialogsRun.size(), noticeShown ? 1 : 0);
     QVERIFY2(seams.messages.isEmpty(), qPrintable(seams.texts().join(u'|')));
     // The first check made the account's switch row.
-    QCOMPARE(count(theApp.m_conn, Sql("select count(*) n from hy_tishi where lei='升级' and userid=?", {service.userid})), 1);
+    QCOMPARE(count(theApp.conn(), Sql("select count(*) n from hy_tishi where lei='升级' and userid=?", {service.userid})), 1);
 }
 
 void TestProvisioning::menuVersionCheck()
@@ -239,21 +239,21 @@ void TestProvisioning::menuVersionCheck()
     theApp.m_strUserid = QString::number(service.userid);
     theApp.m_nVersion = shell::ProgramVersion;
 
-    publish(theApp.m_conn, 2007, 0, {});
+    publish(theApp.conn(), 2007, 0, {});
     theApp.OnCheckUpgrade();
     QCOMPARE(seams.texts(), QStringList{QStringLiteral("当前版本是最新的!")});
     QCOMPARE(seams.messages[0].caption, QStringLiteral("提示信息"));
 
     // The menu ignores both the switch and the forced flag: it only shows the notice.
-    shell::setUpgradeNoticeSilenced(theApp.m_conn, service.userid, true);
-    publish(theApp.m_conn, 2008, 1, {});
+    shell::setUpgradeNoticeSilenced(theApp.conn(), service.userid, true);
+    publish(theApp.conn(), 2008, 1, {});
     theApp.OnCheckUpgrade();
     QCOMPARE(seams.dialogsRun.size(), 1);
     QVERIFY(seams.exits.isEmpty());
 
     // Before the start-up's check ran, any published version counts as newer.
     theApp.m_nVersion = 0;
-    publish(theApp.m_conn, 1, 0, {});
+    publish(theApp.conn(), 1, 0, {});
     theApp.OnCheckUpgrade();
     QCOMPARE(seams.dialogsRun.size(), 2);
 }
@@ -264,7 +264,7 @@ void TestProvisioning::noticeSwitchAndMissingProgram()
     AppConnections app;
     test::Seams seams;
     theApp.m_strUserid = QString::number(service.userid);
-    publish(theApp.m_conn, 2008, 0, QStringLiteral("新增积分兑换"));
+    publish(theApp.conn(), 2008, 0, QStringLiteral("新增积分兑换"));
     platform::setSetting(QStringLiteral("UpgradeProgram"), QStringLiteral("no-such-upgrader"));
 
     {
@@ -276,15 +276,15 @@ void TestProvisioning::noticeSwitchAndMissingProgram()
         QVERIFY(!notice.m_chkNoRemind->isChecked());
         notice.m_chkNoRemind->click();
     }
-    QVERIFY(shell::upgradeNoticeSilenced(theApp.m_conn, service.userid));
-    QVERIFY(!shell::upgradeNoticeAllowed(theApp.m_conn, service.userid));
+    QVERIFY(shell::upgradeNoticeSilenced(theApp.conn(), service.userid));
+    QVERIFY(!shell::upgradeNoticeAllowed(theApp.conn(), service.userid));
     {
         CShengjiDlg notice;
         QVERIFY(notice.initialise());
         QVERIFY(notice.m_chkNoRemind->isChecked());
         notice.m_chkNoRemind->click();
     }
-    QVERIFY(shell::upgradeNoticeAllowed(theApp.m_conn, service.userid));
+    QVERIFY(shell::upgradeNoticeAllowed(theApp.conn(), service.userid));
     QVERIFY(seams.messages.isEmpty());
     QVERIFY(seams.opened.isEmpty());
 }

@@ -165,14 +165,14 @@ void TestStartup::newShopToMainWindow()
     // The pickers can add stores through the store dialog.
     QVERIFY(CXuanzeDlg::hasAddHandler(QStringLiteral("选择门店")));
 
-    db::Recordset store = theApp.m_conn.GetRecordset(Sql("select * from hy_dian where userid=?", {userid}));
+    db::Recordset store = theApp.conn().GetRecordset(Sql("select * from hy_dian where userid=?", {userid}));
     QCOMPARE(store.size(), 1);
     QCOMPARE(store.text(u"ming"), QStringLiteral("城东店"));
     QCOMPARE(store.text(u"xuhao"), QStringLiteral("NEW-COUNTER"));
     QCOMPARE(theApp.m_strDid, QString::number(store.integer(u"did")));
     // The provisioning gave the new account its defaults, and its administrator went to the store.
-    QCOMPARE(theApp.m_conn.GetRecordset(Sql("select count(*) n from hy_quan where userid=?", {userid})).integer(u"n"), 24);
-    QCOMPARE(theApp.m_conn.GetRecordset(Sql("select did from hy_yuangong where userid=?", {userid})).integer(u"did"),
+    QCOMPARE(theApp.conn().GetRecordset(Sql("select count(*) n from hy_quan where userid=?", {userid})).integer(u"n"), 24);
+    QCOMPARE(theApp.conn().GetRecordset(Sql("select did from hy_yuangong where userid=?", {userid})).integer(u"did"),
              store.integer(u"did"));
 }
 

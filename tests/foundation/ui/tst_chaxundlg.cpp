@@ -4,7 +4,7 @@
 
 #include "foundation/ui/chaxundlg.h"
 
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
 
@@ -49,6 +49,7 @@ class TestChaxunDlg : public QObject
     Q_OBJECT
 
     std::unique_ptr<test::TestService> m_service;
+    Session m_session;
     std::unique_ptr<db::CAdoConn> m_conn;
     qint64 m_other = 0; // a second account, whose rows no search may show
 
@@ -58,14 +59,15 @@ class TestChaxunDlg : public QObject
             dropService();
             m_service = std::make_unique<test::TestService>(test::currentBackend());
             m_conn = std::make_unique<db::CAdoConn>();
-            theApp.m_strUserid = QString::number(m_service->userid);
+            m_session.setUserid(m_service->userid);
             seed();
         }
         return *m_service;
     }
     void dropService()
     {
-        theApp.Reset();
+        m_session.closeConnections();
+        m_session.clear();
         m_conn.reset();
         m_service.reset();
     }
@@ -341,7 +343,7 @@ private slots:
     {
         service();
         test::Seams seams;
-        CChaxunDlg dlg;
+        CChaxunDlg dlg(m_session);
         QVERIFY(open(dlg, u"商品查询"_s));
         QCOMPARE(dlg.windowTitle(), u"商品查询"_s);
         dlg.OnOK();
@@ -355,7 +357,7 @@ private slots:
     {
         const qint64 userid = service().userid;
         test::Seams seams;
-        CChaxunDlg dlg;
+        CChaxunDlg dlg(m_session);
         QVERIFY(open(dlg, u"会员信息查询"_s));
         QVERIFY(dlg.m_chkByTime->isHidden());
         QVERIFY(!dlg.m_edtValue->isHidden());
@@ -392,7 +394,7 @@ private slots:
         const qint64 userid = service().userid;
         test::Seams seams;
         seams.fixClock(QDateTime(kToday, QTime(15, 30)));
-        CChaxunDlg dlg;
+        CChaxunDlg dlg(m_session);
         QVERIFY(open(dlg, u"计时消费查询"_s));
         QVERIFY(!dlg.m_chkByTime->isHidden());
         QVERIFY(dlg.m_dtpFrom->isHidden());
@@ -416,7 +418,7 @@ private slots:
     {
         service();
         test::Seams seams;
-        CChaxunDlg dlg;
+        CChaxunDlg dlg(m_session);
         QVERIFY(open(dlg, u"员工查询"_s));
         dlg.m_cboCondition->setCurrentText(u"按照级别查找"_s);
         QCOMPARE(dlg.m_cboCategory->currentText(), u"系统管理员"_s);

@@ -1,4 +1,5 @@
 #include "foundation/ui/iconbutton.h"
+#include "shell/registration.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -113,6 +114,9 @@ class TestIconButton : public QObject
     Q_OBJECT
 
 private slots:
+    // The menu, home page and pictures are what the subsystems registered.
+    void initTestCase() { shell::registerWindows(); }
+
     void everyNumberTheDialogsUseHasAPicture_data()
     {
         QTest::addColumn<int>("id");

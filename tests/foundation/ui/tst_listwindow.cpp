@@ -5,7 +5,7 @@
 #include "foundation/ui/listwindow.h"
 #include "foundation/ui/waitdlg.h"
 
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
 
@@ -25,8 +25,8 @@ namespace {
 class StaffList : public ui::ListWindow
 {
 public:
-    explicit StaffList(qint64 userid)
-        : ListWindow(theApp.m_session, u"员工信息"_s, Search | ShowAll | Export)
+    StaffList(Session &session, qint64 userid)
+        : ListWindow(session, u"员工信息"_s, Search | ShowAll | Export)
         , m_userid(userid)
     {
     }
@@ -180,6 +180,7 @@ class TestListWindow : public QObject
     Q_OBJECT
 
     std::unique_ptr<test::TestService> m_service;
+    Session m_session;
     std::unique_ptr<test::Seams> m_seams;
     std::unique_ptr<db::CAdoConn> m_conn;
 
@@ -217,7 +218,7 @@ private slots:
         m_service = std::make_unique<test::TestService>(test::currentBackend());
         m_seams = std::make_unique<test::Seams>();
         m_conn = std::make_unique<db::CAdoConn>();
-        theApp.m_strUserid = QString::number(m_service->userid);
+        m_session.setUserid(m_service->userid);
         // The built-in administrator (number pelto) sorts after these.
         m_store = m_conn
                       ->GetRecordset(
@@ -231,14 +232,15 @@ private slots:
     void cleanup()
     {
         m_conn.reset();
-        theApp.Reset();
+        m_session.closeConnections();
+        m_session.clear();
         m_seams.reset();
         m_service.reset();
     }
 
     void fillsRowsInTheQuerysOrder()
     {
-        StaffList list(m_service->userid);
+        StaffList list(m_session, m_service->userid);
         QVERIFY(list.OnInitialUpdate());
         const Grid *grid = list.m_grid;
         QCOMPARE(grid->columnCount(), 5);
@@ -254,7 +256,7 @@ private slots:
 
     void editActsOnTheCurrentRowOrTheFirst()
     {
-        StaffList list(m_service->userid);
+        StaffList list(m_session, m_service->userid);
         list.OnInitialUpdate();
         const QString first = list.m_grid->text(0, 1);
         const QString third = list.m_grid->text(2, 1);
@@ -269,7 +271,7 @@ private slots:
 
     void emptyListShowsOneEmptyRowAndCommandsDoNothing()
     {
-        StaffList list(m_service->userid + 1000);
+        StaffList list(m_session, m_service->userid + 1000);
         QVERIFY(list.OnInitialUpdate());
         QCOMPARE(list.m_grid->rowCount(), 1);
         QCOMPARE(list.m_grid->text(0, 0), QString());
@@ -281,7 +283,7 @@ private slots:
 
     void searchReplacesThePreviousAndShowAllDropsIt()
     {
-        StaffList list(m_service->userid);
+        StaffList list(m_session, m_service->userid);
         list.OnInitialUpdate();
 
         scriptSearch(u"按照姓名查找"_s, u"张"_s);
@@ -305,7 +307,7 @@ private slots:
 
     void exportWritesTheListedRowsToAWorkbook()
     {
-        StaffList list(m_service->userid);
+        StaffList list(m_session, m_service->userid);
         list.OnInitialUpdate();
         scriptSearch(u"按照工号查找"_s, u"000"_s);
         list.OnSearch();
@@ -328,7 +330,7 @@ private slots:
     // a number kept as text (an employee number with its leading zeros) stays text.
     void exportWritesNumbersAsNumbersAndDatesAsDates()
     {
-        TypedStaffList list(m_service->userid);
+        TypedStaffList list(m_session, m_service->userid);
         list.OnInitialUpdate();
         const QString path = list.exportExcel();
         const QList<QList<SheetCell>> rows = sheetCells(path);
@@ -360,7 +362,7 @@ private slots:
                     " insert into hy_yuangong(userid,bianhao,ming,did,jibie)"
                     " select ?,'E'||i,'员工'||i,?,'一般用户' from r",
                     { added, m_service->userid, m_service->did }));
-        StaffList list(m_service->userid);
+        StaffList list(m_session, m_service->userid);
         QVERIFY(list.OnInitialUpdate());
         QCOMPARE(list.m_grid->rowCount(), Grid::PageRows);
         QVERIFY(list.m_grid->canFetchMore());
@@ -376,7 +378,7 @@ private slots:
 
     void exportThatCannotWriteTellsTheOperator()
     {
-        StaffList list(m_service->userid);
+        StaffList list(m_session, m_service->userid);
         list.OnInitialUpdate();
         // The export folder is a file: nothing can be written there.
         const QString folder = m_service->dataRoot() + u"/QHF_YQB_Data/Export"_s;

@@ -8,7 +8,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/xuanzedlg.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,20 +23,13 @@ using tavelro::ui::Grid;
 
 namespace {
 
-// Puts the application state back before the service goes.
-struct AppGuard
-{
-    ~AppGuard() { theApp.Reset(); }
-};
-
 // The account's rows the picker lists, beside rows of another account that it must never show.
 struct Shop
 {
     Shop()
         : service(test::currentBackend())
     {
-        theApp.Reset();
-        theApp.m_strUserid = QString::number(service.userid);
+        session.setUserid(service.userid);
         const qint64 a = service.userid;
         const qint64 b = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
 
@@ -105,7 +98,7 @@ struct Shop
     }
 
     test::TestService service;
-    AppGuard guard;
+    Session session;
     db::CAdoConn conn;
     qint64 lid = 0;
     QStringList members;
@@ -204,7 +197,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(bool, tickAll);
         Shop shop;
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         if (subMode == u"jici"_s)
             dlg.m_strLid = QString::number(shop.lid);
         dlg.m_strSearch = preset;
@@ -262,7 +255,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, names);
         Shop shop;
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         open(dlg, mode, subMode, { field });
         search(dlg, field, text);
         QCOMPARE(column(dlg, nameColumn(mode)), names);
@@ -272,7 +265,7 @@ private slots:
     void categoryFieldsOfferTheAccountsCategories()
     {
         Shop shop;
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         open(dlg, u"选择商品"_s, QString(), { u"商品服务名称"_s, u"类别"_s });
         dlg.m_cboField->setCurrentIndex(2);
         QVERIFY(dlg.m_edtSearch->isHidden());
@@ -287,7 +280,7 @@ private slots:
     void ticksGiveTheTickedIds()
     {
         Shop shop;
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         open(dlg, u"选择会员"_s, QString());
         // OK without a tick keeps the choice open.
         dlg.OnOK();
@@ -305,7 +298,7 @@ private slots:
         QCOMPARE(dlg.m_arrMembers, QStringList({ shop.members[0], shop.members[2] }));
         QCOMPARE(dlg.m_strId, shop.members[2]);
 
-        CXuanzeDlg all;
+        CXuanzeDlg all(shop.session);
         open(all, u"选择通讯录"_s, u"dlg"_s);
         all.m_chkAll->click();
         all.OnOK();
@@ -316,7 +309,7 @@ private slots:
     void aDoubleClickChoosesOneRow()
     {
         Shop shop;
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         open(dlg, u"选择商品"_s, QString());
         clickRow(dlg, 0);
         emit dlg.m_grid->doubleClicked(dlg.m_grid->model()->index(1, 4));
@@ -329,7 +322,7 @@ private slots:
     void oneRowModesGiveTheCurrentRow()
     {
         Shop shop;
-        CXuanzeDlg first;
+        CXuanzeDlg first(shop.session);
         open(first, u"选择会员"_s, u"dlg"_s, { u"持卡人姓名"_s });
         first.OnOK();
         QCOMPARE(first.result(), int(QDialog::Accepted));
@@ -337,7 +330,7 @@ private slots:
         QCOMPARE(first.m_arrMembers, QStringList { shop.members[0] });
         QCOMPARE(first.m_nChosen, 1);
 
-        CXuanzeDlg clicked;
+        CXuanzeDlg clicked(shop.session);
         open(clicked, u"选择会员"_s, u"dlg"_s, { u"持卡人姓名"_s });
         clickRow(clicked, 1);
         QVERIFY(clicked.m_grid->isColumnHidden(2)); // ticks are never shown here
@@ -345,7 +338,7 @@ private slots:
         QCOMPARE(clicked.m_strId, shop.members[1]);
 
         // A search after a click: the new list's first row, never an empty id.
-        CXuanzeDlg searched;
+        CXuanzeDlg searched(shop.session);
         open(searched, u"选择会员"_s, u"dlg"_s, { u"持卡人姓名"_s });
         clickRow(searched, 0);
         search(searched, u"持卡人姓名"_s, u"五"_s);
@@ -356,7 +349,7 @@ private slots:
         // list their callers read too.
         for (const auto &[subMode, id] : { std::pair { u"jintui"_s, shop.goods[1] },
                                            std::pair { u"jishi"_s, shop.goods[2] } }) {
-            CXuanzeDlg one;
+            CXuanzeDlg one(shop.session);
             open(one, u"选择商品"_s, subMode);
             QVERIFY(one.m_grid->isColumnHidden(2));
             clickRow(one, 0);
@@ -368,7 +361,7 @@ private slots:
         }
 
         // An empty list gives nothing to choose.
-        CXuanzeDlg empty;
+        CXuanzeDlg empty(shop.session);
         empty.m_strSearch = u"nobody"_s;
         open(empty, u"选择会员"_s, u"dlg"_s);
         QCOMPARE(empty.m_grid->rowCount(), 0);
@@ -393,7 +386,7 @@ private slots:
         QFETCH(QString, subMode);
         QFETCH(int, row);
         Shop shop;
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         open(dlg, mode, subMode);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -412,7 +405,7 @@ private slots:
     {
         Shop shop;
         test::Seams seams;
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         dlg.m_strMode = u"选择通讯录"_s;
         seams.scriptDialog([](QDialog *d) {
             auto *picker = static_cast<CXuanzeDlg *>(d);
@@ -431,7 +424,7 @@ private slots:
     {
         Shop shop;
         test::Seams seams;
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         open(dlg, u"选择门店"_s, QString(), { u"名称"_s });
         QCOMPARE(dlg.m_grid->rowCount(), 2);
         // Schema changes cannot be prepared on the service back end: past the layer.
@@ -449,7 +442,7 @@ private slots:
     {
         Shop shop;
         {
-            CXuanzeDlg dlg;
+            CXuanzeDlg dlg(shop.session);
             open(dlg, u"选择商品"_s, u"jintui"_s);
             QVERIFY(!dlg.m_btnAdd->isEnabled());
         }
@@ -466,7 +459,7 @@ private slots:
                                                        { "jiru", 0 } }));
             return true;
         });
-        CXuanzeDlg dlg;
+        CXuanzeDlg dlg(shop.session);
         open(dlg, u"选择商品"_s, u"jintui"_s, { u"商品名称"_s });
         QVERIFY(dlg.m_btnAdd->isEnabled());
         dlg.m_btnAdd->click();

@@ -1,0 +1,69 @@
+#include "registration.h"
+
+#include "foundation/ui/commands.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::members {
+
+// The windows are still to come: their commands are shown disabled.
+void registerWindows()
+{
+    ui::registerCommand(
+        { .popup = u"会员管理"_s, .caption = u"会员类别"_s, .order = 0, .picture = u"cardtype"_s });
+    ui::registerCommand({ .popup = u"会员管理"_s,
+                          .caption = u"会员信息"_s,
+                          .order = 10,
+                          .picture = u"member"_s,
+                          .toolLabel = u"会员信息"_s,
+                          .toolOrder = 0 });
+    ui::registerCommand({ .popup = u"会员管理"_s,
+                          .caption = u"会员充值"_s,
+                          .order = 20,
+                          .picture = u"recharge"_s,
+                          .toolLabel = u"会员充值"_s,
+                          .toolOrder = 20 });
+    ui::registerCommand({ .popup = u"会员管理"_s,
+                          .caption = u"会员续卡"_s,
+                          .order = 30,
+                          .picture = u"renew"_s,
+                          .toolLabel = u"会员续卡"_s,
+                          .toolOrder = 30 });
+    ui::registerCommand({ .popup = u"系统管理"_s,
+                          .caption = u"小票配置"_s,
+                          .order = 270,
+                          .picture = u"receipt"_s,
+                          .separatorBefore = true });
+    ui::registerCommand({ .popup = u"系统管理"_s,
+                          .caption = u"导入2.0会员"_s,
+                          .order = 280,
+                          .picture = u"import"_s,
+                          .separatorBefore = true });
+    ui::registerHomePicture({ .tab = u"会员管理"_s,
+                              .label = u"会员类型"_s,
+                              .command = u"会员类别"_s,
+                              .x = 30,
+                              .y = 27 });
+    ui::registerHomePicture({ .tab = u"会员管理"_s,
+                              .label = u"会员管理"_s,
+                              .command = u"会员信息"_s,
+                              .x = 55,
+                              .y = 27,
+                              .arrowFrom = u"会员类型"_s });
+    ui::registerHomePicture({ .tab = u"会员管理"_s,
+                              .label = u"会员充值"_s,
+                              .command = u"会员充值"_s,
+                              .x = 75,
+                              .y = 8,
+                              .arrowFrom = u"会员管理"_s });
+    ui::registerHomePicture({ .tab = u"会员管理"_s,
+                              .label = u"会员续卡"_s,
+                              .command = u"会员续卡"_s,
+                              .x = 75,
+                              .y = 30,
+                              .arrowFrom = u"会员管理"_s });
+    ui::registerPicture(u"会员类型"_s, u"cardtype"_s);
+    ui::registerPicture(u"会员管理"_s, u"member"_s);
+}
+
+} // namespace tavelro::members

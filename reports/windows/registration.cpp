@@ -1,0 +1,52 @@
+#include "registration.h"
+
+#include "foundation/ui/commands.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::reports {
+
+// The windows are still to come: their commands are shown disabled.
+void registerWindows()
+{
+    ui::registerCommand({ .popup = u"数据查询"_s,
+                          .caption = u"会员操作流水"_s,
+                          .order = 170,
+                          .right = u"会员操作流水"_s,
+                          .picture = u"journal"_s,
+                          .toolLabel = u"操作流水"_s,
+                          .toolOrder = 60 });
+    ui::registerCommand({ .popup = u"数据查询"_s,
+                          .caption = u"会员财务状况"_s,
+                          .order = 180,
+                          .right = u"会员财务状况"_s,
+                          .picture = u"finance"_s });
+    ui::registerCommand({ .popup = u"数据查询"_s,
+                          .caption = u"会员消费状况"_s,
+                          .order = 190,
+                          .right = u"会员消费状况"_s,
+                          .picture = u"consumereport"_s });
+    ui::registerCommand({ .popup = u"数据查询"_s,
+                          .caption = u"会员积分状况"_s,
+                          .order = 200,
+                          .right = u"会员积分状况"_s,
+                          .picture = u"points"_s });
+    ui::registerHomePicture({ .tab = u"查询统计"_s,
+                              .label = u"消费积分"_s,
+                              .command = u"会员积分状况"_s,
+                              .x = 33,
+                              .y = 27 });
+    ui::registerHomePicture({ .tab = u"查询统计"_s,
+                              .label = u"财务状况"_s,
+                              .command = u"会员财务状况"_s,
+                              .x = 55,
+                              .y = 28 });
+    ui::registerHomePicture({ .tab = u"查询统计"_s,
+                              .label = u"操作明细"_s,
+                              .command = u"会员操作流水"_s,
+                              .x = 75,
+                              .y = 28 });
+    ui::registerPicture(u"操作流水"_s, u"journal"_s);
+}
+
+} // namespace tavelro::reports

@@ -1,0 +1,8 @@
+#pragma once
+// What this subsystem's windows register at start-up: their commands and home-page pictures.
+
+namespace tavelro::reports {
+
+void registerWindows();
+
+} // namespace tavelro::reports

@@ -1,0 +1,16 @@
+#pragma once
+// The program's application object. Every window action runs inside ui::guarded(), but one
+// forgotten there must not end the program with an operator's work open: a database error or an
+// amount out of range that escapes an event handler is shown here instead, and the event loop
+// goes on.
+
+#include <QApplication>
+
+class CTavelroApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    CTavelroApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

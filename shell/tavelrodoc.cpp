@@ -1,7 +1,0 @@
-#include "tavelrodoc.h"
-
-bool CTavelroDoc::OnNewDocument()
-{
-    m_strTitle = QStringLiteral("系统导航");
-    return true;
-}

@@ -1,0 +1,52 @@
+#include "registration.h"
+
+#include "foundation/ui/commands.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::sms {
+
+// The windows are still to come: their commands are shown disabled.
+void registerWindows()
+{
+    ui::registerCommand({ .popup = u"短信平台"_s,
+                          .caption = u"服务中心"_s,
+                          .order = 120,
+                          .picture = u"smscenter"_s,
+                          .toolLabel = u"短信平台"_s,
+                          .toolOrder = 40 });
+    ui::registerCommand({ .popup = u"短信平台"_s,
+                          .caption = u"短信模板"_s,
+                          .order = 130,
+                          .picture = u"template"_s });
+    ui::registerCommand({ .popup = u"短信平台"_s,
+                          .caption = u"通讯录"_s,
+                          .order = 140,
+                          .picture = u"addressbook"_s });
+    ui::registerCommand({ .popup = u"短信平台"_s,
+                          .caption = u"发送短信"_s,
+                          .order = 150,
+                          .picture = u"sendsms"_s,
+                          .toolLabel = u"发送短信"_s,
+                          .toolOrder = 50 });
+    ui::registerHomePicture({ .tab = u"短信平台"_s,
+                              .label = u"发送短信"_s,
+                              .command = u"发送短信"_s,
+                              .x = 30,
+                              .y = 27 });
+    ui::registerHomePicture({ .tab = u"短信平台"_s,
+                              .label = u"发件箱"_s,
+                              .command = u"服务中心"_s,
+                              .x = 55,
+                              .y = 28,
+                              .arrowFrom = u"发送短信"_s });
+    ui::registerHomePicture({ .tab = u"短信平台"_s,
+                              .label = u"发送记录"_s,
+                              .command = u"服务中心"_s,
+                              .x = 75,
+                              .y = 28,
+                              .arrowFrom = u"发件箱"_s });
+    ui::registerPicture(u"短信平台"_s, u"smscenter"_s);
+}
+
+} // namespace tavelro::sms
