@@ -10,7 +10,7 @@
 #include "accounts/windows/dengludlg.h"
 #include "accounts/windows/mimadlg.h"
 #include "accounts/windows/quanxiandlg.h"
-#include "accounts/engine/rights.h"
+#include "accounts/windows/rightchecks.h"
 #include "accounts/windows/shangdianview.h"
 #include "accounts/windows/yuangongview.h"
 #include "foundation/ui/guard.h"
@@ -285,7 +285,7 @@ bool CMainFrame::runCommand(QStringView caption)
         return false;
     const Command &command = commands[i];
     if (!command.right.isEmpty()
-        && !accounts::checkCommandRight(theApp.m_conn, command.right.toString()))
+        && !accounts::checkCommandRight(theApp.m_session, command.right.toString()))
         return true;
     (this->*command.handler)();
     return true;
@@ -372,26 +372,27 @@ void CMainFrame::OnExitSystem()
 // Each dialog records what it changes itself; the frame reads nothing back.
 void CMainFrame::OnChangeOperator()
 {
-    CDengluDlg dlg(this);
-    platform::runDialog(&dlg);
+    CDengluDlg dlg(theApp.m_session, this);
+    if (platform::runDialog(&dlg) == QDialog::Accepted)
+        theApp.ShowOperatorStatus();
 }
 
 void CMainFrame::OnQuanxian()
 {
-    CQuanxianDlg dlg(this);
+    CQuanxianDlg dlg(theApp.m_session, this);
     platform::runDialog(&dlg);
 }
 
 void CMainFrame::OnMima()
 {
-    CMimaDlg dlg(this);
+    CMimaDlg dlg(theApp.m_session, this);
     platform::runDialog(&dlg);
 }
 
 // Both resets are for administrators only; the next start provisions the defaults again.
 void CMainFrame::OnChushihua()
 {
-    if (accounts::isOrdinaryOperator()) {
+    if (!theApp.m_session.op().isAdministrator()) {
         platform::msg::info(QStringLiteral("对不起,只有系统管理员才可执行此操作!"));
         return;
     }
@@ -401,7 +402,7 @@ void CMainFrame::OnChushihua()
 
 void CMainFrame::OnRestoreDefaults()
 {
-    if (accounts::isOrdinaryOperator()) {
+    if (!theApp.m_session.op().isAdministrator()) {
         platform::msg::info(QStringLiteral("对不起,只有系统管理员才可执行此操作!"));
         return;
     }

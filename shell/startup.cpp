@@ -113,7 +113,7 @@ bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
 bool CTavelroApp::InitInstance()
 {
     registerEngine();
-    accounts::registerWindows();
+    accounts::registerWindows(m_session);
     prepareDataFolder();
 
     const db::DbConfig config = db::DbConfig::current();
@@ -136,9 +136,9 @@ bool CTavelroApp::InitInstance()
         if (!remembered.isEmpty() && accountExists(m_connYonghu, remembered)) {
             m_strUserid = remembered;
         } else {
-            CYhZhuceDlg signUp;
+            CYhZhuceDlg signUp(m_session);
             if (platform::runDialog(&signUp) == QDialog::Accepted)
-                m_strUserid = signUp.m_strYhid;
+                m_session.setUserid(signUp.m_yhid);
             if (m_strUserid.isEmpty())
                 platform::exitProcess(1);
         }
@@ -162,15 +162,15 @@ bool CTavelroApp::InitInstance()
         // The operator by phone: with a bound phone an operator logs in by scanning; without one
         // the binding is offered, unless the account declined it for good.
         if (accounts::accountPhoneBound(m_connYonghu, userid)) {
-            CErweimaDlg scan;
+            CErweimaDlg scan(m_session);
             scan.m_strMode = CErweimaDlg::LoginMode;
             // A phone that no employee carries logs nobody in: the operator login follows.
             if (platform::runDialog(&scan) == QDialog::Accepted) {
                 if (const auto op = accounts::operatorOfConfirmedScan(m_conn, userid, scan.code()))
-                    accounts::becomeOperator(*op);
+                    accounts::becomeOperator(m_session, *op);
             }
         } else if (accounts::bindingPromptWanted(m_conn, userid)) {
-            CBangdingDlg prompt;
+            CBangdingDlg prompt(m_session);
             platform::runDialog(&prompt);
         }
 
@@ -188,7 +188,7 @@ bool CTavelroApp::InitInstance()
         // The workstation's store.
         if (storeOfWorkstation(m_conn, userid, m_strXuhao).isEmpty()) {
             const bool anyStore = !m_conn.GetRecordset(Sql("select did from hy_dian where userid=?", {userid})).atEnd();
-            CShangdianDlg store;
+            CShangdianDlg store(m_session);
             store.m_strOpener = QStringLiteral("sys");
             store.m_strMode = anyStore ? QStringLiteral("sel") : QStringLiteral("add");
             platform::runDialog(&store);
@@ -223,8 +223,9 @@ int CTavelroApp::ExitInstance(int code)
 
 void CTavelroApp::LoginOperator()
 {
-    CDengluDlg login;
-    platform::runDialog(&login);
+    CDengluDlg login(m_session);
+    if (platform::runDialog(&login) == QDialog::Accepted)
+        ShowOperatorStatus();
 }
 
 void CTavelroApp::UpgradeData()

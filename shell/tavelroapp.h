@@ -13,6 +13,39 @@
 #include <memory>
 
 class CMainFrameBase;
+
+// One of the session's values as the text the shell has always read and written; an id of 0
+// reads as an empty text.
+class SessionText
+{
+public:
+    using Get = QString (*)(const tavelro::Session &);
+    using Set = void (*)(tavelro::Session &, const QString &);
+    SessionText(tavelro::Session &session, Get get, Set set)
+        : m_session(session)
+        , m_get(get)
+        , m_set(set)
+    {
+    }
+    SessionText(const SessionText &) = delete;
+    SessionText &operator=(const SessionText &other) { return *this = QString(other); }
+    SessionText &operator=(const QString &text)
+    {
+        m_set(m_session, text);
+        return *this;
+    }
+    operator QString() const { return m_get(m_session); }
+    bool isEmpty() const { return QString(*this).isEmpty(); }
+    void clear() { *this = QString(); }
+    qint64 toLongLong() const { return QString(*this).toLongLong(); }
+    friend bool operator==(const SessionText &a, const QString &b) { return QString(a) == b; }
+    friend QString operator+(const QString &a, const SessionText &b) { return a + QString(b); }
+
+private:
+    tavelro::Session &m_session;
+    Get m_get;
+    Set m_set;
+};
 class QLockFile;
 class QMdiSubWindow;
 
@@ -44,7 +77,7 @@ public:
     static bool CopyFolder(const QString &source, const QString &destination);
 
     // The shop account's id as a number (0 before the start-up established it).
-    qint64 userid() const { return m_strUserid.toLongLong(); }
+    qint64 userid() const { return m_session.userid(); }
 
     // Clears everything the start-up and the logins set, as at construction (tests start anew).
     void Reset();
@@ -61,14 +94,38 @@ public:
     tavelro::db::CAdoConn m_conn;
 
     QString m_strTemp;      // "员工编号:" and the operator's number; also a one-shot store id
-    QString m_strYgid;
-    QString m_strBianhao;   // empty: nobody is logged in
-    QString m_strDid;
-    QString m_strXuhao;
-    QString m_strJibie;
+    SessionText m_strYgid { m_session,
+                            [](const tavelro::Session &s) { return idText(s.op().ygid); },
+                            [](tavelro::Session &s, const QString &t) {
+                                tavelro::Operator op = s.op();
+                                op.ygid = t.toLongLong();
+                                s.setOperator(op);
+                            } };
+    // empty: nobody is logged in
+    SessionText m_strBianhao { m_session, [](const tavelro::Session &s) { return s.op().bianhao; },
+                               [](tavelro::Session &s, const QString &t) {
+                                   tavelro::Operator op = s.op();
+                                   op.bianhao = t;
+                                   s.setOperator(op);
+                               } };
+    SessionText m_strDid { m_session, [](const tavelro::Session &s) { return idText(s.storeId()); },
+                           [](tavelro::Session &s, const QString &t) {
+                               s.setStoreId(t.toLongLong());
+                           } };
+    SessionText m_strXuhao { m_session, [](const tavelro::Session &s) { return s.workstation(); },
+                             [](tavelro::Session &s, const QString &t) { s.setWorkstation(t); } };
+    SessionText m_strJibie { m_session, [](const tavelro::Session &s) { return s.op().jibie; },
+                             [](tavelro::Session &s, const QString &t) {
+                                 tavelro::Operator op = s.op();
+                                 op.jibie = t;
+                                 s.setOperator(op);
+                             } };
     QString m_strParam;
     QString m_strParamLei;
-    QString m_strUserid;
+    SessionText m_strUserid {
+        m_session, [](const tavelro::Session &s) { return idText(s.userid()); },
+        [](tavelro::Session &s, const QString &t) { s.setUserid(t.toLongLong()); }
+    };
     int m_nVersion = 0;
     int m_nNewVersion = 0;
     // The result of the latest connect of the main, accounts, SMS and workbook connections.
@@ -82,6 +139,9 @@ public:
 
     // Held while the program runs, so a second start on this data folder is refused.
     std::unique_ptr<QLockFile> m_instanceLock;
+
+private:
+    static QString idText(qint64 id) { return id == 0 ? QString() : QString::number(id); }
 };
 
 extern CTavelroApp theApp;

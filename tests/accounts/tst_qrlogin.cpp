@@ -132,7 +132,7 @@ private slots:
         }
         theApp.m_strUserid.clear();
 
-        CYhDengluDlg dlg;
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         dlg.m_editYonghu->setText(userName);
         dlg.m_editMima->setText(password);
@@ -156,7 +156,7 @@ private slots:
     {
         QrFixture f;
         theApp.m_strUserid.clear();
-        CYhDengluDlg dlg;
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         f.addScan(f.userid(), AccountPhone, 0, dlg.m_strSessionCode);
         dlg.m_editYonghu->setText(u"shop"_s);
@@ -206,8 +206,8 @@ private slots:
 
         QrFixture f;
         f.seams.fixClock(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
-        CYhDengluDlg first;
-        CYhDengluDlg second;
+        CYhDengluDlg first(theApp.m_session);
+        CYhDengluDlg second(theApp.m_session);
         QVERIFY(first.initialise());
         QVERIFY(second.initialise());
         QVERIFY(first.m_strSessionCode != second.m_strSessionCode);
@@ -228,7 +228,7 @@ private slots:
     {
         QrFixture f;
         theApp.m_strUserid.clear();
-        CYhDengluDlg dlg;
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         const QString code = dlg.m_strSessionCode;
         QVERIFY(!dlg.m_picture->isVisibleTo(&dlg));
@@ -268,7 +268,7 @@ private slots:
     {
         QrFixture f;
         theApp.m_strUserid.clear();
-        CYhDengluDlg dlg;
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         QSignalSpy finished(&dlg, &QDialog::finished);
         f.addScan(f.userid(), AccountPhone, 0, dlg.m_strSessionCode);
@@ -302,7 +302,7 @@ private slots:
     void leavingTheAccountLoginEndsTheProgram()
     {
         QrFixture f;
-        CYhDengluDlg dlg;
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         f.addScan(f.userid(), AccountPhone, 0, dlg.m_strSessionCode);
         QVERIFY_THROWS_EXCEPTION(platform::ProcessExit, dlg.reject());
@@ -332,7 +332,7 @@ private slots:
             login->OnOK();
             return login->result();
         });
-        CYhZhuceDlg signUp;
+        CYhZhuceDlg signUp(theApp.m_session);
         QVERIFY(signUp.m_btnHaveAccount->isEnabled());
         QSignalSpy finished(&signUp, &QDialog::finished);
         signUp.m_btnHaveAccount->click();
@@ -381,7 +381,7 @@ private slots:
         // counts here nor goes away.
         f.addScan(f.userid(), AccountPhone, 1, u"elsewhere"_s);
 
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = mode;
         dlg.m_strDianhua = dianhua;
         QVERIFY(dlg.initialise());
@@ -421,7 +421,7 @@ private slots:
     {
         QrFixture f;
         f.addScan(f.userid(), AccountPhone, 0);
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = u"扫描二维码"_s;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.rowsOfAccount(f.userid()), 1);
@@ -440,7 +440,7 @@ private slots:
     {
         QFETCH(QString, how);
         QrFixture f;
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(dlg.initialise());
         QSignalSpy finished(&dlg, &QDialog::finished);
@@ -482,7 +482,7 @@ private slots:
     void qrDialogGoesOnAfterADatabaseError()
     {
         QrFixture f;
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(dlg.initialise());
         f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
@@ -502,7 +502,7 @@ private slots:
     {
         QrFixture f;
         f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(!dlg.initialise());
         QVERIFY(ended(dlg, QDialog::Rejected));
@@ -517,12 +517,12 @@ private slots:
     void twoShowingsOfOneAccountStayApart()
     {
         QrFixture f;
-        CErweimaDlg first;
+        CErweimaDlg first(theApp.m_session);
         first.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(first.initialise());
         f.addScan(f.userid(), AccountPhone, 0, first.code());
 
-        CErweimaDlg second;
+        CErweimaDlg second(theApp.m_session);
         second.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(second.initialise());
         QVERIFY(first.code() != second.code());
@@ -576,7 +576,7 @@ private slots:
         const Sql off("select caozuo n from hy_tishi where userid=? and lei=?",
                       { f.userid(), u"用户绑定"_s });
         {
-            CBangdingDlg dlg;
+            CBangdingDlg dlg(theApp.m_session);
             QVERIFY(dlg.initialise());
             QCOMPARE(f.count(rows), 1);
             QCOMPARE(f.count(off), 0);
@@ -588,7 +588,7 @@ private slots:
         }
         {
             // A second showing adds no row and starts unticked, whatever the row holds.
-            CBangdingDlg dlg;
+            CBangdingDlg dlg(theApp.m_session);
             QVERIFY(dlg.initialise());
             QCOMPARE(f.count(rows), 1);
             QVERIFY(!dlg.m_chkNoRemind->isChecked());
@@ -632,7 +632,7 @@ private slots:
             phone = scan->m_strDianhua;
             return int(confirmed ? QDialog::Accepted : QDialog::Rejected);
         });
-        CBangdingDlg dlg;
+        CBangdingDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         dlg.m_btnOk->click();
 
@@ -648,9 +648,9 @@ private slots:
     void videoHelp()
     {
         QrFixture f;
-        CYhDengluDlg login;
+        CYhDengluDlg login(theApp.m_session);
         login.m_btnHelp->click();
-        CBangdingDlg prompt;
+        CBangdingDlg prompt(theApp.m_session);
         prompt.m_btnHelp->click();
         QCOMPARE(f.seams.opened.size(), 2);
         QCOMPARE(f.seams.opened[0].url.toString(),

@@ -105,14 +105,14 @@ private slots:
         std::function<void()> poll;
         if (mode.isEmpty()) {
             theApp.m_strUserid.clear();
-            auto *login = new CYhDengluDlg;
+            auto *login = new CYhDengluDlg(theApp.m_session);
             dlg.reset(login);
             QVERIFY(login->initialise());
             login->m_timer.stop(); // the test polls, not the clock
             login->m_chkForget->click();
             poll = [login] { login->OnTimer(); };
         } else {
-            auto *qr = new CErweimaDlg;
+            auto *qr = new CErweimaDlg(theApp.m_session);
             dlg.reset(qr);
             qr->m_strMode = mode;
             QVERIFY(qr->initialise());
