@@ -11,9 +11,9 @@ void registerEngine()
     rights::registerRight(
         { QStringLiteral("员工用户信息"), QStringLiteral("基础信息"), 80, false });
     rights::registerRight({ QStringLiteral("门店信息"), QStringLiteral("基础信息"), 90, false });
-    rights::registerRight({ QStringLiteral("更换操作员"), QStringLiteral("其他"), 190, true });
-    rights::registerRight({ QStringLiteral("修改密码"), QStringLiteral("其他"), 200, true });
-    rights::registerRight({ QStringLiteral("备份数据"), QStringLiteral("其他"), 210, false });
+    rights::registerRight({ QStringLiteral("更换操作员"), QStringLiteral("其他"), 200, true });
+    rights::registerRight({ QStringLiteral("修改密码"), QStringLiteral("其他"), 210, true });
+    rights::registerRight({ QStringLiteral("备份数据"), QStringLiteral("其他"), 220, false });
 }
 
 } // namespace tavelro::accounts
