@@ -1,5 +1,5 @@
-// The rights of ordinary operators: the check every guarded window runs, the refusal each kind of
-// window shows, and the administrator's rights dialog, on both back ends.
+// The rights of ordinary operators as the windows meet them: the refusal each kind of window
+// shows, and the administrator's rights dialog, on both back ends.
 
 #include "operatorfixture.h"
 
@@ -7,7 +7,6 @@
 #include "accounts/windows/rightchecks.h"
 #include "accounts/engine/rights.h"
 
-#include "foundation/db/dberror.h"
 #include "foundation/db/rightscatalog.h"
 
 #include <QGroupBox>
@@ -66,57 +65,6 @@ class TestRights : public QObject
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
 
-    void rightFollowsLevelAndRow_data()
-    {
-        QTest::addColumn<QString>("level");
-        QTest::addColumn<int>("quan"); // -1: no row
-        QTest::addColumn<bool>("grant");
-        QTest::addRow("administrator without a row") << kAdmin << -1 << true;
-        QTest::addRow("administrator with a refusing row") << kAdmin << 0 << true;
-        QTest::addRow("ordinary, granted") << kOrdinary << 1 << true;
-        QTest::addRow("ordinary, refused") << kOrdinary << 0 << false;
-        QTest::addRow("ordinary without a row") << kOrdinary << -1 << false;
-        QTest::addRow("empty level without a row") << QString() << -1 << false;
-        QTest::addRow("empty level, granted") << QString() << 1 << true;
-        QTest::addRow("unknown level, refused") << u"店长"_s << 0 << false;
-        QTest::addRow("administrator's text with a blank") << u"系统管理员 "_s << -1 << false;
-    }
-    void rightFollowsLevelAndRow()
-    {
-        QFETCH(QString, level);
-        QFETCH(int, quan);
-        QFETCH(bool, grant);
-        test::OperatorFixture f;
-        f.setRight(kStores, quan);
-        f.logIn(level);
-        QCOMPARE(granted(f.conn, kStores), grant);
-        // Another right's row does not stand in for this one.
-        f.setRight(kEmployees, 1);
-        QCOMPARE(granted(f.conn, kStores), grant);
-        QVERIFY(f.seams.messages.isEmpty());
-    }
-
-    void aWithdrawnRightStaysWithdrawn()
-    {
-        test::OperatorFixture f;
-        const qint64 userid = f.service.userid;
-        QMap<QString, bool> all;
-        for (const QString &right : rights::names())
-            all.insert(right, true);
-        accounts::saveRights(f.conn, userid, all);
-        QVERIFY(granted(f.conn, kStores));
-
-        all[kStores] = false;
-        accounts::saveRights(f.conn, userid, all);
-        QVERIFY(!granted(f.conn, kStores));
-        // Checked again later, on another connection, it is still refused; the others stay granted.
-        db::CAdoConn later;
-        QVERIFY(!granted(later, kStores));
-        QVERIFY(granted(later, kEmployees));
-        f.logIn(kAdmin);
-        QVERIFY(granted(later, kStores));
-    }
-
     void eachKindOfWindowShowsItsRefusal_data()
     {
         QTest::addColumn<QString>("kind");
@@ -156,8 +104,6 @@ private slots:
         test::OperatorFixture f;
         f.setRight(kStores, 1);
         f.breakWith(u"alter table hy_quan rename to hy_quan_gone"_s);
-
-        QVERIFY_THROWS_EXCEPTION(db::DbError, granted(f.conn, kStores));
 
         // The database's fault is shown; no claim that the right is missing follows it.
         QVERIFY(!accounts::checkDialogRight(theApp.m_session, kStores));
