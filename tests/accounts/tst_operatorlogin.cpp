@@ -49,9 +49,7 @@ struct LoginFixture : test::OperatorFixture
                                        { "ming", u"收银员"_s },
                                        { "did", service.did },
                                        { "jibie", kOrdinary } });
-        theApp.m_strBianhao.clear();
-        theApp.m_strJibie.clear();
-        theApp.m_strYgid.clear();
+        theApp.m_session.setOperator({});
         theApp.m_pMainWnd = &frame;
     }
 
@@ -175,7 +173,7 @@ private slots:
             type(dlg, kAdmin, u"pelto"_s, u"guess"_s);
         type(dlg, kAdmin, u"pelto"_s, u"pelto"_s);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(theApp.m_strBianhao, u"pelto"_s);
+        QCOMPARE(theApp.m_session.op().bianhao, u"pelto"_s);
         QVERIFY(f.seams.exits.isEmpty());
     }
 
@@ -191,7 +189,7 @@ private slots:
         QCOMPARE(f.seams.texts().last(), u"请不要试图重复登录系统!"_s);
         QCOMPARE(f.seams.messages.last().caption, u"警告信息"_s);
         QCOMPARE(f.seams.exits, QList<int> { 0 });
-        QVERIFY(theApp.m_strBianhao.isEmpty());
+        QVERIFY(!theApp.m_session.op().loggedIn());
 
         // A new showing counts from nought again.
         f.seams.exits.clear();
@@ -211,7 +209,7 @@ private slots:
             QCOMPARE(pressEnding(dlg, kAdmin, u"pelto"_s, u"pelto"_s), -1);
         QCOMPARE(f.seams.messages.size(), 5);
         QVERIFY(!f.seams.texts().contains(kFailed));
-        QVERIFY(theApp.m_strBianhao.isEmpty());
+        QVERIFY(!theApp.m_session.op().loggedIn());
         f.breakWith(u"alter table hy_yuangong_off rename to hy_yuangong"_s);
         QCOMPARE(pressEnding(dlg, kAdmin, u"pelto"_s, u"pelto"_s), -1);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -234,9 +232,9 @@ private slots:
         type(change, kAdmin, u"pelto"_s, u"wrong"_s);
         QCOMPARE(exitCodeOf([&] { change.m_btnCancel->click(); }), -1);
         QCOMPARE(change.result(), int(QDialog::Rejected));
-        QCOMPARE(theApp.m_strBianhao, u"0001"_s);
-        QCOMPARE(theApp.m_strJibie, kOrdinary);
-        QCOMPARE(theApp.m_strYgid, QString::number(f.operatorYgid));
+        QCOMPARE(theApp.m_session.op().bianhao, u"0001"_s);
+        QCOMPARE(theApp.m_session.op().jibie, kOrdinary);
+        QCOMPARE(theApp.m_session.op().ygid, f.operatorYgid);
         QCOMPARE(f.frame.PaneText(2), u"员工编号:0001"_s);
     }
 

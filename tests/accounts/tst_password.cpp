@@ -104,7 +104,7 @@ private slots:
             bool(accounts::findOperator(f.conn, f.service.userid, kAdmin, u"pelto"_s, newPassword)),
             changed);
         QVERIFY(accounts::findOperator(f.conn, other, kAdmin, u"pelto"_s, u"pelto"_s));
-        QCOMPARE(theApp.m_strBianhao, u"pelto"_s);
+        QCOMPARE(theApp.m_session.op().bianhao, u"pelto"_s);
     }
 
     void successOnlyForAWrittenRow_data()
@@ -172,7 +172,7 @@ private slots:
             QVERIFY(dlg.initialise());
             QVERIFY(f.seams.messages.isEmpty());
             // The number, not the name, of the operator.
-            QCOMPARE(dlg.m_stcBianhao->text(), theApp.m_strBianhao);
+            QCOMPARE(dlg.m_stcBianhao->text(), theApp.m_session.op().bianhao);
             return;
         }
         bool shown = false;

@@ -48,9 +48,7 @@ struct QrFixture : test::OperatorFixture
         platform::setServiceBaseUrlOverride(ServiceUrl);
         conn.ExecuteSql(
             Sql("update hy_yuangong set tel=? where ygid=?", { AccountPhone, service.adminYgid }));
-        theApp.m_strBianhao.clear();
-        theApp.m_strJibie.clear();
-        theApp.m_strYgid.clear();
+        theApp.m_session.setOperator({});
     }
     ~QrFixture() { platform::setServiceBaseUrlOverride(QUrl()); }
 
@@ -130,7 +128,7 @@ private slots:
             f.conn.ExecuteSql(Sql("update yonghu.yonghu set mima=? where yhid=?",
                                   { CMd5::HexDigest(pass), ids[name] }));
         }
-        theApp.m_strUserid.clear();
+        theApp.m_session.setUserid(0);
 
         CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
@@ -142,12 +140,12 @@ private slots:
             QCOMPARE(f.seams.texts(), QStringList { u"用户名或密码错误!"_s });
             QCOMPARE(f.seams.messages[0].caption, u"登录失败"_s);
             QCOMPARE(dlg.m_login.failures(), 1);
-            QVERIFY(theApp.m_strUserid.isEmpty());
+            QCOMPARE(theApp.m_session.userid(), 0);
             QVERIFY(dlg.m_timer.isActive());
         } else {
             QVERIFY(f.seams.messages.isEmpty());
             QVERIFY(ended(dlg, QDialog::Accepted));
-            QCOMPARE(theApp.m_strUserid, QString::number(ids.value(account)));
+            QCOMPARE(theApp.m_session.userid(), ids.value(account));
         }
         QVERIFY(f.seams.exits.isEmpty());
     }
@@ -155,7 +153,7 @@ private slots:
     void fifthPressAfterFourFailuresEndsTheProgram()
     {
         QrFixture f;
-        theApp.m_strUserid.clear();
+        theApp.m_session.setUserid(0);
         CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         f.addScan(f.userid(), AccountPhone, 0, dlg.m_strSessionCode);
@@ -181,7 +179,7 @@ private slots:
         QCOMPARE(f.seams.exits, QList<int> { 0 });
         QCOMPARE(f.seams.texts().last(), u"请不要试图重复登录系统!"_s);
         QCOMPARE(f.seams.messages.last().caption, u"警告信息"_s);
-        QVERIFY(theApp.m_strUserid.isEmpty());
+        QCOMPARE(theApp.m_session.userid(), 0);
         QCOMPARE(f.rowsOfCode(dlg.m_strSessionCode), 0);
     }
 
@@ -227,7 +225,7 @@ private slots:
     void qrLoginPoll()
     {
         QrFixture f;
-        theApp.m_strUserid.clear();
+        theApp.m_session.setUserid(0);
         CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         const QString code = dlg.m_strSessionCode;
@@ -250,7 +248,7 @@ private slots:
         QVERIFY(dlg.m_waitBox->isVisible());
         QCOMPARE(dlg.m_waitBox->text(), u"正在读取手机验证..."_s);
         QVERIFY(dlg.m_timer.isActive());
-        QVERIFY(theApp.m_strUserid.isEmpty());
+        QCOMPARE(theApp.m_session.userid(), 0);
 
         const qint64 other = f.service.addAccount(u"other"_s, u"13900000009"_s);
         f.conn.ExecuteSql(
@@ -258,7 +256,7 @@ private slots:
         dlg.OnTimer();
         QVERIFY(ended(dlg, QDialog::Accepted));
         QVERIFY(!dlg.m_waitBox->isVisible());
-        QCOMPARE(theApp.m_strUserid, QString::number(other));
+        QCOMPARE(theApp.m_session.userid(), other);
         QCOMPARE(f.rowsOfCode(code), 0);
         QCOMPARE(f.rowsOfCode(u"someoneelse"_s), 1);
         QVERIFY(f.seams.messages.isEmpty());
@@ -267,7 +265,7 @@ private slots:
     void qrLoginTimesOut()
     {
         QrFixture f;
-        theApp.m_strUserid.clear();
+        theApp.m_session.setUserid(0);
         CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         QSignalSpy finished(&dlg, &QDialog::finished);
@@ -292,7 +290,7 @@ private slots:
         QVERIFY(ended(dlg, QDialog::Rejected));
         QCOMPARE(finished.size(), 1);
         QVERIFY(f.seams.exits.isEmpty());
-        QVERIFY(theApp.m_strUserid.isEmpty());
+        QCOMPARE(theApp.m_session.userid(), 0);
         // The abandoned code cannot be confirmed later.
         QCOMPARE(f.rowsOfCode(dlg.m_strSessionCode), 0);
         dlg.OnTimer();
@@ -322,7 +320,7 @@ private slots:
     {
         QFETCH(bool, loggedIn);
         QrFixture f;
-        theApp.m_strUserid.clear();
+        theApp.m_session.setUserid(0);
         f.seams.scriptDialog([&](QDialog *d) {
             auto *login = qobject_cast<CYhDengluDlg *>(d);
             if (!login || !login->initialise())
@@ -341,7 +339,7 @@ private slots:
         QVERIFY(f.seams.exits.isEmpty());
         QCOMPARE(finished.size(), loggedIn ? 1 : 0);
         QCOMPARE(signUp.result(), int(QDialog::Rejected));
-        QCOMPARE(theApp.m_strUserid, loggedIn ? QString::number(f.userid()) : QString());
+        QCOMPARE(theApp.m_session.userid(), loggedIn ? f.userid() : 0);
         // Nothing of a new account was written.
         QCOMPARE(f.count(Sql("select count(*) n from yonghu.yonghu")), 1);
     }
@@ -640,9 +638,9 @@ private slots:
         QVERIFY(phone.isEmpty());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(f.seams.messages.isEmpty());
-        QCOMPARE(theApp.m_strBianhao, loggedIn ? f.service.adminNumber : QString());
-        QCOMPARE(theApp.m_strJibie, loggedIn ? u"系统管理员"_s : QString());
-        QCOMPARE(theApp.m_strYgid, loggedIn ? QString::number(f.service.adminYgid) : QString());
+        QCOMPARE(theApp.m_session.op().bianhao, loggedIn ? f.service.adminNumber : QString());
+        QCOMPARE(theApp.m_session.op().jibie, loggedIn ? u"系统管理员"_s : QString());
+        QCOMPARE(theApp.m_session.op().ygid, loggedIn ? f.service.adminYgid : 0);
     }
 
     void videoHelp()

@@ -51,9 +51,9 @@ qint64 addStoreRow(test::OperatorFixture &f, const QString &name, const QString 
 qint64 freshAccount(test::OperatorFixture &f)
 {
     const qint64 userid = f.service.addAccount(u"shop2"_s, u"13900000000"_s);
-    theApp.m_strUserid = QString::number(userid);
-    theApp.m_strXuhao = u"NEW-WS"_s;
-    theApp.m_strDid.clear();
+    theApp.m_session.setUserid(userid);
+    theApp.m_session.setWorkstation(u"NEW-WS"_s);
+    theApp.m_session.setStoreId(0);
     return userid;
 }
 
@@ -146,7 +146,7 @@ private slots:
         test::OperatorFixture f;
         const qint64 userid = f.service.userid;
         const qint64 branch = addStoreRow(f, u"分店"_s, u"OTHER-WS"_s);
-        theApp.m_strXuhao = u"NEW-WS"_s;
+        theApp.m_session.setWorkstation(u"NEW-WS"_s);
         f.setRight(u"门店信息"_s, 0);
 
         {
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(accounts::findStore(f.conn, userid, f.service.did)->xuhao, f.service.xuhao);
 
         // A name no store has makes one for this workstation; the signature stays.
-        theApp.m_strXuhao = u"THIRD-WS"_s;
+        theApp.m_session.setWorkstation(u"THIRD-WS"_s);
         {
             CShangdianDlg dlg(theApp.m_session);
             openDialog(dlg, u"sys"_s, u"sel"_s);
@@ -326,7 +326,7 @@ private slots:
     void theStartupNameHoldsTheLimit()
     {
         test::OperatorFixture f;
-        theApp.m_strXuhao = u"NEW-WS"_s;
+        theApp.m_session.setWorkstation(u"NEW-WS"_s);
         CShangdianDlg dlg(theApp.m_session);
         openDialog(dlg, u"sys"_s, u"sel"_s);
         dlg.m_cboDian->lineEdit()->clear();
