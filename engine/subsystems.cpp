@@ -22,13 +22,6 @@ void registerEngine()
     reports::registerEngine();
     // The program's own right: the backup of the data, which no subsystem owns.
     rights::registerRight({ u"备份数据"_s, u"其他"_s, 230, false });
-    // The accounts windows' rights, until accounts::registerEngine() registers them itself.
-    if (!rights::isRegistered(u"门店信息"_s)) {
-        rights::registerRight({ u"员工用户信息"_s, u"基础信息"_s, 90, false });
-        rights::registerRight({ u"门店信息"_s, u"基础信息"_s, 100, false });
-        rights::registerRight({ u"更换操作员"_s, u"其他"_s, 210, true });
-        rights::registerRight({ u"修改密码"_s, u"其他"_s, 220, true });
-    }
 }
 
 } // namespace tavelro

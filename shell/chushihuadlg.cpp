@@ -2,7 +2,7 @@
 #include "systemreset.h"
 #include "tavelroapp.h"
 
-#include "accounts/windows/formparts.h"
+#include "accounts/windows/dialogform.h"
 #include "foundation/ui/guard.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/ui/icons.h"

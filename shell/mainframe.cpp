@@ -3,7 +3,7 @@
 #include "daohangview.h"
 #include "tavelroapp.h"
 
-#include "accounts/engine/rights.h"
+#include "accounts/windows/rightchecks.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/clock.h"
 #include "foundation/platform/paths.h"
@@ -215,7 +215,7 @@ bool CMainFrame::runCommand(QStringView caption)
     const ui::Command command = ui::findCommand(caption);
     if (!action || !command.run || !action->isEnabled())
         return false;
-    if (!command.right.isEmpty() && !accounts::checkCommandRight(session().conn(), command.right))
+    if (!command.right.isEmpty() && !accounts::checkCommandRight(session(), command.right))
         return true;
     command.run(*this);
     return true;

@@ -4,7 +4,6 @@
 #include "systemreset.h"
 #include "tavelroapp.h"
 
-#include "accounts/engine/rights.h"
 #include "accounts/windows/registration.h"
 #include "cashdesk/windows/registration.h"
 #include "foundation/desktop/desktop.h"
@@ -28,22 +27,20 @@ using namespace Qt::StringLiterals;
 
 namespace tavelro::shell {
 
-void registerAccountsStandIn();
-
 namespace {
 
     // Both resets are for administrators only; the next start provisions the defaults again.
-    bool refusedToOrdinaryOperators()
+    bool refusedToOrdinaryOperators(const Session &session)
     {
-        if (!accounts::isOrdinaryOperator())
+        if (session.op().isAdministrator())
             return false;
         platform::msg::info(u"对不起,只有系统管理员才可执行此操作!"_s);
         return true;
     }
 
-    void initialise(ui::Workspace &)
+    void initialise(ui::Workspace &w)
     {
-        if (refusedToOrdinaryOperators())
+        if (refusedToOrdinaryOperators(w.session()))
             return;
         CChushihuaDlg dlg;
         platform::runDialog(&dlg);
@@ -51,7 +48,7 @@ namespace {
 
     void restoreDefaults(ui::Workspace &w)
     {
-        if (refusedToOrdinaryOperators())
+        if (refusedToOrdinaryOperators(w.session()))
             return;
         Session &s = w.session();
         if (!ui::guarded(w.window(),
@@ -137,10 +134,9 @@ namespace {
 
 } // namespace
 
-void registerWindows()
+void registerWindows(Session &session)
 {
-    accounts::registerWindows();
-    registerAccountsStandIn();
+    accounts::registerWindows(session);
     members::registerWindows();
     cashdesk::registerWindows();
     goods::registerWindows();

@@ -7,14 +7,13 @@
 #include "shell/versioncheck.h"
 #include "shell/workstation.h"
 
+#include "accounts/engine/phonebinding.h"
 #include "accounts/windows/bangdingdlg.h"
 #include "accounts/windows/dengludlg.h"
 #include "accounts/windows/erweimadlg.h"
-#include "accounts/engine/phonebinding.h"
-#include "engine/subsystems.h"
-#include "accounts/windows/shangdiandlg.h"
-#include "accounts/engine/stores.h"
+#include "accounts/windows/workstationstore.h"
 #include "accounts/windows/yhzhucedlg.h"
+#include "engine/subsystems.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/setup.h"
 #include "foundation/desktop/desktop.h"
@@ -73,12 +72,6 @@ bool accountExists(db::Connection &accounts, const QString &userid)
     return ok && !accounts.GetRecordset(Sql("select yhid from yonghu where yhid=?", {id})).atEnd();
 }
 
-QString storeOfWorkstation(db::Connection &main, qint64 userid, const QString &xuhao)
-{
-    const std::optional<accounts::Store> store = accounts::storeOfWorkstation(main, userid, xuhao);
-    return store ? QString::number(store->did) : QString();
-}
-
 // `way` holds the folders being copied, outermost first, as their real paths: a link back to one
 // of them would copy that folder into itself without end, so it is left out.
 bool copyFolder(const QString &source, const QString &destination, QStringList &way)
@@ -114,7 +107,7 @@ bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
 bool CTavelroApp::InitInstance()
 {
     registerEngine();
-    shell::registerWindows();
+    shell::registerWindows(m_session);
     prepareDataFolder();
 
     const db::DbConfig config = db::DbConfig::current();
@@ -137,9 +130,9 @@ bool CTavelroApp::InitInstance()
         if (!remembered.isEmpty() && accountExists(connYonghu(), remembered)) {
             m_strUserid = remembered;
         } else {
-            CYhZhuceDlg signUp;
+            CYhZhuceDlg signUp(m_session);
             if (platform::runDialog(&signUp) == QDialog::Accepted)
-                m_strUserid = signUp.m_strYhid;
+                m_session.setUserid(signUp.m_yhid);
             if (m_strUserid.isEmpty())
                 platform::exitProcess(1);
         }
@@ -163,15 +156,15 @@ bool CTavelroApp::InitInstance()
         // The operator by phone: with a bound phone an operator logs in by scanning; without one
         // the binding is offered, unless the account declined it for good.
         if (accounts::accountPhoneBound(connYonghu(), userid)) {
-            CErweimaDlg scan;
+            CErweimaDlg scan(m_session);
             scan.m_strMode = CErweimaDlg::LoginMode;
             // A phone that no employee carries logs nobody in: the operator login follows.
             if (platform::runDialog(&scan) == QDialog::Accepted) {
                 if (const auto op = accounts::operatorOfConfirmedScan(conn(), userid, scan.code()))
-                    accounts::becomeOperator(*op);
+                    accounts::becomeOperator(m_session, *op);
             }
         } else if (accounts::bindingPromptWanted(conn(), userid)) {
-            CBangdingDlg prompt;
+            CBangdingDlg prompt(m_session);
             platform::runDialog(&prompt);
         }
 
@@ -187,15 +180,7 @@ bool CTavelroApp::InitInstance()
             ShowOperatorStatus();
 
         // The workstation's store.
-        if (storeOfWorkstation(conn(), userid, m_strXuhao).isEmpty()) {
-            const bool anyStore = !conn().GetRecordset(Sql("select did from hy_dian where userid=?", {userid})).atEnd();
-            CShangdianDlg store;
-            store.m_strOpener = QStringLiteral("sys");
-            store.m_strMode = anyStore ? QStringLiteral("sel") : QStringLiteral("add");
-            platform::runDialog(&store);
-        }
-        m_strDid = storeOfWorkstation(conn(), userid, m_strXuhao);
-        if (m_strDid.isEmpty()) {
+        if (!accounts::settleWorkstationStore(m_session)) {
             platform::msg::info(QStringLiteral("未获得相应门店信息"));
             platform::exitProcess(1);
         }
@@ -222,8 +207,9 @@ int CTavelroApp::ExitInstance(int code)
 
 void CTavelroApp::LoginOperator()
 {
-    CDengluDlg login;
-    platform::runDialog(&login);
+    CDengluDlg login(m_session);
+    if (platform::runDialog(&login) == QDialog::Accepted)
+        ShowOperatorStatus();
 }
 
 void CTavelroApp::UpgradeData()

@@ -2,6 +2,7 @@
 #include "operatorpassword.h"
 #include "qualifiedtable.h"
 #include "stores.h"
+#include "topics.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -138,6 +139,7 @@ EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFi
                                           { "did", *did },
                                           { "jibie", fields.admin ? AdminLevel : OrdinaryLevel },
                                           { "bangding", 0 } });
+        conn.announce(topics::Employees);
         return { ygid, {} };
     });
 }
@@ -178,6 +180,7 @@ EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
         conn.ExecuteSql(
             Sql("update ") + accountsTable(conn)
             + Sql(" set dianhua=? where yhid=? and dianhua=?", { fields.tel, userid, oldTel }));
+        conn.announce(topics::Employees);
         transaction.commit();
         return { ygid, {} };
     });
@@ -194,6 +197,7 @@ QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
     if (lastAdmin(conn, userid, ygid))
         return kLastAdmin;
     conn.ExecuteSql(Sql("delete from hy_yuangong where ygid=? and userid=?", { ygid, userid }));
+    conn.announce(topics::Employees);
     transaction.commit();
     return {};
 }
@@ -219,6 +223,7 @@ void bindEmployeePhone(db::Connection &conn, qint64 userid, qint64 ygid, const Q
                         { phone, ygid, userid }));
     conn.ExecuteSql(Sql("update ") + accountsTable(conn)
                     + Sql(" set dianhua=? where dianhua=? and yhid=?", { phone, oldTel, userid }));
+    conn.announce(topics::Employees);
     transaction.commit();
 }
 
@@ -226,6 +231,7 @@ void unbindEmployeePhone(db::Connection &conn, qint64 userid, qint64 ygid)
 {
     conn.ExecuteSql(
         Sql("update hy_yuangong set bangding=0 where ygid=? and userid=?", { ygid, userid }));
+    conn.announce(topics::Employees);
 }
 
 } // namespace tavelro::accounts

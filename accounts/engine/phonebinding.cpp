@@ -2,7 +2,7 @@
 #include "qualifiedtable.h"
 
 #include "foundation/db/adoconn.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 namespace tavelro::accounts {
 
@@ -76,11 +76,9 @@ std::optional<OperatorRow> operatorWithAccountPhone(db::Connection &accounts, db
             { userid, account.text(u"dianhua") })));
 }
 
-void becomeOperator(const OperatorRow &op)
+void becomeOperator(Session &session, const OperatorRow &op)
 {
-    theApp.m_strBianhao = op.bianhao;
-    theApp.m_strJibie = op.jibie;
-    theApp.m_strYgid = QString::number(op.ygid);
+    session.setOperator({ op.ygid, op.bianhao, op.jibie });
 }
 
 } // namespace tavelro::accounts

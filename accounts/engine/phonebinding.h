@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace tavelro {
+class Session;
+}
+
 namespace tavelro::db {
 class Connection;
 }
@@ -31,7 +35,7 @@ std::optional<OperatorRow> operatorOfConfirmedScan(db::Connection &main, qint64 
 std::optional<OperatorRow> operatorWithAccountPhone(db::Connection &accounts, db::Connection &main,
                                                     qint64 userid);
 
-// Records the operator in the application object.
-void becomeOperator(const OperatorRow &op);
+// Records the operator in the session.
+void becomeOperator(Session &session, const OperatorRow &op);
 
 } // namespace tavelro::accounts

@@ -3,7 +3,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/platform/paths.h"
 #include "foundation/util/gbk.h"
-#include "foundation/util/qrcode/qrpicture.h"
+#include "foundation/util/qrcode/qrcapacity.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,5 @@
 #include "stores.h"
+#include "topics.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -86,9 +87,9 @@ std::optional<Store> findStore(db::Connection &conn, qint64 userid, qint64 did)
 
 std::optional<Store> storeOfWorkstation(db::Connection &conn, qint64 userid, const QString &xuhao)
 {
-    const db::Recordset rs = conn.GetRecordset(
-        db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where xuhao=? and userid=? order by did",
-                { xuhao, userid }));
+    const db::Recordset rs = conn.GetRecordset(db::Sql(
+        "select did,ming,dianhua,dizhi,xuhao from hy_dian where xuhao=? and userid=? order by did",
+        { xuhao, userid }));
     if (rs.isEmpty())
         return std::nullopt;
     return storeOf(rs);
@@ -123,6 +124,7 @@ StoreResult addStore(db::Connection &conn, qint64 userid, const StoreFields &typ
             conn.Insert(QStringLiteral("hy_dxqianming"),
                         { { "userid", userid }, { "ming", signature } });
         }
+        conn.announce(topics::Stores);
         transaction.commit();
         return { did, {} };
     });
@@ -139,6 +141,7 @@ StoreResult bindStore(db::Connection &conn, qint64 userid, const StoreFields &ty
     const qint64 did = rs.integer(u"did");
     conn.ExecuteSql(db::Sql("update hy_dian set dianhua=?,dizhi=?,xuhao=? where did=? and userid=?",
                             { fields.dianhua, fields.dizhi, xuhao, did, userid }));
+    conn.announce(topics::Stores);
     return { did, {} };
 }
 
@@ -149,7 +152,10 @@ StoreResult editStore(db::Connection &conn, qint64 userid, qint64 did, const Sto
         const int changed = conn.ExecuteSql(
             db::Sql("update hy_dian set ming=?,dianhua=?,dizhi=? where did=? and userid=?",
                     { fields.ming, fields.dianhua, fields.dizhi, did, userid }));
-        return changed == 0 ? StoreResult { 0, kMissing } : StoreResult { did, {} };
+        if (changed == 0)
+            return { 0, kMissing };
+        conn.announce(topics::Stores);
+        return { did, {} };
     });
 }
 
@@ -171,6 +177,7 @@ QString deleteStore(db::Connection &conn, qint64 userid, qint64 did, qint64 ownD
                  db::Sql("select did from hy_kucunmx where did=? and userid=?", { did, userid })))
         return kReferenced;
     conn.ExecuteSql(db::Sql("delete from hy_dian where did=? and userid=?", { did, userid }));
+    conn.announce(topics::Stores);
     transaction.commit();
     return {};
 }

@@ -1,16 +1,14 @@
 #include "bangdingdlg.h"
 
 #include "erweimadlg.h"
-#include "formparts.h"
+#include "dialogform.h"
 #include "accounts/engine/phonebinding.h"
-#include "qrparts.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/desktop.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/icons.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,8 +17,9 @@
 
 using namespace tavelro;
 
-CBangdingDlg::CBangdingDlg(QWidget *parent)
+CBangdingDlg::CBangdingDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("绑定提示"));
     accounts::form::useDialogFont(this);
@@ -53,41 +52,34 @@ CBangdingDlg::CBangdingDlg(QWidget *parent)
 bool CBangdingDlg::OnInitDialog()
 {
     m_chkNoRemind->setChecked(false);
-    try {
-        accounts::ensureBindingPromptSwitch(m_conn, theApp.userid());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    ui::guarded(this,
+                [&] { accounts::ensureBindingPromptSwitch(m_session.conn(), m_session.userid()); });
     return true;
 }
 
 void CBangdingDlg::OnNoRemind()
 {
-    try {
-        accounts::setBindingPromptOff(m_conn, theApp.userid(),
+    ui::guarded(this, [&] {
+        accounts::setBindingPromptOff(m_session.conn(), m_session.userid(),
                                       m_chkNoRemind->isChecked());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    });
 }
 
 void CBangdingDlg::OnOK()
 {
-    CErweimaDlg scan;
+    CErweimaDlg scan(m_session);
     scan.m_strMode = CErweimaDlg::BindMode;
     if (platform::runDialog(&scan) == QDialog::Accepted) {
         std::optional<accounts::OperatorRow> op;
-        try {
-            op = accounts::operatorWithAccountPhone(m_connYonghu, m_conn,
-                                                    theApp.userid());
-        } catch (const db::DbError &e) {
-            ui::showDbError(e);
+        if (!ui::guarded(this, [&] {
+                op = accounts::operatorWithAccountPhone(m_session.accountsConn(), m_session.conn(),
+                                                        m_session.userid());
+            }))
             return;
-        }
         // Without an employee on the account's phone nobody is logged in here; the operator
         // login that follows at start-up lets one in.
         if (op)
-            accounts::becomeOperator(*op);
+            accounts::becomeOperator(m_session, *op);
     }
     accept();
 }

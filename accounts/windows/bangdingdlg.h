@@ -4,18 +4,21 @@
 // switched off for the account; a confirmed binding logs in the employee whose phone is the
 // account's phone.
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/dialog.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
+namespace tavelro {
+class Session;
+}
+
 class CBangdingDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
 public:
-    explicit CBangdingDlg(QWidget *parent = nullptr);
+    explicit CBangdingDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     // Makes sure the account has its switch of the offer.
     bool OnInitDialog() override;
@@ -31,6 +34,5 @@ public:
     QPushButton *m_btnCancel = nullptr;
 
 private:
-    tavelro::db::CAdoConnYonghu m_connYonghu;
-    tavelro::db::CAdoConn m_conn;
+    tavelro::Session &m_session;
 };

@@ -1,13 +1,12 @@
 #include "dengludlg.h"
 
 #include "accounts/engine/builtinadmin.h"
-#include "formparts.h"
+#include "dialogform.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/process.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,8 +18,9 @@
 using namespace tavelro;
 using accounts::OperatorLogin;
 
-CDengluDlg::CDengluDlg(QWidget *parent)
+CDengluDlg::CDengluDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("用户登录"));
     accounts::form::useDialogFont(this);
@@ -56,11 +56,9 @@ bool CDengluDlg::OnInitDialog()
     m_login = OperatorLogin();
     m_cmbJibie->setCurrentIndex(0);
     bool showHint = false;
-    try {
-        showHint = accounts::hasDefaultAdminPassword(m_conn, theApp.userid());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    ui::guarded(this, [&] {
+        showHint = accounts::hasDefaultAdminPassword(m_session.conn(), m_session.userid());
+    });
     // "Both are" holds only while the number and the default password are one text; a service
     // that chose another password does not want it shown.
     if (accounts::builtinAdminNumber() != accounts::builtinAdminPassword())
@@ -74,13 +72,11 @@ void CDengluDlg::OnOK()
     const QString level = m_cmbJibie->currentText();
     const QString number = m_editBianhao->text();
     OperatorLogin::Result result;
-    try {
-        result = m_login.attempt(m_conn, theApp.userid(), level, number,
-                                 m_editMima->text());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] {
+            result = m_login.attempt(m_session.conn(), m_session.userid(), level, number,
+                                     m_editMima->text());
+        }))
         return;
-    }
     switch (result.outcome) {
     case OperatorLogin::Outcome::NumberMissing:
         platform::msg::info(QStringLiteral("请填写用户名编号(工号)!"), this);
@@ -98,16 +94,13 @@ void CDengluDlg::OnOK()
     case OperatorLogin::Outcome::LoggedIn:
         break;
     }
-    theApp.m_strBianhao = number;
-    theApp.m_strJibie = level;
-    theApp.m_strYgid = QString::number(result.op.ygid);
-    theApp.ShowOperatorStatus();
+    m_session.setOperator({ result.op.ygid, number, level });
     accept();
 }
 
 void CDengluDlg::reject()
 {
-    if (theApp.m_strBianhao.isEmpty())
+    if (!m_session.op().loggedIn())
         platform::exitProcess(0);
     QDialog::reject();
 }

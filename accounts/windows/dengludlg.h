@@ -1,24 +1,26 @@
 #pragma once
 // The operator login: level, employee number and password of one of the account's employees.
-// Run at start-up and to change operators; on success it records the operator in the application
-// object and the status bar itself. Cancelled while nobody is logged in, it ends the program.
+// Run at start-up and to change operators; on success it records the operator in the session.
+// Cancelled while nobody is logged in, it ends the program.
 
 #include "accounts/engine/operatorlogin.h"
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/dialog.h"
-
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace tavelro {
+class Session;
+}
+
 class CDengluDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
 public:
-    explicit CDengluDlg(QWidget *parent = nullptr);
+    explicit CDengluDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     // Shows the default-password hint while the built-in administrator still has it.
     bool OnInitDialog() override;
@@ -26,7 +28,6 @@ public:
     void OnOK();
     // "取消", Esc and the close box.
     void reject() override;
-
 
     QLabel *m_stcHint = nullptr;
     QComboBox *m_cmbJibie = nullptr;
@@ -36,7 +37,7 @@ public:
     QPushButton *m_btnCancel = nullptr;
 
 private:
-    tavelro::db::CAdoConn m_conn;
+    tavelro::Session &m_session;
     // Counts the failures of this showing only.
     tavelro::accounts::OperatorLogin m_login;
 };

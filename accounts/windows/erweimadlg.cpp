@@ -1,10 +1,9 @@
 #include "erweimadlg.h"
 
-#include "formparts.h"
+#include "dialogform.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,8 +28,9 @@ std::optional<QrAction> actionOf(const QString &mode)
 
 } // namespace
 
-CErweimaDlg::CErweimaDlg(QWidget *parent)
+CErweimaDlg::CErweimaDlg(Session &session, QWidget *parent)
     : accounts::ScanWaitDialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("扫描二维码"));
     accounts::form::useDialogFont(this);
@@ -50,12 +50,11 @@ bool CErweimaDlg::OnInitDialog()
     if (!actionOf(m_strMode))
         return false;
     m_stcMode->setText(m_strMode);
-    m_strCode = accounts::makeShowingCode(*actionOf(m_strMode), m_strDianhua, theApp.userid());
-    try {
-        accounts::withdrawShowingCode(m_conn, theApp.userid(), m_strCode);
-    } catch (const db::DbError &e) {
-        // A row the dialog cannot clear could count as this showing's scan.
-        ui::showDbError(e);
+    m_strCode = accounts::makeShowingCode(*actionOf(m_strMode), m_strDianhua, m_session.userid());
+    // A row the dialog cannot clear could count as this showing's scan.
+    if (!ui::guarded(this, [&] {
+            accounts::withdrawShowingCode(m_session.conn(), m_session.userid(), m_strCode);
+        })) {
         m_strCode.clear();
         done(Rejected);
         return false;
@@ -68,7 +67,7 @@ bool CErweimaDlg::OnInitDialog()
 QString CErweimaDlg::pageAddress() const
 {
     return accounts::qrPageAddress(actionOf(m_strMode).value_or(QrAction::LogIn), m_strDianhua,
-                                   theApp.userid(), m_strCode);
+                                   m_session.userid(), m_strCode);
 }
 
 bool CErweimaDlg::MakeQrcode()
@@ -78,7 +77,7 @@ bool CErweimaDlg::MakeQrcode()
 
 accounts::CodeScan CErweimaDlg::readScan()
 {
-    return { accounts::pollShowingScan(m_conn, theApp.userid(), m_strCode), 0 };
+    return { accounts::pollShowingScan(m_session.conn(), m_session.userid(), m_strCode), 0 };
 }
 
 QString CErweimaDlg::waitText() const
@@ -95,11 +94,9 @@ void CErweimaDlg::reject()
 void CErweimaDlg::done(int result)
 {
     if (result != Accepted) {
-        try {
-            accounts::withdrawShowingCode(m_conn, theApp.userid(), m_strCode);
-        } catch (const db::DbError &e) {
-            ui::showDbError(e);
-        }
+        ui::guarded(this, [&] {
+            accounts::withdrawShowingCode(m_session.conn(), m_session.userid(), m_strCode);
+        });
         m_strCode.clear();
     }
     accounts::ScanWaitDialog::done(result);

@@ -5,11 +5,14 @@
 // other's scans. What the confirmation means is the caller's to decide; it reads the confirmed
 // scan row of the showing's code, which stays in place.
 
-#include "qrparts.h"
-
-#include "foundation/db/adoconn.h"
+#include "qrpictureframe.h"
+#include "qrwait.h"
 
 class QLabel;
+
+namespace tavelro {
+class Session;
+}
 
 class CErweimaDlg : public tavelro::accounts::ScanWaitDialog
 {
@@ -19,7 +22,7 @@ public:
     static inline const QString UnbindMode = QStringLiteral("用微信扫描二维码解除绑定");
     static inline const QString LoginMode = QStringLiteral("扫描二维码登录");
 
-    explicit CErweimaDlg(QWidget *parent = nullptr);
+    explicit CErweimaDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     // Makes the showing's code, clears any row under it, draws the code and starts the poll. A
     // mode other than the three is refused; a clearing that fails ends the dialog as cancelled.
@@ -48,6 +51,6 @@ protected:
     QString waitText() const override;
 
 private:
-    tavelro::db::CAdoConn m_conn;
+    tavelro::Session &m_session;
     QString m_strCode;
 };

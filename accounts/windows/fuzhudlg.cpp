@@ -1,13 +1,11 @@
 #include "fuzhudlg.h"
 
-#include "formparts.h"
+#include "dialogform.h"
 #include "accounts/engine/options.h"
-#include "accounts/engine/rights.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/messagebox.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -25,8 +23,9 @@ constexpr int SavedRole = Qt::UserRole;
 
 } // namespace
 
-CFuzhuDlg::CFuzhuDlg(QWidget *parent)
+CFuzhuDlg::CFuzhuDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("设置辅助信息"));
     accounts::form::useDialogFont(this);
@@ -56,16 +55,15 @@ CFuzhuDlg::CFuzhuDlg(QWidget *parent)
 
 bool CFuzhuDlg::OnInitDialog()
 {
-    if (accounts::isOrdinaryOperator()) {
+    if (!m_session.op().isAdministrator()) {
         platform::msg::info(QStringLiteral("对不起,您没有此权限!"), this);
         done(QDialog::Rejected);
         return false;
     }
     QList<accounts::Option> options;
-    try {
-        options = accounts::loadOptions(m_conn, theApp.userid(), m_strLei);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] {
+            options = accounts::loadOptions(m_session.conn(), m_session.userid(), m_strLei);
+        })) {
         done(QDialog::Rejected);
         return false;
     }
@@ -88,11 +86,11 @@ void CFuzhuDlg::OnItemChanged(QTreeWidgetItem *item, int column)
     const bool on = item->checkState(0) == Qt::Checked;
     if (on == item->data(0, SavedRole).toBool())
         return;
-    try {
-        accounts::setOption(m_conn, theApp.userid(), m_strLei, item->text(1), on);
+    if (ui::guarded(this, [&] {
+            accounts::setOption(m_session.conn(), m_session.userid(), m_strLei, item->text(1), on);
+        })) {
         item->setData(0, SavedRole, on);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    } else {
         // The box shows what is stored, not a choice that was never saved.
         m_filling = true;
         item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked);

@@ -1,13 +1,12 @@
 #include "mimadlg.h"
 
-#include "formparts.h"
+#include "dialogform.h"
 #include "accounts/engine/operatorpassword.h"
-#include "accounts/engine/rights.h"
+#include "rightchecks.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/messagebox.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -17,8 +16,9 @@
 
 using namespace tavelro;
 
-CMimaDlg::CMimaDlg(QWidget *parent)
+CMimaDlg::CMimaDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("修改密码"));
     accounts::form::useDialogFont(this);
@@ -47,25 +47,23 @@ CMimaDlg::CMimaDlg(QWidget *parent)
 
 bool CMimaDlg::OnInitDialog()
 {
-    if (!accounts::checkCommandRight(m_conn, QStringLiteral("修改密码"))) {
+    if (!accounts::checkCommandRight(m_session, QStringLiteral("修改密码"))) {
         QDialog::reject();
         return false;
     }
-    m_stcBianhao->setText(theApp.m_strBianhao);
+    m_stcBianhao->setText(m_session.op().bianhao);
     return true;
 }
 
 void CMimaDlg::OnOK()
 {
     accounts::PasswordChange outcome;
-    try {
-        outcome = accounts::changeOperatorPassword(m_conn, theApp.userid(),
-                                                   theApp.m_strBianhao, m_editYuan->text(),
-                                                   m_editXin->text(), m_editChongfu->text());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] {
+            outcome = accounts::changeOperatorPassword(m_session.conn(), m_session.userid(),
+                                                       m_session.op().bianhao, m_editYuan->text(),
+                                                       m_editXin->text(), m_editChongfu->text());
+        }))
         return;
-    }
     switch (outcome) {
     case accounts::PasswordChange::WrongOldPassword:
         platform::msg::info(QStringLiteral("原密码不正确!"), this);

@@ -1,12 +1,13 @@
 #include "quanxiandlg.h"
 
-#include "formparts.h"
+#include "dialogform.h"
 #include "accounts/engine/rights.h"
 
+#include "foundation/db/rightscatalog.h"
+
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/messagebox.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,54 +16,39 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace tavelro;
 
 namespace {
-
-using namespace Qt::StringLiterals;
-
-struct Group
-{
-    QString title;
-    QStringList rights;
-};
-
-// The boxes as the operators know them, group by group; every right of allRights() appears once.
-const QList<Group> &groups()
-{
-    static const QList<Group> all {
-        { u"会员管理"_s,
-          { u"会员类别"_s, u"会员信息"_s, u"会员消费"_s, u"会员充值"_s, u"会员续卡"_s,
-            u"积分兑换"_s, u"计时消费"_s } },
-        { u"基础信息"_s, { u"商品服务信息"_s, u"员工用户信息"_s, u"门店信息"_s, u"商品进退货"_s } },
-        { u"短信平台"_s, { u"短信服务中心"_s, u"短信模板"_s, u"通讯录"_s, u"发送短信"_s } },
-        { u"数据报表"_s,
-          { u"会员操作流水"_s, u"会员财务状况"_s, u"会员消费状况"_s, u"会员积分状况"_s,
-            u"库存状况"_s } },
-        { u"其他"_s, { u"更换操作员"_s, u"修改密码"_s, u"备份数据"_s, u"小票配置"_s } },
-    };
-    return all;
-}
 
 constexpr int kColumns = 3;
 
 } // namespace
 
-CQuanxianDlg::CQuanxianDlg(QWidget *parent)
+CQuanxianDlg::CQuanxianDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("权限设置"));
     accounts::form::useDialogFont(this);
     auto *layout = new QVBoxLayout(this);
-    for (const Group &group : groups()) {
-        auto *box = new QGroupBox(group.title, this);
-        auto *grid = new QGridLayout(box);
-        for (int i = 0; i < group.rights.size(); ++i) {
-            auto *check = new QCheckBox(group.rights.at(i), box);
-            grid->addWidget(check, i / kColumns, i % kColumns);
-            m_checks.insert(group.rights.at(i), check);
+    // One box per group, in the order of the group's first right, each right once.
+    QList<QGroupBox *> boxes;
+    for (const rights::NamedRight &right : rights::all()) {
+        auto box = std::find_if(boxes.begin(), boxes.end(),
+                                [&](QGroupBox *b) { return b->title() == right.group; });
+        if (box == boxes.end()) {
+            boxes.append(new QGroupBox(right.group, this));
+            new QGridLayout(boxes.last());
+            layout->addWidget(boxes.last());
+            box = boxes.end() - 1;
         }
-        layout->addWidget(box);
+        auto *grid = static_cast<QGridLayout *>((*box)->layout());
+        const int i = grid->count();
+        auto *check = new QCheckBox(right.name, *box);
+        grid->addWidget(check, i / kColumns, i % kColumns);
+        m_checks.insert(right.name, check);
     }
 
     m_btnOk = accounts::form::button(QStringLiteral("保存"), this);
@@ -76,22 +62,20 @@ CQuanxianDlg::CQuanxianDlg(QWidget *parent)
 
 bool CQuanxianDlg::OnInitDialog()
 {
-    if (accounts::isOrdinaryOperator()) {
+    if (!m_session.op().isAdministrator()) {
         platform::msg::info(QStringLiteral("对不起,你没有此权限!"), this);
         done(QDialog::Rejected);
         return false;
     }
-    try {
-        m_rights = accounts::loadRights(m_conn, theApp.userid());
-        for (auto it = m_rights.cbegin(); it != m_rights.cend(); ++it) {
-            if (QCheckBox *box = m_checks.value(it.key()))
-                box->setChecked(it.value());
-        }
-    } catch (const db::DbError &e) {
-        // Saving boxes that were never loaded would withdraw every right: the dialog does not open.
-        ui::showDbError(e);
+    // Saving boxes that were never loaded would withdraw every right: the dialog does not open.
+    if (!ui::guarded(
+            this, [&] { m_rights = accounts::loadRights(m_session.conn(), m_session.userid()); })) {
         done(QDialog::Rejected);
         return false;
+    }
+    for (auto it = m_rights.cbegin(); it != m_rights.cend(); ++it) {
+        if (QCheckBox *box = m_checks.value(it.key()))
+            box->setChecked(it.value());
     }
     return true;
 }
@@ -102,12 +86,9 @@ void CQuanxianDlg::OnOK()
     QMap<QString, bool> rights = m_rights;
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
         rights.insert(it.key(), it.value()->isChecked());
-    try {
-        accounts::saveRights(m_conn, theApp.userid(), rights);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this,
+                     [&] { accounts::saveRights(m_session.conn(), m_session.userid(), rights); }))
         return;
-    }
     platform::msg::done(QStringLiteral("权限设置成功!"), this);
     accept();
 }

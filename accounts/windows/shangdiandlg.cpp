@@ -1,12 +1,11 @@
 #include "shangdiandlg.h"
 
-#include "formparts.h"
-#include "accounts/engine/rights.h"
+#include "dialogform.h"
+#include "rightchecks.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/messagebox.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,9 +17,9 @@
 
 using namespace tavelro;
 
-
-CShangdianDlg::CShangdianDlg(QWidget *parent)
+CShangdianDlg::CShangdianDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("门店信息"));
     accounts::form::useDialogFont(this);
@@ -87,27 +86,27 @@ bool CShangdianDlg::OnInitDialog()
         showStartupChoice();
         return true;
     }
-    if (!accounts::checkDialogRight(m_conn, QStringLiteral("门店信息"), this)) {
+    if (!accounts::checkDialogRight(m_session, QStringLiteral("门店信息"), this)) {
         done(QDialog::Rejected);
         return false;
     }
     if (m_strMode == QStringLiteral("edit")) {
-        try {
-            const auto store = accounts::findStore(m_conn, theApp.userid(), m_strDid.toLongLong());
-            if (!store) {
-                platform::msg::info(QStringLiteral("门店不存在"), this);
-                done(QDialog::Rejected);
-                return false;
-            }
-            m_strMing = store->fields.ming;
-            m_strDianhua = store->fields.dianhua;
-            m_strDizhi = store->fields.dizhi;
-        } catch (const db::DbError &e) {
-            // Saving a store that could not be read would overwrite it with empty fields.
-            ui::showDbError(e);
+        // Saving a store that could not be read would overwrite it with empty fields.
+        std::optional<accounts::Store> store;
+        if (!ui::guarded(this, [&] {
+                store = accounts::findStore(m_session.conn(), m_session.userid(), m_did);
+            })) {
             done(QDialog::Rejected);
             return false;
         }
+        if (!store) {
+            platform::msg::info(QStringLiteral("门店不存在"), this);
+            done(QDialog::Rejected);
+            return false;
+        }
+        m_strMing = store->fields.ming;
+        m_strDianhua = store->fields.dianhua;
+        m_strDizhi = store->fields.dizhi;
     }
     UpdateData(false);
     return true;
@@ -120,22 +119,18 @@ void CShangdianDlg::showStartupChoice()
     m_stcTitle->show();
     m_cboDian->show();
     m_edtMing->hide();
-    try {
-        m_stores = accounts::listStores(m_conn, theApp.userid());
+    ui::guarded(this, [&] {
+        m_stores = accounts::listStores(m_session.conn(), m_session.userid());
         for (const accounts::Store &store : std::as_const(m_stores))
             m_cboDian->addItem(store.fields.ming);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    });
     // The account's own name is the likely name of its first store.
-    try {
-        const db::Recordset rs = m_connYonghu.GetRecordset(
-            db::Sql("select ming from yonghu where yhid=?", { theApp.userid() }));
+    ui::guarded(this, [&] {
+        const db::Recordset rs = m_session.accountsConn().GetRecordset(
+            db::Sql("select ming from yonghu where yhid=?", { m_session.userid() }));
         if (!rs.isEmpty())
             m_strDianming = rs.text(u"ming");
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    });
     UpdateData(false);
     fillFromStore(m_strDianming);
 }
@@ -181,7 +176,7 @@ void CShangdianDlg::OnOK()
             accept();
             return;
         }
-        emit storeAdded(m_strDid.toLongLong());
+        emit storeAdded(m_did);
         ClearFields();
         UpdateData(false);
     } else if (m_strMode == QStringLiteral("sel")) {
@@ -207,37 +202,37 @@ void CShangdianDlg::reject()
 
 bool CShangdianDlg::save(const std::function<accounts::StoreResult()> &write)
 {
-    try {
-        const accounts::StoreResult result = write();
-        if (!result.ok()) {
-            platform::msg::info(result.refusal, this);
-            return false;
-        }
-        m_strDid = QString::number(result.did);
-        return true;
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    accounts::StoreResult result;
+    if (!ui::guarded(this, [&] { result = write(); }))
+        return false;
+    if (!result.ok()) {
+        platform::msg::info(result.refusal, this);
         return false;
     }
+    m_did = result.did;
+    return true;
 }
 
 bool CShangdianDlg::AddDian()
 {
     // Only the start-up binds the new store to this workstation.
-    const QString xuhao = isStartup() ? theApp.m_strXuhao : QString();
-    return save([&] { return accounts::addStore(m_conn, theApp.userid(), fields(), xuhao); });
+    const QString xuhao = isStartup() ? m_session.workstation() : QString();
+    return save(
+        [&] { return accounts::addStore(m_session.conn(), m_session.userid(), fields(), xuhao); });
 }
 
 bool CShangdianDlg::SelectDian()
 {
-    return save(
-        [&] { return accounts::bindStore(m_conn, theApp.userid(), fields(), theApp.m_strXuhao); });
+    return save([&] {
+        return accounts::bindStore(m_session.conn(), m_session.userid(), fields(),
+                                   m_session.workstation());
+    });
 }
 
 bool CShangdianDlg::EditDian()
 {
     if (!save([&] {
-            return accounts::editStore(m_conn, theApp.userid(), m_strDid.toLongLong(), fields());
+            return accounts::editStore(m_session.conn(), m_session.userid(), m_did, fields());
         }))
         return false;
     platform::msg::done(QStringLiteral("门店名修改成功!"), this);

@@ -1,15 +1,14 @@
 #pragma once
-// The store dialog. Its opener sets m_strOpener and m_strMode (and m_strDid to edit) and runs it:
+// The store dialog. Its opener sets m_strOpener and m_strMode (and m_did to edit) and runs it:
 //   "sys" + "add"  the start-up makes the account's first store, for this workstation;
 //   "sys" + "sel"  the start-up binds this workstation to a store, chosen or typed;
 //   ""    + "add"  the stores list adds stores one after another, until cancelled;
 //   "dlg" + "add"  the picker adds one store;
-//   ""    + "edit" the stores list edits the store m_strDid.
+//   ""    + "edit" the stores list edits the store m_did.
 // The start-up modes cannot be cancelled: only a store for this workstation ends them.
 
 #include "accounts/engine/stores.h"
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/dialog.h"
 
 #include <QList>
@@ -20,11 +19,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace tavelro {
+class Session;
+}
+
 class CShangdianDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
 public:
-    explicit CShangdianDlg(QWidget *parent = nullptr);
+    explicit CShangdianDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     // Checks the right (outside the start-up) and fills the fields. False when the dialog ended
     // as cancelled instead: right refused, or the store to edit is gone.
@@ -43,11 +46,10 @@ public:
     bool EditDian();
     void ClearFields();
 
-    tavelro::db::CAdoConnYonghu m_connYonghu;
-    tavelro::db::CAdoConn m_conn;
+    tavelro::Session &m_session;
     QString m_strOpener;
     QString m_strMode;
-    QString m_strDid; // the store edited; after an add, the new store
+    qint64 m_did = 0; // the store edited; after an add, the new store
 
     QLabel *m_stcTitle = nullptr;
     QComboBox *m_cboDian = nullptr; // the start-up's choice of name
@@ -73,7 +75,7 @@ private:
     tavelro::accounts::StoreFields fields() const;
     void showStartupChoice();
     void fillFromStore(const QString &name);
-    // Runs one write; a database failure is shown and the dialog stays as it is.
+    // Runs one write; a refusal or a database failure is shown and the dialog stays as it is.
     bool save(const std::function<tavelro::accounts::StoreResult()> &write);
 
     QList<tavelro::accounts::Store> m_stores;

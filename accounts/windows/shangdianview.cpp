@@ -1,10 +1,11 @@
 #include "shangdianview.h"
-#include "accounts/engine/rights.h"
+
+#include "rightchecks.h"
 #include "shangdiandlg.h"
 #include "accounts/engine/stores.h"
+#include "accounts/engine/topics.h"
 
 #include "foundation/desktop/dialogrunner.h"
-#include "shell/tavelroapp.h"
 
 using namespace tavelro;
 using ui::Grid;
@@ -20,17 +21,13 @@ CShangdianView::CShangdianView(Session &session, QWidget *parent)
 {
     setButtonTexts(QStringLiteral("添加门店"), QStringLiteral("编辑门店"),
                    QStringLiteral("删除门店Del"));
-}
-
-CShangdianView *CShangdianView::recorded()
-{
-    return qobject_cast<CShangdianView *>(recordedList(Title));
+    watch({ accounts::topics::Stores });
 }
 
 // Any operator may look at the stores; deleting one takes the right.
 bool CShangdianView::checkRecordRight()
 {
-    return accounts::checkDialogRight(m_conn, Title, this);
+    return accounts::checkDialogRight(session(), Title, this);
 }
 
 QList<ui::ListColumn> CShangdianView::columns() const
@@ -46,7 +43,7 @@ QList<ui::ListColumn> CShangdianView::columns() const
 db::Sql CShangdianView::selectPart() const
 {
     return db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where userid=?",
-                   { theApp.userid() });
+                   { session().userid() });
 }
 
 db::Sql CShangdianView::orderPart() const
@@ -56,24 +53,19 @@ db::Sql CShangdianView::orderPart() const
 
 void CShangdianView::addRecord()
 {
-    CShangdianDlg dlg(this);
+    // The dialog stays open for the next store; each one shows at once in every open list.
+    CShangdianDlg dlg(session(), this);
     dlg.m_strOpener.clear();
     dlg.m_strMode = QStringLiteral("add");
-    // The dialog stays open for the next store; each one shows at once in the list opened last,
-    // which need not be this one.
-    connect(&dlg, &CShangdianDlg::storeAdded, this, [] {
-        if (CShangdianView *list = recorded())
-            list->RefreshGrid();
-    });
     platform::runDialog(&dlg);
 }
 
 bool CShangdianView::editRecord(const QString &key)
 {
-    CShangdianDlg dlg(this);
+    CShangdianDlg dlg(session(), this);
     dlg.m_strOpener.clear();
     dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_strDid = key;
+    dlg.m_did = key.toLongLong();
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -84,6 +76,5 @@ QString CShangdianView::deleteQuestion() const
 
 QString CShangdianView::deleteRecord(const QString &key)
 {
-    return accounts::deleteStore(m_conn, theApp.userid(), key.toLongLong(),
-                                 theApp.m_strDid.toLongLong());
+    return accounts::deleteStore(m_conn, session().userid(), key.toLongLong(), session().storeId());
 }

@@ -11,9 +11,6 @@ class CShangdianView : public tavelro::ui::ListWindow
 public:
     explicit CShangdianView(tavelro::Session &session, QWidget *parent = nullptr);
 
-    // The stores list opened last and still open: the store dialog refreshes it after each add.
-    static CShangdianView *recorded();
-
 protected:
     bool checkRecordRight() override;
     QList<tavelro::ui::ListColumn> columns() const override;

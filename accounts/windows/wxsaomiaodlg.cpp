@@ -1,15 +1,16 @@
 #include "wxsaomiaodlg.h"
 
-#include "formparts.h"
+#include "dialogform.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace tavelro;
 
@@ -19,8 +20,9 @@ const QString kWaiting = QStringLiteral("正在获取扫描数据,请稍候...")
 
 } // namespace
 
-CWxSaomiaoDlg::CWxSaomiaoDlg(QWidget *parent)
+CWxSaomiaoDlg::CWxSaomiaoDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
 {
     // A small box without a title bar that sits over the money dialog while it waits.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
@@ -46,13 +48,11 @@ bool CWxSaomiaoDlg::OnInitDialog()
     // Other kinds are nobody's to clear or take: the dialog then only waits for 取消.
     if (!awaitsCard())
         return true;
-    try {
-        m_conn.ExecuteSql(db::Sql("delete from wx_smbianhao where userid=? and lei=?",
-                                  { theApp.userid(), m_strLei }));
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] {
+            m_session.conn().ExecuteSql(db::Sql("delete from wx_smbianhao where userid=? and lei=?",
+                                                { m_session.userid(), m_strLei }));
+        }))
         return false;
-    }
     m_stcTishi->setText(kWaiting);
     m_timer.start();
     return true;
@@ -62,22 +62,24 @@ void CWxSaomiaoDlg::OnTimer()
 {
     if (!awaitsCard() || m_ended)
         return;
-    try {
-        const db::Recordset rs = m_conn.GetRecordset(
+    // A box about a failed poll waits for the operator; polls piling up behind it would stack
+    // more boxes.
+    m_timer.stop();
+    std::optional<QString> number;
+    ui::guarded(this, [&] {
+        const db::Recordset rs = m_session.conn().GetRecordset(
             db::Sql("select bianhao from wx_smbianhao where userid=? and lei=? "
                     "order by bhid desc limit 1",
-                    { theApp.userid(), m_strLei }));
-        if (rs.isEmpty())
-            return;
-        m_strBianhao = rs.text(u"bianhao");
-    } catch (const db::DbError &e) {
-        // The box waits for the operator; polls piling up behind it would stack more boxes.
-        m_timer.stop();
-        ui::showDbError(e);
+                    { m_session.userid(), m_strLei }));
+        if (!rs.isEmpty())
+            number = rs.text(u"bianhao");
+    });
+    if (!number) {
         if (!m_ended)
             m_timer.start();
         return;
     }
+    m_strBianhao = *number;
     accept();
 }
 

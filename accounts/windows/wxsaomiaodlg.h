@@ -4,18 +4,21 @@
 // new one and ends with OK as soon as one arrives, the number in m_strBianhao. It waits without
 // a time limit until then or until the operator cancels.
 //
-//     CWxSaomiaoDlg dlg(this);
+//     CWxSaomiaoDlg dlg(session, this);
 //     dlg.m_strLei = QStringLiteral("tavelro");
 //     if (platform::runDialog(&dlg) == QDialog::Accepted)
 //         useCard(dlg.m_strBianhao);
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/dialog.h"
 
 #include <QTimer>
 
 class QLabel;
 class QPushButton;
+
+namespace tavelro {
+class Session;
+}
 
 class CWxSaomiaoDlg : public tavelro::ui::Dialog
 {
@@ -25,7 +28,7 @@ public:
     static inline const QString CardKind = QStringLiteral("tavelro");
     static constexpr int PollInterval = 1500; // milliseconds
 
-    explicit CWxSaomiaoDlg(QWidget *parent = nullptr);
+    explicit CWxSaomiaoDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     // Clears the earlier numbers and starts polling. False (ends as cancelled) when the earlier
     // numbers could not be cleared, since one of them would be taken for the member's card.
@@ -40,7 +43,7 @@ public:
 
     bool isPolling() const { return m_timer.isActive(); }
 
-    tavelro::db::CAdoConn m_conn;
+    tavelro::Session &m_session;
     QString m_strLei; // set by the caller
     QString m_strBianhao; // the card number, after OK
 

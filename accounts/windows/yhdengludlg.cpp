@@ -1,13 +1,12 @@
 #include "yhdengludlg.h"
 
-#include "formparts.h"
+#include "dialogform.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/desktop.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/process.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -20,8 +19,9 @@
 using namespace tavelro;
 using accounts::AccountLogin;
 
-CYhDengluDlg::CYhDengluDlg(QWidget *parent)
+CYhDengluDlg::CYhDengluDlg(Session &session, QWidget *parent)
     : accounts::ScanWaitDialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("用户登录"));
     accounts::form::useDialogFont(this);
@@ -100,12 +100,11 @@ void CYhDengluDlg::OnForgetCheck()
 void CYhDengluDlg::OnOK()
 {
     AccountLogin::Result result;
-    try {
-        result = m_login.attempt(m_connYonghu, m_editYonghu->text(), m_editMima->text());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] {
+            result = m_login.attempt(m_session.accountsConn(), m_editYonghu->text(),
+                                     m_editMima->text());
+        }))
         return;
-    }
     switch (result.outcome) {
     case AccountLogin::Outcome::NameMissing:
         platform::msg::info(QStringLiteral("请填写用户名!"), this);
@@ -121,7 +120,7 @@ void CYhDengluDlg::OnOK()
     case AccountLogin::Outcome::LoggedIn:
         break;
     }
-    theApp.m_strUserid = QString::number(result.yhid);
+    m_session.setUserid(result.yhid);
     done(Accepted);
 }
 
@@ -132,7 +131,7 @@ bool CYhDengluDlg::polling() const
 
 accounts::CodeScan CYhDengluDlg::readScan()
 {
-    return accounts::pollLoginCode(m_conn, m_strSessionCode);
+    return accounts::pollLoginCode(m_session.conn(), m_strSessionCode);
 }
 
 QString CYhDengluDlg::waitText() const
@@ -142,16 +141,12 @@ QString CYhDengluDlg::waitText() const
 
 void CYhDengluDlg::confirmed(const accounts::CodeScan &scan)
 {
-    theApp.m_strUserid = QString::number(scan.userid);
+    m_session.setUserid(scan.userid);
 }
 
 void CYhDengluDlg::withdrawCode()
 {
-    try {
-        accounts::withdrawLoginCode(m_conn, m_strSessionCode);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
-    }
+    ui::guarded(this, [&] { accounts::withdrawLoginCode(m_session.conn(), m_strSessionCode); });
 }
 
 void CYhDengluDlg::reject()

@@ -5,9 +5,8 @@
 // and the close box end the program, which cannot run without an account.
 
 #include "accounts/engine/accountlogin.h"
-#include "qrparts.h"
-
-#include "foundation/db/adoconn.h"
+#include "qrpictureframe.h"
+#include "qrwait.h"
 
 class QCheckBox;
 class QFrame;
@@ -15,11 +14,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace tavelro {
+class Session;
+}
+
 class CYhDengluDlg : public tavelro::accounts::ScanWaitDialog
 {
     Q_OBJECT
 public:
-    explicit CYhDengluDlg(QWidget *parent = nullptr);
+    explicit CYhDengluDlg(tavelro::Session &session, QWidget *parent = nullptr);
     ~CYhDengluDlg() override;
 
     // Makes the login code and its picture and starts the poll, with the QR part folded away.
@@ -61,6 +64,5 @@ protected:
 private:
     void withdrawCode();
 
-    tavelro::db::CAdoConn m_conn;
-    tavelro::db::CAdoConnYonghu m_connYonghu;
+    tavelro::Session &m_session;
 };

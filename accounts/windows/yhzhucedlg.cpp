@@ -1,14 +1,14 @@
 #include "yhzhucedlg.h"
 
-#include "formparts.h"
+#include "dialogform.h"
 #include "accounts/engine/signup.h"
 #include "yhdengludlg.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/process.h"
+#include "foundation/session/session.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -24,8 +24,9 @@ const QColor HintColour(167, 52, 3);
 
 } // namespace
 
-CYhZhuceDlg::CYhZhuceDlg(QWidget *parent)
+CYhZhuceDlg::CYhZhuceDlg(Session &session, QWidget *parent)
     : QDialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("用户注册"));
     accounts::form::useDialogFont(this);
@@ -77,12 +78,8 @@ void CYhZhuceDlg::OnOK()
                                       m_editChongfu->text(), m_editDizhi->text(),
                                       m_editQq->text(),      m_editEmail->text() };
     accounts::SignUpResult result;
-    try {
-        result = accounts::signUp(m_connYonghu, form);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] { result = accounts::signUp(m_session.accountsConn(), form); }))
         return;
-    }
     if (result.refusal) {
         platform::msg::info(result.refusal.message, this);
         QLineEdit *field = nullptr;
@@ -109,14 +106,14 @@ void CYhZhuceDlg::OnOK()
             field->setFocus();
         return;
     }
-    m_strYhid = QString::number(result.yhid);
+    m_yhid = result.yhid;
     platform::msg::done(QStringLiteral("用户信息注册成功!"), this);
     accept();
 }
 
 void CYhZhuceDlg::OnHaveAccount()
 {
-    CYhDengluDlg login(this);
+    CYhDengluDlg login(m_session, this);
     if (platform::runDialog(&login) == QDialog::Accepted)
         QDialog::reject(); // not the program's end: the account is known
 }

@@ -2,18 +2,20 @@
 // The shop's sign-up, which a workstation without an account starts with. It ends with OK and
 // the new account's id, or the program ends: nothing runs without an account.
 
-#include "foundation/db/adoconn.h"
-
 #include <QDialog>
 
 class QLineEdit;
 class QPushButton;
 
+namespace tavelro {
+class Session;
+}
+
 class CYhZhuceDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CYhZhuceDlg(QWidget *parent = nullptr);
+    explicit CYhZhuceDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     // "注册": checks the fields, creates the account and closes with OK.
     void OnOK();
@@ -24,7 +26,7 @@ public:
     void reject() override;
 
     // The new account's id after OK.
-    QString m_strYhid;
+    qint64 m_yhid = 0;
 
     QLineEdit *m_editYonghu = nullptr;
     QLineEdit *m_editMendian = nullptr;
@@ -40,5 +42,5 @@ public:
 private:
     // The accounts database; it reaches the text-message and main databases too, so the whole
     // sign-up is one transaction.
-    tavelro::db::CAdoConnYonghu m_connYonghu;
+    tavelro::Session &m_session;
 };

@@ -2,17 +2,15 @@
 
 #include "accounts/engine/employees.h"
 #include "erweimadlg.h"
-#include "formparts.h"
+#include "dialogform.h"
 #include "accounts/engine/operatorpassword.h"
-#include "accounts/engine/rights.h"
+#include "rightchecks.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
-#include "foundation/ui/listwindow.h"
 #include "foundation/util/pinyin.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -26,9 +24,9 @@
 
 using namespace tavelro;
 
-
-CYuangongDlg::CYuangongDlg(QWidget *parent)
+CYuangongDlg::CYuangongDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
 {
     setWindowTitle(QStringLiteral("员工信息"));
     accounts::form::useDialogFont(this);
@@ -82,30 +80,31 @@ CYuangongDlg::CYuangongDlg(QWidget *parent)
 
 bool CYuangongDlg::OnInitDialog()
 {
-    if (!accounts::checkDialogRight(m_conn, EmployeesRight, this)) {
+    if (!accounts::checkDialogRight(m_session, EmployeesRight, this)) {
         done(QDialog::Rejected);
         return false;
     }
     m_btnBangding->setText(QStringLiteral("绑定"));
-    try {
-        const db::Recordset rs = m_conn.GetRecordset(
-            db::Sql("select ming from hy_dian where userid=? order by did", { theApp.userid() }));
-        for (db::Recordset row = rs; !row.atEnd(); row.next())
-            m_cboDian->addItem(row.text(u"ming"));
-        if (m_strMode == QStringLiteral("edit")) {
-            if (!loadEmployee()) {
-                done(QDialog::Rejected);
-                return false;
-            }
-        } else {
-            m_btnBangding->setEnabled(false);
-            m_stcMimaHint->hide();
-            m_strDian = accounts::workstationStoreName(m_conn, theApp.userid(), theApp.m_strXuhao);
-            m_bAdmin = false;
-        }
-    } catch (const db::DbError &e) {
-        // Saving an employee that could not be read would overwrite it with empty fields.
-        ui::showDbError(e);
+    // Saving an employee that could not be read would overwrite it with empty fields.
+    bool found = true;
+    if (!ui::guarded(this,
+                     [&] {
+                         const db::Recordset rs = m_session.conn().GetRecordset(
+                             db::Sql("select ming from hy_dian where userid=? order by did",
+                                     { m_session.userid() }));
+                         for (db::Recordset row = rs; !row.atEnd(); row.next())
+                             m_cboDian->addItem(row.text(u"ming"));
+                         if (m_strMode == QStringLiteral("edit")) {
+                             found = loadEmployee();
+                         } else {
+                             m_btnBangding->setEnabled(false);
+                             m_stcMimaHint->hide();
+                             m_strDian = accounts::workstationStoreName(
+                                 m_session.conn(), m_session.userid(), m_session.workstation());
+                             m_bAdmin = false;
+                         }
+                     })
+        || !found) {
         done(QDialog::Rejected);
         return false;
     }
@@ -115,7 +114,7 @@ bool CYuangongDlg::OnInitDialog()
 
 bool CYuangongDlg::loadEmployee()
 {
-    const auto employee = accounts::findEmployee(m_conn, theApp.userid(), m_strYgid.toLongLong());
+    const auto employee = accounts::findEmployee(m_session.conn(), m_session.userid(), m_ygid);
     if (!employee) {
         platform::msg::info(QStringLiteral("该员工不存在!"), this);
         return false;
@@ -193,8 +192,6 @@ void CYuangongDlg::OnOK()
     if (m_strMode == QStringLiteral("add")) {
         if (!AddYuangong())
             return;
-        if (auto *list = ui::ListWindow::recordedList(ListTitle))
-            list->RefreshGrid();
         // Store and level stay for the next employee, who often shares them.
         m_strBianhao.clear();
         m_strMima.clear();
@@ -218,30 +215,28 @@ void CYuangongDlg::refused(const QString &refusal)
 
 bool CYuangongDlg::AddYuangong()
 {
-    try {
-        const accounts::EmployeeResult result = accounts::addEmployee(m_conn, theApp.userid(), fields());
-        if (!result.ok()) {
-            refused(result.refusal);
-            return false;
-        }
-        return true;
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    accounts::EmployeeResult result;
+    if (!ui::guarded(this, [&] {
+            result = accounts::addEmployee(m_session.conn(), m_session.userid(), fields());
+        }))
+        return false;
+    if (!result.ok()) {
+        refused(result.refusal);
         return false;
     }
+    return true;
 }
 
 bool CYuangongDlg::EditYuangong()
 {
-    try {
-        const accounts::EmployeeResult result = accounts::editEmployee(
-            m_conn, theApp.userid(), m_strYgid.toLongLong(), fields(), m_strOldTel);
-        if (!result.ok()) {
-            refused(result.refusal);
-            return false;
-        }
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    accounts::EmployeeResult result;
+    if (!ui::guarded(this, [&] {
+            result = accounts::editEmployee(m_session.conn(), m_session.userid(), m_ygid, fields(),
+                                            m_strOldTel);
+        }))
+        return false;
+    if (!result.ok()) {
+        refused(result.refusal);
         return false;
     }
     m_strOldTel = m_strTel;
@@ -260,7 +255,7 @@ void CYuangongDlg::OnBangding()
 
 bool CYuangongDlg::scanConfirmed(const QString &mode)
 {
-    CErweimaDlg scan(this);
+    CErweimaDlg scan(m_session, this);
     scan.m_strMode = mode;
     scan.m_strDianhua = m_strTel;
     return platform::runDialog(&scan) == QDialog::Accepted;
@@ -270,38 +265,33 @@ void CYuangongDlg::unbind()
 {
     if (!scanConfirmed(CErweimaDlg::UnbindMode))
         return;
-    try {
-        accounts::unbindEmployeePhone(m_conn, theApp.userid(), m_strYgid.toLongLong());
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] {
+            accounts::unbindEmployeePhone(m_session.conn(), m_session.userid(), m_ygid);
+        }))
         return;
-    }
     platform::msg::done(QStringLiteral("手机解除绑定成功!"), this);
     showBound(false);
 }
 
 void CYuangongDlg::bind()
 {
-    try {
-        const QString refusal = accounts::phoneBindRefusal(m_conn, theApp.userid(), m_strTel);
-        if (!refusal.isEmpty()) {
-            platform::msg::info(refusal, this);
-            m_edtTel->setFocus();
-            return;
-        }
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    QString refusal;
+    if (!ui::guarded(this, [&] {
+            refusal = accounts::phoneBindRefusal(m_session.conn(), m_session.userid(), m_strTel);
+        }))
+        return;
+    if (!refusal.isEmpty()) {
+        platform::msg::info(refusal, this);
+        m_edtTel->setFocus();
         return;
     }
     if (!scanConfirmed(CErweimaDlg::BindMode))
         return;
-    try {
-        accounts::bindEmployeePhone(m_conn, theApp.userid(), m_strYgid.toLongLong(), m_strTel,
-                                    m_strOldTel);
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] {
+            accounts::bindEmployeePhone(m_session.conn(), m_session.userid(), m_ygid, m_strTel,
+                                        m_strOldTel);
+        }))
         return;
-    }
     // The account's phone moved to the bound phone; a later save must know it as this
     // employee's phone.
     m_strOldTel = m_strTel;

@@ -1,10 +1,9 @@
 #pragma once
 // The employee dialog "员工信息". The employees list sets m_strMode ("add" or "edit", with
-// m_strYgid) and runs it. Adding stays open for one employee after another, refreshing the
-// recorded employees list after each, until cancelled; editing closes with OK after a save.
+// m_ygid) and runs it. Adding stays open for one employee after another, until cancelled; the
+// open employees lists show each one as it is saved. Editing closes with OK after a save.
 // While editing, the button beside the phone binds the phone through WeChat or unbinds it.
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/dialog.h"
 
 class QComboBox;
@@ -17,6 +16,10 @@ namespace tavelro::accounts {
 struct EmployeeFields;
 }
 
+namespace tavelro {
+class Session;
+}
+
 class CYuangongDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
@@ -25,7 +28,7 @@ public:
     // The right an ordinary operator needs to change employees.
     static inline const QString EmployeesRight = QStringLiteral("员工用户信息");
 
-    explicit CYuangongDlg(QWidget *parent = nullptr);
+    explicit CYuangongDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     // Checks the right 员工用户信息 and loads the stores and, to edit, the employee. False when
     // the dialog ended as cancelled instead: right refused, or the employee is gone.
@@ -41,7 +44,7 @@ public:
     void UpdateData(bool saveAndValidate = true);
 
     QString m_strMode;
-    QString m_strYgid;
+    qint64 m_ygid = 0;
     QString m_strOldTel; // the phone as loaded; the account's phone follows it
     bool m_bBound = false;
 
@@ -81,5 +84,5 @@ private:
     void bind();
     void unbind();
 
-    tavelro::db::CAdoConn m_conn;
+    tavelro::Session &m_session;
 };

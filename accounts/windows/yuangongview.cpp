@@ -1,27 +1,27 @@
 #include "yuangongview.h"
 
-#include "accounts/engine/employees.h"
-#include "accounts/engine/rights.h"
+#include "rightchecks.h"
 #include "yuangongdlg.h"
+#include "accounts/engine/employees.h"
+#include "accounts/engine/topics.h"
 
 #include "foundation/desktop/dialogrunner.h"
-#include "shell/tavelroapp.h"
 
 using namespace tavelro;
 using ui::Grid;
-
 
 CYuangongView::CYuangongView(Session &session, QWidget *parent)
     : ui::ListWindow(session, CYuangongDlg::ListTitle, Search | ShowAll | Export, parent)
 {
     setButtonTexts(QStringLiteral("添加员工"), QStringLiteral("编辑员工"),
                    QStringLiteral("删除员工"));
+    watch({ accounts::topics::Employees, accounts::topics::Stores });
 }
 
 // Deleting an employee and exporting the list take the right the employee dialog takes.
 bool CYuangongView::checkRecordRight()
 {
-    return accounts::checkDialogRight(m_conn, CYuangongDlg::EmployeesRight, this);
+    return accounts::checkDialogRight(session(), CYuangongDlg::EmployeesRight, this);
 }
 
 QList<ui::ListColumn> CYuangongView::columns() const
@@ -45,7 +45,7 @@ db::Sql CYuangongView::selectPart() const
 {
     return db::Sql("select a.ygid,a.bianhao,a.ming,a.tel,a.dizhi,b.ming as dian,a.jibie,"
                    "a.bangding from hy_yuangong a,hy_dian b where a.did=b.did and a.userid=?",
-                   { theApp.userid() });
+                   { session().userid() });
 }
 
 db::Sql CYuangongView::orderPart() const
@@ -55,16 +55,16 @@ db::Sql CYuangongView::orderPart() const
 
 void CYuangongView::addRecord()
 {
-    CYuangongDlg dlg(this);
+    CYuangongDlg dlg(session(), this);
     dlg.m_strMode = QStringLiteral("add");
     platform::runDialog(&dlg);
 }
 
 bool CYuangongView::editRecord(const QString &key)
 {
-    CYuangongDlg dlg(this);
+    CYuangongDlg dlg(session(), this);
     dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_strYgid = key;
+    dlg.m_ygid = key.toLongLong();
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -80,7 +80,7 @@ int CYuangongView::nameColumn() const
 
 QString CYuangongView::deleteRecord(const QString &key)
 {
-    return accounts::deleteEmployee(m_conn, theApp.userid(), key.toLongLong());
+    return accounts::deleteEmployee(m_conn, session().userid(), key.toLongLong());
 }
 
 QString CYuangongView::searchKind() const

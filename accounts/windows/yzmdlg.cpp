@@ -1,13 +1,12 @@
 #include "yzmdlg.h"
 
-#include "formparts.h"
+#include "dialogform.h"
 
 #include "foundation/ui/guard.h"
-#include "foundation/db/dberror.h"
 #include "foundation/platform/clock.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
-#include "shell/tavelroapp.h"
+#include "foundation/session/session.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -32,7 +31,6 @@ const QString kResend = QStringLiteral("重新发送");
 // The service is asked, not waited for; a request it never answers counts as failed after this.
 constexpr int kSendingTimeout = 15000; // milliseconds
 
-
 QFont fontOf(const QString &family, int points)
 {
     QFont font(family);
@@ -42,8 +40,9 @@ QFont fontOf(const QString &family, int points)
 
 } // namespace
 
-CYzmDlg::CYzmDlg(QWidget *parent)
+CYzmDlg::CYzmDlg(Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
+    , m_session(session)
     , m_network(new QNetworkAccessManager(this))
 {
     setWindowTitle(QStringLiteral("输入验证码"));
@@ -115,25 +114,24 @@ void CYzmDlg::MakeYzm()
 
 bool CYzmDlg::stockAllows(StockUse use)
 {
-    try {
-        bool holds = false;
-        if (use == StockUse::Take) {
-            // One statement decides and takes, so two workstations cannot both spend the last
-            // message and the stock never goes below zero.
-            holds = m_connDuanxin.ExecuteSql(db::Sql(
-                        "update cangku set shu=shu-1 where yhid=? and shu>=1", { theApp.userid() }))
-                == 1;
-        } else {
-            const db::Recordset rs = m_connDuanxin.GetRecordset(
-                db::Sql("select shu from cangku where yhid=?", { theApp.userid() }));
-            holds = !rs.isEmpty() && rs.integer(u"shu") > 0;
-        }
-        if (holds)
-            return true;
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    bool holds = false;
+    if (!ui::guarded(this, [&] {
+            if (use == StockUse::Take) {
+                // One statement decides and takes, so two workstations cannot both spend the last
+                // message and the stock never goes below zero.
+                holds = m_session.smsConn().ExecuteSql(
+                            db::Sql("update cangku set shu=shu-1 where yhid=? and shu>=1",
+                                    { m_session.userid() }))
+                    == 1;
+            } else {
+                const db::Recordset rs = m_session.smsConn().GetRecordset(
+                    db::Sql("select shu from cangku where yhid=?", { m_session.userid() }));
+                holds = !rs.isEmpty() && rs.integer(u"shu") > 0;
+            }
+        }))
         return false;
-    }
+    if (holds)
+        return true;
     platform::msg::info(kNoStock, this);
     return false;
 }
@@ -158,7 +156,8 @@ void CYzmDlg::requestCode()
     // Only the answer to the newest code matters.
     if (m_reply)
         disconnect(m_reply, nullptr, this, nullptr);
-    QNetworkRequest request(sendingPage(m_strYzm, m_strDianhua, theApp.m_strUserid));
+    QNetworkRequest request(
+        sendingPage(m_strYzm, m_strDianhua, QString::number(m_session.userid())));
     request.setTransferTimeout(kSendingTimeout);
     QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
@@ -243,16 +242,14 @@ void CYzmDlg::OnOK()
         return;
     }
     bool matches = false;
-    try {
-        const db::Recordset rs
-            = m_conn.GetRecordset(db::Sql("select yzm from wx_yzm where userid=? and dianhua=? "
-                                          "order by yzid desc limit 1",
-                                          { theApp.userid(), m_strDianhua }));
-        matches = !rs.isEmpty() && rs.text(u"yzm") == m_strInput;
-    } catch (const db::DbError &e) {
-        ui::showDbError(e);
+    if (!ui::guarded(this, [&] {
+            const db::Recordset rs = m_session.conn().GetRecordset(
+                db::Sql("select yzm from wx_yzm where userid=? and dianhua=? "
+                        "order by yzid desc limit 1",
+                        { m_session.userid(), m_strDianhua }));
+            matches = !rs.isEmpty() && rs.text(u"yzm") == m_strInput;
+        }))
         return;
-    }
     if (matches) {
         accept();
         return;

@@ -10,7 +10,6 @@
 //     if (platform::runDialog(&dlg) != QDialog::Accepted)
 //         return; // not verified: post nothing
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/dialog.h"
 
 #include <QDateTime>
@@ -24,6 +23,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 
+namespace tavelro {
+class Session;
+}
+
 class CYzmDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
@@ -32,7 +35,7 @@ public:
     static constexpr int TickInterval = 1000; // milliseconds
     static inline const QString SendingPath = QStringLiteral("/dx/user/moxian/tiaozhuan.asp");
 
-    explicit CYzmDlg(QWidget *parent = nullptr);
+    explicit CYzmDlg(tavelro::Session &session, QWidget *parent = nullptr);
     ~CYzmDlg() override;
 
     // Sends the first code and starts the countdown.
@@ -53,8 +56,7 @@ public:
 
     bool isCountingDown() const { return m_timer.isActive(); }
 
-    tavelro::db::CAdoConn m_conn;
-    tavelro::db::CAdoConnDuanxin m_connDuanxin;
+    tavelro::Session &m_session;
     QString m_strDianhua; // the member's phone, set by the caller
     QString m_strYzm; // the code sent last
     int m_nSecond = 0; // seconds left of the countdown

@@ -3,7 +3,7 @@
 // of its windows once at start-up; the menu, the home page, the rights dialog and the initial data
 // of a new account all read this one list.
 //
-//     rights::registerRight({ u"门店信息"_s, u"基础信息"_s, 230, false });
+//     rights::registerRight({ u"会员积分状况"_s, u"数据报表"_s, 190, true });
 
 #include <QList>
 #include <QString>

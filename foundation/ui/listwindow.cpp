@@ -11,23 +11,14 @@
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 
-#include <QHash>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 
 namespace tavelro::ui {
 
 namespace {
-
-    // The list of each title opened last, for the record dialogs that refresh it after an add.
-    QHash<QString, QPointer<ListWindow>> &recorded()
-    {
-        static QHash<QString, QPointer<ListWindow>> lists;
-        return lists;
-    }
 
     QLabel *blueLabel(const QString &text, QWidget *parent)
     {
@@ -106,12 +97,7 @@ ListWindow::ListWindow(Session &session, const QString &title, Features features
     Layout();
 }
 
-ListWindow::~ListWindow()
-{
-    auto it = recorded().find(m_strTitle);
-    if (it != recorded().end() && it.value() == this)
-        recorded().erase(it);
-}
+ListWindow::~ListWindow() = default;
 
 void ListWindow::setButtonTexts(const QString &add, const QString &edit, const QString &del)
 {
@@ -132,11 +118,6 @@ void ListWindow::watch(const QStringList &topics)
     });
 }
 
-ListWindow *ListWindow::recordedList(const QString &title)
-{
-    return recorded().value(title);
-}
-
 bool ListWindow::OnInitialUpdate()
 {
     if (!checkRight()) {
@@ -145,7 +126,6 @@ bool ListWindow::OnInitialUpdate()
     }
     if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
         frame->setWindowTitle(m_strTitle);
-    recorded().insert(m_strTitle, this);
     Layout();
     RefreshGrid();
     return true;

@@ -61,16 +61,16 @@ public:
     static inline const QColor Background = QColor(135, 206, 235);
     static inline const QColor TextBlue = QColor(0, 0, 255);
 
-    // The title names the window, its child frame and its recorded entry (see recordedList).
+    // The title names the window and its child frame.
     ListWindow(Session &session, const QString &title, Features features,
                QWidget *parent = nullptr);
     ~ListWindow() override;
 
     // Opening: the right (refused: the child window closes and false comes back), the frame's
-    // title, the recorded entry, then the grid. A database error is shown and the window stays.
+    // title, then the grid. A database error is shown and the window stays.
     bool OnInitialUpdate();
 
-    // Runs the query again and refills the grid; the record dialogs call it on a recorded list.
+    // Runs the query again and refills the grid.
     void RefreshGrid();
 
     // The key of the row a command acts on: the header or no row means the first row; empty
@@ -92,9 +92,6 @@ public:
 
     // The statement the grid was last filled from (select part, search, order part).
     db::Sql query() const;
-
-    // The list of this title opened last and still open, or null.
-    static ListWindow *recordedList(const QString &title);
 
     // Writes the export's workbook and opens it; the file's path, or empty when nothing was
     // written (the operator was told why).
@@ -140,7 +137,7 @@ protected:
     // it for each page of rows as it comes in.
     virtual void decorateRow(int /*row*/, const db::Recordset & /*rs*/) { }
 
-    // The record dialog adding records; it refreshes the recorded list itself.
+    // The record dialog adding records; the list refreshes from the change notices (watch).
     virtual void addRecord() = 0;
     // The record dialog editing the key's record; true when it ended with OK.
     virtual bool editRecord(const QString &key) = 0;

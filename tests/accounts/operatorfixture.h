@@ -24,9 +24,9 @@ public:
         : service(backend)
     {
         theApp.Reset();
-        theApp.m_strUserid = QString::number(service.userid);
-        theApp.m_strXuhao = service.xuhao;
-        theApp.m_strDid = QString::number(service.did);
+        session().setUserid(service.userid);
+        session().setWorkstation(service.xuhao);
+        session().setStoreId(service.did);
         operatorYgid = conn.Insert(QStringLiteral("hy_yuangong"),
                                    { { "userid", service.userid },
                                      { "bianhao", QStringLiteral("0001") },
@@ -42,10 +42,12 @@ public:
     void logIn(const QString &level)
     {
         const bool admin = level == Administrator;
-        theApp.m_strJibie = level;
-        theApp.m_strYgid = QString::number(admin ? service.adminYgid : operatorYgid);
-        theApp.m_strBianhao = admin ? service.adminNumber : QStringLiteral("0001");
+        session().setOperator({ admin ? service.adminYgid : operatorYgid,
+                                admin ? service.adminNumber : QStringLiteral("0001"), level });
     }
+
+    // The session the windows under test are given.
+    static Session &session() { return theApp.m_session; }
 
     // Sets the account's row of one right: 0 or 1, or -1 for no row at all.
     void setRight(const QString &right, int quan)

@@ -20,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 const QString kAdmin = test::OperatorFixture::Administrator;
 const QString kOrdinary = test::OperatorFixture::Ordinary;
 const QString kFailed
@@ -50,9 +49,7 @@ struct LoginFixture : test::OperatorFixture
                                        { "ming", u"收银员"_s },
                                        { "did", service.did },
                                        { "jibie", kOrdinary } });
-        theApp.m_strBianhao.clear();
-        theApp.m_strJibie.clear();
-        theApp.m_strYgid.clear();
+        theApp.m_session.setOperator({});
         theApp.m_pMainWnd = &frame;
     }
 
@@ -136,7 +133,7 @@ private slots:
         LoginFixture f(test::currentBackend());
         const QStringList staffBefore = f.staff();
 
-        CDengluDlg dlg;
+        CDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         type(dlg, level, number, password);
 
@@ -145,8 +142,8 @@ private slots:
             QCOMPARE(f.seams.texts(), QStringList { kFailed });
             QCOMPARE(f.seams.messages.first().caption, u"登录失败"_s);
             QCOMPARE(dlg.result(), int(QDialog::Rejected));
-            QVERIFY(theApp.m_strBianhao.isEmpty());
-            QVERIFY(theApp.m_strYgid.isEmpty());
+            QVERIFY(!theApp.m_session.op().loggedIn());
+            QCOMPARE(theApp.m_session.op().ygid, 0);
             QVERIFY(f.frame.panes.isEmpty());
             QCOMPARE(dlg.m_editBianhao->text(), number);
             return;
@@ -156,16 +153,17 @@ private slots:
                                                      : f.noPasswordYgid;
         QVERIFY(f.seams.messages.isEmpty());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(theApp.m_strBianhao, number);
-        QCOMPARE(theApp.m_strJibie, level);
-        QCOMPARE(theApp.m_strYgid, QString::number(ygid));
-        QCOMPARE(f.frame.PaneText(2), u"员工编号:"_s + number);
+        // The operator goes into the session; the shell's status bar follows from there.
+        const Operator &op = theApp.m_session.op();
+        QCOMPARE(op.bianhao, number);
+        QCOMPARE(op.jibie, level);
+        QCOMPARE(op.ygid, ygid);
     }
 
     void emptyNumbersAndThreeFailuresStillAllowALogin()
     {
         LoginFixture f(test::currentBackend());
-        CDengluDlg dlg;
+        CDengluDlg dlg(theApp.m_session);
         dlg.initialise();
         for (int i = 0; i < 6; ++i)
             type(dlg, kAdmin, u""_s, u"pelto"_s);
@@ -175,14 +173,14 @@ private slots:
             type(dlg, kAdmin, u"pelto"_s, u"guess"_s);
         type(dlg, kAdmin, u"pelto"_s, u"pelto"_s);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(theApp.m_strBianhao, u"pelto"_s);
+        QCOMPARE(theApp.m_session.op().bianhao, u"pelto"_s);
         QVERIFY(f.seams.exits.isEmpty());
     }
 
     void theFifthPressAfterFourFailuresEndsTheProgram()
     {
         LoginFixture f(test::currentBackend());
-        CDengluDlg dlg;
+        CDengluDlg dlg(theApp.m_session);
         dlg.initialise();
         for (int i = 0; i < 4; ++i)
             QCOMPARE(pressEnding(dlg, kAdmin, u"pelto"_s, u"guess"_s), -1);
@@ -191,11 +189,11 @@ private slots:
         QCOMPARE(f.seams.texts().last(), u"请不要试图重复登录系统!"_s);
         QCOMPARE(f.seams.messages.last().caption, u"警告信息"_s);
         QCOMPARE(f.seams.exits, QList<int> { 0 });
-        QVERIFY(theApp.m_strBianhao.isEmpty());
+        QVERIFY(!theApp.m_session.op().loggedIn());
 
         // A new showing counts from nought again.
         f.seams.exits.clear();
-        CDengluDlg again;
+        CDengluDlg again(theApp.m_session);
         again.initialise();
         QCOMPARE(pressEnding(again, kAdmin, u"pelto"_s, u"pelto"_s), -1);
         QCOMPARE(again.result(), int(QDialog::Accepted));
@@ -204,14 +202,14 @@ private slots:
     void databaseErrorsCountNeitherWay()
     {
         LoginFixture f(test::currentBackend());
-        CDengluDlg dlg;
+        CDengluDlg dlg(theApp.m_session);
         dlg.initialise();
         f.breakWith(u"alter table hy_yuangong rename to hy_yuangong_off"_s);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(pressEnding(dlg, kAdmin, u"pelto"_s, u"pelto"_s), -1);
         QCOMPARE(f.seams.messages.size(), 5);
         QVERIFY(!f.seams.texts().contains(kFailed));
-        QVERIFY(theApp.m_strBianhao.isEmpty());
+        QVERIFY(!theApp.m_session.op().loggedIn());
         f.breakWith(u"alter table hy_yuangong_off rename to hy_yuangong"_s);
         QCOMPARE(pressEnding(dlg, kAdmin, u"pelto"_s, u"pelto"_s), -1);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -221,7 +219,7 @@ private slots:
     {
         LoginFixture f(test::currentBackend());
         {
-            CDengluDlg dlg;
+            CDengluDlg dlg(theApp.m_session);
             dlg.initialise();
             QCOMPARE(exitCodeOf([&] { dlg.m_btnCancel->click(); }), 0);
             QCOMPARE(f.seams.exits, QList<int> { 0 });
@@ -229,14 +227,14 @@ private slots:
         f.seams.exits.clear();
         f.logIn(kOrdinary);
         theApp.ShowOperatorStatus();
-        CDengluDlg change;
+        CDengluDlg change(theApp.m_session);
         change.initialise();
         type(change, kAdmin, u"pelto"_s, u"wrong"_s);
         QCOMPARE(exitCodeOf([&] { change.m_btnCancel->click(); }), -1);
         QCOMPARE(change.result(), int(QDialog::Rejected));
-        QCOMPARE(theApp.m_strBianhao, u"0001"_s);
-        QCOMPARE(theApp.m_strJibie, kOrdinary);
-        QCOMPARE(theApp.m_strYgid, QString::number(f.operatorYgid));
+        QCOMPARE(theApp.m_session.op().bianhao, u"0001"_s);
+        QCOMPARE(theApp.m_session.op().jibie, kOrdinary);
+        QCOMPARE(theApp.m_session.op().ygid, f.operatorYgid);
         QCOMPARE(f.frame.PaneText(2), u"员工编号:0001"_s);
     }
 
@@ -244,13 +242,13 @@ private slots:
     {
         LoginFixture f(test::currentBackend());
         const auto hintShown = [] {
-            CDengluDlg dlg;
+            CDengluDlg dlg(theApp.m_session);
             dlg.initialise();
             return !dlg.m_stcHint->isHidden();
         };
         QVERIFY(hintShown());
         {
-            CDengluDlg dlg;
+            CDengluDlg dlg(theApp.m_session);
             QCOMPARE(dlg.m_stcHint->text(), u"***默认工号和密码均为:pelto"_s);
         }
         // The level of the employee is not looked at.

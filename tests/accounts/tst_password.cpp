@@ -19,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 const QString kAdmin = test::OperatorFixture::Administrator;
 const QString kOrdinary = test::OperatorFixture::Ordinary;
 
@@ -89,7 +88,7 @@ private slots:
         // Another account's administrator has the same number and password.
         const qint64 other = f.service.addAccount(u"other"_s, u"13700000000"_s);
 
-        CMimaDlg dlg;
+        CMimaDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         QCOMPARE(dlg.m_stcBianhao->text(), u"pelto"_s);
         ::change(dlg, oldPassword, newPassword, again);
@@ -105,7 +104,7 @@ private slots:
             bool(accounts::findOperator(f.conn, f.service.userid, kAdmin, u"pelto"_s, newPassword)),
             changed);
         QVERIFY(accounts::findOperator(f.conn, other, kAdmin, u"pelto"_s, u"pelto"_s));
-        QCOMPARE(theApp.m_strBianhao, u"pelto"_s);
+        QCOMPARE(theApp.m_session.op().bianhao, u"pelto"_s);
     }
 
     void successOnlyForAWrittenRow_data()
@@ -120,7 +119,7 @@ private slots:
         QFETCH(bool, fails);
         test::OperatorFixture f(test::currentBackend());
         f.logIn(kAdmin);
-        CMimaDlg dlg;
+        CMimaDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         if (f.service.backend() == db::Backend::Sqlite) {
             f.breakWith(fails ? u"create trigger keep_mima before update on hy_yuangong begin "
@@ -168,12 +167,12 @@ private slots:
         else
             f.setRight(u"修改密码"_s, quan);
 
-        CMimaDlg dlg;
+        CMimaDlg dlg(theApp.m_session);
         if (opens) {
             QVERIFY(dlg.initialise());
             QVERIFY(f.seams.messages.isEmpty());
             // The number, not the name, of the operator.
-            QCOMPARE(dlg.m_stcBianhao->text(), theApp.m_strBianhao);
+            QCOMPARE(dlg.m_stcBianhao->text(), theApp.m_session.op().bianhao);
             return;
         }
         bool shown = false;

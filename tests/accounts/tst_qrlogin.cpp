@@ -48,9 +48,7 @@ struct QrFixture : test::OperatorFixture
         platform::setServiceBaseUrlOverride(ServiceUrl);
         conn.ExecuteSql(
             Sql("update hy_yuangong set tel=? where ygid=?", { AccountPhone, service.adminYgid }));
-        theApp.m_strBianhao.clear();
-        theApp.m_strJibie.clear();
-        theApp.m_strYgid.clear();
+        theApp.m_session.setOperator({});
     }
     ~QrFixture() { platform::setServiceBaseUrlOverride(QUrl()); }
 
@@ -130,9 +128,9 @@ private slots:
             f.conn.ExecuteSql(Sql("update yonghu.yonghu set mima=? where yhid=?",
                                   { CMd5::HexDigest(pass), ids[name] }));
         }
-        theApp.m_strUserid.clear();
+        theApp.m_session.setUserid(0);
 
-        CYhDengluDlg dlg;
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         dlg.m_editYonghu->setText(userName);
         dlg.m_editMima->setText(password);
@@ -142,12 +140,12 @@ private slots:
             QCOMPARE(f.seams.texts(), QStringList { u"用户名或密码错误!"_s });
             QCOMPARE(f.seams.messages[0].caption, u"登录失败"_s);
             QCOMPARE(dlg.m_login.failures(), 1);
-            QVERIFY(theApp.m_strUserid.isEmpty());
+            QCOMPARE(theApp.m_session.userid(), 0);
             QVERIFY(dlg.m_timer.isActive());
         } else {
             QVERIFY(f.seams.messages.isEmpty());
             QVERIFY(ended(dlg, QDialog::Accepted));
-            QCOMPARE(theApp.m_strUserid, QString::number(ids.value(account)));
+            QCOMPARE(theApp.m_session.userid(), ids.value(account));
         }
         QVERIFY(f.seams.exits.isEmpty());
     }
@@ -155,8 +153,8 @@ private slots:
     void fifthPressAfterFourFailuresEndsTheProgram()
     {
         QrFixture f;
-        theApp.m_strUserid.clear();
-        CYhDengluDlg dlg;
+        theApp.m_session.setUserid(0);
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         f.addScan(f.userid(), AccountPhone, 0, dlg.m_strSessionCode);
         dlg.m_editYonghu->setText(u"shop"_s);
@@ -181,7 +179,7 @@ private slots:
         QCOMPARE(f.seams.exits, QList<int> { 0 });
         QCOMPARE(f.seams.texts().last(), u"请不要试图重复登录系统!"_s);
         QCOMPARE(f.seams.messages.last().caption, u"警告信息"_s);
-        QVERIFY(theApp.m_strUserid.isEmpty());
+        QCOMPARE(theApp.m_session.userid(), 0);
         QCOMPARE(f.rowsOfCode(dlg.m_strSessionCode), 0);
     }
 
@@ -206,8 +204,8 @@ private slots:
 
         QrFixture f;
         f.seams.fixClock(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
-        CYhDengluDlg first;
-        CYhDengluDlg second;
+        CYhDengluDlg first(theApp.m_session);
+        CYhDengluDlg second(theApp.m_session);
         QVERIFY(first.initialise());
         QVERIFY(second.initialise());
         QVERIFY(first.m_strSessionCode != second.m_strSessionCode);
@@ -227,8 +225,8 @@ private slots:
     void qrLoginPoll()
     {
         QrFixture f;
-        theApp.m_strUserid.clear();
-        CYhDengluDlg dlg;
+        theApp.m_session.setUserid(0);
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         const QString code = dlg.m_strSessionCode;
         QVERIFY(!dlg.m_picture->isVisibleTo(&dlg));
@@ -250,7 +248,7 @@ private slots:
         QVERIFY(dlg.m_waitBox->isVisible());
         QCOMPARE(dlg.m_waitBox->text(), u"正在读取手机验证..."_s);
         QVERIFY(dlg.m_timer.isActive());
-        QVERIFY(theApp.m_strUserid.isEmpty());
+        QCOMPARE(theApp.m_session.userid(), 0);
 
         const qint64 other = f.service.addAccount(u"other"_s, u"13900000009"_s);
         f.conn.ExecuteSql(
@@ -258,7 +256,7 @@ private slots:
         dlg.OnTimer();
         QVERIFY(ended(dlg, QDialog::Accepted));
         QVERIFY(!dlg.m_waitBox->isVisible());
-        QCOMPARE(theApp.m_strUserid, QString::number(other));
+        QCOMPARE(theApp.m_session.userid(), other);
         QCOMPARE(f.rowsOfCode(code), 0);
         QCOMPARE(f.rowsOfCode(u"someoneelse"_s), 1);
         QVERIFY(f.seams.messages.isEmpty());
@@ -267,8 +265,8 @@ private slots:
     void qrLoginTimesOut()
     {
         QrFixture f;
-        theApp.m_strUserid.clear();
-        CYhDengluDlg dlg;
+        theApp.m_session.setUserid(0);
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         QSignalSpy finished(&dlg, &QDialog::finished);
         f.addScan(f.userid(), AccountPhone, 0, dlg.m_strSessionCode);
@@ -292,7 +290,7 @@ private slots:
         QVERIFY(ended(dlg, QDialog::Rejected));
         QCOMPARE(finished.size(), 1);
         QVERIFY(f.seams.exits.isEmpty());
-        QVERIFY(theApp.m_strUserid.isEmpty());
+        QCOMPARE(theApp.m_session.userid(), 0);
         // The abandoned code cannot be confirmed later.
         QCOMPARE(f.rowsOfCode(dlg.m_strSessionCode), 0);
         dlg.OnTimer();
@@ -302,7 +300,7 @@ private slots:
     void leavingTheAccountLoginEndsTheProgram()
     {
         QrFixture f;
-        CYhDengluDlg dlg;
+        CYhDengluDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         f.addScan(f.userid(), AccountPhone, 0, dlg.m_strSessionCode);
         QVERIFY_THROWS_EXCEPTION(platform::ProcessExit, dlg.reject());
@@ -322,7 +320,7 @@ private slots:
     {
         QFETCH(bool, loggedIn);
         QrFixture f;
-        theApp.m_strUserid.clear();
+        theApp.m_session.setUserid(0);
         f.seams.scriptDialog([&](QDialog *d) {
             auto *login = qobject_cast<CYhDengluDlg *>(d);
             if (!login || !login->initialise())
@@ -332,7 +330,7 @@ private slots:
             login->OnOK();
             return login->result();
         });
-        CYhZhuceDlg signUp;
+        CYhZhuceDlg signUp(theApp.m_session);
         QVERIFY(signUp.m_btnHaveAccount->isEnabled());
         QSignalSpy finished(&signUp, &QDialog::finished);
         signUp.m_btnHaveAccount->click();
@@ -341,7 +339,7 @@ private slots:
         QVERIFY(f.seams.exits.isEmpty());
         QCOMPARE(finished.size(), loggedIn ? 1 : 0);
         QCOMPARE(signUp.result(), int(QDialog::Rejected));
-        QCOMPARE(theApp.m_strUserid, loggedIn ? QString::number(f.userid()) : QString());
+        QCOMPARE(theApp.m_session.userid(), loggedIn ? f.userid() : 0);
         // Nothing of a new account was written.
         QCOMPARE(f.count(Sql("select count(*) n from yonghu.yonghu")), 1);
     }
@@ -381,7 +379,7 @@ private slots:
         // counts here nor goes away.
         f.addScan(f.userid(), AccountPhone, 1, u"elsewhere"_s);
 
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = mode;
         dlg.m_strDianhua = dianhua;
         QVERIFY(dlg.initialise());
@@ -421,7 +419,7 @@ private slots:
     {
         QrFixture f;
         f.addScan(f.userid(), AccountPhone, 0);
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = u"扫描二维码"_s;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.rowsOfAccount(f.userid()), 1);
@@ -440,7 +438,7 @@ private slots:
     {
         QFETCH(QString, how);
         QrFixture f;
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(dlg.initialise());
         QSignalSpy finished(&dlg, &QDialog::finished);
@@ -482,7 +480,7 @@ private slots:
     void qrDialogGoesOnAfterADatabaseError()
     {
         QrFixture f;
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(dlg.initialise());
         f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
@@ -502,7 +500,7 @@ private slots:
     {
         QrFixture f;
         f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
-        CErweimaDlg dlg;
+        CErweimaDlg dlg(theApp.m_session);
         dlg.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(!dlg.initialise());
         QVERIFY(ended(dlg, QDialog::Rejected));
@@ -517,12 +515,12 @@ private slots:
     void twoShowingsOfOneAccountStayApart()
     {
         QrFixture f;
-        CErweimaDlg first;
+        CErweimaDlg first(theApp.m_session);
         first.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(first.initialise());
         f.addScan(f.userid(), AccountPhone, 0, first.code());
 
-        CErweimaDlg second;
+        CErweimaDlg second(theApp.m_session);
         second.m_strMode = CErweimaDlg::LoginMode;
         QVERIFY(second.initialise());
         QVERIFY(first.code() != second.code());
@@ -576,7 +574,7 @@ private slots:
         const Sql off("select caozuo n from hy_tishi where userid=? and lei=?",
                       { f.userid(), u"用户绑定"_s });
         {
-            CBangdingDlg dlg;
+            CBangdingDlg dlg(theApp.m_session);
             QVERIFY(dlg.initialise());
             QCOMPARE(f.count(rows), 1);
             QCOMPARE(f.count(off), 0);
@@ -588,7 +586,7 @@ private slots:
         }
         {
             // A second showing adds no row and starts unticked, whatever the row holds.
-            CBangdingDlg dlg;
+            CBangdingDlg dlg(theApp.m_session);
             QVERIFY(dlg.initialise());
             QCOMPARE(f.count(rows), 1);
             QVERIFY(!dlg.m_chkNoRemind->isChecked());
@@ -632,7 +630,7 @@ private slots:
             phone = scan->m_strDianhua;
             return int(confirmed ? QDialog::Accepted : QDialog::Rejected);
         });
-        CBangdingDlg dlg;
+        CBangdingDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         dlg.m_btnOk->click();
 
@@ -640,17 +638,17 @@ private slots:
         QVERIFY(phone.isEmpty());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(f.seams.messages.isEmpty());
-        QCOMPARE(theApp.m_strBianhao, loggedIn ? f.service.adminNumber : QString());
-        QCOMPARE(theApp.m_strJibie, loggedIn ? u"系统管理员"_s : QString());
-        QCOMPARE(theApp.m_strYgid, loggedIn ? QString::number(f.service.adminYgid) : QString());
+        QCOMPARE(theApp.m_session.op().bianhao, loggedIn ? f.service.adminNumber : QString());
+        QCOMPARE(theApp.m_session.op().jibie, loggedIn ? u"系统管理员"_s : QString());
+        QCOMPARE(theApp.m_session.op().ygid, loggedIn ? f.service.adminYgid : 0);
     }
 
     void videoHelp()
     {
         QrFixture f;
-        CYhDengluDlg login;
+        CYhDengluDlg login(theApp.m_session);
         login.m_btnHelp->click();
-        CBangdingDlg prompt;
+        CBangdingDlg prompt(theApp.m_session);
         prompt.m_btnHelp->click();
         QCOMPARE(f.seams.opened.size(), 2);
         QCOMPARE(f.seams.opened[0].url.toString(),

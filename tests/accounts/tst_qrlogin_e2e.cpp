@@ -99,20 +99,20 @@ private slots:
         if (mode.isEmpty())
             f.conn.ExecuteSql(
                 Sql("update yonghu.yonghu set bangding=1 where yhid=?", { f.service.userid }));
-        theApp.m_strBianhao.clear();
+        theApp.m_session.setOperator({});
 
         std::unique_ptr<tavelro::ui::Dialog> dlg;
         std::function<void()> poll;
         if (mode.isEmpty()) {
-            theApp.m_strUserid.clear();
-            auto *login = new CYhDengluDlg;
+            theApp.m_session.setUserid(0);
+            auto *login = new CYhDengluDlg(theApp.m_session);
             dlg.reset(login);
             QVERIFY(login->initialise());
             login->m_timer.stop(); // the test polls, not the clock
             login->m_chkForget->click();
             poll = [login] { login->OnTimer(); };
         } else {
-            auto *qr = new CErweimaDlg;
+            auto *qr = new CErweimaDlg(theApp.m_session);
             dlg.reset(qr);
             qr->m_strMode = mode;
             QVERIFY(qr->initialise());
@@ -137,7 +137,7 @@ private slots:
         QVERIFY2(f.seams.messages.isEmpty(), qPrintable(f.seams.texts().join(u'|')));
 
         if (mode.isEmpty()) {
-            QCOMPARE(theApp.m_strUserid, QString::number(f.service.userid));
+            QCOMPARE(theApp.m_session.userid(), f.service.userid);
             QCOMPARE(f.conn.GetRecordset(Sql("select count(*) n from wx_smlog")).integer(u"n"), 0);
         } else if (mode == CErweimaDlg::LoginMode) {
             const auto op = accounts::operatorOfConfirmedScan(

@@ -1,12 +1,15 @@
-// The rights of ordinary operators: the check every guarded window runs, the refusal each kind of
-// window shows, and the administrator's rights dialog, on both back ends.
+// The rights of ordinary operators as the windows meet them: the refusal each kind of window
+// shows, and the administrator's rights dialog, on both back ends.
 
 #include "operatorfixture.h"
 
 #include "accounts/windows/quanxiandlg.h"
+#include "accounts/windows/rightchecks.h"
 #include "accounts/engine/rights.h"
 
-#include "foundation/db/transaction.h"
+#include "foundation/db/rightscatalog.h"
+
+#include <QGroupBox>
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -19,7 +22,14 @@ namespace {
 
 const QString kAdmin = test::OperatorFixture::Administrator;
 const QString kOrdinary = test::OperatorFixture::Ordinary;
-const QString kRecharge = u"会员充值"_s;
+const QString kStores = u"门店信息"_s;
+const QString kEmployees = u"员工用户信息"_s;
+const QString kPassword = u"修改密码"_s;
+
+bool granted(db::Connection &c, const QString &right)
+{
+    return accounts::rightGranted(c, theApp.m_session.userid(), theApp.m_session.op(), right);
+}
 
 QMap<QString, bool> rightsInDatabase(db::Connection &c, qint64 userid)
 {
@@ -55,64 +65,11 @@ class TestRights : public QObject
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
 
-    void rightFollowsLevelAndRow_data()
-    {
-        QTest::addColumn<QString>("level");
-        QTest::addColumn<int>("quan"); // -1: no row
-        QTest::addColumn<bool>("granted");
-        QTest::addRow("administrator without a row") << kAdmin << -1 << true;
-        QTest::addRow("administrator with a refusing row") << kAdmin << 0 << true;
-        QTest::addRow("ordinary, granted") << kOrdinary << 1 << true;
-        QTest::addRow("ordinary, refused") << kOrdinary << 0 << false;
-        QTest::addRow("ordinary without a row") << kOrdinary << -1 << false;
-        QTest::addRow("empty level without a row") << QString() << -1 << false;
-        QTest::addRow("empty level, granted") << QString() << 1 << true;
-        QTest::addRow("unknown level, refused") << u"店长"_s << 0 << false;
-        QTest::addRow("administrator's text with a blank") << u"系统管理员 "_s << -1 << false;
-    }
-    void rightFollowsLevelAndRow()
-    {
-        QFETCH(QString, level);
-        QFETCH(int, quan);
-        QFETCH(bool, granted);
-        test::OperatorFixture f;
-        f.setRight(kRecharge, quan);
-        f.logIn(level);
-        QCOMPARE(CheckRight(f.conn, kRecharge), granted);
-        QCOMPARE(accounts::isOrdinaryOperator(), level != kAdmin);
-        // Another right's row does not stand in for this one.
-        f.setRight(u"会员续卡"_s, 1);
-        QCOMPARE(CheckRight(f.conn, kRecharge), granted);
-        QVERIFY(f.seams.messages.isEmpty());
-    }
-
-    void aWithdrawnRightStaysWithdrawn()
-    {
-        test::OperatorFixture f;
-        const qint64 userid = f.service.userid;
-        QMap<QString, bool> all;
-        for (const QString &right : accounts::allRights())
-            all.insert(right, true);
-        accounts::saveRights(f.conn, userid, all);
-        QVERIFY(CheckRight(f.conn, kRecharge));
-
-        all[kRecharge] = false;
-        accounts::saveRights(f.conn, userid, all);
-        QVERIFY(!CheckRight(f.conn, kRecharge));
-        // Checked again later, on another connection, it is still refused; the others stay granted.
-        db::CAdoConn later;
-        QVERIFY(!CheckRight(later, kRecharge));
-        QVERIFY(CheckRight(later, u"会员续卡"_s));
-        f.logIn(kAdmin);
-        QVERIFY(CheckRight(later, kRecharge));
-    }
-
     void eachKindOfWindowShowsItsRefusal_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
         QTest::addRow("dialog") << u"dialog"_s << u"对不起您没有此权限!"_s;
-        QTest::addRow("view") << u"view"_s << u"对不起您没有此权限!"_s;
         QTest::addRow("command") << u"command"_s << u"对不起,您没有此权限!"_s;
     }
     void eachKindOfWindowShowsItsRefusal()
@@ -123,13 +80,11 @@ private slots:
         QWidget window;
         const auto check = [&] {
             if (kind == u"dialog"_s)
-                return accounts::checkDialogRight(f.conn, kRecharge, &window);
-            if (kind == u"view"_s)
-                return accounts::checkViewRight(f.conn, kRecharge, &window);
-            return accounts::checkCommandRight(f.conn, kRecharge);
+                return accounts::checkDialogRight(theApp.m_session, kStores, &window);
+            return accounts::checkCommandRight(theApp.m_session, kStores);
         };
 
-        f.setRight(kRecharge, 0);
+        f.setRight(kStores, 0);
         QVERIFY(!check());
         QCOMPARE(f.seams.texts(), QStringList { text });
         const platform::MessageRequest &box = f.seams.messages.first();
@@ -139,7 +94,7 @@ private slots:
         QCOMPARE(box.parent, kind == u"command"_s ? nullptr : &window);
 
         f.seams.messages.clear();
-        f.setRight(kRecharge, 1);
+        f.setRight(kStores, 1);
         QVERIFY(check());
         QVERIFY(f.seams.messages.isEmpty());
     }
@@ -147,23 +102,19 @@ private slots:
     void aRightThatCannotBeReadIsRefused()
     {
         test::OperatorFixture f;
-        f.setRight(kRecharge, 1);
+        f.setRight(kStores, 1);
         f.breakWith(u"alter table hy_quan rename to hy_quan_gone"_s);
 
-        QVERIFY(!CheckRight(f.conn, kRecharge));
-        QCOMPARE(f.seams.messages.size(), 1);
-        QCOMPARE(f.seams.messages.first().caption, u"tavelro"_s);
-
         // The database's fault is shown; no claim that the right is missing follows it.
-        f.seams.messages.clear();
-        QVERIFY(!accounts::checkDialogRight(f.conn, kRecharge));
+        QVERIFY(!accounts::checkDialogRight(theApp.m_session, kStores));
+        QCOMPARE(f.seams.messages.first().caption, u"tavelro"_s);
         QCOMPARE(f.seams.messages.size(), 1);
         QVERIFY(!f.seams.texts().contains(u"对不起您没有此权限!"_s));
 
         // The administrator reads no rights and is not held up.
         f.seams.messages.clear();
         f.logIn(kAdmin);
-        QVERIFY(accounts::checkCommandRight(f.conn, kRecharge));
+        QVERIFY(accounts::checkCommandRight(theApp.m_session, kStores));
         QVERIFY(f.seams.messages.isEmpty());
     }
 
@@ -178,7 +129,7 @@ private slots:
         QFETCH(QString, level);
         test::OperatorFixture f;
         f.logIn(level);
-        CQuanxianDlg dlg;
+        CQuanxianDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QCOMPARE(dlg.exec(), int(QDialog::Rejected));
         QCOMPARE(f.seams.texts(), QStringList { u"对不起,你没有此权限!"_s });
@@ -191,21 +142,21 @@ private slots:
     {
         test::OperatorFixture f;
         f.logIn(kAdmin);
-        f.setRight(kRecharge, 1);
+        f.setRight(kStores, 1);
         f.setRight(u"备份数据"_s, 0);
-        f.setRight(u"小票配置"_s, -1);
+        f.setRight(kPassword, -1);
         f.conn.Insert(u"hy_quan"_s,
                       { { "userid", f.service.userid }, { "ming", u"旧版功能"_s }, { "quan", 1 } });
 
-        CQuanxianDlg dlg;
+        CQuanxianDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         QCOMPARE(dlg.windowTitle(), u"权限设置"_s);
-        QCOMPARE(dlg.m_checks.size(), 24);
+        QCOMPARE(dlg.m_checks.size(), rights::all().size());
         const QMap<QString, bool> stored = rightsInDatabase(f.conn, f.service.userid);
-        for (const QString &right : accounts::allRights())
+        for (const QString &right : rights::names())
             QCOMPARE(dlg.m_checks.value(right)->isChecked(), stored.value(right, false));
-        QVERIFY(dlg.m_checks.value(kRecharge)->isChecked());
-        QVERIFY(!dlg.m_checks.value(u"小票配置"_s)->isChecked());
+        QVERIFY(dlg.m_checks.value(kStores)->isChecked());
+        QVERIFY(!dlg.m_checks.value(kPassword)->isChecked());
         QVERIFY(!dlg.m_checks.contains(u"旧版功能"_s));
         QVERIFY(f.seams.messages.isEmpty());
     }
@@ -215,15 +166,15 @@ private slots:
         test::OperatorFixture f;
         const qint64 userid = f.service.userid;
         f.logIn(kAdmin);
-        f.setRight(u"小票配置"_s, -1);
+        f.setRight(kPassword, -1);
         f.conn.Insert(u"hy_quan"_s,
                       { { "userid", userid }, { "ming", u"旧版功能"_s }, { "quan", 1 } });
 
-        CQuanxianDlg dlg;
+        CQuanxianDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         for (QCheckBox *box : std::as_const(dlg.m_checks))
             box->setChecked(false);
-        dlg.m_checks.value(u"小票配置"_s)->setChecked(true);
+        dlg.m_checks.value(kPassword)->setChecked(true);
         dlg.m_checks.value(u"备份数据"_s)->setChecked(true);
 
         // What another workstation reads at the moment the operator is told the save worked.
@@ -244,14 +195,14 @@ private slots:
         const QMap<QString, bool> stored = rightsInDatabase(f.conn, userid);
         QCOMPARE(seenAtSuccess, stored);
         QCOMPARE(stored.size(), 25);
-        for (const QString &right : accounts::allRights())
-            QCOMPARE(stored.value(right), right == u"小票配置"_s || right == u"备份数据"_s);
+        for (const QString &right : rights::names())
+            QCOMPARE(stored.value(right), right == kPassword || right == u"备份数据"_s);
         QVERIFY(stored.value(u"旧版功能"_s));
 
         // The operator's check follows at once.
         f.logIn(kOrdinary);
-        QVERIFY(CheckRight(f.conn, u"小票配置"_s));
-        QVERIFY(!CheckRight(f.conn, kRecharge));
+        QVERIFY(granted(f.conn, kPassword));
+        QVERIFY(!granted(f.conn, kStores));
     }
 
     void aFailedSaveChangesNoRight()
@@ -259,16 +210,16 @@ private slots:
         test::OperatorFixture f;
         const qint64 userid = f.service.userid;
         f.logIn(kAdmin);
-        f.setRight(u"备份数据"_s, -1);
+        f.setRight(kEmployees, -1);
         const QMap<QString, bool> before = rightsInDatabase(f.conn, userid);
 
-        CQuanxianDlg dlg;
+        CQuanxianDlg dlg(theApp.m_session);
         QVERIFY(dlg.initialise());
         QSignalSpy finished(&dlg, &QDialog::finished);
         for (QCheckBox *box : std::as_const(dlg.m_checks))
             box->setChecked(!box->isChecked());
-        // The last right written fails, after every other one was written.
-        refuseUpdatesOf(f, u"小票配置"_s);
+        // The last of this subsystem's rights fails, after the others were written.
+        refuseUpdatesOf(f, u"备份数据"_s);
         dlg.OnOK();
 
         QCOMPARE(f.seams.messages.size(), 1);
@@ -276,7 +227,7 @@ private slots:
         QVERIFY(f.seams.texts().first().contains(u"refused"_s));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(rightsInDatabase(f.conn, userid), before);
-        QVERIFY(!before.contains(u"备份数据"_s));
+        QVERIFY(!before.contains(kEmployees));
     }
 
     void aRightsDialogThatCannotLoadDoesNotOpen()
@@ -284,10 +235,40 @@ private slots:
         test::OperatorFixture f;
         f.logIn(kAdmin);
         f.breakWith(u"alter table hy_quan rename to hy_quan_gone"_s);
-        CQuanxianDlg dlg;
+        CQuanxianDlg dlg(theApp.m_session);
         QCOMPARE(dlg.exec(), int(QDialog::Rejected));
         QCOMPARE(f.seams.messages.size(), 1);
         QCOMPARE(f.seams.messages.first().caption, u"tavelro"_s);
+    }
+
+    // The boxes follow the catalog: a group where its first right comes, each right in order.
+    // Last, since the rights it registers stay registered.
+    void theRightsDialogGroupsTheCatalog()
+    {
+        test::OperatorFixture f;
+        f.logIn(kAdmin);
+        rights::registerRight({ u"晚来的权限"_s, u"基础信息"_s, 1000, false });
+        rights::registerRight({ u"新的权限"_s, u"新分组"_s, 85, true });
+        CQuanxianDlg dlg(theApp.m_session);
+
+        QStringList groups;
+        QMap<QString, QStringList> byGroup;
+        for (const rights::NamedRight &r : rights::all()) {
+            if (!groups.contains(r.group))
+                groups << r.group;
+            byGroup[r.group] << r.name;
+        }
+        QStringList shownGroups;
+        for (const QGroupBox *box : dlg.findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly)) {
+            shownGroups << box->title();
+            QStringList shown;
+            for (const QCheckBox *check : box->findChildren<QCheckBox *>())
+                shown << check->text();
+            QCOMPARE(shown, byGroup.value(box->title()));
+        }
+        QCOMPARE(shownGroups, groups);
+        QVERIFY(groups.indexOf(u"新分组"_s) < groups.indexOf(u"其他"_s));
+        QCOMPARE(byGroup.value(u"基础信息"_s).last(), u"晚来的权限"_s);
     }
 };
 

@@ -32,19 +32,22 @@ private slots:
         f.logIn(test::OperatorFixture::Administrator);
         const QString unseen = u"备份数据"_s;
         f.setRight(unseen, stored);
-        f.setRight(u"会员充值"_s, 0);
+        f.setRight(u"门店信息"_s, 0);
 
-        CQuanxianDlg dlg;
+        CQuanxianDlg dlg(theApp.m_session);
         delete dlg.m_checks.take(unseen);
         QVERIFY(dlg.initialise());
-        QVERIFY(!dlg.m_checks.value(u"会员充值"_s)->isChecked());
-        dlg.m_checks.value(u"会员充值"_s)->setChecked(true);
+        QVERIFY(!dlg.m_checks.value(u"门店信息"_s)->isChecked());
+        dlg.m_checks.value(u"门店信息"_s)->setChecked(true);
         dlg.OnOK();
 
         QCOMPARE(f.seams.texts(), QStringList { u"权限设置成功!"_s });
         f.logIn(test::OperatorFixture::Ordinary);
-        QVERIFY(CheckRight(f.conn, u"会员充值"_s));
-        QCOMPARE(CheckRight(f.conn, unseen), stored == 1);
+        const auto granted = [&](const QString &right) {
+            return accounts::rightGranted(f.conn, f.service.userid, theApp.m_session.op(), right);
+        };
+        QVERIFY(granted(u"门店信息"_s));
+        QCOMPARE(granted(unseen), stored == 1);
     }
 };
 

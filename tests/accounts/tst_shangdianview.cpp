@@ -1,10 +1,13 @@
-// The stores list: what it lists, the store dialog's adds and edits showing at once, the delete
+// The stores list: what it lists, adds and edits showing at once in every open list, the delete
 // with its question and refusals, and the right an ordinary operator needs to delete.
 
 #include "operatorfixture.h"
 
 #include "accounts/windows/shangdiandlg.h"
 #include "accounts/windows/shangdianview.h"
+#include "accounts/engine/stores.h"
+
+#include "foundation/db/transaction.h"
 
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -76,34 +79,43 @@ private slots:
         QCOMPARE(view.m_grid->text(1, 4), u"分店路2号"_s);
         QCOMPARE(view.m_btnDelete->text(), u"删除门店Del"_s);
         QVERIFY(!view.m_btnSearch && !view.m_btnShowAll && !view.m_btnExport);
-        QCOMPARE(CShangdianView::recorded(), &view);
 
         view.OnHelp();
         QCOMPARE(f.seams.opened.size(), 1);
         QVERIFY(f.seams.opened[0].url.toString().endsWith(u"/help/bbs/a/a.asp?b=4&id=7"_s));
     }
 
-    void addsShowInTheListOpenedLast()
+    void addsShowInEveryOpenList()
     {
         test::OperatorFixture f;
         f.logIn(test::OperatorFixture::Administrator);
-        CShangdianView first(theApp.m_session);
+        Session &session = theApp.m_session;
+        CShangdianView first(session);
         first.OnInitialUpdate();
-        auto second = std::make_unique<CShangdianView>(theApp.m_session);
-        second->OnInitialUpdate();
+        CShangdianView second(session);
+        second.OnInitialUpdate();
 
-        // The dialog stays open after the add: the list opened last shows the store at once.
+        // The dialog stays open after the add; every open list shows the store at once.
         scriptStoreDialog(f, u"新店"_s, true);
         first.OnAdd();
-        QVERIFY(names(*second).contains(u"新店"_s));
-        QVERIFY(!names(first).contains(u"新店"_s));
+        QVERIFY(names(first).contains(u"新店"_s));
+        QVERIFY(names(second).contains(u"新店"_s));
 
-        // With that list closed, an add refreshes no list.
-        second.reset();
-        QCOMPARE(CShangdianView::recorded(), nullptr);
-        scriptStoreDialog(f, u"又一店"_s, true);
-        first.OnAdd();
-        QVERIFY(!names(first).contains(u"又一店"_s));
+        // A row written behind the logic's back tells whether a list ran its query again.
+        addStoreRow(f, f.service.userid, u"暗店"_s);
+        {
+            db::Transaction posting(session.conn());
+            QVERIFY(
+                accounts::addStore(session.conn(), session.userid(), { u"未成店"_s, {}, {} }).ok());
+            // Rolled back as it goes out of scope.
+        }
+        QVERIFY(!names(second).contains(u"暗店"_s));
+        QVERIFY(!names(second).contains(u"未成店"_s));
+
+        // An add through the logic alone, from no window at all, shows as well.
+        QVERIFY(accounts::addStore(session.conn(), session.userid(), { u"又一店"_s, {}, {} }).ok());
+        for (const CShangdianView *view : { &first, &second })
+            QCOMPARE(names(*view).mid(1), QStringList({ u"新店"_s, u"暗店"_s, u"又一店"_s }));
     }
 
     void anEditShowsAfterOk()

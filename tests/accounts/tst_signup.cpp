@@ -22,7 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 accounts::SignUpForm validForm()
 {
     return { u"newshop"_s, u"老王's 店"_s, u"13900000001"_s, u"secret"_s, u"secret"_s, {}, {}, {} };
@@ -145,14 +144,14 @@ private slots:
         test::OperatorFixture f(test::currentBackend());
         const QList<qint64> before = rowCounts(f.conn);
 
-        CYhZhuceDlg dlg;
+        CYhZhuceDlg dlg(theApp.m_session);
         fill(dlg, { userName, shopName, phone, password, again, {}, {}, {} });
         dlg.m_btnOk->click();
 
         QCOMPARE(f.seams.texts(), QStringList { message });
         QCOMPARE(f.seams.messages.first().caption, u"提示信息"_s);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QVERIFY(dlg.m_strYhid.isEmpty());
+        QCOMPARE(dlg.m_yhid, 0);
         QCOMPARE(rowCounts(f.conn), before);
         QCOMPARE(dlg.m_editYonghu->text(), userName); // left as typed to mend
     }
@@ -176,7 +175,7 @@ private slots:
             = f.conn.GetRecordset(db::Sql("select max(yhid) as m from yonghu.yonghu"))
                   .integer(u"m");
 
-        CYhZhuceDlg dlg;
+        CYhZhuceDlg dlg(theApp.m_session);
         accounts::SignUpForm form = validForm();
         form.address = address;
         form.qq = qq;
@@ -187,7 +186,7 @@ private slots:
         QCOMPARE(f.seams.texts(), QStringList { u"用户信息注册成功!"_s });
         QCOMPARE(f.seams.messages.first().caption, u"完成信息"_s);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        const qint64 yhid = dlg.m_strYhid.toLongLong();
+        const qint64 yhid = dlg.m_yhid;
         QVERIFY(yhid > highest);
 
         db::Recordset account
@@ -235,13 +234,13 @@ private slots:
         // The administrator, the last row written, cannot be stored.
         f.breakWith(u"alter table hy_yuangong rename to hy_yuangong_off"_s);
 
-        CYhZhuceDlg dlg;
+        CYhZhuceDlg dlg(theApp.m_session);
         fill(dlg, validForm());
         dlg.m_btnOk->click();
         QCOMPARE(f.seams.messages.size(), 1);
         QVERIFY(f.seams.messages.first().text != u"用户信息注册成功!"_s);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QVERIFY(dlg.m_strYhid.isEmpty());
+        QCOMPARE(dlg.m_yhid, 0);
 
         f.breakWith(u"alter table hy_yuangong_off rename to hy_yuangong"_s);
         QCOMPARE(rowCounts(f.conn), before);
@@ -275,7 +274,7 @@ private slots:
     void fieldsTakeOnlyWhatTheyMay()
     {
         test::OperatorFixture f(test::currentBackend());
-        CYhZhuceDlg dlg;
+        CYhZhuceDlg dlg(theApp.m_session);
         typeInto(dlg.m_editYonghu, u"ab-c 店1"_s);
         QCOMPARE(dlg.m_editYonghu->text(), u"abc1"_s);
         typeInto(dlg.m_editDianhua, u"139a-0１"_s);
@@ -290,7 +289,7 @@ private slots:
     void fieldsHoldTheirLimit()
     {
         test::OperatorFixture f(test::currentBackend());
-        CYhZhuceDlg dlg;
+        CYhZhuceDlg dlg(theApp.m_session);
         const QString letters = QString(300, u'a');
         for (QLineEdit *field : { dlg.m_editYonghu, dlg.m_editMendian, dlg.m_editDizhi,
                                   dlg.m_editQq, dlg.m_editEmail }) {
@@ -304,7 +303,7 @@ private slots:
     void leavingWithoutSigningUpEndsTheProcess()
     {
         test::OperatorFixture f(test::currentBackend());
-        CYhZhuceDlg dlg;
+        CYhZhuceDlg dlg(theApp.m_session);
         QVERIFY(dlg.m_btnHaveAccount->isEnabled());
         try {
             dlg.reject();

@@ -4,7 +4,7 @@
 
 #include "operatorfixture.h"
 
-#include "accounts/windows/pickeradd.h"
+#include "accounts/windows/registration.h"
 #include "accounts/windows/shangdiandlg.h"
 #include "foundation/ui/xuanzedlg.h"
 
@@ -20,7 +20,7 @@ class TestStorePicker : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
-    void initTestCase() { accounts::registerPickerAddHandlers(); }
+    void initTestCase() { accounts::registerWindows(theApp.m_session); }
 
     void addListsTheNewStore_data()
     {

@@ -51,9 +51,9 @@ qint64 addStoreRow(test::OperatorFixture &f, const QString &name, const QString 
 qint64 freshAccount(test::OperatorFixture &f)
 {
     const qint64 userid = f.service.addAccount(u"shop2"_s, u"13900000000"_s);
-    theApp.m_strUserid = QString::number(userid);
-    theApp.m_strXuhao = u"NEW-WS"_s;
-    theApp.m_strDid.clear();
+    theApp.m_session.setUserid(userid);
+    theApp.m_session.setWorkstation(u"NEW-WS"_s);
+    theApp.m_session.setStoreId(0);
     return userid;
 }
 
@@ -62,7 +62,7 @@ void openDialog(CShangdianDlg &dlg, const QString &opener, const QString &mode, 
     dlg.m_strOpener = opener;
     dlg.m_strMode = mode;
     if (did)
-        dlg.m_strDid = QString::number(did);
+        dlg.m_did = did;
     QVERIFY(dlg.initialise());
 }
 
@@ -95,7 +95,7 @@ private slots:
         // The start-up needs no right to give the workstation its store.
         f.conn.ExecuteSql(db::Sql("update hy_quan set quan=0 where userid=?", { userid }));
 
-        CShangdianDlg dlg;
+        CShangdianDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         openDialog(dlg, u"sys"_s, u"add"_s);
         QVERIFY(!dlg.m_stcTitle->isHidden());
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(store->xuhao, u"NEW-WS"_s);
         QCOMPARE(store->fields.dianhua, u"0571-12345678"_s);
         QCOMPARE(store->fields.dizhi, kQuotedAddress);
-        QCOMPARE(dlg.m_strDid, QString::number(store->did));
+        QCOMPARE(dlg.m_did, store->did);
         // The built-in administrator, made before any store, belongs to it now.
         QCOMPARE(countOf(f.conn,
                          db::Sql("select count(*) as n from hy_yuangong where did=? and userid=?",
@@ -146,11 +146,11 @@ private slots:
         test::OperatorFixture f;
         const qint64 userid = f.service.userid;
         const qint64 branch = addStoreRow(f, u"分店"_s, u"OTHER-WS"_s);
-        theApp.m_strXuhao = u"NEW-WS"_s;
+        theApp.m_session.setWorkstation(u"NEW-WS"_s);
         f.setRight(u"门店信息"_s, 0);
 
         {
-            CShangdianDlg dlg;
+            CShangdianDlg dlg(theApp.m_session);
             openDialog(dlg, u"sys"_s, u"sel"_s);
             QCOMPARE(dlg.m_cboDian->count(), 2);
             QCOMPARE(dlg.m_cboDian->itemText(0), u"总店"_s);
@@ -170,9 +170,9 @@ private slots:
         QCOMPARE(accounts::findStore(f.conn, userid, f.service.did)->xuhao, f.service.xuhao);
 
         // A name no store has makes one for this workstation; the signature stays.
-        theApp.m_strXuhao = u"THIRD-WS"_s;
+        theApp.m_session.setWorkstation(u"THIRD-WS"_s);
         {
-            CShangdianDlg dlg;
+            CShangdianDlg dlg(theApp.m_session);
             openDialog(dlg, u"sys"_s, u"sel"_s);
             dlg.m_cboDian->setCurrentText(kQuoted);
             dlg.m_edtDianhua->setText(u"110"_s);
@@ -214,10 +214,10 @@ private slots:
         for (const int quan : { 0, 1 }) {
             f.seams.messages.clear();
             f.setRight(u"门店信息"_s, quan);
-            CShangdianDlg dlg;
+            CShangdianDlg dlg(theApp.m_session);
             dlg.m_strOpener = opener;
             dlg.m_strMode = mode;
-            dlg.m_strDid = QString::number(f.service.did);
+            dlg.m_did = f.service.did;
             QSignalSpy finished(&dlg, &QDialog::finished);
             const bool refused = checked && quan == 0;
             QCOMPARE(dlg.initialise(), !refused);
@@ -233,7 +233,7 @@ private slots:
         test::OperatorFixture f;
         const qint64 userid = f.service.userid;
         f.logIn(kAdmin);
-        CShangdianDlg dlg;
+        CShangdianDlg dlg(theApp.m_session);
         QSignalSpy added(&dlg, &CShangdianDlg::storeAdded);
         QSignalSpy finished(&dlg, &QDialog::finished);
         openDialog(dlg, QString(), u"add"_s);
@@ -326,8 +326,8 @@ private slots:
     void theStartupNameHoldsTheLimit()
     {
         test::OperatorFixture f;
-        theApp.m_strXuhao = u"NEW-WS"_s;
-        CShangdianDlg dlg;
+        theApp.m_session.setWorkstation(u"NEW-WS"_s);
+        CShangdianDlg dlg(theApp.m_session);
         openDialog(dlg, u"sys"_s, u"sel"_s);
         dlg.m_cboDian->lineEdit()->clear();
         QTest::keyClicks(dlg.m_cboDian->lineEdit(), QString(300, u'a'));
@@ -358,7 +358,7 @@ private slots:
         const qint64 branch = addStoreRow(f, u"分店"_s, u"OTHER-WS"_s);
         const auto branchBefore = accounts::findStore(f.conn, userid, branch);
 
-        CShangdianDlg dlg;
+        CShangdianDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         openDialog(dlg, QString(), u"edit"_s, f.service.did);
         QCOMPARE(dlg.m_edtMing->text(), u"总店"_s);
@@ -399,9 +399,9 @@ private slots:
                   .did;
         for (const qint64 did : { qint64(987654), other }) {
             f.seams.messages.clear();
-            CShangdianDlg dlg;
+            CShangdianDlg dlg(theApp.m_session);
             dlg.m_strMode = u"edit"_s;
-            dlg.m_strDid = QString::number(did);
+            dlg.m_did = did;
             QCOMPARE(dlg.exec(), int(QDialog::Rejected));
             QCOMPARE(f.seams.texts(), QStringList { u"门店不存在"_s });
         }
@@ -414,7 +414,7 @@ private slots:
     {
         test::OperatorFixture f;
         const qint64 userid = freshAccount(f);
-        CShangdianDlg dlg;
+        CShangdianDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         openDialog(dlg, u"sys"_s, u"add"_s);
         dlg.m_edtDianhua->setText(u"0571-1"_s);

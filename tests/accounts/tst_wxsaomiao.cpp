@@ -57,7 +57,7 @@ private slots:
         addScan(f, u"OTHER-KIND"_s, u"qita"_s);
         addScan(f, u"OTHER-SHOP"_s, u"tavelro"_s, other);
 
-        CWxSaomiaoDlg dlg;
+        CWxSaomiaoDlg dlg(theApp.m_session);
         dlg.m_strLei = u"tavelro"_s;
         QVERIFY(dlg.initialise());
         QCOMPARE(dlg.m_stcTishi->text(), u"正在获取扫描数据,请稍候..."_s);
@@ -85,7 +85,7 @@ private slots:
     void waitsWithoutTimeLimit()
     {
         test::OperatorFixture f;
-        CWxSaomiaoDlg dlg;
+        CWxSaomiaoDlg dlg(theApp.m_session);
         dlg.m_strLei = u"tavelro"_s;
         QVERIFY(dlg.initialise());
         // Longer than any of the other waits of the program.
@@ -101,7 +101,7 @@ private slots:
     void theTimerPollsByItself()
     {
         test::OperatorFixture f;
-        CWxSaomiaoDlg dlg;
+        CWxSaomiaoDlg dlg(theApp.m_session);
         dlg.m_strLei = u"tavelro"_s;
         QVERIFY(dlg.initialise());
         addScan(f, u"A2"_s);
@@ -113,7 +113,7 @@ private slots:
     {
         test::OperatorFixture f;
         addScan(f, u"Q1"_s, u"qita"_s);
-        CWxSaomiaoDlg dlg;
+        CWxSaomiaoDlg dlg(theApp.m_session);
         dlg.m_strLei = u"qita"_s;
         QVERIFY(dlg.initialise());
         QVERIFY(!dlg.isPolling());
@@ -137,7 +137,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(bool, ends);
         test::OperatorFixture f;
-        CWxSaomiaoDlg dlg;
+        CWxSaomiaoDlg dlg(theApp.m_session);
         dlg.m_strLei = u"tavelro"_s;
         QVERIFY(dlg.initialise());
         dlg.show();
@@ -162,7 +162,7 @@ private slots:
     void aFailedPollIsShownAndTheWaitGoesOn()
     {
         test::OperatorFixture f;
-        CWxSaomiaoDlg dlg;
+        CWxSaomiaoDlg dlg(theApp.m_session);
         dlg.m_strLei = u"tavelro"_s;
         QVERIFY(dlg.initialise());
         f.breakWith(u"alter table wx_smbianhao rename to wx_smbianhao_gone"_s);
@@ -190,7 +190,7 @@ private slots:
             f.breakWith(u"create trigger keep_scans before delete on wx_smbianhao for each row "
                         "execute function keep_scans()"_s);
         }
-        CWxSaomiaoDlg dlg;
+        CWxSaomiaoDlg dlg(theApp.m_session);
         dlg.m_strLei = u"tavelro"_s;
         QVERIFY(!dlg.initialise());
         QVERIFY(!dlg.isPolling());

@@ -86,7 +86,7 @@ void openDialog(CYuangongDlg &dlg, const QString &mode, qint64 ygid = 0)
 {
     dlg.m_strMode = mode;
     if (ygid)
-        dlg.m_strYgid = QString::number(ygid);
+        dlg.m_ygid = ygid;
     QVERIFY(dlg.initialise());
 }
 
@@ -123,7 +123,7 @@ private slots:
         const qint64 userid = f.service.userid;
         const QString address = u"中山路'1'号'; delete from hy_yuangong; --"_s;
 
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         openDialog(dlg, u"add"_s);
         QVERIFY(!dlg.m_btnBangding->isEnabled());
@@ -201,7 +201,7 @@ private slots:
         f.logIn(kAdmin);
         const int before = f.conn.GetRecordset(db::Sql("select ygid from hy_yuangong")).size();
 
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         openDialog(dlg, u"add"_s);
         dlg.m_edtBianhao->setText(number);
         dlg.m_edtMima->setText(password);
@@ -259,7 +259,7 @@ private slots:
         const qint64 branch
             = f.conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"分'店"_s } });
 
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         openDialog(dlg, u"edit"_s, f.operatorYgid);
         QVERIFY(dlg.m_btnBangding->isEnabled());
@@ -316,9 +316,9 @@ private slots:
         test::OperatorFixture f;
         f.logIn(level);
         f.setRight(u"员工用户信息"_s, quan);
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         dlg.m_strMode = u"edit"_s;
-        dlg.m_strYgid = QString::number(ygid < 0 ? 999999 : f.operatorYgid);
+        dlg.m_ygid = ygid < 0 ? 999999 : f.operatorYgid;
         QCOMPARE(dlg.initialise(), message.isEmpty());
         QCOMPARE(f.seams.texts(), message.isEmpty() ? QStringList() : QStringList { message });
         if (!message.isEmpty())
@@ -344,7 +344,7 @@ private slots:
         if (secondAdmin)
             addEmployeeRow(f, u"boss"_s, kAdmin);
         const qint64 ygid = editAdmin ? f.service.adminYgid : f.operatorYgid;
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         openDialog(dlg, u"edit"_s, ygid);
         dlg.m_rdoOrdinary->setChecked(true);
         dlg.OnOK();
@@ -434,7 +434,7 @@ private slots:
         const qint64 other = f.service.addAccount(u"shop2"_s, u"13900000000"_s);
         for (const auto &[ygid, phone] : { std::pair { f.operatorYgid, u"13700000000"_s },
                                            std::pair { owner, u"13766666666"_s } }) {
-            CYuangongDlg dlg;
+            CYuangongDlg dlg(theApp.m_session);
             openDialog(dlg, u"edit"_s, ygid);
             dlg.m_edtTel->setText(phone);
             dlg.OnOK();
@@ -450,7 +450,7 @@ private slots:
         test::OperatorFixture f;
         f.logIn(kAdmin);
         const qint64 owner = addEmployeeRow(f, u"owner"_s, kAdmin, kAccountPhone);
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         openDialog(dlg, u"edit"_s, owner);
         // The employee's row is written first; the account's phone then cannot be.
@@ -482,7 +482,7 @@ private slots:
         test::OperatorFixture f;
         f.logIn(kAdmin);
         f.service.addAccount(u"shop2"_s, u"13900000000"_s);
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         openDialog(dlg, u"edit"_s, f.operatorYgid);
         dlg.m_edtTel->setText(phone);
         dlg.m_btnBangding->click();
@@ -498,7 +498,7 @@ private slots:
         f.logIn(kAdmin);
         const qint64 userid = f.service.userid;
         const qint64 owner = addEmployeeRow(f, u"owner"_s, kAdmin, kAccountPhone);
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         openDialog(dlg, u"edit"_s, owner);
         QString mode, phone;
         auto scan = [&](int outcome) {
@@ -545,7 +545,7 @@ private slots:
 
         // Loaded bound: the phone is locked and the button unbinds.
         f.conn.ExecuteSql(db::Sql("update hy_yuangong set bangding=1 where ygid=?", { owner }));
-        CYuangongDlg again;
+        CYuangongDlg again(theApp.m_session);
         openDialog(again, u"edit"_s, owner);
         QVERIFY(again.m_bBound);
         QCOMPARE(again.m_btnBangding->text(), u"解除绑定"_s);
@@ -677,7 +677,7 @@ private slots:
         });
         view.OnSearch();
         QCOMPARE(grid->rowCount(), 1);
-        CYuangongDlg dlg;
+        CYuangongDlg dlg(theApp.m_session);
         openDialog(dlg, u"add"_s);
         dlg.m_edtBianhao->setText(u"0002"_s);
         dlg.m_edtMima->setText(u"pw"_s);

@@ -145,7 +145,7 @@ private slots:
     {
         YzmFixture f;
         SendingPage page;
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         open(dlg, f.seams);
         QCOMPARE(f.stock(), 9);
         QCOMPARE(dlg.m_btnResend->text(), u"60秒"_s);
@@ -178,7 +178,7 @@ private slots:
         YzmFixture f;
         f.setStock(shu);
         SendingPage page;
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         open(dlg, f.seams);
         QCOMPARE(f.seams.texts(), QStringList { kNoStock });
         QCOMPARE(f.stock(), shu);
@@ -211,7 +211,7 @@ private slots:
         QFETCH(QString, shown);
         YzmFixture f;
         SendingPage page;
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         open(dlg, f.seams);
         at(f.seams, dlg, seconds);
         const bool over = shown == kResend;
@@ -224,7 +224,7 @@ private slots:
     {
         YzmFixture f;
         SendingPage page;
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         open(dlg, f.seams);
         QTRY_COMPARE_WITH_TIMEOUT(page.requests.size(), 1, 5000);
 
@@ -274,7 +274,7 @@ private slots:
             platform::setServiceBaseUrlOverride(
                 QUrl(u"http://127.0.0.1:%1"_s.arg(closed.serverPort())));
         }
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &CYzmDlg::sendingFinished);
         open(dlg, f.seams);
         QVERIFY(finished.wait(5000));
@@ -317,7 +317,7 @@ private slots:
         SendingPage page;
         for (const QString &row : std::as_const(recorded))
             f.recordCode(row.section(u':', 1), row.section(u':', 0, 0));
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         open(dlg, f.seams);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -337,7 +337,7 @@ private slots:
         const qint64 other = f.service.addAccount(u"shop2"_s, u"13900000000"_s);
         f.recordCode(u"111"_s);
         f.recordCode(u"999"_s, kPhone, other);
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         open(dlg, f.seams);
         dlg.m_editYzm->setText(u"999"_s);
         dlg.OnOK();
@@ -355,7 +355,7 @@ private slots:
         platform::setServiceBaseUrlOverride(QUrl(u"http://127.0.0.1:%1"_s.arg(standIn.port())));
         const auto restore = qScopeGuard([] { platform::setServiceBaseUrlOverride({}); });
 
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &CYzmDlg::sendingFinished);
         open(dlg, f.seams);
         QVERIFY(finished.wait(5000));
@@ -391,7 +391,7 @@ private slots:
         YzmFixture f;
         SendingPage page;
         f.recordCode(u"111"_s);
-        CYzmDlg dlg;
+        CYzmDlg dlg(theApp.m_session);
         open(dlg, f.seams);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

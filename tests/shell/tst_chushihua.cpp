@@ -85,7 +85,7 @@ class TestChushihua : public QObject
 
 private slots:
     // The menu, home page and pictures are what the subsystems registered.
-    void initTestCase() { shell::registerWindows(); }
+    void initTestCase() { shell::registerWindows(theApp.m_session); }
 
     void initTestCase_data() { test::addBackendRows(); }
 

@@ -7,6 +7,7 @@
 #include "shell/registration.h"
 #include "shell/daohangview.h"
 #include "shell/mainframe.h"
+#include "shell/tavelroapp.h"
 
 #include <QAbstractButton>
 #include <QMdiArea>
@@ -22,7 +23,7 @@ class TestDaohangView : public QObject
 
 private slots:
     // The menu, home page and pictures are what the subsystems registered.
-    void initTestCase() { shell::registerWindows(); }
+    void initTestCase() { shell::registerWindows(theApp.m_session); }
 
     void tabsSwitchThePictures_data()
     {

@@ -160,7 +160,7 @@ private slots:
         // Settings go to the test's own place, before anything reads them.
         QStandardPaths::setTestModeEnabled(true);
         // The menu, tool bar and home page are what the subsystems registered.
-        tavelro::shell::registerWindows();
+        tavelro::shell::registerWindows(theApp.m_session);
     }
 
     void init()

@@ -82,7 +82,7 @@ private slots:
             = f.service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
         f.conn.ExecuteSql(Sql("update hy_shezhi set canshu=1 where userid=?", { other }));
 
-        CFuzhuDlg dlg;
+        CFuzhuDlg dlg(theApp.m_session);
         dlg.m_strLei = group;
         QVERIFY(dlg.initialise());
         QCOMPARE(dlg.windowTitle(), QStringLiteral("设置辅助信息"));
@@ -93,7 +93,7 @@ private slots:
     void ordinaryOperatorIsRefused()
     {
         test::OperatorFixture f;
-        CFuzhuDlg dlg;
+        CFuzhuDlg dlg(theApp.m_session);
         dlg.m_strLei = QStringLiteral("faka");
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { QStringLiteral("对不起,您没有此权限!") });
@@ -108,7 +108,7 @@ private slots:
         const qint64 userid = f.service.userid;
         const QString group = QStringLiteral("chongzhi");
         const QString sms = QStringLiteral("充值发送短信");
-        CFuzhuDlg dlg;
+        CFuzhuDlg dlg(theApp.m_session);
         dlg.m_strLei = group;
         QVERIFY(dlg.initialise());
         QTreeWidgetItem *item = dlg.m_list->findItems(sms, Qt::MatchExactly, 1).value(0);
@@ -136,7 +136,7 @@ private slots:
     {
         test::OperatorFixture f;
         f.logIn(test::OperatorFixture::Administrator);
-        CFuzhuDlg dlg;
+        CFuzhuDlg dlg(theApp.m_session);
         dlg.m_strLei = QStringLiteral("xiaofei");
         QVERIFY(dlg.initialise());
         f.breakWith(QStringLiteral("drop table hy_shezhi"));

@@ -3,6 +3,8 @@
 // each module a 3 x 3 pixel square from (2, 2) on a 140 x 140 white image. The dialogs paint it from
 // the file qrcode.bmp in the data folder.
 
+#include "qrcapacity.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -12,9 +14,6 @@ namespace tavelro {
 constexpr int QrPictureSide = 140;
 constexpr int QrPictureModule = 3;
 constexpr int QrPictureOffset = 2;
-// The longest text the picture holds. An empty or longer text leaves the picture white, and the
-// dialog's QR log-in then cannot be used.
-constexpr int QrPictureMaxBytes = 119;
 
 // The picture of the bytes. A null image, with *error set, when the encoder cannot work (its table
 // files are missing or damaged).

@@ -1,4 +1,5 @@
 #include "foundation/ui/iconbutton.h"
+#include "foundation/session/session.h"
 #include "shell/registration.h"
 
 #include <QApplication>
@@ -115,7 +116,8 @@ class TestIconButton : public QObject
 
 private slots:
     // The menu, home page and pictures are what the subsystems registered.
-    void initTestCase() { shell::registerWindows(); }
+    // The pictures of the commands come from the subsystems' registrations.
+    void initTestCase() { shell::registerWindows(m_session); }
 
     void everyNumberTheDialogsUseHasAPicture_data()
     {
@@ -305,6 +307,9 @@ private slots:
         QCOMPARE(button.SetColor(-1, Qt::red), 3);
         QCOMPARE(picture(&button), before);
     }
+
+private:
+    Session m_session;
 };
 
 QTEST_MAIN(TestIconButton)

@@ -251,7 +251,6 @@ private slots:
         QCOMPARE(column(grid, 2).mid(0, 3), QStringList({ u"0001"_s, u"0002"_s, u"0003"_s }));
         QCOMPARE(grid->text(2, 4), QString());
         QVERIFY(list.m_btnSearch && list.m_btnShowAll && list.m_btnExport);
-        QCOMPARE(ui::ListWindow::recordedList(u"员工信息"_s), &list);
     }
 
     void editActsOnTheCurrentRowOrTheFirst()

@@ -1,4 +1,4 @@
-#include "formparts.h"
+#include "dialogform.h"
 
 #include "foundation/ui/edits.h"
 #include "foundation/ui/iconbutton.h"

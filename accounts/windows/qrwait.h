@@ -1,37 +1,14 @@
 #pragma once
-// What the account login and the QR dialog share: the frame their QR picture is painted into,
-// the wait for the phone's scan and confirmation, and their video-help pages.
+// The wait for the phone's scan and confirmation that the account login and the QR dialog share.
 
 #include "accounts/engine/qrscan.h"
 
 #include "foundation/ui/dialog.h"
 #include "foundation/ui/waitdlg.h"
 
-#include <QFrame>
-#include <QImage>
 #include <QTimer>
 
 namespace tavelro::accounts {
-
-class QrPictureFrame : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit QrPictureFrame(QWidget *parent);
-
-    // Draws the text's picture into the picture file and paints it from there. False, with the
-    // reason shown, when it cannot: the frame then stays empty rather than show an older code.
-    bool showCode(const QString &text);
-    QString picturePath() const { return m_path; }
-    const QImage &picture() const { return m_picture; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_path;
-    QImage m_picture;
-};
 
 // A dialog that waits for the service's rows of a scan: it polls every 1,500 ms, shows the
 // please-wait box once the code was scanned, ends with OK at the confirmation and gives up with
@@ -70,6 +47,5 @@ private:
 
     bool m_ended = false;
 };
-
 
 } // namespace tavelro::accounts

@@ -1,0 +1,29 @@
+#include "workstationstore.h"
+
+#include "accounts/engine/stores.h"
+#include "accounts/windows/shangdiandlg.h"
+#include "foundation/db/sql.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/session/session.h"
+
+namespace tavelro::accounts {
+
+bool settleWorkstationStore(Session &session)
+{
+    db::Connection &conn = session.conn();
+    const qint64 userid = session.userid();
+    if (!storeOfWorkstation(conn, userid, session.workstation())) {
+        const bool anyStore
+            = !conn.GetRecordset(db::Sql("select did from hy_dian where userid=?", { userid }))
+                   .atEnd();
+        CShangdianDlg store(session);
+        store.m_strOpener = QStringLiteral("sys");
+        store.m_strMode = anyStore ? QStringLiteral("sel") : QStringLiteral("add");
+        platform::runDialog(&store);
+    }
+    const std::optional<Store> store = storeOfWorkstation(conn, userid, session.workstation());
+    session.setStoreId(store ? store->did : 0);
+    return store.has_value();
+}
+
+} // namespace tavelro::accounts
