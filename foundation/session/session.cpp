@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <initializer_list>
 #include <memory>
 
 namespace tavelro {
@@ -20,7 +21,8 @@ Session::Session(QObject *parent)
 Session::~Session()
 {
     // Other threads' connections went with their threads; this one's go now.
-    closeConnections();
+    if (m_connections.hasLocalData())
+        m_connections.setLocalData(nullptr);
 }
 
 void Session::clear()
@@ -75,8 +77,16 @@ db::Connection &Session::initialConn()
 
 void Session::closeConnections()
 {
-    if (m_connections.hasLocalData())
-        m_connections.setLocalData(nullptr);
+    // The connection objects stay: windows hold them, and each connects again, to the database
+    // configured then, on its next statement.
+    if (!m_connections.hasLocalData())
+        return;
+    Connections &c = *m_connections.localData();
+    for (db::Connection *conn : std::initializer_list<db::Connection *> {
+             c.main.get(), c.accounts.get(), c.sms.get(), c.initial.get() }) {
+        if (conn)
+            conn->close();
+    }
 }
 
 } // namespace tavelro

@@ -63,7 +63,8 @@ public:
     db::Connection &smsConn();
     db::Connection &initialConn();
 
-    // Closes the calling thread's connections; the next use opens them again.
+    // Closes the calling thread's connections; each opens again on its next statement, so a window
+    // holding one keeps working.
     void closeConnections();
 
 signals:

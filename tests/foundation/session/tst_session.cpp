@@ -52,6 +52,17 @@ private slots:
         QVERIFY2(!QSqlDatabase::contains(workerName), "the worker's connection outlived its thread");
         QVERIFY(QSqlDatabase::contains(mineName));
         QCOMPARE(&session.conn(), &mine);
+
+        // Closing keeps the object a window may hold; its next statement connects again, to the
+        // database configured by then.
+        const QString firstDatabase = mine.config().describe();
+        session.closeConnections();
+        QVERIFY(!QSqlDatabase::contains(mineName));
+        test::TestService next(test::currentBackend());
+        QCOMPARE(&session.conn(), &mine);
+        mine.GetRecordset(Sql("select 1 as n"));
+        QCOMPARE(mine.config().describe(), db::DbConfig::current().describe());
+        QVERIFY(mine.config().describe() != firstDatabase);
     }
 
     void changesAreAnnouncedOnlyWhenCommitted_data()
