@@ -1,9 +1,53 @@
 #include "session.h"
 
+#include <QMutex>
+#include <QSet>
+#include <QSqlDatabase>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 
 namespace tavelro {
+
+namespace {
+
+// The sessions alive. A program ended by exit() destroys its static objects in the reverse order
+// of their making: Qt's registry of connections, made on the first connect, goes before a session
+// made earlier (the application's own), whose connections would then close against a registry
+// already gone. A handler registered once that registry exists runs before it goes, and closes
+// the exiting thread's connections of every session alive.
+struct LiveSessions
+{
+    QMutex mutex;
+    QSet<Session *> sessions;
+};
+
+LiveSessions &liveSessions()
+{
+    static LiveSessions live;
+    return live;
+}
+
+void closeLiveSessions()
+{
+    LiveSessions &live = liveSessions();
+    QMutexLocker lock(&live.mutex);
+    for (Session *session : std::as_const(live.sessions))
+        session->closeConnections();
+}
+
+void closeConnectionsBeforeExit()
+{
+    static const bool registered = [] {
+        // Makes Qt's registry now, if no connect has yet, so that it outlives the handler.
+        QSqlDatabase::contains(QString());
+        liveSessions();
+        return std::atexit(closeLiveSessions) == 0;
+    }();
+    Q_UNUSED(registered);
+}
+
+} // namespace
 
 struct Session::Connections
 {
@@ -16,10 +60,18 @@ struct Session::Connections
 Session::Session(QObject *parent)
     : QObject(parent)
 {
+    LiveSessions &live = liveSessions();
+    QMutexLocker lock(&live.mutex);
+    live.sessions.insert(this);
 }
 
 Session::~Session()
 {
+    {
+        LiveSessions &live = liveSessions();
+        QMutexLocker lock(&live.mutex);
+        live.sessions.remove(this);
+    }
     // Other threads' connections went with their threads; this one's go now.
     if (m_connections.hasLocalData())
         m_connections.setLocalData(nullptr);
@@ -35,8 +87,10 @@ void Session::clear()
 
 Session::Connections &Session::threadConnections()
 {
-    if (!m_connections.hasLocalData())
+    if (!m_connections.hasLocalData()) {
+        closeConnectionsBeforeExit();
         m_connections.setLocalData(new Connections);
+    }
     return *m_connections.localData();
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/db/transaction.h"
 #include "foundation/session/session.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTest>
 #include <QThread>
@@ -63,6 +64,21 @@ private slots:
         mine.GetRecordset(Sql("select 1 as n"));
         QCOMPARE(mine.config().describe(), db::DbConfig::current().describe());
         QVERIFY(mine.config().describe() != firstDatabase);
+    }
+
+    // A program ended by exit() with its session's connection open, as a refused login ends the
+    // program, ends cleanly rather than crashing on the way out.
+    void anExitWithAnOpenConnectionEndsCleanly()
+    {
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the end does not depend on the back end");
+        test::TestService service(db::Backend::Sqlite);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(SESSION_EXIT), { service.dataRoot() });
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 
     void changesAreAnnouncedOnlyWhenCommitted_data()
