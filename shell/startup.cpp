@@ -180,10 +180,8 @@ bool CTavelroApp::InitInstance()
             ShowOperatorStatus();
 
         // The workstation's store.
-        if (!accounts::settleWorkstationStore(m_session)) {
-            platform::msg::info(QStringLiteral("未获得相应门店信息"));
+        if (!accounts::settleWorkstationStore(m_session))
             platform::exitProcess(1);
-        }
     } catch (const db::DbError &e) {
         // Without its account, operator and store the program cannot serve the counter.
         platform::msg::framework(e.description());

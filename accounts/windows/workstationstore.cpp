@@ -4,6 +4,7 @@
 #include "accounts/windows/shangdiandlg.h"
 #include "foundation/db/sql.h"
 #include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/session/session.h"
 
 namespace tavelro::accounts {
@@ -23,6 +24,8 @@ bool settleWorkstationStore(Session &session)
     }
     const std::optional<Store> store = storeOfWorkstation(conn, userid, session.workstation());
     session.setStoreId(store ? store->did : 0);
+    if (!store)
+        platform::msg::info(QStringLiteral("未获得相应门店信息"));
     return store.has_value();
 }
 
