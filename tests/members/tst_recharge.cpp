@@ -2,7 +2,7 @@
 // recharge writes, the void that puts back exactly what it changed, and a posting that fails
 // half-way leaving nothing behind.
 
-#include "tests/support/testservice.h"
+#include "workerprocess.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -391,6 +391,32 @@ private slots:
         QCOMPARE(f.balance(), dec("200"));
         QCOMPARE(f.count("hy_caiwumx"), 2);
         QCOMPARE(f.count("duanxin.fslb"), queued + 1);
+    }
+
+    // Two workstations recharging one card at once: every recharge lands on the balance, each
+    // under a number of its own.
+    void twoWorkstationsRechargeOneCard()
+    {
+        Fixture f;
+        const QStringList args { f.service.databaseSetting(),
+                                 QString::number(f.userid),
+                                 QString::number(f.service.adminYgid),
+                                 QString::number(f.hyid),
+                                 u"K001"_s,
+                                 u"200"_s };
+        std::unique_ptr<QProcess> one = test::startWorker(f.service, u"recharge"_s, args);
+        std::unique_ptr<QProcess> two = test::startWorker(f.service, u"recharge"_s, args);
+        for (QProcess *p : { one.get(), two.get() }) {
+            QVERIFY(p->waitForFinished(300000));
+            const QByteArray output = p->readAll();
+            QVERIFY2(p->exitCode() == 0, output.right(300).constData());
+            QCOMPARE(output.count("ok\n"), 200);
+        }
+        QCOMPARE(f.balance(), dec("500"));
+        QCOMPARE(f.count("hy_caiwumx"), 400);
+        QCOMPARE(f.conn.GetRecordset(db::Sql("select count(distinct bianhao) as n from hy_caiwumx"))
+                     .integer(u"n"),
+                 400);
     }
 };
 
