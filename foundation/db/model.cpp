@@ -53,7 +53,10 @@ std::vector<Table> describe()
          {index({"userid", "lid"}), index({"userid", "spid"})}},
         {D::Yqb, "hy_caiwumx", "cwmxid", "userid",
          {key("cwmxid"), account("userid"), ref("hyid"), ref("did"), ref("ygid"), text("bianhao"),
-          text("lei"), dec("jine"), dec("mingxi"), text("beizhu"), stamp("shijian")},
+          text("lei"), dec("jine"), dec("mingxi"), text("beizhu"), stamp("shijian"),
+          // What a recharge changed on the card, so its void puts back exactly that: the expiry
+          // before it (only when it wrote one) and the change of the balance (version 3).
+          date("jiudaoqi"), {"yufuzeng", ColumnType::Decimal, nullptr, true}},
          {index({"userid", "bianhao"}), index({"userid", "hyid"}), index({"userid", "shijian"}),
           index({"userid", "ygid"}), index({"userid", "did"})}},
         {D::Yqb, "hy_spxfmx", "spmxid", "userid",
@@ -414,7 +417,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 2;
+    return 3;
 }
 
 } // namespace tavelro::db

@@ -366,6 +366,11 @@ const std::vector<Migration> &migrations()
     static const std::vector<Migration> list {
         // The phone-bound state of an account.
         {2, [](Session &s) { s.plain(addColumnStatement(Database::Yonghu, u"yonghu", u"bangding", s.backend())); }},
+        // What a recharge changed on the card, for its void.
+        {3, [](Session &s) {
+             s.plain(addColumnStatement(Database::Yqb, u"hy_caiwumx", u"jiudaoqi", s.backend()));
+             s.plain(addColumnStatement(Database::Yqb, u"hy_caiwumx", u"yufuzeng", s.backend()));
+         }},
     };
     return list;
 }

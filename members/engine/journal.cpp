@@ -15,16 +15,20 @@ qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &ent
 {
     db::requireTransaction(conn);
     conn.announce(topics::Journal);
-    return conn.Insert(QStringLiteral("hy_caiwumx"),
-                       { { "userid", userid },
-                         { "hyid", entry.hyid },
-                         { "did", entry.did },
-                         { "ygid", entry.ygid },
-                         { "bianhao", entry.bianhao },
-                         { "lei", entry.lei },
-                         { "jine", QVariant::fromValue(entry.jine) },
-                         { "mingxi", QVariant::fromValue(entry.mingxi) },
-                         { "beizhu", entry.beizhu } });
+    db::Connection::Values values { { "userid", userid },
+                                    { "hyid", entry.hyid },
+                                    { "did", entry.did },
+                                    { "ygid", entry.ygid },
+                                    { "bianhao", entry.bianhao },
+                                    { "lei", entry.lei },
+                                    { "jine", QVariant::fromValue(entry.jine) },
+                                    { "mingxi", QVariant::fromValue(entry.mingxi) },
+                                    { "beizhu", entry.beizhu } };
+    if (entry.previousExpiry && entry.previousExpiry->isValid())
+        values.push_back({ "jiudaoqi", *entry.previousExpiry });
+    if (entry.balanceChange)
+        values.push_back({ "yufuzeng", QVariant::fromValue(*entry.balanceChange) });
+    return conn.Insert(QStringLiteral("hy_caiwumx"), values);
 }
 
 int deleteJournal(db::Connection &conn, qint64 userid, const QString &bianhao)

@@ -5,7 +5,9 @@
 
 #include "foundation/util/decimal.h"
 
+#include <QDate>
 #include <QString>
+#include <optional>
 
 namespace tavelro::db {
 class Connection;
@@ -23,6 +25,11 @@ struct JournalEntry
     Decimal jine; // what each kind stores, as the dialog shows it
     Decimal mingxi;
     QString beizhu;
+    // What a recharge changed on the card, for its void: the expiry before it (set only when it
+    // wrote a new one over a readable date) and the change it made to the balance. Left empty by
+    // the other kinds.
+    std::optional<QDate> previousExpiry;
+    std::optional<Decimal> balanceChange;
 };
 
 // The remark of the top-up a checkout makes for a short balance.

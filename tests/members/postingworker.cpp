@@ -5,6 +5,9 @@
 //
 //   postingworker signup DATAROOT TAG [SECONDS]      shop sign-ups (the accounts connection)
 //   postingworker post DATAROOT USERID YGID [SECONDS] postings that queue a notice (the main one)
+//   postingworker recharge DATAROOT DATABASE USERID YGID HYID CARD COUNT
+//                                                    COUNT recharges of 1 on the card, on the
+//                                                    database setting DATABASE ("" embedded)
 //
 // Without SECONDS it runs until it is killed.
 
@@ -16,6 +19,7 @@
 #include "members/engine/docnumbers.h"
 #include "members/engine/journal.h"
 #include "members/engine/notices.h"
+#include "members/engine/recharge.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -54,7 +58,7 @@ int main(int argc, char *argv[])
     if (args.size() < 4)
         return 2;
     platform::setDataRootOverride(args.at(2));
-    platform::setDatabaseOverride(QString());
+    platform::setDatabaseOverride(args.at(1) == u"recharge" ? args.at(3) : QString());
 
     if (args.at(1) == u"signup") {
         db::CAdoConnYonghu conn;
@@ -92,6 +96,32 @@ int main(int argc, char *argv[])
             doc.next(conn, userid, true);
             t.commit();
         });
+    }
+    if (args.at(1) == u"recharge" && args.size() >= 9) {
+        db::CAdoConn conn;
+        const qint64 userid = args.at(4).toLongLong();
+        members::DocumentNumber doc(members::DocKind::Chongzhi, args.at(5));
+        members::RechargeRequest request;
+        request.ygid = args.at(5).toLongLong();
+        request.hyid = args.at(6).toLongLong();
+        request.shownCard = args.at(7);
+        request.cash = request.amount = Decimal::fromInt(1);
+        const int count = args.at(8).toInt();
+        QTextStream out(stdout);
+        try {
+            doc.open(conn, userid);
+            for (int n = 0; n < count; ++n) {
+                const members::RechargeResult r = members::postRecharge(conn, userid, doc, request);
+                if (r.refusal)
+                    throw db::DbError(*r.refusal);
+                doc.next(conn, userid, true);
+                out << "ok\n";
+            }
+        } catch (const db::DbError &e) {
+            out << "error: " << e.description() << '\n';
+            return 1;
+        }
+        return 0;
     }
     return 2;
 }

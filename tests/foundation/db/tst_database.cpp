@@ -160,16 +160,23 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from yqb_chushi.quan")), 24);
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
 
-        // A database of version 1 gains the accounts' phone-bound state, its rows reading 0.
-        QSqlQuery(c.handle())
-            .exec(c.nativeText(QStringLiteral("alter table yonghu.yonghu drop column bangding")));
+        // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, and
+        // the journal's record of what a recharge changed, its old rows reading NULL.
+        const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
+        for (const char *drop : { "alter table yonghu.yonghu drop column bangding",
+                                  "alter table hy_caiwumx drop column jiudaoqi",
+                                  "alter table hy_caiwumx drop column yufuzeng" })
+            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(drop))));
         c.ExecuteSql(Sql("update schema_version set version=1"));
         c.close();
         QVERIFY(fails([&] { c.GetRecordset(Sql("select bangding from yonghu.yonghu")); }));
         c.close();
+        QVERIFY(fails([&] { c.GetRecordset(Sql("select yufuzeng from hy_caiwumx")); }));
+        c.close();
         ensureDatabase(DbConfig::current());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null", { oldRow })), 1);
 
         // Each class reaches its own database by unqualified names.
         CAdoConnChushi chushi;

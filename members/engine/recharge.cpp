@@ -1,0 +1,143 @@
+#include "recharge.h"
+#include "cardtypes.h"
+#include "docnumbers.h"
+#include "journal.h"
+#include "topics.h"
+
+#include "accounts/engine/options.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/clock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::members {
+
+namespace {
+
+    const QString kGroup = u"chongzhi"_s;
+
+    // The member's row, held until the transaction ends so the balance and expiry read here are the
+    // ones the update changes.
+    db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid)
+    {
+        return conn.GetRecordset(
+            db::Sql("select bianhao,ming,dianhua,lid,zuofei,yufu,daoqi from hy_hy where hyid=? and "
+                    "userid=?",
+                    { hyid, userid })
+            + db::Sql::forUpdate());
+    }
+
+} // namespace
+
+RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+                            const RechargeRequest &request)
+{
+    RechargeResult result;
+    auto refuse = [&](const QString &text) {
+        result.refusal = text;
+        return result;
+    };
+    if (request.hyid == 0)
+        return refuse(kNoMember);
+
+    db::Transaction transaction(conn);
+    const db::Recordset member = lockMember(conn, userid, request.hyid);
+    // A lookup that found nothing after one that did leaves the old member loaded: the money goes
+    // only to the card the operator sees.
+    if (member.isEmpty() || request.shownCard.trimmed() != member.text(u"bianhao"))
+        return refuse(kNoMember);
+    if (member.flag(u"zuofei"))
+        return refuse(kCardVoid);
+    const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
+    if (!type || !type->chongzhi)
+        return refuse(kRechargeNotStoredValue);
+    if (request.cash <= Decimal() || request.amount <= Decimal())
+        return refuse(kRechargeZero);
+    if (const std::optional<QString> refusal = rechargeRefusal(*type, request.cash))
+        return refuse(*refusal);
+    const QDate today = platform::today();
+    if (type->daoqi && !expiryAcceptable(request.expiry, today))
+        return refuse(kExpiryNotAfterToday);
+
+    const Decimal before = member.decimal(u"yufu");
+    const QDate expiryBefore = member.date(u"daoqi");
+    const bool dropsBalance = expiryPassed(*type, expiryBefore, today)
+        && accounts::optionOn(conn, userid, kGroup, u"到期不累计"_s);
+    const Decimal change = dropsBalance ? request.amount - before : request.amount;
+
+    JournalEntry entry;
+    entry.hyid = request.hyid;
+    entry.did = request.did;
+    entry.ygid = request.ygid;
+    entry.bianhao = doc.claim(conn, userid);
+    entry.lei = kindText(DocKind::Chongzhi);
+    entry.jine = request.cash;
+    entry.mingxi = request.amount;
+    entry.beizhu = request.beizhu;
+    entry.balanceChange = change;
+    if (type->daoqi)
+        entry.previousExpiry = expiryBefore;
+    writeJournal(conn, userid, entry);
+
+    db::Sql update("update hy_hy set yufu=yufu+?", { QVariant::fromValue(change) });
+    if (type->daoqi)
+        update = update + db::Sql(",daoqi=?", { request.expiry });
+    conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { request.hyid, userid }));
+    conn.announce(topics::Members);
+    transaction.commit();
+
+    result.bianhao = entry.bianhao;
+    result.balance = before + change;
+    if (type->daoqi)
+        result.expiry = request.expiry;
+
+    try {
+        ChongzhiNotice n;
+        n.phone = member.text(u"dianhua");
+        n.bianhao = result.bianhao;
+        n.holder = member.text(u"ming");
+        n.credited = request.amount.toPlainText();
+        n.cash = request.cash.toPlainText();
+        n.balance = result.balance.toPlainText();
+        n.store = request.store;
+        n.expiry = result.expiry;
+        result.notice = buildNotice(conn, userid, n);
+        queueNotice(conn, userid, result.notice);
+    } catch (const db::DbError &e) {
+        result.noticeError = e.description();
+    }
+    return result;
+}
+
+std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    db::Transaction transaction(conn);
+    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
+        return kVoidNotAllowed;
+    const db::Recordset row = conn.GetRecordset(
+        db::Sql("select hyid,mingxi,jiudaoqi,yufuzeng from hy_caiwumx where bianhao=? and lei=? "
+                "and userid=? order by cwmxid",
+                { bianhao, kindText(DocKind::Chongzhi), userid }));
+    if (row.isEmpty())
+        return kNoSuchRecharge;
+    const qint64 hyid = row.integer(u"hyid");
+    // A row written before the journal kept the change holds only the amount put on the card.
+    const Decimal change
+        = row.isNull(u"yufuzeng") ? row.decimal(u"mingxi") : row.decimal(u"yufuzeng");
+    const db::Recordset member = lockMember(conn, userid, hyid);
+    if (!member.isEmpty() && member.decimal(u"yufu") < change)
+        return kBalanceBelowRecharge;
+
+    db::Sql update("update hy_hy set yufu=yufu-?", { QVariant::fromValue(change) });
+    if (!row.isNull(u"jiudaoqi"))
+        update = update + db::Sql(",daoqi=?", { row.date(u"jiudaoqi") });
+    conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { hyid, userid }));
+    conn.announce(topics::Members);
+    deleteJournal(conn, userid, bianhao);
+    transaction.commit();
+    return std::nullopt;
+}
+
+} // namespace tavelro::members

@@ -1,0 +1,70 @@
+#pragma once
+// Putting money (or uses, on a counted card) on a stored-value card, and taking a recharge back.
+//
+// A recharge is one transaction: its number, its journal row and the member's new balance and
+// expiry land together or not at all. The balance moves by the change the recharge applies, added
+// to what the database holds at that moment, so a workstation that changed the card meanwhile
+// loses nothing. The journal row keeps that change and the expiry the card had before, and the
+// void puts back exactly those. The notice goes out only after the commit; a notice that cannot
+// be queued leaves the recharge standing.
+//
+// Database failures are thrown as DbError; nothing is written then.
+
+#include "notices.h"
+
+#include "foundation/util/decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace tavelro::db {
+class Connection;
+}
+
+namespace tavelro::members {
+
+class DocumentNumber;
+
+inline const QString kNoMember = QStringLiteral("没有会员信息!");
+inline const QString kCardVoid = QStringLiteral("该会员卡已作废不能充值!");
+inline const QString kRechargeZero = QStringLiteral("充值金额不能为0!");
+inline const QString kVoidNotAllowed = QStringLiteral("该操作不允许作废!");
+inline const QString kNoSuchRecharge = QStringLiteral("该充值流水不存在!");
+inline const QString kBalanceBelowRecharge
+    = QStringLiteral("卡上余额已少于该次充值的金额,不能作废!");
+
+struct RechargeRequest
+{
+    qint64 hyid = 0; // the member loaded in the dialog, 0 for none
+    QString shownCard; // the card number the card field shows at OK
+    qint64 did = 0; // the workstation's store
+    qint64 ygid = 0; // the operator
+    Decimal cash;
+    Decimal amount; // what goes on the card: the cash, or the hand-edited amount
+    QDate expiry; // the picker's date, written only for a type with validity
+    QString beizhu;
+    QString store; // the store's name, for the notice
+};
+
+struct RechargeResult
+{
+    std::optional<QString> refusal; // shown under "提示信息"; nothing was written
+    QString bianhao;
+    Decimal balance; // the balance after the recharge
+    std::optional<QDate> expiry; // the expiry written, for a type with validity
+    Notice notice; // built and, when Ready, queued after the commit
+    QString noticeError; // why the notice could not be built or queued
+};
+
+// The checks of OK in their order, then the posting under the number claimed from `doc` (the
+// caller advances it for the next document). The counted-uses question is the caller's, before.
+RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+                            const RechargeRequest &request);
+
+// Takes the recharge with the number back: its balance change and, when it wrote one, the
+// expiry before it; then deletes its journal row. A row from before the journal kept them takes
+// back its amount and leaves the expiry. Returns the refusal, or nothing when voided.
+std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const QString &bianhao);
+
+} // namespace tavelro::members

@@ -1,0 +1,424 @@
+// Recharges and their voids, on both back ends: the checks of OK, the balance and expiry a
+// recharge writes, the void that puts back exactly what it changed, and a posting that fails
+// half-way leaving nothing behind.
+
+#include "workerprocess.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/clock.h"
+#include "members/engine/cardtypes.h"
+#include "members/engine/docnumbers.h"
+#include "members/engine/journal.h"
+#include "members/engine/recharge.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace tavelro;
+using namespace tavelro::members;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+struct Fixture
+{
+    test::TestService service { test::currentBackend() };
+    db::CAdoConn conn;
+    qint64 userid = service.userid;
+    QDate today = platform::today();
+    QDate startExpiry = today.addDays(10);
+    qint64 hyid = 0;
+    DocumentNumber doc { DocKind::Chongzhi, QString::number(service.adminYgid) };
+
+    // A stored-value type with or without validity and a minimum, and one card of it.
+    Fixture(bool validity = false, const char *minimum = "0", const char *balance = "100")
+    {
+        const qint64 lid = conn.Insert(u"hy_hylei"_s,
+                                       { { "userid", userid },
+                                         { "ming", u"储值卡"_s },
+                                         { "chongzhi", 1 },
+                                         { "daoqi", validity ? 1 : 0 } });
+        conn.Insert(u"hy_hychongzhi"_s,
+                    { { "userid", userid },
+                      { "lid", lid },
+                      { "zuidi", QVariant::fromValue(dec(minimum)) } });
+        hyid = addMember(lid, u"K001"_s, u"13800000001"_s, balance);
+        conn.ExecuteSql(db::Sql("update duanxin.cangku set shu=100 where yhid=?", { userid }));
+        doc.open(conn, userid);
+    }
+
+    qint64 addMember(qint64 lid, const QString &card, const QString &phone, const char *balance)
+    {
+        return conn.Insert(u"hy_hy"_s,
+                           { { "userid", userid },
+                             { "lid", lid },
+                             { "bianhao", card },
+                             { "ming", u"王小明"_s },
+                             { "dianhua", phone },
+                             { "yufu", QVariant::fromValue(dec(balance)) },
+                             { "daoqi", startExpiry } });
+    }
+
+    void setOption(const QString &name, bool on)
+    {
+        QCOMPARE(conn.ExecuteSql(db::Sql(
+                     "update hy_shezhi set canshu=? where lei='chongzhi' and ming=? and userid=?",
+                     { on ? 1 : 0, name, userid })),
+                 1);
+    }
+
+    RechargeRequest request(const char *cash, const char *amount = nullptr) const
+    {
+        RechargeRequest r;
+        r.hyid = hyid;
+        r.shownCard = u"K001"_s;
+        r.ygid = service.adminYgid;
+        r.cash = dec(cash);
+        r.amount = dec(amount ? amount : cash);
+        r.expiry = today.addDays(30);
+        r.store = u"本店"_s;
+        return r;
+    }
+
+    RechargeResult post(const RechargeRequest &r) { return postRecharge(conn, userid, doc, r); }
+
+    Decimal balance()
+    {
+        return conn.GetRecordset(db::Sql("select yufu from hy_hy where hyid=?", { hyid }))
+            .decimal(u"yufu");
+    }
+    QDate expiry()
+    {
+        return conn.GetRecordset(db::Sql("select daoqi from hy_hy where hyid=?", { hyid }))
+            .date(u"daoqi");
+    }
+    qint64 count(const char *table)
+    {
+        return conn
+            .GetRecordset(db::Sql("select count(*) as n from ")
+                          + db::Sql::identifier(QString::fromLatin1(table)))
+            .integer(u"n");
+    }
+    int counter() { return readCounter(conn, userid, DocKind::Chongzhi); }
+};
+
+} // namespace
+
+class TestRecharge : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
+    void recharge_data()
+    {
+        QTest::addColumn<bool>("validity");
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<bool>("noCarry");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<int>("expiryDays"); // the picker, days from today
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("balance"); // after the recharge (from 100.5)
+
+        const QString ok;
+        QTest::newRow("adds cash")
+            << false << u"0"_s << false << false << u"50"_s << u"50"_s << 0 << ok << u"150.5"_s;
+        QTest::newRow("exact fraction") << false << u"0"_s << false << false << u"0.25"_s
+                                        << u"0.25"_s << 0 << ok << u"100.75"_s;
+        QTest::newRow("edited amount")
+            << false << u"0"_s << false << false << u"50"_s << u"60"_s << 0 << ok << u"160.5"_s;
+        QTest::newRow("zero cash") << false << u"0"_s << false << false << u"0"_s << u"50"_s << 0
+                                   << kRechargeZero << u"100.5"_s;
+        QTest::newRow("negative cash") << false << u"0"_s << false << false << u"-5"_s << u"50"_s
+                                       << 0 << kRechargeZero << u"100.5"_s;
+        QTest::newRow("zero amount") << false << u"0"_s << false << false << u"50"_s << u"0"_s << 0
+                                     << kRechargeZero << u"100.5"_s;
+        QTest::newRow("below minimum")
+            << false << u"100"_s << false << false << u"99.5"_s << u"150"_s << 0
+            << u"充值金额不够,该充值卡最低须冲100元"_s << "100.5";
+        QTest::newRow("at minimum")
+            << false << u"100"_s << false << false << u"100"_s << u"100"_s << 0 << ok << u"200.5"_s;
+        QTest::newRow("expiry today") << true << u"0"_s << false << false << u"50"_s << u"50"_s << 0
+                                      << kExpiryNotAfterToday << u"100.5"_s;
+        QTest::newRow("expiry tomorrow")
+            << true << u"0"_s << false << false << u"50"_s << u"50"_s << 1 << ok << u"150.5"_s;
+        QTest::newRow("expired, carried")
+            << true << u"0"_s << true << false << u"50"_s << u"50"_s << 30 << ok << u"150.5"_s;
+        QTest::newRow("expired, not carried")
+            << true << u"0"_s << true << true << u"50"_s << u"50"_s << 30 << ok << u"50"_s;
+        QTest::newRow("valid, not carried")
+            << true << u"0"_s << false << true << u"50"_s << u"50"_s << 30 << ok << u"150.5"_s;
+    }
+
+    void recharge()
+    {
+        QFETCH(bool, validity);
+        QFETCH(QString, minimum);
+        QFETCH(bool, expired);
+        QFETCH(bool, noCarry);
+        QFETCH(QString, cash);
+        QFETCH(QString, amount);
+        QFETCH(int, expiryDays);
+        QFETCH(QString, refusal);
+        QFETCH(QString, balance);
+
+        Fixture f(validity, minimum.toLatin1().constData(), "100.5");
+        if (expired) {
+            f.startExpiry = f.today.addDays(-1);
+            f.conn.ExecuteSql(
+                db::Sql("update hy_hy set daoqi=? where hyid=?", { f.startExpiry, f.hyid }));
+        }
+        f.setOption(u"到期不累计"_s, noCarry);
+        RechargeRequest r = f.request(cash.toLatin1().constData(), amount.toLatin1().constData());
+        r.expiry = f.today.addDays(expiryDays);
+        const QString numberBefore = f.doc.text();
+
+        const RechargeResult result = f.post(r);
+
+        QCOMPARE(result.refusal.value_or(QString()), refusal);
+        QCOMPARE(f.balance(), dec(balance.toLatin1().constData()));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(f.count("hy_caiwumx"), 0);
+            QCOMPARE(f.expiry(), f.startExpiry);
+            return;
+        }
+        QCOMPARE(result.bianhao, numberBefore);
+        QCOMPARE(result.balance, f.balance());
+        // A type without validity never gets an expiry written.
+        QCOMPARE(f.expiry(), validity ? r.expiry : f.startExpiry);
+        db::Recordset row = f.conn.GetRecordset(
+            db::Sql("select lei,jine,mingxi from hy_caiwumx where bianhao=?", { result.bianhao }));
+        QCOMPARE(row.size(), 1);
+        QCOMPARE(row.text(u"lei"), u"充值"_s);
+        QCOMPARE(row.decimal(u"jine"), r.cash);
+        QCOMPARE(row.decimal(u"mingxi"), r.amount);
+    }
+
+    // Money never goes to a card other than the one shown, nor to a void or non-stored-value card.
+    void refusedCards_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("noMember");
+        QTest::addColumn<QString>("cardChange"); // applied to the member's card before OK
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("unknown card typed") << u"K404"_s << false << QString() << kNoMember;
+        QTest::newRow("another member's card") << u"K002"_s << false << QString() << kNoMember;
+        QTest::newRow("card field emptied") << QString() << false << QString() << kNoMember;
+        QTest::newRow("nobody loaded") << u"K001"_s << true << QString() << kNoMember;
+        QTest::newRow("void card") << u"K001"_s << false << u"zuofei"_s << kCardVoid;
+        QTest::newRow("not stored value")
+            << u"K001"_s << false << u"chongzhi"_s << kRechargeNotStoredValue;
+    }
+
+    void refusedCards()
+    {
+        QFETCH(QString, shown);
+        QFETCH(bool, noMember);
+        QFETCH(QString, cardChange);
+        QFETCH(QString, refusal);
+        Fixture f;
+        f.addMember(0, u"K002"_s, u"13800000002"_s, "7");
+        if (cardChange == u"zuofei")
+            f.conn.ExecuteSql(db::Sql("update hy_hy set zuofei=1 where hyid=?", { f.hyid }));
+        else if (cardChange == u"chongzhi")
+            f.conn.ExecuteSql(db::Sql("update hy_hylei set chongzhi=0"));
+        RechargeRequest r = f.request("50");
+        r.shownCard = shown;
+        if (noMember)
+            r.hyid = 0;
+
+        QCOMPARE(f.post(r).refusal.value_or(QString()), refusal);
+        QCOMPARE(f.count("hy_caiwumx"), 0);
+        QCOMPARE(f.conn.GetRecordset(db::Sql("select sum(yufu) as s from hy_hy")).decimal(u"s"),
+                 dec("107"));
+    }
+
+    // Voids in any order take back exactly each recharge's change; in reverse order the card
+    // ends where it started, expiry included.
+    void voidRestores_data()
+    {
+        QTest::addColumn<bool>("validity");
+        QTest::addColumn<bool>("expired");
+        QTest::newRow("no validity") << false << false;
+        QTest::newRow("validity") << true << false;
+        QTest::newRow("expired, not carried") << true << true;
+    }
+
+    void voidRestores()
+    {
+        QFETCH(bool, validity);
+        QFETCH(bool, expired);
+        Fixture f(validity, "0", "80.5");
+        if (expired) {
+            f.startExpiry = f.today.addDays(-3);
+            f.conn.ExecuteSql(
+                db::Sql("update hy_hy set daoqi=? where hyid=?", { f.startExpiry, f.hyid }));
+        }
+        f.setOption(u"到期不累计"_s, true);
+
+        RechargeRequest first = f.request("50");
+        first.expiry = f.today.addDays(20);
+        const RechargeResult a = f.post(first);
+        QVERIFY(!a.refusal);
+        f.doc.next(f.conn, f.userid, true);
+        const Decimal afterFirst = f.balance();
+        const QDate expiryAfterFirst = f.expiry();
+        RechargeRequest second = f.request("30", "35");
+        second.expiry = f.today.addDays(40);
+        const RechargeResult b = f.post(second);
+        QVERIFY(!b.refusal);
+        QVERIFY(a.bianhao != b.bianhao);
+
+        QCOMPARE(voidRecharge(f.conn, f.userid, b.bianhao), std::nullopt);
+        QCOMPARE(f.balance(), afterFirst);
+        QCOMPARE(f.expiry(), expiryAfterFirst);
+        QCOMPARE(voidRecharge(f.conn, f.userid, a.bianhao), std::nullopt);
+        QCOMPARE(f.balance(), dec("80.5"));
+        QCOMPARE(f.expiry(), f.startExpiry);
+        QCOMPARE(f.count("hy_caiwumx"), 0);
+
+        // The first voided while the second stands: only the first's change goes.
+        f.doc.next(f.conn, f.userid, true);
+        const RechargeResult c = f.post(first);
+        QVERIFY(!c.refusal);
+        f.doc.next(f.conn, f.userid, true);
+        QVERIFY(!f.post(second).refusal);
+        const Decimal beforeVoid = f.balance();
+        QCOMPARE(voidRecharge(f.conn, f.userid, c.bianhao), std::nullopt);
+        QCOMPARE(f.balance(), beforeVoid - (afterFirst - dec("80.5")));
+    }
+
+    void refusedVoid_data()
+    {
+        QTest::addColumn<QString>("balanceAfter"); // the card's balance when voiding
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("balance spent") << u"49.99"_s << true << QString() << kBalanceBelowRecharge;
+        QTest::newRow("voids not allowed") << u"150"_s << false << QString() << kVoidNotAllowed;
+        QTest::newRow("unknown number") << u"150"_s << true << u"CZ404"_s << kNoSuchRecharge;
+    }
+
+    void refusedVoid()
+    {
+        QFETCH(QString, balanceAfter);
+        QFETCH(bool, allowed);
+        QFETCH(QString, number);
+        QFETCH(QString, refusal);
+        Fixture f(true);
+        const RechargeResult r = f.post(f.request("50"));
+        QVERIFY(!r.refusal);
+        const QDate expiry = f.expiry();
+        f.conn.ExecuteSql(
+            db::Sql("update hy_hy set yufu=? where hyid=?",
+                    { QVariant::fromValue(dec(balanceAfter.toLatin1().constData())), f.hyid }));
+        f.setOption(u"允许作废"_s, allowed);
+
+        QCOMPARE(voidRecharge(f.conn, f.userid, number.isEmpty() ? r.bianhao : number), refusal);
+        QCOMPARE(f.balance(), dec(balanceAfter.toLatin1().constData()));
+        QCOMPARE(f.expiry(), expiry);
+        QCOMPARE(f.count("hy_caiwumx"), 1);
+    }
+
+    // A row written before the journal kept the change: its amount goes, the expiry stays.
+    void voidOfAnOlderRow()
+    {
+        Fixture f(true);
+        db::Transaction t(f.conn);
+        JournalEntry old;
+        old.hyid = f.hyid;
+        old.bianhao = u"CZ0120240101001"_s;
+        old.lei = u"充值"_s;
+        old.jine = old.mingxi = dec("40");
+        writeJournal(f.conn, f.userid, old);
+        t.commit();
+
+        QCOMPARE(voidRecharge(f.conn, f.userid, old.bianhao), std::nullopt);
+        QCOMPARE(f.balance(), dec("60"));
+        QCOMPARE(f.expiry(), f.startExpiry);
+    }
+
+    // A statement failing inside the posting leaves no trace: no journal row, no member change,
+    // no number used up, no message queued. A notice that fails afterwards leaves the posting.
+    void failureHalfWay()
+    {
+        Fixture f(true);
+        f.setOption(u"充值发送短信"_s, true);
+        QSqlQuery q(f.conn.handle());
+        if (f.conn.backend() == db::Backend::Postgres) {
+            QVERIFY(q.exec(u"create function refuse_member() returns trigger language plpgsql as "
+                           "$$ begin raise exception 'refused'; end $$"_s));
+            QVERIFY(q.exec(u"create trigger refuse before update on hy_hy for each row "
+                           "execute function refuse_member()"_s));
+        } else {
+            QVERIFY(q.exec(u"create trigger refuse before update on hy_hy "
+                           "begin select raise(abort, 'refused'); end"_s));
+        }
+        const QString number = f.doc.text();
+        const int counter = f.counter();
+        const qint64 queued = f.count("duanxin.fslb");
+
+        QVERIFY_THROWS_EXCEPTION(db::DbError, f.post(f.request("50")));
+        QCOMPARE(f.count("hy_caiwumx"), 0);
+        QCOMPARE(f.balance(), dec("100"));
+        QCOMPARE(f.expiry(), f.startExpiry);
+        QCOMPARE(f.counter(), counter);
+        QCOMPARE(f.doc.text(), number);
+        QCOMPARE(f.count("duanxin.fslb"), queued);
+
+        QVERIFY(q.exec(u"drop trigger refuse"_s
+                       + (f.conn.backend() == db::Backend::Postgres ? u" on hy_hy"_s : QString())));
+        RechargeResult ok = f.post(f.request("50"));
+        QCOMPARE(ok.bianhao, number);
+        QCOMPARE(ok.notice.outcome, Notice::Ready);
+        QCOMPARE(ok.noticeError, QString());
+        QCOMPARE(f.count("duanxin.fslb"), queued + 1);
+
+        f.conn.ExecuteSql(
+            db::Sql("delete from hy_dxmoban where ming='充值' and userid=?", { f.userid }));
+        f.doc.next(f.conn, f.userid, true);
+        ok = f.post(f.request("50"));
+        QVERIFY(!ok.noticeError.isEmpty());
+        QCOMPARE(f.balance(), dec("200"));
+        QCOMPARE(f.count("hy_caiwumx"), 2);
+        QCOMPARE(f.count("duanxin.fslb"), queued + 1);
+    }
+
+    // Two workstations recharging one card at once: every recharge lands on the balance, each
+    // under a number of its own.
+    void twoWorkstationsRechargeOneCard()
+    {
+        Fixture f;
+        const QStringList args { f.service.databaseSetting(),
+                                 QString::number(f.userid),
+                                 QString::number(f.service.adminYgid),
+                                 QString::number(f.hyid),
+                                 u"K001"_s,
+                                 u"200"_s };
+        std::unique_ptr<QProcess> one = test::startWorker(f.service, u"recharge"_s, args);
+        std::unique_ptr<QProcess> two = test::startWorker(f.service, u"recharge"_s, args);
+        for (QProcess *p : { one.get(), two.get() }) {
+            QVERIFY(p->waitForFinished(300000));
+            const QByteArray output = p->readAll();
+            QVERIFY2(p->exitCode() == 0, output.right(300).constData());
+            QCOMPARE(output.count("ok\n"), 200);
+        }
+        QCOMPARE(f.balance(), dec("500"));
+        QCOMPARE(f.count("hy_caiwumx"), 400);
+        QCOMPARE(f.conn.GetRecordset(db::Sql("select count(distinct bianhao) as n from hy_caiwumx"))
+                     .integer(u"n"),
+                 400);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecharge)
+#include "tst_recharge.moc"
