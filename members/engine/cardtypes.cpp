@@ -1,7 +1,9 @@
 #include "cardtypes.h"
+#include "topics.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
+#include "foundation/db/transaction.h"
 
 #include <algorithm>
 
@@ -16,6 +18,133 @@ namespace {
         return conn.GetRecordset(select + db::Sql(" where lid=? and userid=?", { lid, userid })
                                  + order);
     }
+
+    // A rule value as typed. The number edit lets a lone sign or point through before a digit:
+    // that, like an empty field, is 0. Anything else must be a number ("1e3" is not).
+    std::optional<Decimal> typedValue(const QString &text)
+    {
+        const QString t = text.trimmed();
+        if (t.isEmpty() || t == u"-" || t == u"." || t == u"-.")
+            return Decimal();
+        return Decimal::parse(t);
+    }
+
+    struct RuleValues
+    {
+        Decimal percent, spend, points, uses, price, minimum;
+    };
+
+    CardTypeResult refused(const QString &text, CardTypeField field)
+    {
+        return { 0, text, field };
+    }
+
+    // The form's checks, in the order the operator meets them; fills the values when they pass.
+    CardTypeResult checkForm(const CardTypeForm &form, RuleValues &v)
+    {
+        const QString name = form.ming.trimmed();
+        if (name.isEmpty())
+            return refused(kCardTypeNameEmpty, CardTypeField::Name);
+        if (name.size() > kCardTypeNameMax)
+            return refused(kCardTypeNameTooLong, CardTypeField::Name);
+        if (form.beizhu.size() > kCardTypeRemarkMax)
+            return refused(kCardTypeRemarkTooLong, CardTypeField::Remark);
+
+        // Each value read, or the refusal for its field.
+        const auto read
+            = [](const QString &text, Decimal &into, CardTypeField field, CardTypeResult &result) {
+                  const auto value = typedValue(text);
+                  if (!value)
+                      result = refused(kCardTypeNotANumber, field);
+                  else
+                      into = *value;
+                  return value.has_value();
+              };
+        CardTypeResult result;
+        if (form.zhekou) {
+            if (!read(form.percent, v.percent, CardTypeField::Discount, result))
+                return result;
+            if (v.percent.isZero())
+                return refused(kCardTypeDiscountZero, CardTypeField::Discount);
+        }
+        if (form.jifen) {
+            if (!read(form.spend, v.spend, CardTypeField::Points, result)
+                || !read(form.points, v.points, CardTypeField::Points, result))
+                return result;
+            if (v.spend.isZero() || v.points.isZero())
+                return refused(kCardTypePointsZero, CardTypeField::Points);
+        }
+        if (form.jici) {
+            if (!read(form.price, v.price, CardTypeField::Price, result)
+                || !read(form.uses, v.uses, CardTypeField::Uses, result))
+                return result;
+            // A counted stored-value card buys its uses by recharge: its renewal price may be 0.
+            if (!form.chongzhi && v.price.isZero())
+                return refused(kCardTypePriceEmpty, CardTypeField::Price);
+            if (form.countedGoods.isEmpty())
+                return refused(kCardTypeNoGoods, CardTypeField::Goods);
+        }
+        if (form.chongzhi && !read(form.minimum, v.minimum, CardTypeField::Minimum, result))
+            return result;
+        return result;
+    }
+
+    bool nameTaken(db::Connection &conn, qint64 userid, const QString &name, qint64 exceptLid)
+    {
+        return !conn.GetRecordset(db::Sql("select lid from hy_hylei where ming=? and lid<>? and "
+                                          "userid=?",
+                                          { name, exceptLid, userid }))
+                    .isEmpty();
+    }
+
+    // Counted goods are kept by id; one that is no goods of the account (deleted since it was
+    // chosen) would count nothing at the desk.
+    bool allGoodsOfAccount(db::Connection &conn, qint64 userid, const QList<qint64> &spids)
+    {
+        for (qint64 spid : spids) {
+            if (conn.GetRecordset(db::Sql("select spid from hy_shangpin where spid=? and userid=?",
+                                          { spid, userid }))
+                    .isEmpty())
+                return false;
+        }
+        return true;
+    }
+
+    void deleteRules(db::Connection &conn, qint64 userid, qint64 lid, const char *table)
+    {
+        conn.ExecuteSql(db::Sql("delete from ") + db::Sql::identifier(QString::fromLatin1(table))
+                        + db::Sql(" where lid=? and userid=?", { lid, userid }));
+    }
+
+    // The rule rows of every switch that is on, after those of an earlier save are gone.
+    void writeRules(db::Connection &conn, qint64 userid, qint64 lid, const CardTypeForm &form,
+                    const RuleValues &v)
+    {
+        const auto replace = [&](const char *table, db::Connection::Values values) {
+            deleteRules(conn, userid, lid, table);
+            values.insert(values.begin(), { { "userid", userid }, { "lid", lid } });
+            conn.Insert(QString::fromLatin1(table), values);
+        };
+        const auto dec = [](Decimal d) { return QVariant::fromValue(d); };
+        if (form.jifen)
+            replace("hy_hyjifen", { { "xiaofei", dec(v.spend) }, { "jifen", dec(v.points) } });
+        if (form.zhekou)
+            replace("hy_hyzhekou", { { "zhekou", dec(v.percent) } });
+        if (form.jici) {
+            deleteRules(conn, userid, lid, "hy_hyjici");
+            for (qint64 spid : form.countedGoods)
+                conn.Insert(QStringLiteral("hy_hyjici"),
+                            { { "userid", userid },
+                              { "lid", lid },
+                              { "spid", spid },
+                              { "shu", dec(v.uses) },
+                              { "jine", dec(v.price) } });
+        }
+        if (form.chongzhi)
+            replace("hy_hychongzhi", { { "zuidi", dec(v.minimum) } });
+    }
+
+    const char *const kRuleTables[] = { "hy_hyjici", "hy_hyjifen", "hy_hyzhekou", "hy_hychongzhi" };
 
 } // namespace
 
@@ -156,6 +285,105 @@ FirstPosting firstPostingOnIssue(const CardType &type, bool addingOldMember)
 bool canMoveCard(const CardType &from, const CardType &to)
 {
     return from.jici == to.jici && from.chongzhi == to.chongzhi;
+}
+
+std::optional<CardTypeForm> loadCardTypeForm(db::Connection &conn, qint64 userid, qint64 lid)
+{
+    const std::optional<CardType> type = loadCardType(conn, userid, lid);
+    if (!type)
+        return std::nullopt;
+    CardTypeForm form;
+    form.ming = type->ming;
+    form.beizhu = type->beizhu;
+    form.zhekou = type->zhekou;
+    form.jifen = type->jifen;
+    form.jici = type->jici;
+    form.chongzhi = type->chongzhi;
+    form.daoqi = type->daoqi;
+    if (type->zhekou && type->discountPercent)
+        form.percent = type->discountPercent->toPlainText();
+    if (type->jifen) {
+        form.spend = type->pointsStep.toPlainText();
+        form.points = type->pointsPerStep.toPlainText();
+    }
+    if (const CountedGoods *first = type->firstCounted()) {
+        form.uses = first->shu.toPlainText();
+        form.price = first->jine.toPlainText();
+    }
+    for (const CountedGoods &goods : type->counted)
+        form.countedGoods.append(goods.spid);
+    if (type->chongzhi)
+        form.minimum = type->minimumRecharge.toPlainText();
+    return form;
+}
+
+CardTypeResult addCardType(db::Connection &conn, qint64 userid, const CardTypeForm &form)
+{
+    RuleValues values;
+    if (CardTypeResult checked = checkForm(form, values); !checked.ok())
+        return checked;
+    db::Transaction transaction(conn);
+    if (nameTaken(conn, userid, form.ming.trimmed(), 0))
+        return refused(kCardTypeExists, CardTypeField::Name);
+    if (form.jici && !allGoodsOfAccount(conn, userid, form.countedGoods))
+        return refused(kCardTypeNoGoods, CardTypeField::Goods);
+    const auto flag = [](bool on) { return on ? 1 : 0; };
+    // The rule rows carry the key the database gave this row, whatever other accounts add.
+    const qint64 lid = conn.Insert(QStringLiteral("hy_hylei"),
+                                   { { "userid", userid },
+                                     { "ming", form.ming.trimmed() },
+                                     { "jifen", flag(form.jifen) },
+                                     { "zhekou", flag(form.zhekou) },
+                                     { "jici", flag(form.jici) },
+                                     { "chongzhi", flag(form.chongzhi) },
+                                     { "daoqi", flag(form.daoqi) },
+                                     { "beizhu", form.beizhu } });
+    writeRules(conn, userid, lid, form, values);
+    conn.announce(topics::CardTypes);
+    transaction.commit();
+    return { lid, {} };
+}
+
+CardTypeResult editCardType(db::Connection &conn, qint64 userid, qint64 lid,
+                            const CardTypeForm &form)
+{
+    RuleValues values;
+    if (CardTypeResult checked = checkForm(form, values); !checked.ok())
+        return checked;
+    db::Transaction transaction(conn);
+    if (conn.GetRecordset(
+                db::Sql("select lid from hy_hylei where lid=? and userid=?", { lid, userid }))
+            .isEmpty())
+        return refused(kCardTypeMissing, CardTypeField::None);
+    if (nameTaken(conn, userid, form.ming.trimmed(), lid))
+        return refused(kCardTypeSameAsOther, CardTypeField::Name);
+    if (form.jici && !allGoodsOfAccount(conn, userid, form.countedGoods))
+        return refused(kCardTypeNoGoods, CardTypeField::Goods);
+    const auto flag = [](bool on) { return on ? 1 : 0; };
+    conn.ExecuteSql(
+        db::Sql("update hy_hylei set ming=?,jifen=?,zhekou=?,jici=?,chongzhi=?,daoqi=?,beizhu=? "
+                "where lid=? and userid=?",
+                { form.ming.trimmed(), flag(form.jifen), flag(form.zhekou), flag(form.jici),
+                  flag(form.chongzhi), flag(form.daoqi), form.beizhu, lid, userid }));
+    writeRules(conn, userid, lid, form, values);
+    conn.announce(topics::CardTypes);
+    transaction.commit();
+    return { lid, {} };
+}
+
+CardTypeResult deleteCardType(db::Connection &conn, qint64 userid, qint64 lid)
+{
+    db::Transaction transaction(conn);
+    if (!conn.GetRecordset(
+                 db::Sql("select hyid from hy_hy where lid=? and userid=?", { lid, userid }))
+             .isEmpty())
+        return refused(kCardTypeInUse, CardTypeField::None);
+    conn.ExecuteSql(db::Sql("delete from hy_hylei where lid=? and userid=?", { lid, userid }));
+    for (const char *table : kRuleTables)
+        deleteRules(conn, userid, lid, table);
+    conn.announce(topics::CardTypes);
+    transaction.commit();
+    return { lid, {} };
 }
 
 } // namespace tavelro::members

@@ -12,6 +12,7 @@
 #include "foundation/util/decimal.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -62,6 +63,68 @@ struct CardType
 std::optional<CardType> loadCardType(db::Connection &conn, qint64 userid, qint64 lid);
 // Whether any type of the account counts the goods (typed goods at checkout, goods deletion).
 bool anyTypeCountsGoods(db::Connection &conn, qint64 userid, qint64 spid);
+
+// A card type as the card type form holds it: names and switches, and the rule values as typed.
+// A rule value counts only while its switch is on.
+struct CardTypeForm
+{
+    QString ming;
+    QString beizhu;
+    bool zhekou = true;
+    bool jifen = true;
+    bool jici = false;
+    bool chongzhi = false;
+    bool daoqi = false;
+    QString percent; // discount
+    QString spend; // points: for every `spend` spent ...
+    QString points; // ... earn `points`
+    QString uses; // counted: uses per renewal, 0 or empty = no limit
+    QString price; // counted: price of one renewal
+    QList<qint64> countedGoods; // goods ids, in the order chosen
+    QString minimum; // least cash of one recharge, empty = none
+};
+
+// Where the operator goes to mend a refused form.
+enum class CardTypeField { None, Name, Remark, Discount, Points, Uses, Price, Goods, Minimum };
+
+// What a save or delete came to: the type's key, or why nothing was written and where to mend it.
+struct CardTypeResult
+{
+    qint64 lid = 0;
+    QString refusal;
+    CardTypeField field = CardTypeField::None;
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// The form of the account's type: its switches and the rule rows of the switches that are on
+// (the first counted row's uses and price); fields of switches that are off keep their defaults.
+// Nothing for a type of another account or none. Throws DbError.
+std::optional<CardTypeForm> loadCardTypeForm(db::Connection &conn, qint64 userid, qint64 lid);
+// Adds a type with a rule row for each switch that is on, in one transaction.
+CardTypeResult addCardType(db::Connection &conn, qint64 userid, const CardTypeForm &form);
+// Writes the switches, name and remark; each switch that is on gets its rule rows replaced, the
+// rows of a switch that is off stay. One transaction.
+CardTypeResult editCardType(db::Connection &conn, qint64 userid, qint64 lid,
+                            const CardTypeForm &form);
+// Deletes a type no card uses, with its rule rows, in one transaction. Refused with
+// kCardTypeInUse.
+CardTypeResult deleteCardType(db::Connection &conn, qint64 userid, qint64 lid);
+
+inline const QString kCardTypeNameEmpty = QStringLiteral("请填写会员卡类别!");
+inline const QString kCardTypeDiscountZero = QStringLiteral("折扣不能为0或为空");
+inline const QString kCardTypePointsZero = QStringLiteral("积分设置有误!至少有一项为0或为空!");
+inline const QString kCardTypePriceEmpty = QStringLiteral("次数金额不能为空!");
+inline const QString kCardTypeNoGoods = QStringLiteral("请设置和添加适用计次的商品或服务!");
+inline const QString kCardTypeExists = QStringLiteral("该会员卡类别已存在!");
+inline const QString kCardTypeSameAsOther = QStringLiteral("该会员卡类别与另一个同名!");
+inline const QString kCardTypeMissing = QStringLiteral("数据不存在!");
+inline const QString kCardTypeInUse = QStringLiteral("无法完成删除,至少有一条信息与其关联!");
+// The form's edits hold at most these; a longer text is refused rather than cut.
+inline const QString kCardTypeNameTooLong = QStringLiteral("会员卡类别不能超过60个字符!");
+inline const QString kCardTypeRemarkTooLong = QStringLiteral("备注不能超过150个字符!");
+inline const QString kCardTypeNotANumber = QStringLiteral("请输入正确的数字!");
+inline constexpr int kCardTypeNameMax = 60;
+inline constexpr int kCardTypeRemarkMax = 150;
 
 // The texts the operations show when a rule refuses.
 inline const QString kExpiryNotAfterToday = QStringLiteral("到期时间不能设置为当期日期或之前!");

@@ -1,16 +1,27 @@
 #include "registration.h"
 
+#include "hyleiview.h"
+
 #include "foundation/ui/commands.h"
+#include "foundation/ui/workspace.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::members {
 
-// The windows are still to come: their commands are shown disabled.
+// The windows still to come have their commands shown disabled.
 void registerWindows()
 {
-    ui::registerCommand(
-        { .popup = u"会员管理"_s, .caption = u"会员类别"_s, .order = 0, .picture = u"cardtype"_s });
+    // Any operator opens the list, a new one each time; its delete asks for the right.
+    ui::registerCommand({ .popup = u"会员管理"_s,
+                          .caption = u"会员类别"_s,
+                          .order = 0,
+                          .picture = u"cardtype"_s,
+                          .run = [](ui::Workspace &w) {
+                              auto *view = new CHyleiView(w.session());
+                              w.openView(view);
+                              view->OnInitialUpdate();
+                          } });
     ui::registerCommand({ .popup = u"会员管理"_s,
                           .caption = u"会员信息"_s,
                           .order = 10,

@@ -6,11 +6,15 @@
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/ui/workspace.h"
 #include "shell/tavelroapp.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QWidget>
+#include <memory>
+#include <vector>
 
 namespace tavelro::test {
 
@@ -72,6 +76,21 @@ public:
     Seams seams;
     db::CAdoConn conn;
     qint64 operatorYgid = 0;
+};
+
+// The workspace a menu command runs in: the logged-in session, a window to show dialogs over, and
+// the views it opened.
+class TestWorkspace : public ui::Workspace
+{
+public:
+    Session &session() override { return theApp.m_session; }
+    QWidget *window() override { return &m_window; }
+    void openView(QWidget *view) override { views.emplace_back(view); }
+
+    std::vector<std::unique_ptr<QWidget>> views;
+
+private:
+    QWidget m_window;
 };
 
 } // namespace tavelro::test

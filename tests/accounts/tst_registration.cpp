@@ -19,23 +19,6 @@
 using namespace tavelro;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-class TestWorkspace : public ui::Workspace
-{
-public:
-    Session &session() override { return theApp.m_session; }
-    QWidget *window() override { return &m_window; }
-    void openView(QWidget *view) override { views.emplace_back(view); }
-
-    std::vector<std::unique_ptr<QWidget>> views;
-
-private:
-    QWidget m_window;
-};
-
-} // namespace
-
 class TestRegistration : public QObject
 {
     Q_OBJECT
@@ -92,7 +75,7 @@ private slots:
         QCOMPARE(command.popup, popup);
         QVERIFY(!ui::registeredPicture(caption).isEmpty());
 
-        TestWorkspace w;
+        test::TestWorkspace w;
         QString ranOver;
         QWidget *over = nullptr;
         f.seams.scriptDialog([&](QDialog *d) {

@@ -103,12 +103,19 @@ QStringList allCommands()
 QStringList availableCommands()
 {
     return {
-        QStringLiteral("微信平台"), QStringLiteral("更换操作员"),
-        QStringLiteral("权限设置"), QStringLiteral("修改密码"),
-        QStringLiteral("员工信息"), QStringLiteral("门店信息"),
-        QStringLiteral("系统初始化"), QStringLiteral("恢复默认配置"),
-        QStringLiteral("退出系统"), QStringLiteral("青禾坊会员云签本2.0"),
-        QStringLiteral("版本升级"), QStringLiteral("访问官网"),
+        QStringLiteral("微信平台"),
+        QStringLiteral("更换操作员"),
+        QStringLiteral("权限设置"),
+        QStringLiteral("修改密码"),
+        QStringLiteral("员工信息"),
+        QStringLiteral("门店信息"),
+        QStringLiteral("会员类别"),
+        QStringLiteral("系统初始化"),
+        QStringLiteral("恢复默认配置"),
+        QStringLiteral("退出系统"),
+        QStringLiteral("青禾坊会员云签本2.0"),
+        QStringLiteral("版本升级"),
+        QStringLiteral("访问官网"),
     };
 }
 
