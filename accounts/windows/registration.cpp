@@ -16,13 +16,6 @@ namespace tavelro::accounts {
 
 namespace {
 
-    template<typename View> void openList(ui::Workspace &w)
-    {
-        auto *view = new View(w.session());
-        w.openView(view);
-        view->OnInitialUpdate();
-    }
-
     template<typename Dialog> void runOver(ui::Workspace &w)
     {
         Dialog dlg(w.session(), w.window());
@@ -38,12 +31,12 @@ namespace {
                               .caption = QStringLiteral("员工信息"),
                               .order = 80,
                               .picture = QStringLiteral("staff"),
-                              .run = openList<CYuangongView> });
+                              .run = ui::openList<CYuangongView> });
         ui::registerCommand({ .popup = basics,
                               .caption = QStringLiteral("门店信息"),
                               .order = 90,
                               .picture = QStringLiteral("store"),
-                              .run = openList<CShangdianView> });
+                              .run = ui::openList<CShangdianView> });
         ui::registerCommand({ .popup = system,
                               .caption = QStringLiteral("更换操作员"),
                               .order = 220,

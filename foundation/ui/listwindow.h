@@ -9,14 +9,13 @@
 // current search fragment, then its order part; a search replaces the previous one until
 // "显示全部".
 //
-//     auto *view = new CFooView(session);   // a list of a subsystem
-//     workspace.openView(view);
-//     view->OnInitialUpdate();   // checks the right (a refusal closes the child window), fills
+//     ui::openList<CFooView>(workspace);   // a new child window, then the right and the rows
 
 #include "foundation/db/adoconn.h"
 #include "foundation/session/session.h"
 #include "foundation/db/sql.h"
 #include "foundation/ui/grid.h"
+#include "foundation/ui/workspace.h"
 
 #include <QFlags>
 #include <QList>
@@ -167,6 +166,16 @@ private:
     Features m_features;
     db::Sql m_condition;
 };
+
+// Opens a new list of this kind in the workspace as a menu command does: its child window first,
+// then the right and the rows. A command's run is just ui::openList<CFooView>.
+template <typename List>
+void openList(Workspace &workspace)
+{
+    auto *list = new List(workspace.session());
+    workspace.openView(list);
+    list->OnInitialUpdate();
+}
 
 } // namespace tavelro::ui
 

@@ -3,7 +3,7 @@
 #include "hyleiview.h"
 
 #include "foundation/ui/commands.h"
-#include "foundation/ui/workspace.h"
+#include "foundation/ui/listwindow.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,11 +17,7 @@ void registerWindows()
                           .caption = u"会员类别"_s,
                           .order = 0,
                           .picture = u"cardtype"_s,
-                          .run = [](ui::Workspace &w) {
-                              auto *view = new CHyleiView(w.session());
-                              w.openView(view);
-                              view->OnInitialUpdate();
-                          } });
+                          .run = ui::openList<CHyleiView> });
     ui::registerCommand({ .popup = u"会员管理"_s,
                           .caption = u"会员信息"_s,
                           .order = 10,
