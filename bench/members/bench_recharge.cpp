@@ -1,0 +1,311 @@
+// One recharge posting as the recharge dialog makes it (postRecharge: the member locked and read,
+// the card type and its minimum, the number claimed and checked against the journal, the journal
+// row, the relative balance update, the commit, then the notice built from the account's switch,
+// stock, template and signature and queued; then the counter advanced for the next document)
+// against the same statements written with prepared QSqlQuerys, on each back end. Each posting is
+// timed alone; the sides alternate which goes first. Prints the medians and the ratio layer / raw
+// of the medians and the median of the per-pair ratios.
+//
+//     build/bin/bench_recharge [postings]     (TAVELRO_TEST_PG adds the service back end)
+
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/transaction.h"
+#include "members/engine/docnumbers.h"
+#include "members/engine/recharge.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+
+using namespace tavelro;
+using namespace tavelro::members;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kRawCounter = u"充值R"_s;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+class Bench
+{
+public:
+    explicit Bench(db::Backend backend)
+        : m_service(backend)
+        , m_userid(m_service.userid)
+    {
+        const qint64 lid = m_conn.Insert(
+            u"hy_hylei"_s, { { "userid", m_userid }, { "ming", u"储值卡"_s }, { "chongzhi", 1 } });
+        m_conn.Insert(u"hy_hychongzhi"_s,
+                      { { "userid", m_userid },
+                        { "lid", lid },
+                        { "zuidi", QVariant::fromValue(Decimal::fromInt(10)) } });
+        m_layerCard = addMember(lid, u"L001"_s, u"13800000001"_s);
+        m_rawCard = addMember(lid, u"R001"_s, u"13800000002"_s);
+        m_conn.ExecuteSql(
+            db::Sql("update duanxin.cangku set shu=1000000 where yhid=?", { m_userid }));
+        m_conn.ExecuteSql(db::Sql("update hy_shezhi set canshu=1 where lei='chongzhi' and "
+                                  "ming='充值发送短信' and userid=?",
+                                  { m_userid }));
+        m_doc.open(m_conn, m_userid);
+        // The raw side keeps a counter and numbers of its own, so neither side finds the other's
+        // number taken and does extra work for it.
+        m_conn.ExecuteSql(db::Sql("insert into hy_bianhao (userid,lei,bianhao) values (?,?,1)",
+                                  { m_userid, kRawCounter }));
+        prepareRaw();
+    }
+
+    void run(int postings, QTextStream &out, const char *name)
+    {
+        std::vector<double> layer, raw, ratios;
+        post(true, 0);
+        post(false, 0); // warm-up
+        for (int i = 1; i <= postings; ++i) {
+            double l = 0, r = 0;
+            if (i % 2) {
+                l = timed([&] { post(true, i); });
+                r = timed([&] { post(false, i); });
+            } else {
+                r = timed([&] { post(false, i); });
+                l = timed([&] { post(true, i); });
+            }
+            layer.push_back(l);
+            raw.push_back(r);
+            ratios.push_back(l / r);
+        }
+        verify(postings + 1);
+        const double ml = median(layer), mr = median(raw);
+        out << name << "  one recharge posting: layer " << QString::number(ml, 'f', 3)
+            << " ms  raw " << QString::number(mr, 'f', 3) << " ms  ratio "
+            << QString::number(ml / mr, 'f', 3) << "  (per pair "
+            << QString::number(median(ratios), 'f', 3) << ")\n";
+        out.flush();
+    }
+
+private:
+    qint64 addMember(qint64 lid, const QString &card, const QString &phone)
+    {
+        return m_conn.Insert(u"hy_hy"_s,
+                             { { "userid", m_userid },
+                               { "lid", lid },
+                               { "bianhao", card },
+                               { "ming", u"王小明"_s },
+                               { "dianhua", phone } });
+    }
+
+    void post(bool layer, int i)
+    {
+        if (layer)
+            postLayer(i);
+        else
+            postRaw(i);
+    }
+
+    Q_NEVER_INLINE void postLayer(int)
+    {
+        RechargeRequest r;
+        r.hyid = m_layerCard;
+        r.shownCard = u"L001"_s;
+        r.did = m_service.did;
+        r.ygid = m_service.adminYgid;
+        r.cash = Decimal::fromInt(100);
+        r.amount = r.cash;
+        r.store = u"本店"_s;
+        const RechargeResult result = postRecharge(m_conn, m_userid, m_doc, r);
+        if (result.refusal || !result.noticeError.isEmpty()
+            || result.notice.outcome != Notice::Ready)
+            qFatal("layer posting failed");
+        m_doc.next(m_conn, m_userid, true);
+    }
+
+    QSqlQuery prepared(const QString &text)
+    {
+        QSqlQuery q(m_conn.handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(m_conn.nativeText(text)))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        return q;
+    }
+
+    void prepareRaw()
+    {
+        const bool pg = m_service.backend() == db::Backend::Postgres;
+        const QString lock = pg ? u" for update"_s : QString();
+        m_member = prepared(
+            u"select bianhao,ming,dianhua,lid,zuofei,yufu,daoqi from hy_hy where hyid=? and userid=?"_s
+            + lock);
+        m_type = prepared(u"select * from hy_hylei where lid=? and userid=?"_s);
+        m_minimum = prepared(
+            u"select zuidi from hy_hychongzhi where lid=? and userid=? order by czid desc"_s);
+        m_counter = prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s + lock);
+        m_used = prepared(u"select cwmxid from hy_caiwumx where bianhao=? and userid=?"_s);
+        m_journal = prepared(
+            u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,yufuzeng) values (?,?,?,?,?,?,?,?,?,?) returning cwmxid"_s);
+        m_update = prepared(u"update hy_hy set yufu=yufu+? where hyid=? and userid=?"_s);
+        m_option = prepared(
+            u"select sid from hy_shezhi where lei=? and ming=? and canshu=1 and userid=?"_s);
+        m_switch = prepared(u"select dxzt from yonghu.yonghu where yhid=?"_s);
+        m_stock = prepared(u"select shu from duanxin.cangku where yhid=?"_s);
+        m_template = prepared(u"select neirong from hy_dxmoban where ming=? and userid=?"_s);
+        m_signature = prepared(u"select ming from hy_dxqianming where userid=?"_s);
+        m_time = prepared(
+            u"select shijian,mingxi from hy_caiwumx where bianhao=? and userid=? order by cwmxid"_s);
+        m_queue = prepared(
+            u"insert into duanxin.fslb (yhid,hao,neirong,shenhe) values (?,?,?,?) returning fslbid"_s);
+        m_advance = prepared(u"update hy_bianhao set bianhao=bianhao+1 where lei=? and userid=?"_s);
+        m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
+    }
+
+    void exec(QSqlQuery &q, const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        if (!q.exec())
+            qFatal("%s", qPrintable(q.lastError().text()));
+    }
+
+    void plain(const QString &text)
+    {
+        QSqlQuery q(m_conn.handle());
+        if (!q.exec(text))
+            qFatal("%s", qPrintable(q.lastError().text()));
+    }
+
+    Q_NEVER_INLINE void postRaw(int)
+    {
+        const qint64 amount = Decimal::fromInt(100).raw();
+        plain(m_begin);
+        exec(m_member, { m_rawCard, m_userid });
+        m_member.next();
+        const QString phone = m_member.value(2).toString();
+        const QString holder = m_member.value(1).toString();
+        const qint64 before = m_member.value(5).toLongLong();
+        const qint64 lid = m_member.value(3).toLongLong();
+        m_member.finish();
+        exec(m_type, { lid, m_userid });
+        m_type.next();
+        m_type.finish();
+        exec(m_minimum, { lid, m_userid });
+        m_minimum.next();
+        m_minimum.finish();
+        exec(m_counter, { kRawCounter, m_userid });
+        m_counter.next();
+        const int counter = m_counter.value(0).toInt();
+        m_counter.finish();
+        const QString number
+            = formatDocNumber(DocKind::Chongzhi, u"R"_s + QString::number(m_service.adminYgid),
+                              QDate::currentDate(), counter);
+        exec(m_used, { number, m_userid });
+        if (m_used.next())
+            qFatal("raw number in use");
+        m_used.finish();
+        exec(m_journal,
+             { m_userid, m_rawCard, m_service.did, m_service.adminYgid, number, u"充值"_s, amount,
+               amount, u""_s, amount });
+        m_journal.next();
+        m_journal.finish();
+        exec(m_update, { amount, m_rawCard, m_userid });
+        plain(u"COMMIT"_s);
+
+        exec(m_option, { u"chongzhi"_s, u"充值发送短信"_s, m_userid });
+        const bool wanted = m_option.next();
+        m_option.finish();
+        exec(m_switch, { m_userid });
+        m_switch.next();
+        const bool on = m_switch.value(0).toInt() != 0;
+        m_switch.finish();
+        exec(m_stock, { m_userid });
+        m_stock.next();
+        m_stock.finish();
+        exec(m_template, { u"充值"_s, m_userid });
+        m_template.next();
+        QString text = m_template.value(0).toString();
+        m_template.finish();
+        exec(m_signature, { m_userid });
+        m_signature.next();
+        m_signature.finish();
+        exec(m_time, { number, m_userid });
+        m_time.next();
+        const QString time = m_time.value(0).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss");
+        m_time.finish();
+        const QString money = Decimal::fromRaw(before + amount).toPlainText();
+        for (const auto &[key, value] : { std::pair { u"{客户}"_s, holder },
+                                          { u"{时间}"_s, time },
+                                          { u"{充值金额}"_s, u"100"_s },
+                                          { u"{现金}"_s, u"100"_s },
+                                          { u"{现有金额}"_s, money },
+                                          { u"{门店}"_s, u"本店"_s },
+                                          { u"{到期}"_s, u"无"_s } })
+            text.replace(key, value);
+        if (!wanted || !on)
+            qFatal("raw notice not wanted");
+        exec(m_queue, { m_userid, phone, text, 1 });
+        m_queue.next();
+        m_queue.finish();
+        exec(m_advance, { kRawCounter, m_userid });
+        exec(m_counter, { kRawCounter, m_userid }); // the next number shown
+        m_counter.next();
+        m_counter.finish();
+    }
+
+    // Both cards got every posting, every posting has its own number and its queued notice.
+    void verify(int postings)
+    {
+        const db::Recordset rs = m_conn.GetRecordset(db::Sql(
+            "select count(*) as n, count(distinct bianhao) as d, sum(mingxi) as s from hy_caiwumx "
+            "where userid=?",
+            { m_userid }));
+        const db::Recordset q = m_conn.GetRecordset(
+            db::Sql("select count(*) as n from duanxin.fslb where yhid=?", { m_userid }));
+        const qint64 expected = 2 * (postings + 0);
+        if (rs.integer(u"n") != expected || rs.integer(u"d") != expected
+            || q.integer(u"n") != expected)
+            qFatal("postings lost: %lld rows, %lld numbers, %lld notices, expected %lld",
+                   rs.integer(u"n"), rs.integer(u"d"), q.integer(u"n"), expected);
+    }
+
+    test::TestService m_service;
+    qint64 m_userid;
+    db::CAdoConn m_conn;
+    DocumentNumber m_doc { DocKind::Chongzhi, QString::number(m_service.adminYgid) };
+    qint64 m_layerCard = 0, m_rawCard = 0;
+    QString m_begin;
+    QSqlQuery m_member, m_type, m_minimum, m_counter, m_used, m_journal, m_update, m_option,
+        m_switch, m_stock, m_template, m_signature, m_time, m_queue, m_advance;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int postings = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 500;
+    QTextStream out(stdout);
+    {
+        Bench b(db::Backend::Sqlite);
+        b.run(postings, out, "sqlite  ");
+    }
+    if (test::postgresAvailable()) {
+        Bench b(db::Backend::Postgres);
+        b.run(postings, out, "postgres");
+    }
+    return 0;
+}
