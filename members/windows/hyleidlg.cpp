@@ -31,10 +31,18 @@ namespace {
 const QString Right = QStringLiteral("会员类别");
 const QColor Blue = QColor(0, 0, 255);
 
+// The rules' numbers are short: their edits need not take the group's width.
+QLineEdit *numberEdit(QWidget *parent)
+{
+    auto *edit = new CShuziEdit(parent);
+    edit->setMaximumWidth(90);
+    return edit;
+}
+
 // Percent, spend, points, uses and minimum take whole numbers only.
 QLineEdit *digitsEdit(QWidget *parent)
 {
-    auto *edit = new CShuziEdit(parent);
+    QLineEdit *edit = numberEdit(parent);
     edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;
@@ -73,7 +81,7 @@ CHyleiDlg::CHyleiDlg(Session &session, QWidget *parent)
     m_edtJifen = digitsEdit(this);
     m_chkJici = new QCheckBox(QStringLiteral("启用计次"), this);
     m_edtShu = digitsEdit(this);
-    m_edtJine = new CShuziEdit(this);
+    m_edtJine = numberEdit(this);
     m_cboGoods = new QComboBox(this);
     m_cboGoods->setMinimumContentsLength(12);
     m_btnGoods = accounts::form::button(QStringLiteral("设置"), this);
@@ -113,7 +121,9 @@ CHyleiDlg::CHyleiDlg(Session &session, QWidget *parent)
     layout->addWidget(group(
         QStringLiteral("期限"),
         row({ m_chkDaoqi, blue(QStringLiteral("***启用期限后会员卡使用将有时间限制")) }), this));
-    layout->addWidget(group(QStringLiteral("备注"), row({ m_edtBeizhu }), this));
+    auto *remark = new QHBoxLayout;
+    remark->addWidget(m_edtBeizhu);
+    layout->addWidget(group(QStringLiteral("备注"), remark, this));
     layout->addLayout(accounts::form::buttonRow({ m_btnOk, m_btnCancel, m_btnHelp }));
 
     connect(m_btnOk, &QPushButton::clicked, this, &CHyleiDlg::OnOK);

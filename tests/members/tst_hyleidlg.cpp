@@ -148,6 +148,11 @@ private slots:
         dlg.m_chkJici->click();
         QVERIFY(!dlg.m_chkDaoqi->isChecked() && !dlg.m_edtShu->isEnabled());
         QCOMPARE(f.seams.messages.size(), 1);
+
+        // The same help page as the card types list's.
+        dlg.m_btnHelp->click();
+        QCOMPARE(f.seams.opened.size(), 1);
+        QVERIFY(f.seams.opened[0].url.toString().endsWith(u"/help/bbs/a/a.asp?b=4&id=8"_s));
     }
 
     // Added from the list: the goods ticked in the picker become the type's counted rows by id,
@@ -258,6 +263,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::newRow("no name") << u" "_s << u"10"_s << true << members::kCardTypeNameEmpty
                                  << u"name"_s;
+        QTest::newRow("300 characters")
+            << QString(300, u'卡') << u"10"_s << true << members::kCardTypeNameTooLong << u"name"_s;
         QTest::newRow("price 1e3")
             << u"卡"_s << u"1e3"_s << true << members::kCardTypeNotANumber << u"price"_s;
         QTest::newRow("no price") << u"卡"_s << QString() << true << members::kCardTypePriceEmpty
