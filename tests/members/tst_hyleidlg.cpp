@@ -78,6 +78,20 @@ struct Shop : test::OperatorFixture
         return type.value_or(members::CardType {});
     }
 
+    // The database refuses every counted rule row, after the type row went in.
+    void refuseCountedRows()
+    {
+        if (service.backend() == db::Backend::Sqlite) {
+            breakWith(u"create trigger refuse_jcid before insert on hy_hyjici begin "
+                      "select raise(abort, 'refused'); end"_s);
+            return;
+        }
+        breakWith(u"create function refuse_jcid() returns trigger language plpgsql as "
+                  "$$ begin raise exception 'refused'; end $$"_s);
+        breakWith(u"create trigger refuse_jcid before insert on hy_hyjici for each row "
+                  "execute function refuse_jcid()"_s);
+    }
+
     QList<qint64> goods;
     QStringList pickerMode;
     QStringList pickerFields;
@@ -307,6 +321,31 @@ private slots:
         QCOMPARE(dlg.focusWidget(), fields.value(field));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(dlg.m_edtJine->text(), price);
+        QCOMPARE(f.allRows(), before);
+    }
+
+    // A save the database fails half-way is shown as its error, not as a success: nothing is
+    // written and the form stays as typed for another try.
+    void failedSaveKeepsTheForm()
+    {
+        Shop f;
+        const QList<int> before = f.allRows();
+        f.refuseCountedRows();
+        CHyleiDlg dlg(theApp.m_session);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        open(dlg, u"add"_s);
+        dlg.m_chkJici->click();
+        f.pick({ f.goods[0] });
+        dlg.OnPickGoods();
+        dlg.m_chkJifen->click();
+        dlg.m_edtMing->setText(u"次卡"_s);
+        dlg.m_edtJine->setText(u"10"_s);
+        dlg.OnOK();
+        QCOMPARE(f.seams.messages.size(), 1);
+        QVERIFY(f.seams.texts().first().contains(u"refused"_s));
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(dlg.m_edtMing->text(), u"次卡"_s);
+        QCOMPARE(comboTexts(dlg.m_cboGoods), QStringList { u"洗车"_s });
         QCOMPARE(f.allRows(), before);
     }
 
