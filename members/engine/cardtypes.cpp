@@ -371,6 +371,17 @@ CardTypeResult editCardType(db::Connection &conn, qint64 userid, qint64 lid,
     return { lid, {} };
 }
 
+QStringList goodsNames(db::Connection &conn, qint64 userid, const QList<qint64> &spids)
+{
+    QStringList names;
+    for (qint64 spid : spids) {
+        const db::Recordset rs = conn.GetRecordset(
+            db::Sql("select ming from hy_shangpin where spid=? and userid=?", { spid, userid }));
+        names.append(rs.isEmpty() ? QString() : rs.text(u"ming"));
+    }
+    return names;
+}
+
 CardTypeResult deleteCardType(db::Connection &conn, qint64 userid, qint64 lid)
 {
     db::Transaction transaction(conn);

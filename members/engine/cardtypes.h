@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -106,6 +107,9 @@ CardTypeResult addCardType(db::Connection &conn, qint64 userid, const CardTypeFo
 // rows of a switch that is off stay. One transaction.
 CardTypeResult editCardType(db::Connection &conn, qint64 userid, qint64 lid,
                             const CardTypeForm &form);
+// The names of the account's goods, in the order of the ids; an empty name for an id that is no
+// goods of the account (any more). Throws DbError.
+QStringList goodsNames(db::Connection &conn, qint64 userid, const QList<qint64> &spids);
 // Deletes a type no card uses, with its rule rows, in one transaction. Refused with
 // kCardTypeInUse.
 CardTypeResult deleteCardType(db::Connection &conn, qint64 userid, qint64 lid);

@@ -1,10 +1,12 @@
 #include "hyleiview.h"
+#include "hyleidlg.h"
 
 #include "accounts/windows/rightchecks.h"
 #include "members/engine/cardtypes.h"
 #include "members/engine/topics.h"
 
-#include <QPushButton>
+#include "foundation/desktop/dialogrunner.h"
+
 #include <array>
 
 using namespace tavelro;
@@ -32,9 +34,6 @@ CHyleiView::CHyleiView(Session &session, QWidget *parent)
 {
     setButtonTexts(QStringLiteral("添加类型"), QStringLiteral("编辑类型"),
                    QStringLiteral("删除类型Del"));
-    // The card type dialog is still to come: adding and editing wait for it.
-    m_btnAdd->setEnabled(false);
-    m_btnEdit->setEnabled(false);
     watch({ members::topics::CardTypes });
 }
 
@@ -81,11 +80,21 @@ void CHyleiView::decorateRow(int row, const db::Recordset &rs)
                              switchOn(rs, SwitchColumns[i]) ? OnColor : OffColor);
 }
 
-void CHyleiView::addRecord() { }
-
-bool CHyleiView::editRecord(const QString &)
+void CHyleiView::addRecord()
 {
-    return false;
+    // The dialog stays open for the next type; each one shows at once in every open list.
+    CHyleiDlg dlg(session(), this);
+    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_strFrom.clear();
+    platform::runDialog(&dlg);
+}
+
+bool CHyleiView::editRecord(const QString &key)
+{
+    CHyleiDlg dlg(session(), this);
+    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_strLid = key;
+    return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
 QString CHyleiView::deleteQuestion() const

@@ -1,7 +1,7 @@
 #pragma once
-// The card types list: the account's types with their five switches as ticks and crosses. Any
-// operator may look at it; deleting a type takes the right 会员类别 and is refused while cards
-// use the type.
+// The card types list: the account's types with their five switches as ticks and crosses, added
+// and edited through the card type dialog. Any operator may look at it; the dialog and deleting a
+// type take the right 会员类别, and a delete is refused while cards use the type.
 
 #include "foundation/ui/listwindow.h"
 

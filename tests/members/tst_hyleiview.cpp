@@ -5,12 +5,15 @@
 #include "tests/accounts/operatorfixture.h"
 
 #include "members/engine/cardtypes.h"
+#include "members/windows/hyleidlg.h"
 #include "members/windows/hyleiview.h"
 #include "members/windows/registration.h"
 
 #include "foundation/ui/commands.h"
 #include "foundation/ui/workspace.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <memory>
 #include <vector>
@@ -46,6 +49,37 @@ QStringList row(const CHyleiView &view, int r)
     for (int c = 1; c < view.m_grid->columnCount(); ++c)
         cells << view.m_grid->text(r, c);
     return cells;
+}
+
+QStringList names(const CHyleiView &view)
+{
+    QStringList texts;
+    for (int r = 0; r < view.m_grid->rowCount(); ++r)
+        texts << view.m_grid->text(r, 2);
+    return texts;
+}
+
+// The card type dialog as the operator fills in each name, saves it and finally cancels; what it
+// saw in its opening is kept for the test.
+void scriptTypeDialog(test::OperatorFixture &f, const QStringList &typed, QStringList &opened,
+                      QList<int> &namesAfterEachSave, const CHyleiView &view)
+{
+    f.seams.scriptDialog([&, typed](QDialog *d) {
+        auto *dlg = qobject_cast<CHyleiDlg *>(d);
+        opened << dlg->m_strMode << dlg->m_strLid << dlg->m_strFrom;
+        if (!dlg->initialise())
+            return int(QDialog::Rejected);
+        for (const QString &name : typed) {
+            dlg->m_edtMing->setText(name);
+            if (dlg->m_chkJifen->isChecked())
+                dlg->m_chkJifen->click();
+            dlg->OnOK();
+            namesAfterEachSave << int(names(view).size());
+            if (dlg->result() == QDialog::Accepted)
+                return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
 }
 
 QColor color(const CHyleiView &view, int r, int c)
@@ -104,6 +138,33 @@ private slots:
         QCOMPARE(color(*view, 0, 4), CHyleiView::OffColor);
         QCOMPARE(color(*view, 1, 3), CHyleiView::OffColor);
         QCOMPARE(view->m_btnDelete->text(), u"删除类型Del"_s);
+    }
+
+    // Add opens the dialog that stays for the next type, the list showing each one as it is
+    // saved; edit (also the double-click) opens the chosen row's type and shows what was saved.
+    void addAndEditGoThroughTheDialog()
+    {
+        test::OperatorFixture f;
+        removeTypes(f);
+        f.logIn(test::OperatorFixture::Administrator);
+        CHyleiView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+        QVERIFY(view.m_btnAdd->isEnabled() && view.m_btnEdit->isEnabled());
+
+        QStringList opened;
+        QList<int> counts;
+        scriptTypeDialog(f, { u"银卡"_s, u"金卡"_s }, opened, counts, view);
+        view.OnAdd();
+        QCOMPARE(opened, (QStringList { u"add"_s, QString(), QString() }));
+        QCOMPARE(counts, (QList<int> { 1, 2 }));
+        QCOMPARE(names(view), (QStringList { u"银卡"_s, u"金卡"_s }));
+
+        opened.clear();
+        scriptTypeDialog(f, { u"钻石卡"_s }, opened, counts, view);
+        view.m_grid->setCurrentRow(1);
+        emit view.m_grid->cellDoubleClicked(1, 2);
+        QCOMPARE(opened.mid(0, 2), (QStringList { u"edit"_s, view.m_grid->text(1, 1) }));
+        QCOMPARE(names(view), (QStringList { u"银卡"_s, u"钻石卡"_s }));
     }
 
     // Deleting takes 会员类别 at the click, whatever the list was opened with; a type that a
