@@ -7,7 +7,13 @@
 #include "foundation/db/adoconn.h"
 #include "members/engine/membercards.h"
 
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+
 #include <QTest>
+#include <QThread>
+#include <memory>
+#include <optional>
 #include <map>
 
 using namespace tavelro;
@@ -235,6 +241,47 @@ private slots:
         const MemberCardResult r = addMemberCard(f.conn, other, form);
         QVERIFY2(r.ok(), qPrintable(r.refusal));
         QCOMPARE(f.card(r.hyid).integer(u"lid"), lid);
+    }
+
+    void twinIssuedMeanwhileIsRefused()
+    {
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("the embedded back end's writing transactions wait for each other");
+        Fixture f;
+        // Another workstation issues K005 and has not committed when this one checks.
+        db::CAdoConn other;
+        std::optional<db::Transaction> meanwhile(std::in_place, other);
+        other.Insert(u"hy_hy"_s,
+                     { { "userid", f.userid },
+                       { "lid", f.types[u"普通卡"_s] },
+                       { "bianhao", u"K005"_s },
+                       { "dianhua", u"13900000005"_s } });
+        MemberCardResult result;
+        QString failure;
+        std::unique_ptr<QThread> workstation(QThread::create([&] {
+            try {
+                db::CAdoConn conn;
+                result = addMemberCard(conn, f.userid, f.form(u"普通卡"_s, u"K005"_s));
+            } catch (const db::DbError &e) {
+                failure = e.description();
+            }
+        }));
+        workstation->start();
+        // Its insert waits on the unique index for the other transaction.
+        QTRY_VERIFY(f.conn
+                        .GetRecordset(db::Sql("select count(*) as n from pg_stat_activity where "
+                                              "datname=current_database() and "
+                                              "wait_event_type='Lock'"))
+                        .integer(u"n")
+                    > 0);
+        meanwhile->commit();
+        QVERIFY(workstation->wait(QDeadlineTimer(60000)));
+        QCOMPARE(failure, QString());
+        QCOMPARE(result.refusal, kCardOrPhoneExists);
+        QCOMPARE(
+            f.conn.GetRecordset(db::Sql("select count(*) as n from hy_hy where bianhao='K005'"))
+                .integer(u"n"),
+            1);
     }
 
     void backEntryStoresTheTypedFigures_data()
