@@ -165,6 +165,9 @@ private slots:
         dlg.m_strMode = u"add"_s;
         QVERIFY(dlg.initialise());
         f.fill(dlg, type);
+        dlg.m_edtMing->setText(u"张三"_s);
+        emit dlg.m_edtMing->textEdited(u"张三"_s);
+        QCOMPARE(dlg.m_edtPinyin->text(), u"ZS"_s);
         dlg.m_edtYufu->setText(u"8"_s);
         dlg.OnOK();
         QVERIFY2(f.seams.messages.isEmpty(), qPrintable(f.seams.texts().join(u'\n')));
@@ -296,6 +299,39 @@ private slots:
             QCOMPARE(dlg.m_edtYufu->isReadOnly(), journalled);
             QCOMPARE(dlg.m_edtJifen->isReadOnly(), journalled);
         }
+    }
+
+    void optionsChangeTheModeAtOnce()
+    {
+        Fixture f;
+        CHyxinxiDlg dlg(theApp.m_session);
+        dlg.m_strMode = u"add"_s;
+        QVERIFY(dlg.initialise());
+        QCOMPARE(dlg.m_stcBanner->text(), u"****新会员新增模式****"_s);
+        QVERIFY(dlg.m_edtYufu->isReadOnly());
+        // The options dialog switches 补录老会员 on, and the dialog reads it again.
+        f.seams.scriptDialog([&](QDialog *) {
+            f.setOption(members::kBackEntryOption, true);
+            return int(QDialog::Rejected);
+        });
+        dlg.OnOptions();
+        QCOMPARE(dlg.m_stcBanner->text(), u"****老会员补录模式****"_s);
+        QVERIFY(!dlg.m_edtYufu->isReadOnly());
+    }
+
+    void needsTheRight()
+    {
+        Fixture f;
+        f.logIn(test::OperatorFixture::Ordinary);
+        f.setRight(CHyxinxiDlg::MembersRight, 0);
+        CHyxinxiDlg dlg(theApp.m_session);
+        dlg.m_strMode = u"add"_s;
+        QVERIFY(!dlg.initialise());
+        QCOMPARE(f.seams.texts(), QStringList { u"对不起您没有此权限!"_s });
+        f.setRight(CHyxinxiDlg::MembersRight, 1);
+        CHyxinxiDlg allowed(theApp.m_session);
+        allowed.m_strMode = u"add"_s;
+        QVERIFY(allowed.initialise());
     }
 
     void editOfAMissingCardCloses()
