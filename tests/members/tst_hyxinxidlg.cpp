@@ -373,6 +373,16 @@ private slots:
         QVERIFY(edit.initialise());
         QVERIFY(edit.m_chkNongli->isChecked());
         QCOMPARE(edit.m_dtpShengri->date(), QDate(2000, 1, 1));
+        // Saved as loaded, the birthday stays the lunar one; the edit closes with OK.
+        edit.m_edtMing->setText(u"李四"_s);
+        edit.OnOK();
+        QCOMPARE(f.seams.texts(), QStringList { u"会员信息修改成功!"_s });
+        QCOMPARE(edit.result(), int(QDialog::Accepted));
+        const db::Recordset saved = f.conn.GetRecordset(
+            db::Sql("select ming, nong, chusheng from hy_hy where hyid=?", { hyid }));
+        QCOMPARE(saved.text(u"ming"), u"李四"_s);
+        QCOMPARE(saved.integer(u"nong"), 1);
+        QCOMPARE(saved.date(u"chusheng"), QDate(2000, 1, 1));
     }
 
     void keysMoveTheFocusAndEscapeIsIgnored()
