@@ -1,9 +1,12 @@
 #include "registration.h"
 
 #include "hyleiview.h"
+#include "hyxinxidlg.h"
 
 #include "foundation/ui/commands.h"
+#include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/listwindow.h"
+#include "foundation/ui/xuanzedlg.h"
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +74,17 @@ void registerWindows()
                               .arrowFrom = u"会员管理"_s });
     ui::registerPicture(u"会员类型"_s, u"cardtype"_s);
     ui::registerPicture(u"会员管理"_s, u"member"_s);
+
+    // The member picker's 新增 issues one card and closes; the picker then lists the newest card.
+    CXuanzeDlg::setAddHandler(u"选择会员"_s, [](QWidget *parent) {
+        auto *picker = qobject_cast<CXuanzeDlg *>(parent);
+        if (!picker)
+            return false;
+        CHyxinxiDlg dlg(picker->m_session, picker);
+        dlg.m_strMode = u"add"_s;
+        dlg.m_strFrom = u"dlg"_s;
+        return platform::runDialog(&dlg) == QDialog::Accepted;
+    });
 }
 
 } // namespace tavelro::members
