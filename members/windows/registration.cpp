@@ -1,7 +1,9 @@
 #include "registration.h"
 
 #include "hyleiview.h"
+#include "hyxukadlg.h"
 
+#include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/listwindow.h"
 
@@ -34,6 +36,12 @@ void registerWindows()
                           .caption = u"会员续卡"_s,
                           .order = 30,
                           .picture = u"renew"_s,
+                          // The dialog checks its right itself, before anything is read.
+                          .run =
+                              [](ui::Workspace &w) {
+                                  CHyxukaDlg dlg(w.session(), w.window());
+                                  platform::runDialog(&dlg);
+                              },
                           .toolLabel = u"会员续卡"_s,
                           .toolOrder = 30 });
     ui::registerCommand({ .popup = u"系统管理"_s,
