@@ -43,10 +43,10 @@ namespace {
     std::optional<MemberCard> findMember(db::Connection &conn, const db::Sql &condition,
                                          qint64 userid)
     {
-        const db::Recordset rs = conn.GetRecordset(
-            db::Sql("select ") + memberColumns()
-            + db::Sql(" from hy_hy b,hy_hylei c where b.lid=c.lid and ") + condition
-            + db::Sql(" and b.userid=?", { userid }));
+        const db::Recordset rs
+            = conn.GetRecordset(db::Sql("select ") + memberColumns()
+                                + db::Sql(" from hy_hy b,hy_hylei c where b.lid=c.lid and ")
+                                + condition + db::Sql(" and b.userid=?", { userid }));
         if (rs.isEmpty())
             return std::nullopt;
         return memberFrom(rs);

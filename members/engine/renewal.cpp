@@ -109,8 +109,7 @@ std::optional<QString> voidRenewal(db::Connection &conn, qint64 userid, const QS
     db::Transaction transaction(conn);
     if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
         return kVoidNotAllowed;
-    const std::optional<CardChange> change
-        = storedCardChange(conn, userid, bianhao, DocKind::Xuka);
+    const std::optional<CardChange> change = storedCardChange(conn, userid, bianhao, DocKind::Xuka);
     if (!change)
         return kNoSuchRenewal;
     lockMember(conn, userid, change->hyid);

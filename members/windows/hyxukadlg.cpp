@@ -111,26 +111,28 @@ void CHyxukaDlg::buildControls()
     top->addWidget(m_stcBianhao, 0, 5);
     top->addWidget(new QLabel(u"***当手动输入卡号时,请按回车键继续"_s, this), 1, 1, 1, 5);
 
-    auto group = [this](const QString &title,
-                        std::initializer_list<std::pair<QString, QWidget *>> rows) {
-        auto *box = new QGroupBox(title, this);
-        auto *grid = new QGridLayout(box);
-        int r = 0;
-        for (const auto &[caption, widget] : rows) {
-            grid->addWidget(new QLabel(caption, box), r, 0);
-            grid->addWidget(widget, r++, 1);
-        }
-        return box;
-    };
+    auto group
+        = [this](const QString &title, std::initializer_list<std::pair<QString, QWidget *>> rows) {
+              auto *box = new QGroupBox(title, this);
+              auto *grid = new QGridLayout(box);
+              int r = 0;
+              for (const auto &[caption, widget] : rows) {
+                  grid->addWidget(new QLabel(caption, box), r, 0);
+                  grid->addWidget(widget, r++, 1);
+              }
+              return box;
+          };
     auto *groups = new QHBoxLayout;
-    groups->addWidget(group(u"会员信息"_s, { { u"姓  名:"_s, m_stcMing },
-                                             { u"类  别:"_s, m_stcLei },
-                                             { u"电  话:"_s, m_stcDianhua },
-                                             { u"地  址:"_s, m_stcDizhi } }));
-    groups->addWidget(group(u"会员状况"_s, { { u"状  态:"_s, m_stcZhuangtai },
-                                             { u"剩余次数(金额):"_s, m_stcShengyu },
-                                             { u"累计消费:"_s, m_stcXiaofei },
-                                             { u"累计积分:"_s, m_stcJifen } }));
+    groups->addWidget(group(u"会员信息"_s,
+                            { { u"姓  名:"_s, m_stcMing },
+                              { u"类  别:"_s, m_stcLei },
+                              { u"电  话:"_s, m_stcDianhua },
+                              { u"地  址:"_s, m_stcDizhi } }));
+    groups->addWidget(group(u"会员状况"_s,
+                            { { u"状  态:"_s, m_stcZhuangtai },
+                              { u"剩余次数(金额):"_s, m_stcShengyu },
+                              { u"累计消费:"_s, m_stcXiaofei },
+                              { u"累计积分:"_s, m_stcJifen } }));
     auto *remark = new QGroupBox(u"备注"_s, this);
     (new QVBoxLayout(remark))->addWidget(m_edtBeizhu);
 
@@ -181,8 +183,8 @@ bool CHyxukaDlg::OnInitDialog()
     m_stcBianhao->setText(m_doc.text());
     UpdateControls();
     ui::guarded(this, [&] {
-        if (const auto store = accounts::findStore(m_session.conn(), m_session.userid(),
-                                                   m_session.storeId()))
+        if (const auto store
+            = accounts::findStore(m_session.conn(), m_session.userid(), m_session.storeId()))
             m_strDian = store->fields.ming;
     });
     return true;
@@ -250,8 +252,7 @@ void CHyxukaDlg::OnOK()
     request.beizhu = m_edtBeizhu->text();
     request.store = m_strDian;
 
-    const RenewalResult result
-        = postRenewal(m_session.conn(), m_session.userid(), m_doc, request);
+    const RenewalResult result = postRenewal(m_session.conn(), m_session.userid(), m_doc, request);
     if (result.refusal) {
         platform::msg::info(*result.refusal, this);
         if (result.field == RenewalField::Card)

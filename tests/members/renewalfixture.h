@@ -19,14 +19,16 @@ struct RenewalFixture
     explicit RenewalFixture(bool validity = true, db::Backend backend = currentBackend())
         : service(backend)
     {
-        lid = conn.Insert(QStringLiteral("hy_hylei"), { { "userid", userid },
-                                                        { "ming", QStringLiteral("次卡") },
-                                                        { "jici", 1 },
-                                                        { "daoqi", validity ? 1 : 0 } });
-        conn.Insert(QStringLiteral("hy_hyjici"), { { "userid", userid },
-                                                   { "lid", lid },
-                                                   { "shu", money("10") },
-                                                   { "jine", money("300") } });
+        lid = conn.Insert(QStringLiteral("hy_hylei"),
+                          { { "userid", userid },
+                            { "ming", QStringLiteral("次卡") },
+                            { "jici", 1 },
+                            { "daoqi", validity ? 1 : 0 } });
+        conn.Insert(QStringLiteral("hy_hyjici"),
+                    { { "userid", userid },
+                      { "lid", lid },
+                      { "shu", money("10") },
+                      { "jine", money("300") } });
         hyid = addMember(QStringLiteral("K001"));
         conn.ExecuteSql(db::Sql("update duanxin.cangku set shu=100 where yhid=?", { userid }));
     }
@@ -38,13 +40,14 @@ struct RenewalFixture
 
     qint64 addMember(const QString &card)
     {
-        return conn.Insert(QStringLiteral("hy_hy"), { { "userid", userid },
-                                                      { "lid", lid },
-                                                      { "bianhao", card },
-                                                      { "ming", QStringLiteral("王小明") },
-                                                      { "dianhua", QStringLiteral("1380000") + card },
-                                                      { "yufu", money("3") },
-                                                      { "daoqi", startExpiry } });
+        return conn.Insert(QStringLiteral("hy_hy"),
+                           { { "userid", userid },
+                             { "lid", lid },
+                             { "bianhao", card },
+                             { "ming", QStringLiteral("王小明") },
+                             { "dianhua", QStringLiteral("1380000") + card },
+                             { "yufu", money("3") },
+                             { "daoqi", startExpiry } });
     }
 
     void setExpiry(const QDate &date)

@@ -7,6 +7,7 @@
 
 #include "tests/accounts/operatorfixture.h"
 
+#include "accounts/windows/wxsaomiaodlg.h"
 #include "foundation/desktop/printer.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/edits.h"
@@ -46,20 +47,22 @@ struct Workstation
     Workstation()
     {
         op.logIn(test::OperatorFixture::Administrator);
-        lid = conn.Insert(u"hy_hylei"_s,
-                          { { "userid", userid }, { "ming", u"次卡"_s }, { "jici", 1 },
-                            { "daoqi", 1 } });
-        conn.Insert(u"hy_hyjici"_s, { { "userid", userid },
-                                      { "lid", lid },
-                                      { "shu", test::RenewalFixture::money("10") },
-                                      { "jine", test::RenewalFixture::money("300") } });
-        hyid = conn.Insert(u"hy_hy"_s, { { "userid", userid },
-                                         { "lid", lid },
-                                         { "bianhao", u"K001"_s },
-                                         { "ming", u"王小明"_s },
-                                         { "dianhua", u"13800000001"_s },
-                                         { "yufu", test::RenewalFixture::money("3") },
-                                         { "daoqi", QDate::currentDate().addDays(5) } });
+        lid = conn.Insert(
+            u"hy_hylei"_s,
+            { { "userid", userid }, { "ming", u"次卡"_s }, { "jici", 1 }, { "daoqi", 1 } });
+        conn.Insert(u"hy_hyjici"_s,
+                    { { "userid", userid },
+                      { "lid", lid },
+                      { "shu", test::RenewalFixture::money("10") },
+                      { "jine", test::RenewalFixture::money("300") } });
+        hyid = conn.Insert(u"hy_hy"_s,
+                           { { "userid", userid },
+                             { "lid", lid },
+                             { "bianhao", u"K001"_s },
+                             { "ming", u"王小明"_s },
+                             { "dianhua", u"13800000001"_s },
+                             { "yufu", test::RenewalFixture::money("3") },
+                             { "daoqi", QDate::currentDate().addDays(5) } });
     }
 
     std::unique_ptr<CHyxukaDlg> open()
@@ -120,15 +123,13 @@ private slots:
         QFETCH(int, quan);
         QFETCH(bool, opens);
         Workstation w;
-        w.op.logIn(admin ? test::OperatorFixture::Administrator
-                         : test::OperatorFixture::Ordinary);
+        w.op.logIn(admin ? test::OperatorFixture::Administrator : test::OperatorFixture::Ordinary);
         w.op.setRight(u"会员续卡"_s, quan);
         // Opened by the menu command.
         CHyxukaDlg *opened = nullptr;
         w.op.seams.scriptDialog([&](QDialog *d) {
             opened = qobject_cast<CHyxukaDlg *>(d);
-            return opened && opened->initialise() ? int(QDialog::Accepted)
-                                                  : int(QDialog::Rejected);
+            return opened && opened->initialise() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         test::TestWorkspace ws;
         ui::findCommand(u"会员续卡"_s).run(ws);
@@ -169,6 +170,14 @@ private slots:
         QVERIFY(dlg->m_dtpDaoqi->isEnabled());
         dlg->m_dtpDaoqi->setDate(QDate::currentDate().addDays(30));
 
+        // With the scan box ticked, the scan waits for the next card.
+        dlg->m_chkScan->setChecked(true);
+        QString scanKind;
+        w.op.seams.scriptDialog([&](QDialog *d) {
+            if (auto *scan = qobject_cast<CWxSaomiaoDlg *>(d))
+                scanKind = scan->m_strLei;
+            return int(QDialog::Rejected);
+        });
         w.op.seams.answer(platform::IdNo);
         dlg->m_btnOk->click();
         QCOMPARE(w.uses(), dec("13"));
@@ -183,6 +192,8 @@ private slots:
         QCOMPARE(dlg->form().hyid(), 0);
         QVERIFY(dlg->m_stcBianhao->text().endsWith(u"002"_s));
         QCOMPARE(w.counter(), 2);
+        QCOMPARE(w.op.seams.dialogsRun.size(), 1);
+        QCOMPARE(scanKind, CWxSaomiaoDlg::CardKind);
     }
 
     // A lookup that finds nothing leaves the member, but its money never goes to another card.

@@ -61,12 +61,12 @@ private slots:
         QTest::addColumn<int>("expiryDays"); // from today; 999 for no date
         QTest::addColumn<CardStatus>("status");
         QTest::addColumn<ExpiryPicker>("picker");
-        QTest::newRow("expires today") << false << true << 0 << CardStatus::Normal
-                                       << ExpiryPicker::Enable;
+        QTest::newRow("expires today")
+            << false << true << 0 << CardStatus::Normal << ExpiryPicker::Enable;
         QTest::newRow("expired yesterday")
             << false << true << -1 << CardStatus::Expired << ExpiryPicker::Enable;
-        QTest::newRow("void, expired") << true << true << -1 << CardStatus::Void
-                                       << ExpiryPicker::Keep;
+        QTest::newRow("void, expired")
+            << true << true << -1 << CardStatus::Void << ExpiryPicker::Keep;
         QTest::newRow("no validity, old date")
             << false << false << -400 << CardStatus::Normal << ExpiryPicker::Disable;
         QTest::newRow("validity, no date")
@@ -136,8 +136,7 @@ private slots:
         f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=? where hyid=?",
                                   { QVariant::fromValue(Decimal::fromInt(17)), hyid }));
 
-        const std::optional<StoredOperation> op
-            = loadStoredOperation(f.conn, f.userid, e.bianhao);
+        const std::optional<StoredOperation> op = loadStoredOperation(f.conn, f.userid, e.bianhao);
         QVERIFY(op);
         QCOMPARE(op->lei, u"续卡"_s);
         QCOMPARE(op->jine, e.jine);

@@ -43,7 +43,7 @@ struct Host
     {
         auto *layout = new QVBoxLayout(&dialog);
         for (QWidget *w : std::initializer_list<QWidget *> { card, amount, scan, ok, ming, status,
-                                                              yufu, expiry })
+                                                             yufu, expiry })
             layout->addWidget(w);
         ok->setDefault(true);
         QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -68,18 +68,18 @@ struct Host
 
 struct Fixture : test::OperatorFixture
 {
-    qint64 lid = conn.Insert(u"hy_hylei"_s, { { "userid", service.userid },
-                                              { "ming", u"次卡"_s },
-                                              { "jici", 1 },
-                                              { "daoqi", 1 } });
+    qint64 lid = conn.Insert(
+        u"hy_hylei"_s,
+        { { "userid", service.userid }, { "ming", u"次卡"_s }, { "jici", 1 }, { "daoqi", 1 } });
     qint64 addMember(const QString &card, const QDate &expiry)
     {
-        return conn.Insert(u"hy_hy"_s, { { "userid", service.userid },
-                                         { "lid", lid },
-                                         { "bianhao", card },
-                                         { "ming", u"持卡人"_s + card },
-                                         { "yufu", QVariant::fromValue(Decimal::fromInt(5)) },
-                                         { "daoqi", expiry } });
+        return conn.Insert(u"hy_hy"_s,
+                           { { "userid", service.userid },
+                             { "lid", lid },
+                             { "bianhao", card },
+                             { "ming", u"持卡人"_s + card },
+                             { "yufu", QVariant::fromValue(Decimal::fromInt(5)) },
+                             { "daoqi", expiry } });
     }
 };
 
@@ -185,12 +185,13 @@ private slots:
     {
         Fixture f;
         const qint64 hyid = f.addMember(u"K01"_s, QDate::currentDate());
-        f.conn.Insert(u"hy_caiwumx"_s, { { "userid", f.service.userid },
-                                         { "hyid", hyid },
-                                         { "bianhao", u"XK1"_s },
-                                         { "lei", u"续卡"_s },
-                                         { "jine", QVariant::fromValue(Decimal::fromInt(300)) },
-                                         { "mingxi", QVariant::fromValue(Decimal::fromInt(10)) } });
+        f.conn.Insert(u"hy_caiwumx"_s,
+                      { { "userid", f.service.userid },
+                        { "hyid", hyid },
+                        { "bianhao", u"XK1"_s },
+                        { "lei", u"续卡"_s },
+                        { "jine", QVariant::fromValue(Decimal::fromInt(300)) },
+                        { "mingxi", QVariant::fromValue(Decimal::fromInt(10)) } });
         Host h;
         bool allow = false;
         QStringList done;

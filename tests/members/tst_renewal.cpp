@@ -84,17 +84,16 @@ private slots:
             << true << 0 << true << 30 << u"300"_s << ok << u"13"_s;
         QTest::newRow("no validity, not carried")
             << false << -100 << true << -5 << u"300"_s << ok << u"13"_s;
-        QTest::newRow("picker today") << true << 10 << false << 0 << u"300"_s
-                                      << kExpiryNotAfterToday << u"3"_s;
-        QTest::newRow("picker yesterday") << true << 10 << false << -1 << u"300"_s
-                                          << kExpiryNotAfterToday << u"3"_s;
-        QTest::newRow("amount zero") << true << 10 << false << 30 << u"0.00"_s << kRenewalZero
-                                     << u"3"_s;
-        QTest::newRow("amount negative")
-            << true << 10 << false << 30 << u"-5"_s << ok << u"13"_s;
+        QTest::newRow("picker today")
+            << true << 10 << false << 0 << u"300"_s << kExpiryNotAfterToday << u"3"_s;
+        QTest::newRow("picker yesterday")
+            << true << 10 << false << -1 << u"300"_s << kExpiryNotAfterToday << u"3"_s;
+        QTest::newRow("amount zero")
+            << true << 10 << false << 30 << u"0.00"_s << kRenewalZero << u"3"_s;
+        QTest::newRow("amount negative") << true << 10 << false << 30 << u"-5"_s << ok << u"13"_s;
         // The expiry is checked before the amount.
-        QTest::newRow("both wrong") << true << 10 << false << 0 << u"0"_s << kExpiryNotAfterToday
-                                    << u"3"_s;
+        QTest::newRow("both wrong")
+            << true << 10 << false << 0 << u"0"_s << kExpiryNotAfterToday << u"3"_s;
     }
 
     void renewal()
@@ -150,10 +149,9 @@ private slots:
         QTest::newRow("card field emptied") << QString() << false << QString() << kNoMember;
         QTest::newRow("void card") << u"K001"_s << false << u"zuofei"_s << kRenewalCardVoid;
         QTest::newRow("not counted") << u"K001"_s << false << u"jici"_s << kRenewalNotCounted;
-        QTest::newRow("stored value") << u"K001"_s << false << u"chongzhi"_s
-                                      << kRenewalStoredValue;
-        QTest::newRow("no counted row") << u"K001"_s << false << u"hyjici"_s
-                                        << kRenewalNoCountedRow;
+        QTest::newRow("stored value") << u"K001"_s << false << u"chongzhi"_s << kRenewalStoredValue;
+        QTest::newRow("no counted row")
+            << u"K001"_s << false << u"hyjici"_s << kRenewalNoCountedRow;
     }
 
     void refusedCards()
@@ -204,7 +202,8 @@ private slots:
         Fixture f(validity);
         if (expired)
             f.setExpiry(f.today.addDays(-3));
-        f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=? where hyid=?", { Fixture::money("12"), f.hyid }));
+        f.conn.ExecuteSql(
+            db::Sql("update hy_hy set yufu=? where hyid=?", { Fixture::money("12"), f.hyid }));
         f.setOption(u"到期不累计"_s, true);
 
         const RenewalResult a = f.post(f.request(20));
