@@ -1,10 +1,336 @@
 #include "hyxukadlg.h"
+#include "receiptprinter.h"
+
+#include "accounts/engine/options.h"
+#include "accounts/engine/stores.h"
+#include "accounts/windows/fuzhudlg.h"
+#include "accounts/windows/rightchecks.h"
+#include "foundation/desktop/desktop.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/messagebox.h"
+#include "foundation/session/session.h"
+#include "foundation/ui/datepicker.h"
+#include "foundation/ui/edits.h"
+#include "foundation/ui/guard.h"
+#include "foundation/ui/iconbutton.h"
+#include "members/engine/cardtypes.h"
+#include "members/engine/renewal.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace tavelro;
+using namespace tavelro::members;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kGroup = u"xuka"_s;
+
+QFont fontOf(const QString &face, int points)
+{
+    QFont f(face);
+    f.setPointSize(points);
+    return f;
+}
+
+} // namespace
 
 CHyxukaDlg::CHyxukaDlg(tavelro::Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
     , m_session(session)
+    , m_doc(DocKind::Xuka, QString::number(session.op().ygid))
 {
     setWindowTitle(QStringLiteral("会员续卡"));
+    buildControls();
+
+    m_form = std::make_unique<MemberOpForm>(m_session, this, m_edtKahao, m_btnOk);
+    m_form->fields = { .ming = m_stcMing,
+                       .lei = m_stcLei,
+                       .dianhua = m_stcDianhua,
+                       .dizhi = m_stcDizhi,
+                       .status = m_stcZhuangtai,
+                       .yufu = m_stcShengyu,
+                       .xiaofei = m_stcXiaofei,
+                       .jifen = m_stcJifen,
+                       .beizhu = m_edtBeizhu,
+                       .expiry = m_dtpDaoqi };
+    m_form->applyColours();
+    m_form->setAmountField(m_edtJine);
+    m_form->setScanBox(m_chkScan);
+    m_form->memberLoaded = [this](const MemberCard &m) { memberLoaded(m); };
+    m_form->print = [this](const StoredOperation &op) { printStored(op); };
+    m_form->allowVoid = [this] { return m_bZuofei; };
+    m_form->voidOperation = [this](const StoredOperation &op) {
+        return voidRenewal(m_session.conn(), m_session.userid(), op.bianhao);
+    };
+
+    connect(m_btnFind, &QPushButton::clicked, m_form.get(), &MemberOpForm::pick);
+    connect(m_btnOk, &QPushButton::clicked, this, ui::guard(this, &CHyxukaDlg::OnOK));
+    connect(m_btnOptions, &QPushButton::clicked, this, &CHyxukaDlg::OnOptions);
+    connect(m_btnHelp, &QPushButton::clicked, this, &CHyxukaDlg::OnHelp);
 }
 
 CHyxukaDlg::~CHyxukaDlg() = default;
+
+void CHyxukaDlg::buildControls()
+{
+    QFont dialogFont(u"宋体"_s);
+    dialogFont.setPointSize(9);
+    setFont(dialogFont);
+
+    m_edtKahao = new QLineEdit(this);
+    m_edtKahao->setFont(fontOf(u"黑体"_s, 18));
+    m_btnFind = new CIconButton(u"查询"_s, this);
+    m_chkScan = new QCheckBox(u"启用云签本"_s, this);
+    m_stcBianhao = new QLabel(this);
+    m_stcBianhao->setFont(fontOf(u"宋体"_s, 14));
+    for (QLabel **label : { &m_stcMing, &m_stcLei, &m_stcDianhua, &m_stcDizhi, &m_stcZhuangtai,
+                            &m_stcShengyu, &m_stcXiaofei, &m_stcJifen })
+        *label = new QLabel(this);
+    m_edtBeizhu = new CShortEdit(this);
+    m_edtJine = new CShuziEdit(this);
+    m_edtJine->setFont(fontOf(u"黑体"_s, 18));
+    m_dtpDaoqi = ui::datePicker(this);
+    m_btnOk = new CIconButton(u"续  卡"_s, this);
+    m_btnOk->setDefault(true);
+    m_btnOptions = new CIconButton(u"配置"_s, this);
+    m_btnHelp = new CIconButton(u"帮助"_s, this);
+
+    auto *top = new QGridLayout;
+    top->addWidget(new QLabel(u"卡  号:"_s, this), 0, 0);
+    top->addWidget(m_edtKahao, 0, 1);
+    top->addWidget(m_btnFind, 0, 2);
+    top->addWidget(m_chkScan, 0, 3);
+    top->addWidget(new QLabel(u"流水:"_s, this), 0, 4);
+    top->addWidget(m_stcBianhao, 0, 5);
+    top->addWidget(new QLabel(u"***当手动输入卡号时,请按回车键继续"_s, this), 1, 1, 1, 5);
+
+    auto group
+        = [this](const QString &title, std::initializer_list<std::pair<QString, QWidget *>> rows) {
+              auto *box = new QGroupBox(title, this);
+              auto *grid = new QGridLayout(box);
+              int r = 0;
+              for (const auto &[caption, widget] : rows) {
+                  grid->addWidget(new QLabel(caption, box), r, 0);
+                  grid->addWidget(widget, r++, 1);
+              }
+              return box;
+          };
+    auto *groups = new QHBoxLayout;
+    groups->addWidget(group(u"会员信息"_s,
+                            { { u"姓  名:"_s, m_stcMing },
+                              { u"类  别:"_s, m_stcLei },
+                              { u"电  话:"_s, m_stcDianhua },
+                              { u"地  址:"_s, m_stcDizhi } }));
+    groups->addWidget(group(u"会员状况"_s,
+                            { { u"状  态:"_s, m_stcZhuangtai },
+                              { u"剩余次数(金额):"_s, m_stcShengyu },
+                              { u"累计消费:"_s, m_stcXiaofei },
+                              { u"累计积分:"_s, m_stcJifen } }));
+    auto *remark = new QGroupBox(u"备注"_s, this);
+    (new QVBoxLayout(remark))->addWidget(m_edtBeizhu);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(u"续卡金额:"_s, this));
+    bottom->addWidget(m_edtJine);
+    bottom->addWidget(new QLabel(u"到期:"_s, this));
+    bottom->addWidget(m_dtpDaoqi);
+    bottom->addStretch();
+    bottom->addWidget(m_btnOk);
+    bottom->addWidget(m_btnOptions);
+    bottom->addWidget(m_btnHelp);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(groups);
+    layout->addWidget(remark);
+    layout->addLayout(bottom);
+}
+
+bool CHyxukaDlg::OnInitDialog()
+{
+    if (!accounts::checkDialogRight(m_session, u"会员续卡"_s, this)) {
+        done(QDialog::Rejected);
+        return false;
+    }
+    m_dtpDaoqi->setDate(m_dtDaoqi.date());
+    m_dtpDaoqi->setEnabled(!m_strFrom.isEmpty() && m_nLeiDaoqi == 1);
+    const bool view = m_strMode == u"view";
+    if (view) {
+        m_doc.show(m_strBianhao);
+        m_form->loadView(m_strBianhao);
+    } else {
+        ui::guarded(this, [&] { m_doc.open(m_session.conn(), m_session.userid()); });
+        m_strBianhao = m_doc.text();
+        // A card just issued, handed over with its price and uses.
+        if (!m_strHyid.isEmpty()) {
+            MemberCard m;
+            m.hyid = m_strHyid.toLongLong();
+            m.kahao = m_strKahao;
+            m_form->setMember(m);
+            m_stcMing->setText(m_strMing);
+            m_stcLei->setText(m_strHylei);
+            m_stcDianhua->setText(m_strDianhua);
+        }
+        m_edtJine->setText(m_strJine.isEmpty() ? u"0"_s : m_strJine);
+    }
+    m_stcBianhao->setText(m_doc.text());
+    UpdateControls();
+    ui::guarded(this, [&] {
+        if (const auto store
+            = accounts::findStore(m_session.conn(), m_session.userid(), m_session.storeId()))
+            m_strDian = store->fields.ming;
+    });
+    return true;
+}
+
+void CHyxukaDlg::LoadOptions()
+{
+    ui::guarded(this, [&] {
+        db::Connection &conn = m_session.conn();
+        const qint64 userid = m_session.userid();
+        m_bDuanxin = accounts::optionOn(conn, userid, kGroup, u"续卡发送短信"_s);
+        m_bXiugai = accounts::optionOn(conn, userid, kGroup, u"允许修改续卡金额"_s);
+        m_bZuofei = accounts::optionOn(conn, userid, kGroup, u"允许作废"_s);
+        m_bBuleiji = accounts::optionOn(conn, userid, kGroup, u"到期不累计"_s);
+    });
+}
+
+void CHyxukaDlg::UpdateControls()
+{
+    m_btnOk->SetFlat(false);
+    m_btnOk->SetIcon(166);
+    m_btnOptions->SetFlat(false);
+    m_btnOptions->SetIcon(167);
+    m_btnHelp->SetFlat(false);
+    m_btnHelp->SetIcon(238);
+    LoadOptions();
+    m_edtJine->setReadOnly(m_form->isViewMode() || !m_bXiugai);
+}
+
+void CHyxukaDlg::memberLoaded(const MemberCard &m)
+{
+    m_strHyid = QString::number(m.hyid);
+    m_strKahao = m.kahao;
+    m_strMing = m.ming;
+    m_strHylei = m.lei;
+    m_strDianhua = m.dianhua;
+    m_nLeiDaoqi = m.szdaoqi ? 1 : 0;
+    if (m_form->isViewMode())
+        return;
+    QString amount = u"0"_s;
+    m_strShu = u"0"_s;
+    if (m.jici) {
+        const std::optional<CardType> type
+            = loadCardType(m_session.conn(), m_session.userid(), m.lid);
+        if (const CountedGoods *first = type ? type->firstCounted() : nullptr) {
+            amount = first->jine.toPlainText();
+            m_strShu = first->shu.toPlainText();
+        }
+    }
+    m_strJine = amount;
+    m_edtJine->setText(amount);
+}
+
+void CHyxukaDlg::OnOK()
+{
+    if (m_form->handleViewOk())
+        return;
+    RenewalRequest request;
+    request.hyid = m_form->hyid();
+    request.shownCard = m_form->shownCard();
+    request.did = m_session.storeId();
+    request.ygid = m_session.op().ygid;
+    request.amount = typedAmount(m_edtJine->text());
+    request.expiry = m_dtpDaoqi->date();
+    request.beizhu = m_edtBeizhu->text();
+    request.store = m_strDian;
+
+    const RenewalResult result = postRenewal(m_session.conn(), m_session.userid(), m_doc, request);
+    if (result.refusal) {
+        platform::msg::info(*result.refusal, this);
+        if (result.field == RenewalField::Card)
+            m_edtKahao->setFocus();
+        else if (result.field == RenewalField::Expiry)
+            m_dtpDaoqi->setFocus();
+        else if (result.field == RenewalField::Amount)
+            m_edtJine->setFocus();
+        return;
+    }
+    m_strBianhao = result.bianhao;
+    m_stcBianhao->setText(result.bianhao);
+    if (platform::msg::ask(u"续卡完成,是否打印小票?"_s, this))
+        printReceipt(result.bianhao, std::nullopt, m_edtJine->text(), result.expiry);
+    showNotice(result.notice, result.noticeError);
+    if (!m_strFrom.isEmpty()) {
+        accept();
+        return;
+    }
+    resetForNext();
+}
+
+void CHyxukaDlg::showNotice(const Notice &notice, const QString &error)
+{
+    if (!error.isEmpty())
+        platform::msg::framework(error, this);
+    else if (notice.outcome == Notice::SmsOff)
+        platform::msg::info(kSmsSwitchedOff, this);
+    else if (notice.outcome == Notice::NoStock)
+        platform::msg::info(kNotEnoughStock, this);
+}
+
+void CHyxukaDlg::resetForNext()
+{
+    ui::guarded(this, [&] { m_doc.next(m_session.conn(), m_session.userid(), true); });
+    m_strBianhao = m_doc.text();
+    m_stcBianhao->setText(m_strBianhao);
+    m_form->clear();
+    m_edtJine->setText(u"0"_s);
+    m_strJine = u"0"_s;
+    m_strShu = u"0"_s;
+    m_strHyid.clear();
+    m_strKahao.clear();
+    m_strMing.clear();
+    m_strHylei.clear();
+    m_strDianhua.clear();
+    if (m_chkScan->isChecked())
+        m_form->scan();
+}
+
+void CHyxukaDlg::printReceipt(const QString &bianhao, const std::optional<QDateTime> &stored,
+                              const QString &amount, const std::optional<QDate> &expiry)
+{
+    RenewalReceipt receipt;
+    receipt.header = { m_strDian, bianhao, QString::number(m_session.op().ygid), stored };
+    receipt.member = { m_strHyid, m_strMing, m_strHylei };
+    receipt.amount = amount;
+    receipt.expiry = expiry;
+    printRenewalReceipt(m_session.conn(), m_session.userid(), receipt);
+}
+
+void CHyxukaDlg::printStored(const StoredOperation &op)
+{
+    std::optional<QDate> expiry;
+    if (op.member.szdaoqi)
+        expiry = op.member.daoqi;
+    printReceipt(op.bianhao, op.shijian, op.jine.toPlainText(), expiry);
+}
+
+void CHyxukaDlg::OnOptions()
+{
+    CFuzhuDlg dlg(m_session, this);
+    dlg.m_strLei = kGroup;
+    platform::runDialog(&dlg);
+    UpdateControls();
+}
+
+void CHyxukaDlg::OnHelp()
+{
+    platform::openHelpPage(5, 14);
+}

@@ -2,9 +2,10 @@
 
 #include "hyleiview.h"
 #include "hyxinxidlg.h"
+#include "hyxukadlg.h"
 
-#include "foundation/ui/commands.h"
 #include "foundation/desktop/dialogrunner.h"
+#include "foundation/ui/commands.h"
 #include "foundation/ui/listwindow.h"
 #include "foundation/ui/xuanzedlg.h"
 
@@ -37,6 +38,12 @@ void registerWindows()
                           .caption = u"会员续卡"_s,
                           .order = 30,
                           .picture = u"renew"_s,
+                          // The dialog checks its right itself, before anything is read.
+                          .run =
+                              [](ui::Workspace &w) {
+                                  CHyxukaDlg dlg(w.session(), w.window());
+                                  platform::runDialog(&dlg);
+                              },
                           .toolLabel = u"会员续卡"_s,
                           .toolOrder = 30 });
     ui::registerCommand({ .popup = u"系统管理"_s,

@@ -1,0 +1,121 @@
+#include "renewal.h"
+#include "cardchange.h"
+#include "cardtypes.h"
+#include "recharge.h"
+
+#include "accounts/engine/options.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/clock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::members {
+
+namespace {
+
+    const QString kGroup = u"xuka"_s;
+
+} // namespace
+
+Decimal typedAmount(const QString &text)
+{
+    return Decimal::fromLeadingNumber(text);
+}
+
+RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+                          const RenewalRequest &request)
+{
+    RenewalResult result;
+    auto refuse = [&](const QString &text, RenewalField field) {
+        result.refusal = text;
+        result.field = field;
+        return result;
+    };
+    if (request.hyid == 0)
+        return refuse(kNoMember, RenewalField::Card);
+
+    db::Transaction transaction(conn);
+    const db::Recordset member = lockMember(conn, userid, request.hyid);
+    // A lookup that found nothing after one that did leaves the old member loaded: the uses go
+    // only to the card the operator sees.
+    if (member.isEmpty() || request.shownCard.trimmed() != member.text(u"bianhao"))
+        return refuse(kNoMember, RenewalField::Card);
+    if (member.flag(u"zuofei"))
+        return refuse(kRenewalCardVoid, RenewalField::None);
+    const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
+    if (!type)
+        return refuse(kRenewalNotCounted, RenewalField::None);
+    if (const std::optional<QString> refusal = renewalRefusal(*type))
+        return refuse(*refusal, RenewalField::None);
+    const QDate today = platform::today();
+    if (type->daoqi && !expiryAcceptable(request.expiry, today))
+        return refuse(kExpiryNotAfterToday, RenewalField::Expiry);
+    if (request.amount.isZero())
+        return refuse(kRenewalZero, RenewalField::Amount);
+    const CountedGoods *counted = type->firstCounted();
+    if (!counted)
+        return refuse(kRenewalNoCountedRow, RenewalField::None);
+
+    const Decimal before = member.decimal(u"yufu");
+    const QDate expiryBefore = member.date(u"daoqi");
+    const bool dropsUses = expiryPassed(*type, expiryBefore, today)
+        && accounts::optionOn(conn, userid, kGroup, u"到期不累计"_s);
+    const Decimal change = dropsUses ? counted->shu - before : counted->shu;
+
+    JournalEntry entry;
+    entry.hyid = request.hyid;
+    entry.did = request.did;
+    entry.ygid = request.ygid;
+    entry.bianhao = doc.claim(conn, userid);
+    entry.lei = kindText(DocKind::Xuka);
+    entry.jine = request.amount;
+    entry.mingxi = counted->shu;
+    entry.beizhu = request.beizhu;
+    entry.balanceChange = change;
+    if (type->daoqi)
+        entry.previousExpiry = expiryBefore;
+    // A type without validity keeps whatever date its cards hold.
+    postCardChange(conn, userid, entry,
+                   type->daoqi ? std::optional<QDate>(request.expiry) : std::nullopt);
+    transaction.commit();
+
+    result.bianhao = entry.bianhao;
+    result.uses = counted->shu;
+    result.remaining = before + change;
+    if (type->daoqi)
+        result.expiry = request.expiry;
+
+    try {
+        XukaNotice n;
+        n.phone = member.text(u"dianhua");
+        n.bianhao = result.bianhao;
+        n.hyid = request.hyid;
+        n.holder = member.text(u"ming");
+        n.cash = request.amount.toPlainText();
+        n.expiry = result.expiry;
+        n.store = request.store;
+        result.notice = buildNotice(conn, userid, n);
+        queueNotice(conn, userid, result.notice);
+    } catch (const db::DbError &e) {
+        result.noticeError = e.description();
+    }
+    return result;
+}
+
+std::optional<QString> voidRenewal(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    db::Transaction transaction(conn);
+    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
+        return kVoidNotAllowed;
+    const std::optional<CardChange> change = storedCardChange(conn, userid, bianhao, DocKind::Xuka);
+    if (!change)
+        return kNoSuchRenewal;
+    lockMember(conn, userid, change->hyid);
+    reverseCardChange(conn, userid, bianhao, *change);
+    transaction.commit();
+    return std::nullopt;
+}
+
+} // namespace tavelro::members
