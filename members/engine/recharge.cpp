@@ -1,8 +1,8 @@
 #include "recharge.h"
+#include "cardchange.h"
 #include "cardtypes.h"
 #include "docnumbers.h"
 #include "journal.h"
-#include "topics.h"
 
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
@@ -17,17 +17,6 @@ namespace tavelro::members {
 namespace {
 
     const QString kGroup = u"chongzhi"_s;
-
-    // The member's row, held until the transaction ends so the balance and expiry read here are the
-    // ones the update changes.
-    db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid)
-    {
-        return conn.GetRecordset(
-            db::Sql("select bianhao,ming,dianhua,lid,zuofei,yufu,daoqi from hy_hy where hyid=? and "
-                    "userid=?",
-                    { hyid, userid })
-            + db::Sql::forUpdate());
-    }
 
 } // namespace
 
@@ -79,13 +68,8 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
     entry.balanceChange = change;
     if (type->daoqi)
         entry.previousExpiry = expiryBefore;
-    writeJournal(conn, userid, entry);
-
-    db::Sql update("update hy_hy set yufu=yufu+?", { QVariant::fromValue(change) });
-    if (type->daoqi)
-        update = update + db::Sql(",daoqi=?", { request.expiry });
-    conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { request.hyid, userid }));
-    conn.announce(topics::Members);
+    postCardChange(conn, userid, entry,
+                   type->daoqi ? std::optional<QDate>(request.expiry) : std::nullopt);
     transaction.commit();
 
     result.bianhao = entry.bianhao;
@@ -116,26 +100,14 @@ std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const Q
     db::Transaction transaction(conn);
     if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
         return kVoidNotAllowed;
-    const db::Recordset row = conn.GetRecordset(
-        db::Sql("select hyid,mingxi,jiudaoqi,yufuzeng from hy_caiwumx where bianhao=? and lei=? "
-                "and userid=? order by cwmxid",
-                { bianhao, kindText(DocKind::Chongzhi), userid }));
-    if (row.isEmpty())
+    const std::optional<CardChange> stored
+        = storedCardChange(conn, userid, bianhao, DocKind::Chongzhi);
+    if (!stored)
         return kNoSuchRecharge;
-    const qint64 hyid = row.integer(u"hyid");
-    // A row written before the journal kept the change holds only the amount put on the card.
-    const Decimal change
-        = row.isNull(u"yufuzeng") ? row.decimal(u"mingxi") : row.decimal(u"yufuzeng");
-    const db::Recordset member = lockMember(conn, userid, hyid);
-    if (!member.isEmpty() && member.decimal(u"yufu") < change)
+    const db::Recordset member = lockMember(conn, userid, stored->hyid);
+    if (!member.isEmpty() && member.decimal(u"yufu") < stored->change)
         return kBalanceBelowRecharge;
-
-    db::Sql update("update hy_hy set yufu=yufu-?", { QVariant::fromValue(change) });
-    if (!row.isNull(u"jiudaoqi"))
-        update = update + db::Sql(",daoqi=?", { row.date(u"jiudaoqi") });
-    conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { hyid, userid }));
-    conn.announce(topics::Members);
-    deleteJournal(conn, userid, bianhao);
+    reverseCardChange(conn, userid, bianhao, *stored);
     transaction.commit();
     return std::nullopt;
 }
