@@ -37,11 +37,6 @@ void registerWindows()
                           .toolLabel = u"会员续卡"_s,
                           .toolOrder = 30 });
     ui::registerCommand({ .popup = u"系统管理"_s,
-                          .caption = u"小票配置"_s,
-                          .order = 270,
-                          .picture = u"receipt"_s,
-                          .separatorBefore = true });
-    ui::registerCommand({ .popup = u"系统管理"_s,
                           .caption = u"导入2.0会员"_s,
                           .order = 280,
                           .picture = u"import"_s,
