@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 using namespace tavelro;
@@ -161,6 +162,9 @@ CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
         return members::voidRecharge(m_session.conn(), m_session.userid(), op.bianhao);
     };
 
+    m_edtJine->installEventFilter(this);
+    m_edtZonge->installEventFilter(this);
+
     connect(m_btnOk, &QPushButton::clicked, this, &CHychongzhiDlg::OnOK);
     connect(m_btnFind, &QPushButton::clicked, this, &CHychongzhiDlg::OnFind);
     connect(m_btnOptions, &QPushButton::clicked, this, &CHychongzhiDlg::OnOptions);
@@ -170,6 +174,19 @@ CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
 }
 
 CHychongzhiDlg::~CHychongzhiDlg() = default;
+
+bool CHychongzhiDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && (watched == m_edtJine || watched == m_edtZonge)) {
+        auto *field = static_cast<QLineEdit *>(watched);
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        return true;
+    }
+    return ui::Dialog::eventFilter(watched, event);
+}
 
 bool CHychongzhiDlg::OnInitDialog()
 {

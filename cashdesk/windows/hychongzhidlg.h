@@ -104,6 +104,10 @@ public:
 
     std::unique_ptr<tavelro::members::MemberOpForm> m_form;
 
+protected:
+    // A click into the amount or total field selects its text, as one into the cash field does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool isView() const { return m_strMode == QStringLiteral("view"); }
     // A lookup found the member: the type's minimum goes into cash and amount.

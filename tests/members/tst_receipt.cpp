@@ -2,19 +2,15 @@
 // footer, paging and the failures that print nothing. Runs on both back ends.
 
 #include "tests/accounts/operatorfixture.h"
+#include "tests/support/pdfprinter.h"
 
 #include "foundation/desktop/printer.h"
-#include "tests/support/pdfprinter.h"
 #include "members/windows/receiptprinter.h"
 
-#include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tavelro;
