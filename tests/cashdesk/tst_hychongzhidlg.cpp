@@ -5,6 +5,7 @@
 #include "deskfixture.h"
 
 #include "cashdesk/windows/hychongzhidlg.h"
+#include "accounts/windows/fuzhudlg.h"
 #include "accounts/windows/wxsaomiaodlg.h"
 #include "cashdesk/windows/registration.h"
 #include "foundation/ui/edits.h"
@@ -211,6 +212,25 @@ private slots:
         QCOMPARE(f.seams.texts(), expected);
         QCOMPARE(f.queued(), queued + (message.isEmpty() ? 1 : 0));
         QCOMPARE(f.balance(), u"120.5"_s);
+    }
+
+    // 配置 opens the group's options; what it switched holds at once.
+    void theOptionsButtonAppliesWhatItSwitched()
+    {
+        Desk f;
+        CHychongzhiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        QVERIFY(dlg.m_edtJine->isReadOnly());
+        QString group;
+        f.seams.scriptDialog([&](QDialog *d) {
+            group = qobject_cast<CFuzhuDlg *>(d)->m_strLei;
+            f.setOption(u"chongzhi"_s, u"允许修改卡内金额"_s, true);
+            return int(QDialog::Rejected); // its result does not matter
+        });
+        dlg.OnOptions();
+        QCOMPARE(group, u"chongzhi"_s);
+        QVERIFY(!dlg.m_edtJine->isReadOnly());
     }
 
     // Each refusal is shown alone: no success, no receipt question, no notice, no reset, and
