@@ -1,14 +1,58 @@
 #include "registration.h"
 
+#include "hychongzhidlg.h"
+#include "xiaopiaodlg.h"
+
+#include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/workspace.h"
+#include "members/windows/firstposting.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::cashdesk {
 
-// The windows are still to come: their commands are shown disabled.
+namespace {
+    // The dialog checks its own right before it reads anything.
+    template<typename Dialog> void runOver(ui::Workspace &w)
+    {
+        Dialog dlg(w.session(), w.window());
+        platform::runDialog(&dlg);
+    }
+
+    // The member card dialog's hand-over of a stored-value card it just issued: one recharge of
+    // the type's minimum, then the dialog closes.
+    void openFirstRecharge(Session &session, QWidget *parent, const members::NewCard &card,
+                           const QString &minimum)
+    {
+        CHychongzhiDlg dlg(session, parent);
+        dlg.m_strCaller = QStringLiteral("dlg");
+        dlg.m_strHyid = QString::number(card.hyid);
+        dlg.m_strKahao = card.kahao;
+        dlg.m_strMing = card.ming;
+        dlg.m_strHylei = card.hylei;
+        dlg.m_strDianhua = card.dianhua;
+        dlg.m_nDaoqi = card.leiDaoqi;
+        dlg.m_nChongzhi = 1;
+        dlg.m_nJici = card.jici;
+        if (card.daoqi.isValid())
+            dlg.m_dtDaoqi = QDateTime(card.daoqi, QTime(0, 0));
+        dlg.m_strXianjin = dlg.m_strJine = dlg.m_strZonge = minimum;
+        platform::runDialog(&dlg);
+    }
+} // namespace
+
+// The windows still to come have their commands shown disabled.
 void registerWindows()
 {
+    ui::registerCommand({ .popup = u"会员管理"_s,
+                          .caption = u"会员充值"_s,
+                          .order = 20,
+                          .picture = u"recharge"_s,
+                          .run = runOver<CHychongzhiDlg>,
+                          .toolLabel = u"会员充值"_s,
+                          .toolOrder = 20 });
+    members::setRechargeOpener(openFirstRecharge);
     ui::registerCommand({ .popup = u"会员管理"_s,
                           .caption = u"会员消费"_s,
                           .order = 40,
@@ -22,6 +66,12 @@ void registerWindows()
                           .picture = u"timer"_s });
     ui::registerCommand(
         { .popup = u"会员管理"_s, .caption = u"积分兑换"_s, .order = 60, .picture = u"gift"_s });
+    ui::registerCommand({ .popup = u"系统管理"_s,
+                          .caption = u"小票配置"_s,
+                          .order = 270,
+                          .picture = u"receipt"_s,
+                          .run = runOver<CXiaopiaoDlg>,
+                          .separatorBefore = true });
     ui::registerHomePicture({ .tab = u"会员管理"_s,
                               .label = u"积分兑换"_s,
                               .command = u"积分兑换"_s,

@@ -221,10 +221,10 @@ ReceiptLayout timedStartTicket(db::Connection &conn, qint64 userid, const TimedR
     return sheet;
 }
 
-ReceiptLayout sampleReceipt()
+ReceiptLayout sampleReceipt(const QString &store)
 {
     ReceiptLayout sheet;
-    sheet.title = QStringLiteral("XX单据");
+    sheet.title = store + QStringLiteral("XX单据");
     const QString wideRule = QStringLiteral("＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝");
     sheet.line(3, QStringLiteral("单据编号:XX-XXXX-XX-XX-XXX"));
     sheet.line(4, QStringLiteral("经手人:XXX"));

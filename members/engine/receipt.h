@@ -126,8 +126,9 @@ ReceiptLayout checkoutReceipt(db::Connection &conn, qint64 userid, const Checkou
                               int linesPerPage);
 ReceiptLayout timedReceipt(db::Connection &conn, qint64 userid, const TimedReceipt &receipt);
 ReceiptLayout timedStartTicket(db::Connection &conn, qint64 userid, const TimedReceipt &receipt);
-// The sample of the receipt settings, with placeholders for every value.
-ReceiptLayout sampleReceipt();
+// The sample of the receipt settings, with placeholders for every value; its title starts with
+// the store's name.
+ReceiptLayout sampleReceipt(const QString &store = {});
 
 // A stored time as a reprint shows it: "yyyy-MM-dd HH:mm:ss", like a new receipt's time.
 QString storedTimeText(const QDateTime &time);

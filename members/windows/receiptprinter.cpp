@@ -140,9 +140,9 @@ void printTimedStartTicket(db::Connection &conn, qint64 userid, const TimedRecei
     printReceipt(conn, userid, [&](int) { return timedStartTicket(conn, userid, r); });
 }
 
-void printSampleReceipt(db::Connection &conn, qint64 userid)
+void printSampleReceipt(db::Connection &conn, qint64 userid, const QString &store)
 {
-    printReceipt(conn, userid, [](int) { return sampleReceipt(); });
+    printReceipt(conn, userid, [&](int) { return sampleReceipt(store); });
 }
 
 } // namespace tavelro::members

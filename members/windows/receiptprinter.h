@@ -12,6 +12,6 @@ void printRechargeReceipt(db::Connection &conn, qint64 userid, const RechargeRec
 void printCheckoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &receipt);
 void printTimedReceipt(db::Connection &conn, qint64 userid, const TimedReceipt &receipt);
 void printTimedStartTicket(db::Connection &conn, qint64 userid, const TimedReceipt &receipt);
-void printSampleReceipt(db::Connection &conn, qint64 userid);
+void printSampleReceipt(db::Connection &conn, qint64 userid, const QString &store = {});
 
 } // namespace tavelro::members

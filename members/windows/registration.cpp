@@ -29,12 +29,6 @@ void registerWindows()
                           .toolLabel = u"会员信息"_s,
                           .toolOrder = 0 });
     ui::registerCommand({ .popup = u"会员管理"_s,
-                          .caption = u"会员充值"_s,
-                          .order = 20,
-                          .picture = u"recharge"_s,
-                          .toolLabel = u"会员充值"_s,
-                          .toolOrder = 20 });
-    ui::registerCommand({ .popup = u"会员管理"_s,
                           .caption = u"会员续卡"_s,
                           .order = 30,
                           .picture = u"renew"_s,
@@ -46,11 +40,6 @@ void registerWindows()
                               },
                           .toolLabel = u"会员续卡"_s,
                           .toolOrder = 30 });
-    ui::registerCommand({ .popup = u"系统管理"_s,
-                          .caption = u"小票配置"_s,
-                          .order = 270,
-                          .picture = u"receipt"_s,
-                          .separatorBefore = true });
     ui::registerCommand({ .popup = u"系统管理"_s,
                           .caption = u"导入2.0会员"_s,
                           .order = 280,

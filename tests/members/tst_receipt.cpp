@@ -2,125 +2,26 @@
 // footer, paging and the failures that print nothing. Runs on both back ends.
 
 #include "tests/accounts/operatorfixture.h"
+#include "tests/support/pdfprinter.h"
 
 #include "foundation/desktop/printer.h"
 #include "members/windows/receiptprinter.h"
 
-#include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tavelro;
 using namespace tavelro::members;
 using namespace Qt::StringLiterals;
+using test::expectInOrder;
+using test::PdfPrinter;
 
 namespace {
 
 const QDateTime Now(QDate(2024, 5, 3), QTime(14, 5, 6));
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Prints to a PDF at a receipt printer's resolution on paper of the given height, and puts the
-// real printer back when it goes.
-class PdfPrinter
-{
-public:
-    static constexpr int Dpi = 203;
-
-    explicit PdfPrinter(qreal heightMm = 297, qreal widthMm = 210)
-    {
-        const auto pdf = platform::pdfPrinterFactory(path);
-        m_previous = platform::setPrinterFactory([pdf, heightMm, widthMm] {
-            auto printer = pdf();
-            printer->setResolution(Dpi);
-            printer->setPageSize(QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter));
-            return printer;
-        });
-    }
-    ~PdfPrinter() { platform::setPrinterFactory(m_previous); }
-
-    // The lines of the text, blanks squeezed, empty lines left out.
-    QStringList lines(int page = 0) const
-    {
-        QStringList args { QStringLiteral("-layout") };
-        if (page > 0)
-            args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-                 << QString::number(page);
-        QStringList out;
-        for (const QString &line :
-             run(QStringLiteral("pdftotext"), args << path << QStringLiteral("-")).split(u'\n')) {
-            const QString s = line.simplified();
-            if (!s.isEmpty() && s != QStringLiteral("\f"))
-                out << s;
-        }
-        return out;
-    }
-    // Every word with its box, in points of the page.
-    QList<QPair<QString, QRectF>> words() const
-    {
-        static const QRegularExpression word(
-            QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                           "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-        const QString html = run(QStringLiteral("pdftotext"),
-                                 { QStringLiteral("-bbox"), path, QStringLiteral("-") });
-        QList<QPair<QString, QRectF>> out;
-        for (auto it = word.globalMatch(html); it.hasNext();) {
-            const auto m = it.next();
-            out.append({ m.captured(5),
-                         QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())) });
-        }
-        return out;
-    }
-    // Top and height of the first word that starts with the text, in points of the page.
-    QPair<qreal, qreal> box(const QString &start) const
-    {
-        for (const auto &[text, rect] : words()) {
-            if (text.startsWith(start))
-                return { rect.top(), rect.height() };
-        }
-        return { -1, -1 };
-    }
-    int pages() const
-    {
-        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                           .match(run(QStringLiteral("pdfinfo"), { path }));
-        return m.hasMatch() ? m.captured(1).toInt() : 0;
-    }
-    bool printed() const { return QFile::exists(path); }
-
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("receipt.pdf"));
-
-private:
-    platform::PrinterFactory m_previous;
-};
-
-// Every expected line appears, in this order, each in a line of its own or at its start.
-void expectInOrder(const QStringList &lines, const QStringList &expected)
-{
-    int at = 0;
-    for (const QString &e : expected) {
-        while (at < lines.size() && !lines[at].startsWith(e))
-            ++at;
-        QVERIFY2(at < lines.size(),
-                 qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(e, lines.join(u'\n'))));
-        ++at;
-    }
-}
 
 struct Shop : test::OperatorFixture
 {
@@ -380,7 +281,7 @@ private slots:
         ReceiptHeader header = shop.header(u"XK-0001"_s);
         header.store = u"Shop"_s; // Latin letters, so the title's own face is used
         printRenewalReceipt(shop.conn, shop.service.userid, { header, shop.member(), u"200"_s, std::nullopt });
-        const QString fonts = run(QStringLiteral("pdffonts"), { pdf.path });
+        const QString fonts = test::runProgram(QStringLiteral("pdffonts"), { pdf.path });
         QVERIFY2(fonts.contains(QStringLiteral("DejaVuSerif")), qPrintable(fonts));
         QVERIFY2(fonts.contains(QStringLiteral("DejaVuSansMono")), qPrintable(fonts));
         const qreal title = pdf.box(QStringLiteral("Shop")).second;

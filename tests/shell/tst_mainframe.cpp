@@ -111,6 +111,8 @@ QStringList availableCommands()
         QStringLiteral("门店信息"),
         QStringLiteral("会员类别"),
         QStringLiteral("会员续卡"),
+        QStringLiteral("会员充值"),
+        QStringLiteral("小票配置"),
         QStringLiteral("系统初始化"),
         QStringLiteral("恢复默认配置"),
         QStringLiteral("退出系统"),

@@ -1,0 +1,491 @@
+#include "hychongzhidlg.h"
+
+#include "accounts/engine/options.h"
+#include "accounts/engine/stores.h"
+#include "accounts/windows/fuzhudlg.h"
+#include "accounts/windows/rightchecks.h"
+#include "foundation/desktop/desktop.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/messagebox.h"
+#include "foundation/platform/clock.h"
+#include "foundation/session/session.h"
+#include "foundation/ui/datepicker.h"
+#include "foundation/ui/edits.h"
+#include "foundation/ui/guard.h"
+#include "foundation/ui/iconbutton.h"
+#include "members/engine/cardtypes.h"
+#include "members/engine/recharge.h"
+#include "members/windows/memberopform.h"
+#include "members/windows/receiptprinter.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Group = u"chongzhi"_s;
+const QString Expired = u"到期"_s;
+
+QFont fieldFont(const QString &face, int points)
+{
+    QFont font(face);
+    font.setPointSize(points);
+    return font;
+}
+
+void setFieldColour(QWidget *field, const QColor &colour)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Text, colour);
+    field->setPalette(palette);
+}
+
+} // namespace
+
+CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
+    : ui::Dialog(parent)
+    , m_session(session)
+    , m_doc(members::DocKind::Chongzhi, QString::number(session.op().ygid))
+{
+    m_dtDaoqi = platform::now();
+    setWindowTitle(u"会员充值"_s);
+    const QFont big = fieldFont(u"黑体"_s, 18);
+    m_edtKahao = new QLineEdit(this);
+    m_btnFind = new QPushButton(u"查询"_s, this);
+    m_chkSaomiao = new QCheckBox(u"启用云签本"_s, this);
+    m_stcBianhao = new QLabel(this);
+    m_stcBianhao->setFont(fieldFont(u"宋体"_s, 14));
+    const auto value = [this] { return new QLabel(this); };
+    m_stcMing = value();
+    m_stcHylei = value();
+    m_stcDianhua = value();
+    m_stcDizhi = value();
+    m_stcZhuangtai = value();
+    m_stcShengyu = value();
+    m_stcXiaofei = value();
+    m_stcJifen = value();
+    m_edtXianjin = new CShuziEdit(this);
+    m_edtJine = new CShuziEdit(this);
+    m_edtZonge = new CShuziEdit(this);
+    m_dtpDaoqi = ui::datePicker(this);
+    m_edtBeizhu = new CShortEdit(this);
+    m_btnOk = new CIconButton(u"充  值"_s, this);
+    m_btnOptions = new CIconButton(u"配置"_s, this);
+    m_btnHelp = new CIconButton(u"帮助"_s, this);
+    for (QWidget *field :
+         { static_cast<QWidget *>(m_edtKahao), static_cast<QWidget *>(m_edtXianjin),
+           static_cast<QWidget *>(m_edtJine), static_cast<QWidget *>(m_edtZonge) }) {
+        field->setFont(big);
+        setFieldColour(field, members::MemberOpForm::AlertColor);
+    }
+    const std::pair<CIconButton *, int> icons[]
+        = { { m_btnOk, 166 }, { m_btnOptions, 167 }, { m_btnHelp, 238 } };
+    for (const auto &[button, icon] : icons) {
+        button->SetIcon(icon);
+        button->SetFlat(true);
+    }
+    // Return never presses OK: the card field's Return looks the member up.
+    m_btnOk->setAutoDefault(false);
+
+    auto *hint = new QLabel(u"***当手动输入卡号时,请按回车键继续"_s, this);
+    hint->setStyleSheet(u"color: rgb(0,0,255)"_s);
+    auto *top = new QGridLayout;
+    top->addWidget(new QLabel(u"卡  号:"_s, this), 0, 0);
+    top->addWidget(m_edtKahao, 0, 1);
+    top->addWidget(m_btnFind, 0, 2);
+    top->addWidget(m_chkSaomiao, 0, 3);
+    top->addWidget(hint, 1, 1, 1, 3);
+    top->addWidget(new QLabel(u"流水:"_s, this), 2, 0);
+    top->addWidget(m_stcBianhao, 2, 1, 1, 3);
+    auto *member = new QGridLayout;
+    const std::pair<const char16_t *, QLabel *> rows[]
+        = { { u"姓  名:", m_stcMing },      { u"类  别:", m_stcHylei },
+            { u"电  话:", m_stcDianhua },   { u"地  址:", m_stcDizhi },
+            { u"状  态:", m_stcZhuangtai }, { u"剩余金额:", m_stcShengyu },
+            { u"累计消费:", m_stcXiaofei }, { u"累计积分:", m_stcJifen } };
+    int i = 0;
+    for (const auto &[caption, label] : rows) {
+        member->addWidget(new QLabel(QString::fromUtf16(caption), this), i / 2, (i % 2) * 2);
+        member->addWidget(label, i / 2, (i % 2) * 2 + 1);
+        ++i;
+    }
+    auto *money = new QGridLayout;
+    money->addWidget(new QLabel(u"充值现金:"_s, this), 0, 0);
+    money->addWidget(m_edtXianjin, 0, 1);
+    money->addWidget(new QLabel(u"充值金额(次):"_s, this), 1, 0);
+    money->addWidget(m_edtJine, 1, 1);
+    money->addWidget(new QLabel(u"卡内总额:"_s, this), 2, 0);
+    money->addWidget(m_edtZonge, 2, 1);
+    money->addWidget(new QLabel(u"到期:"_s, this), 3, 0);
+    money->addWidget(m_dtpDaoqi, 3, 1);
+    auto *remark = new QGroupBox(u"备注"_s, this);
+    (new QVBoxLayout(remark))->addWidget(m_edtBeizhu);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_btnOptions);
+    buttons->addWidget(m_btnHelp);
+    buttons->addStretch();
+    buttons->addWidget(m_btnOk);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(member);
+    layout->addLayout(money);
+    layout->addWidget(remark);
+    layout->addLayout(buttons);
+
+    m_form = std::make_unique<members::MemberOpForm>(session, this, m_edtKahao, m_btnOk);
+    m_form->fields = { .ming = m_stcMing,
+                       .lei = m_stcHylei,
+                       .dianhua = m_stcDianhua,
+                       .dizhi = m_stcDizhi,
+                       .status = m_stcZhuangtai,
+                       .yufu = m_stcShengyu,
+                       .xiaofei = m_stcXiaofei,
+                       .jifen = m_stcJifen,
+                       .beizhu = m_edtBeizhu,
+                       .expiry = m_dtpDaoqi };
+    m_form->applyColours();
+    m_form->setAmountField(m_edtXianjin);
+    m_form->setScanBox(m_chkSaomiao);
+    m_form->memberLoaded = [this](const members::MemberCard &m) { OnMemberLoaded(m); };
+    m_form->print = [this](const members::StoredOperation &op) { PrintStored(op); };
+    m_form->allowVoid = [this] { return m_bAllowVoid; };
+    m_form->voidOperation = [this](const members::StoredOperation &op) {
+        return members::voidRecharge(m_session.conn(), m_session.userid(), op.bianhao);
+    };
+
+    m_edtJine->installEventFilter(this);
+    m_edtZonge->installEventFilter(this);
+
+    connect(m_btnOk, &QPushButton::clicked, this, &CHychongzhiDlg::OnOK);
+    connect(m_btnFind, &QPushButton::clicked, this, &CHychongzhiDlg::OnFind);
+    connect(m_btnOptions, &QPushButton::clicked, this, &CHychongzhiDlg::OnOptions);
+    connect(m_btnHelp, &QPushButton::clicked, this, &CHychongzhiDlg::OnHelp);
+    connect(m_edtXianjin, &QLineEdit::textEdited, this, &CHychongzhiDlg::OnChangeCash);
+    connect(m_edtJine, &QLineEdit::textEdited, this, &CHychongzhiDlg::OnChangeAmount);
+}
+
+CHychongzhiDlg::~CHychongzhiDlg() = default;
+
+bool CHychongzhiDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && (watched == m_edtJine || watched == m_edtZonge)) {
+        auto *field = static_cast<QLineEdit *>(watched);
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        return true;
+    }
+    return ui::Dialog::eventFilter(watched, event);
+}
+
+bool CHychongzhiDlg::OnInitDialog()
+{
+    if (!accounts::checkDialogRight(m_session, u"会员充值"_s, this)) {
+        done(QDialog::Rejected);
+        return false;
+    }
+    m_strLei = members::kindText(members::DocKind::Chongzhi);
+    m_dtpDaoqi->setDate(m_dtDaoqi.date());
+    m_dtpDaoqi->setEnabled(!m_strCaller.isEmpty() && m_nDaoqi == 1);
+    m_edtZonge->setReadOnly(true);
+    db::Connection &conn = m_session.conn();
+    const qint64 userid = m_session.userid();
+    if (isView()) {
+        m_doc.show(m_strBianhao);
+        if (m_form->loadView(m_strBianhao)) {
+            const members::StoredOperation &op = *m_form->stored();
+            m_strHyid = QString::number(op.member.hyid);
+            m_strKahao = op.member.kahao;
+            m_strMing = op.member.ming;
+            m_strHylei = op.member.lei;
+            m_strDianhua = op.member.dianhua;
+            m_nDaoqi = op.member.szdaoqi;
+            m_strXianjin = op.jine.toPlainText();
+            m_strJine = op.mingxi.toPlainText();
+            // The member's present balance, not the one right after the stored recharge.
+            m_strZonge = op.member.yufu.toPlainText();
+        }
+    } else {
+        ui::guarded(this, [&] { m_doc.open(conn, userid); });
+        m_strBianhao = m_doc.text();
+        if (!m_strCaller.isEmpty()) {
+            // The card just issued, handed over as its dialog knows it.
+            members::MemberCard card;
+            card.hyid = m_strHyid.toLongLong();
+            card.kahao = m_strKahao;
+            card.ming = m_strMing;
+            card.lei = m_strHylei;
+            card.dianhua = m_strDianhua;
+            card.szdaoqi = m_nDaoqi == 1;
+            card.chongzhi = m_nChongzhi == 1;
+            card.jici = m_nJici == 1;
+            card.daoqi = m_dtDaoqi.date();
+            m_form->setMember(card);
+            m_stcMing->setText(m_strMing);
+            m_stcHylei->setText(m_strHylei);
+            m_stcDianhua->setText(m_strDianhua);
+        }
+    }
+    LoadOptions();
+    UpdateControls();
+    ui::guarded(this, [&] {
+        if (const auto store = accounts::findStore(conn, userid, m_session.storeId()))
+            m_strDian = store->fields.ming;
+    });
+    UpdateData(false);
+    return true;
+}
+
+void CHychongzhiDlg::UpdateData(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        m_strKahao = m_edtKahao->text();
+        m_strXianjin = m_edtXianjin->text();
+        m_strJine = m_edtJine->text();
+        m_strZonge = m_edtZonge->text();
+        m_strBeizhu = m_edtBeizhu->text();
+        m_dtDaoqi.setDate(m_dtpDaoqi->date());
+        m_bSaomiao = m_chkSaomiao->isChecked();
+        return;
+    }
+    m_stcBianhao->setText(m_strBianhao);
+    m_edtXianjin->setText(m_strXianjin);
+    m_edtJine->setText(m_strJine);
+    m_edtZonge->setText(m_strZonge);
+    if (!isView())
+        m_edtBeizhu->setText(m_strBeizhu);
+}
+
+void CHychongzhiDlg::LoadOptions()
+{
+    ui::guarded(this, [&] {
+        db::Connection &conn = m_session.conn();
+        const qint64 userid = m_session.userid();
+        m_bSendSms = accounts::optionOn(conn, userid, Group, u"充值发送短信"_s);
+        m_bEditJine = accounts::optionOn(conn, userid, Group, u"允许修改卡内金额"_s);
+        m_bAllowVoid = accounts::optionOn(conn, userid, Group, u"允许作废"_s);
+        m_bNoCarry = accounts::optionOn(conn, userid, Group, u"到期不累计"_s);
+    });
+}
+
+void CHychongzhiDlg::UpdateControls()
+{
+    const bool view = isView();
+    m_edtJine->setReadOnly(view || !(m_bEditJine || (m_nJici == 1 && m_nChongzhi == 1)));
+    m_edtXianjin->setReadOnly(view);
+    m_edtZonge->setReadOnly(true);
+}
+
+void CHychongzhiDlg::OnMemberLoaded(const members::MemberCard &member)
+{
+    if (isView())
+        return; // the stored recharge's figures are shown instead
+    m_strHyid = QString::number(member.hyid);
+    m_strKahao = member.kahao;
+    m_strMing = member.ming;
+    m_strHylei = member.lei;
+    m_strDianhua = member.dianhua;
+    m_nDaoqi = member.szdaoqi;
+    m_nChongzhi = member.chongzhi;
+    m_nJici = member.jici;
+    m_strXianjin = m_strJine = m_strZonge = u"0"_s;
+    if (member.chongzhi) {
+        // The type's minimum is offered as the cash.
+        ui::guarded(this, [&] {
+            const auto type
+                = members::loadCardType(m_session.conn(), m_session.userid(), member.lid);
+            m_strXianjin = m_strJine = type ? type->minimumRecharge.toPlainText() : u"0"_s;
+            ComputeTotal();
+        });
+    }
+    UpdateControls();
+    UpdateData(false);
+}
+
+void CHychongzhiDlg::ComputeTotal()
+{
+    Decimal base;
+    const auto &member = m_form->member();
+    if (member && !(m_bNoCarry && m_form->statusShown() == Expired))
+        base = member->yufu;
+    m_strZonge = (base + Decimal::fromLeadingNumber(m_strJine)).toPlainText();
+}
+
+void CHychongzhiDlg::OnChangeCash()
+{
+    if (!m_strMode.isEmpty() || !m_form->member())
+        return;
+    UpdateData(true);
+    m_strJine = m_strXianjin;
+    ui::guarded(this, [&] { ComputeTotal(); });
+    UpdateData(false);
+}
+
+void CHychongzhiDlg::OnChangeAmount()
+{
+    if (!m_strMode.isEmpty() || !m_form->member())
+        return;
+    UpdateData(true);
+    ui::guarded(this, [&] { ComputeTotal(); });
+    UpdateData(false);
+}
+
+void CHychongzhiDlg::OnFind()
+{
+    UpdateData(true);
+    m_form->pick();
+}
+
+void CHychongzhiDlg::OnOptions()
+{
+    CFuzhuDlg dlg(m_session, this);
+    dlg.m_strLei = Group;
+    platform::runDialog(&dlg);
+    LoadOptions();
+    UpdateControls();
+}
+
+void CHychongzhiDlg::OnHelp()
+{
+    platform::openHelpPage(5, 13);
+}
+
+void CHychongzhiDlg::OnOK()
+{
+    UpdateData(true);
+    if (m_form->handleViewOk())
+        return;
+    const auto &member = m_form->member();
+    if (!member) {
+        platform::msg::info(members::kNoMember, this);
+        m_edtKahao->setFocus();
+        return;
+    }
+    // A counted stored-value card buys uses, not money: the operator confirms it first.
+    bool asksForUses = false;
+    if (!ui::guarded(this, [&] {
+            const auto type
+                = members::loadCardType(m_session.conn(), m_session.userid(), member->lid);
+            asksForUses = type && members::rechargeAsksForUses(*type);
+        }))
+        return;
+    if (asksForUses && !platform::msg::ask(members::kRechargeCountsUses, this))
+        return;
+    if (!PostChongzhi())
+        return;
+    if (platform::msg::ask(u"充值完成,是否打印小票?"_s, this))
+        PrintXiaopiao();
+    ShowNoticeOutcome();
+    if (!m_strCaller.isEmpty()) {
+        accept();
+        return;
+    }
+    ResetForNext();
+}
+
+bool CHychongzhiDlg::PostChongzhi()
+{
+    const auto &member = m_form->member();
+    members::RechargeResult result;
+    if (!ui::guarded(this, [&] {
+            members::RechargeRequest request;
+            request.hyid = member->hyid;
+            request.shownCard = m_form->shownCard();
+            request.did = m_session.storeId();
+            request.ygid = m_session.op().ygid;
+            request.cash = Decimal::fromLeadingNumber(m_strXianjin);
+            request.amount = Decimal::fromLeadingNumber(m_strJine);
+            request.expiry = m_dtDaoqi.date();
+            request.beizhu = m_strBeizhu;
+            request.store = m_strDian;
+            result = members::postRecharge(m_session.conn(), m_session.userid(), m_doc, request);
+        }))
+        return false;
+    if (result.refusal) {
+        platform::msg::info(*result.refusal, this);
+        if (*result.refusal == members::kNoMember)
+            m_edtKahao->setFocus();
+        else if (*result.refusal == members::kExpiryNotAfterToday)
+            m_dtpDaoqi->setFocus();
+        else
+            m_edtXianjin->setFocus();
+        return false;
+    }
+    m_strBianhao = result.bianhao;
+    m_strZonge = result.balance.toPlainText();
+    m_notice = result.notice;
+    m_noticeError = result.noticeError;
+    UpdateData(false);
+    return true;
+}
+
+void CHychongzhiDlg::ShowNoticeOutcome()
+{
+    switch (m_notice.outcome) {
+    case members::Notice::SmsOff:
+        platform::msg::info(members::kSmsSwitchedOff, this);
+        break;
+    case members::Notice::NoStock:
+        platform::msg::info(members::kNotEnoughStock, this);
+        break;
+    default:
+        break;
+    }
+    if (!m_noticeError.isEmpty())
+        platform::msg::framework(m_noticeError, this);
+}
+
+void CHychongzhiDlg::PrintXiaopiao()
+{
+    members::RechargeReceipt receipt;
+    receipt.header
+        = { m_strDian, m_strBianhao, QString::number(m_session.op().ygid), std::nullopt };
+    receipt.member = { m_strHyid, m_strMing, m_strHylei };
+    receipt.cash = m_strXianjin;
+    receipt.credited = m_strJine;
+    receipt.total = m_strZonge;
+    if (m_nDaoqi == 1)
+        receipt.expiry = m_dtDaoqi.date();
+    members::printRechargeReceipt(m_session.conn(), m_session.userid(), receipt);
+}
+
+void CHychongzhiDlg::PrintStored(const members::StoredOperation &op)
+{
+    members::RechargeReceipt receipt;
+    // The operator who prints is named; the time is the stored one.
+    receipt.header = { m_strDian, op.bianhao, QString::number(m_session.op().ygid), op.shijian };
+    receipt.member = { QString::number(op.member.hyid), op.member.ming, op.member.lei };
+    receipt.cash = op.jine.toPlainText();
+    receipt.credited = op.mingxi.toPlainText();
+    receipt.total = op.member.yufu.toPlainText();
+    if (op.member.szdaoqi)
+        receipt.expiry = op.member.daoqi;
+    members::printRechargeReceipt(m_session.conn(), m_session.userid(), receipt);
+}
+
+void CHychongzhiDlg::ResetForNext()
+{
+    m_form->clear();
+    ui::guarded(this, [&] { m_doc.next(m_session.conn(), m_session.userid(), true); });
+    m_strBianhao = m_doc.text();
+    m_strHyid.clear();
+    m_strKahao.clear();
+    m_strMing.clear();
+    m_strHylei.clear();
+    m_strDianhua.clear();
+    m_strBeizhu.clear();
+    m_strXianjin = m_strJine = m_strZonge = u"0"_s;
+    UpdateData(false);
+    if (m_chkSaomiao->isChecked())
+        m_form->scan();
+}
