@@ -1,0 +1,112 @@
+// A card issued in the member card dialog gets its first posting in the dialog the type calls
+// for: a counted card its first renewal, a stored-value card its first recharge of the type's
+// minimum. Both dialogs post once, close, and leave the counters for the next document.
+
+#include "deskfixture.h"
+
+#include "cashdesk/windows/hychongzhidlg.h"
+#include "cashdesk/windows/registration.h"
+#include "members/engine/cardtypes.h"
+#include "members/engine/docnumbers.h"
+#include "members/windows/hyxinxidlg.h"
+#include "members/windows/hyxukadlg.h"
+#include "members/windows/registration.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace tavelro;
+
+class TestIssueCard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+    void initTestCase()
+    {
+        members::registerWindows();
+        cashdesk::registerWindows();
+    }
+
+    void firstPosting_data()
+    {
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<QString>("kind"); // the journal row's kind
+        QTest::addColumn<QString>("balance"); // uses or money on the new card
+        QTest::newRow("counted card, first renewal") << true << u"续卡"_s << u"10"_s;
+        QTest::newRow("stored-value card, first recharge") << false << u"充值"_s << u"50"_s;
+    }
+    void firstPosting()
+    {
+        QFETCH(bool, counted);
+        QFETCH(QString, kind);
+        QFETCH(QString, balance);
+        test::DeskFixture f;
+        f.logIn(test::OperatorFixture::Administrator);
+        const qint64 spid = f.conn.Insert(
+            u"hy_shangpin"_s, { { "userid", f.service.userid }, { "ming", u"洗车"_s } });
+        members::CardTypeForm type;
+        type.ming = counted ? u"计次卡"_s : u"储值卡"_s;
+        type.zhekou = type.jifen = false;
+        type.jici = counted;
+        type.chongzhi = !counted;
+        type.daoqi = true;
+        type.uses = u"10"_s;
+        type.price = u"99.5"_s;
+        type.countedGoods = { spid };
+        type.minimum = u"50"_s;
+        const members::CardTypeResult saved = members::addCardType(f.conn, f.service.userid, type);
+        QVERIFY2(saved.ok(), qPrintable(saved.refusal));
+        const members::DocKind docKind
+            = counted ? members::DocKind::Xuka : members::DocKind::Chongzhi;
+        const int counter = members::readCounter(f.conn, f.service.userid, docKind);
+
+        int posted = -1;
+        f.seams.scriptDialog([&](QDialog *d) {
+            if (auto *renewal = qobject_cast<CHyxukaDlg *>(d)) {
+                if (!renewal->initialise())
+                    return int(QDialog::Rejected);
+                f.seams.answer(platform::IdNo); // no receipt
+                renewal->OnOK();
+            } else if (auto *recharge = qobject_cast<CHychongzhiDlg *>(d)) {
+                if (!recharge->initialise())
+                    return int(QDialog::Rejected);
+                f.seams.answer(platform::IdNo);
+                recharge->OnOK();
+            }
+            posted = d->result();
+            return posted;
+        });
+
+        CHyxinxiDlg dlg(f.session());
+        dlg.m_strMode = u"add"_s;
+        QVERIFY(dlg.initialise());
+        dlg.m_cboLei->setCurrentIndex(dlg.m_cboLei->findText(type.ming));
+        dlg.OnSelchangeCategory();
+        dlg.m_edtKahao->setText(u"K100"_s);
+        dlg.m_edtMing->setText(u"张三"_s);
+        dlg.m_edtDianhua->setText(u"13900000100"_s);
+        dlg.m_dtpDaoqi->setDate(test::DeskFixture::Now.date().addYears(1));
+        dlg.OnOK();
+
+        QCOMPARE(posted, int(QDialog::Accepted));
+        const db::Recordset card = f.conn.GetRecordset(
+            db::Sql("select hyid,yufu,daoqi from hy_hy where bianhao='K100' and userid=?",
+                    { f.service.userid }));
+        QCOMPARE(card.decimal(u"yufu").toPlainText(), balance);
+        QCOMPARE(card.date(u"daoqi"), test::DeskFixture::Now.date().addYears(1));
+        const db::Recordset journal = f.conn.GetRecordset(
+            db::Sql("select lei,hyid,count(*) over () as n from hy_caiwumx where userid=?",
+                    { f.service.userid }));
+        QCOMPARE(journal.integer(u"n"), 1);
+        QCOMPARE(journal.text(u"lei"), kind);
+        QCOMPARE(journal.integer(u"hyid"), card.integer(u"hyid"));
+        QCOMPARE(members::readCounter(f.conn, f.service.userid, docKind), counter);
+    }
+};
+
+QTEST_MAIN(TestIssueCard)
+#include "tst_issuecard.moc"
