@@ -1,14 +1,16 @@
 // The member list: the newest 100 until it is widened, members kept whose card type or
 // salesperson is gone, the tree and the search replacing each other, the reminders' narrowing, the
-// delete rule with its right and the export's columns.
+// delete rule with its right, the export's columns, and the menu command with the card dialog.
 
 #include "tests/accounts/operatorfixture.h"
 
 #include "members/engine/memberlist.h"
 #include "members/windows/hyxinxidlg.h"
 #include "members/windows/hyxinxiview.h"
+#include "members/windows/registration.h"
 
 #include "foundation/ui/chaxundlg.h"
+#include "foundation/ui/commands.h"
 #include "foundation/util/decimal.h"
 
 #include <QComboBox>
@@ -139,6 +141,7 @@ class TestHyxinxiView : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void initTestCase() { members::registerWindows(); }
 
     // 120 members of two types: the opening shows the newest 100 in ascending order; a category,
     // a search and 显示全部 read all of them, and stay wide once cleared by the tree's root.
@@ -364,6 +367,33 @@ private slots:
         QCOMPARE(rows[2].value(6), u"0"_s);
         QCOMPARE(rows[2].value(11), u"是"_s);
         QCOMPARE(rows[2].value(12), QString());
+    }
+
+    // The menu command opens the list; 新增发卡 opens the card dialog to add, a double-click
+    // opens the row's card to edit.
+    void commandOpensTheListAndTheCardDialog()
+    {
+        F f;
+        const qint64 hyid = addMember(f, { u"1"_s, u"张三"_s, addType(f, u"金卡"_s) });
+        test::TestWorkspace w;
+        ui::findCommand(u"会员信息"_s).run(w);
+        QCOMPARE(w.views.size(), size_t(1));
+        auto *view = qobject_cast<CHyxinxiView *>(w.views.front().get());
+        QVERIFY(view);
+        QCOMPARE(view->m_tree->topLevelItem(0)->text(0), CHyxinxiView::AllCategories);
+        QVERIFY(treeItem(*view, u"金卡"_s));
+
+        QStringList opened;
+        const auto record = [&](QDialog *d) {
+            auto *dlg = qobject_cast<CHyxinxiDlg *>(d);
+            opened << dlg->m_strMode << dlg->m_strHyid;
+            return int(QDialog::Rejected);
+        };
+        f.seams.scriptDialog(record);
+        view->m_btnAdd->click();
+        f.seams.scriptDialog(record);
+        emit view->m_grid->cellDoubleClicked(0, 3);
+        QCOMPARE(opened, (QStringList { u"add"_s, QString(), u"edit"_s, QString::number(hyid) }));
     }
 };
 
