@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "hyleiview.h"
+#include "hyxinxiview.h"
 #include "hyxinxidlg.h"
 #include "hyxukadlg.h"
 
@@ -26,6 +27,7 @@ void registerWindows()
                           .caption = u"会员信息"_s,
                           .order = 10,
                           .picture = u"member"_s,
+                          .run = ui::openList<CHyxinxiView>,
                           .toolLabel = u"会员信息"_s,
                           .toolOrder = 0 });
     ui::registerCommand({ .popup = u"会员管理"_s,

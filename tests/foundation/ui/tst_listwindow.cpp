@@ -8,9 +8,9 @@
 #include "foundation/session/session.h"
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
+#include "tests/support/xlsxparts.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -95,14 +95,6 @@ QStringList column(const Grid *grid, int col)
     return texts;
 }
 
-QByteArray xlsxPart(const QString &path, const QString &name)
-{
-    QProcess unzip;
-    unzip.start(u"unzip"_s, { u"-p"_s, path, name });
-    unzip.waitForFinished();
-    return unzip.readAllStandardOutput();
-}
-
 // One cell of a sheet as the file holds it: its type ("s" a shared text, none a number), its
 // style's number format and its stored value.
 struct SheetCell
@@ -117,7 +109,7 @@ QList<QList<SheetCell>> sheetCells(const QString &path)
     // A style's number format: the built-in 0 (General) or one the workbook defines.
     QHash<QString, QString> formatCodes { { u"0"_s, u"General"_s } };
     QStringList styleFormats;
-    QXmlStreamReader styles(xlsxPart(path, u"xl/styles.xml"_s));
+    QXmlStreamReader styles(test::xlsxPart(path, u"xl/styles.xml"_s));
     bool inCellStyles = false;
     while (!styles.atEnd()) {
         styles.readNext();
@@ -134,7 +126,7 @@ QList<QList<SheetCell>> sheetCells(const QString &path)
             styleFormats << styles.attributes().value("numFmtId"_L1).toString();
     }
     QList<QList<SheetCell>> rows;
-    QXmlStreamReader sheet(xlsxPart(path, u"xl/worksheets/sheet1.xml"_s));
+    QXmlStreamReader sheet(test::xlsxPart(path, u"xl/worksheets/sheet1.xml"_s));
     while (!sheet.atEnd()) {
         sheet.readNext();
         if (!sheet.isStartElement())
@@ -157,12 +149,7 @@ QList<QList<SheetCell>> sheetCells(const QString &path)
 // The cells of the workbook's first sheet, row by row, as Excel would show them.
 QList<QStringList> readXlsx(const QString &path)
 {
-    QStringList shared;
-    QXmlStreamReader strings(xlsxPart(path, u"xl/sharedStrings.xml"_s));
-    while (!strings.atEnd()) {
-        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"t")
-            shared << strings.readElementText();
-    }
+    const QStringList shared = test::xlsxSharedStrings(path);
     QList<QStringList> rows;
     for (const QList<SheetCell> &cells : sheetCells(path)) {
         QStringList texts;

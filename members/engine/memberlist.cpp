@@ -1,0 +1,57 @@
+#include "memberlist.h"
+#include "topics.h"
+
+#include "foundation/db/transaction.h"
+
+namespace tavelro::members {
+
+db::Sql memberListSelect(qint64 userid, bool all)
+{
+    db::Sql sql("select a.hyid,b.ming as lei,a.bianhao,a.ming,a.dianhua,a.dizhi,a.chusheng,"
+                "a.jifen,a.yufu,a.xiaofei,b.daoqi as szdaoqi,a.daoqi,a.zuofei,c.ming as jingshou,"
+                "a.beizhu from ");
+    // The limit takes the newest members before any condition, so a condition narrows within
+    // them.
+    if (all)
+        sql += db::Sql("hy_hy a");
+    else
+        sql += db::Sql("(select * from hy_hy where userid=? order by hyid desc limit ?) a",
+                       { userid, NewestMembers });
+    return sql
+        + db::Sql(" left join hy_hylei b on b.lid=a.lid and b.userid=a.userid"
+                  " left join hy_yuangong c on c.ygid=a.ygid and c.userid=a.userid"
+                  " where a.userid=?",
+                  { userid });
+}
+
+db::Sql memberListOrder()
+{
+    return db::Sql(" order by a.hyid asc");
+}
+
+db::Sql memberCategoryCondition(const QString &category)
+{
+    return db::Sql(" and b.ming=?", { category });
+}
+
+QString deleteMember(db::Connection &conn, qint64 userid, qint64 hyid)
+{
+    db::Transaction transaction(conn);
+    // Journal rows, redemptions and open timed sessions would lose their member.
+    const db::Sql uses[] = {
+        db::Sql("select hyid from hy_caiwumx where hyid=? and userid=?", { hyid, userid }),
+        db::Sql("select hyid from hy_hyjifencl where hyid=? and userid=?", { hyid, userid }),
+        db::Sql("select hyid from hy_jishi where hyid=? and userid=? and jiesuan=0",
+                { hyid, userid }),
+    };
+    for (const db::Sql &use : uses) {
+        if (!conn.GetRecordset(use).isEmpty())
+            return kMemberInUse;
+    }
+    conn.ExecuteSql(db::Sql("delete from hy_hy where hyid=? and userid=?", { hyid, userid }));
+    conn.announce(topics::Members);
+    transaction.commit();
+    return {};
+}
+
+} // namespace tavelro::members

@@ -1,0 +1,269 @@
+#include "hyxinxiview.h"
+#include "hytixingdlg.h"
+#include "hyxinxidlg.h"
+
+#include "accounts/windows/rightchecks.h"
+#include "members/engine/memberlist.h"
+#include "members/engine/topics.h"
+
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/ui/guard.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace tavelro;
+using ui::Grid;
+
+namespace {
+
+const QString Title = QStringLiteral("会员信息");
+const QString Right = QStringLiteral("会员信息");
+
+// A switch as "是" or "否"; empty where the card type is gone.
+Grid::CellSource yesNo(const QString &column)
+{
+    return [column](const db::Recordset &rs) {
+        if (rs.isNull(column))
+            return QVariant();
+        return QVariant(rs.integer(column) == 0 ? QStringLiteral("否") : QStringLiteral("是"));
+    };
+}
+
+} // namespace
+
+CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
+    : ui::ListWindow(session, Title, Search | ShowAll | Export, parent)
+{
+    setButtonTexts(QStringLiteral("新增发卡"), QStringLiteral("编辑资料"),
+                   QStringLiteral("删除会员"));
+    watch({ members::topics::Members, members::topics::CardTypes });
+    connect(&session, &Session::changed, this, [this](const QStringList &changed) {
+        if (changed.contains(members::topics::CardTypes))
+            ui::guarded(this, [this] { FillTree(); });
+    });
+
+    // 显示全部 here also takes away the reminder's condition.
+    disconnect(m_btnShowAll, nullptr, this, nullptr);
+    connect(m_btnShowAll, &QPushButton::clicked, this, &CHyxinxiView::OnShowAll);
+
+    // The export moves into the import and export menu; importing comes later.
+    m_btnExport->hide();
+    m_btnImportExport = new QPushButton(QStringLiteral("▲导入与导出"), this);
+    m_mnuImportExport = new QMenu(this);
+    m_mnuImportExport->addAction(QStringLiteral("导出EXCEL"), this, &CHyxinxiView::OnExportExcel);
+    m_mnuImportExport->addAction(QStringLiteral("从EXCEL导入"))->setEnabled(false);
+    // Both menus open above their button.
+    auto popUpAbove = [](QPushButton *button, QMenu *menu) {
+        const QPoint corner = button->mapToGlobal(QPoint(0, 0));
+        menu->popup(corner - QPoint(0, menu->sizeHint().height()));
+    };
+    connect(m_btnImportExport, &QPushButton::clicked, this,
+            [=, this] { popUpAbove(m_btnImportExport, m_mnuImportExport); });
+
+    m_btnTixing = new QPushButton(QStringLiteral("▲会员提醒"), this);
+    m_mnuTixing = new QMenu(this);
+    const members::ShowMembers show = [this](const db::Sql &condition) { showReminder(condition); };
+    m_mnuTixing->addAction(QStringLiteral("生日提醒"), this, [this, show] {
+        ui::guarded(this, [&] {
+            members::runReminderCommand(this->session(), this, members::ReminderKind::Shengri,
+                                        show);
+        });
+    });
+    m_mnuTixing->addAction(QStringLiteral("到期提醒"), this, [this, show] {
+        ui::guarded(this, [&] {
+            members::runReminderCommand(this->session(), this, members::ReminderKind::Daoqi, show);
+        });
+    });
+    m_mnuTixing->addAction(QStringLiteral("过期提醒"), this, [this, show] {
+        ui::guarded(this, [&] { members::showExpiredCards(this->session(), this, show); });
+    });
+    connect(m_btnTixing, &QPushButton::clicked, this,
+            [=, this] { popUpAbove(m_btnTixing, m_mnuTixing); });
+    m_btnSendSms = new QPushButton(QStringLiteral("发送短信"), this);
+    m_btnSendSms->setEnabled(false);
+
+    m_stcNewest = new QLabel(
+        QStringLiteral("***提示:当会员超过100时,系统只显示后100,通过查询或显示全部可显示所有会员"),
+        this);
+    m_stcNewest->setPalette(m_stcHint->palette());
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setHeaderHidden(true);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &CHyxinxiView::OnTreeSelChanged);
+    m_btnToggleTree = new QPushButton(QStringLiteral("<-隐藏"), this);
+    connect(m_btnToggleTree, &QPushButton::clicked, this, &CHyxinxiView::OnToggleTree);
+    LayoutOwn();
+}
+
+bool CHyxinxiView::OnInitialUpdate()
+{
+    if (!ListWindow::OnInitialUpdate())
+        return false;
+    ui::guarded(this, [this] { FillTree(); });
+    // The reminders come once the list is on screen.
+    QTimer::singleShot(0, this, [this] {
+        ui::guarded(this, [this] {
+            members::runOpeningReminders(
+                session(), this, [this](const db::Sql &condition) { showReminder(condition); });
+        });
+    });
+    return true;
+}
+
+void CHyxinxiView::FillTree()
+{
+    m_tree->clear();
+    auto *root = new QTreeWidgetItem(m_tree, { AllCategories });
+    for (db::Recordset rs = m_conn.GetRecordset(db::Sql(
+             "select ming from hy_hylei where userid=? order by lid", { session().userid() }));
+         !rs.atEnd(); rs.next())
+        new QTreeWidgetItem(root, { rs.text(u"ming") });
+    root->setExpanded(true);
+}
+
+void CHyxinxiView::OnTreeSelChanged(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (!item->parent()) {
+        OnShowAll();
+        return;
+    }
+    // A category replaces a search, and the reverse; a reminder stays.
+    setCondition(members::memberCategoryCondition(item->text(0)));
+    RefreshGrid();
+}
+
+void CHyxinxiView::OnShowAll()
+{
+    m_bShowAll = true;
+    m_strTixing = {};
+    ListWindow::OnShowAll();
+}
+
+void CHyxinxiView::showReminder(const db::Sql &condition)
+{
+    m_strTixing = condition;
+    if (!condition.isEmpty())
+        m_bShowAll = true;
+    RefreshGrid();
+}
+
+void CHyxinxiView::OnToggleTree()
+{
+    m_bShowTree = !m_bShowTree;
+    m_tree->setVisible(m_bShowTree);
+    m_btnToggleTree->setText(m_bShowTree ? QStringLiteral("<-隐藏") : QStringLiteral("展开->"));
+    LayoutOwn();
+}
+
+void CHyxinxiView::resizeEvent(QResizeEvent *event)
+{
+    ListWindow::resizeEvent(event);
+    LayoutOwn();
+}
+
+void CHyxinxiView::LayoutOwn()
+{
+    if (!m_tree)
+        return;
+    const int W = width();
+    const int H = height();
+    const int x = W / 100;
+    const int y = H / 100;
+    m_stcNewest->setGeometry(30 * x, 11 * y, W / 2, 2 * y);
+    m_tree->setGeometry(2 * x, H / 7, W / 8, 75 * y);
+    if (m_bShowTree)
+        m_grid->setGeometry(15 * x, H / 7, W - 16 * x, 75 * y);
+    m_btnToggleTree->setGeometry(16 * x, H / 11, W / 15, 4 * y);
+    // The bottom row in the member list's own order.
+    QPushButton *row[] = { m_btnAdd,    m_btnEdit,    m_btnTixing,       m_btnSendSms,
+                           m_btnDelete, m_btnShowAll, m_btnImportExport, m_btnHelp };
+    for (int i = 0; i < 8; ++i)
+        row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);
+}
+
+bool CHyxinxiView::checkRecordRight()
+{
+    return accounts::checkDialogRight(session(), Right, this);
+}
+
+QList<ui::ListColumn> CHyxinxiView::columns() const
+{
+    const Qt::Alignment centre = Qt::AlignCenter;
+    return {
+        { QString(), 0, Grid::idField(QStringLiteral("hyid")) },
+        { QStringLiteral("会员类别"), 1200, Grid::field(QStringLiteral("lei")), centre },
+        { QStringLiteral("会员卡号"), 1500, Grid::field(QStringLiteral("bianhao")) },
+        { QStringLiteral("持卡人"), 1200, Grid::field(QStringLiteral("ming")), centre },
+        { QStringLiteral("联系电话"), 1200, Grid::field(QStringLiteral("dianhua")) },
+        { QStringLiteral("地址"), 1800, Grid::field(QStringLiteral("dizhi")) },
+        { QStringLiteral("出生日期"), 1000, Grid::dateField(QStringLiteral("chusheng")) },
+        { QStringLiteral("积分"), 1000, Grid::decimalField(QStringLiteral("jifen")), centre },
+        { QStringLiteral("卡内余额(次)"), 1000, Grid::decimalField(QStringLiteral("yufu")),
+          centre },
+        { QStringLiteral("消费金额(次)"), 1000, Grid::decimalField(QStringLiteral("xiaofei")),
+          centre },
+        { QStringLiteral("设置到期"), 800, yesNo(QStringLiteral("szdaoqi")), centre },
+        { QStringLiteral("到期日期"), 1000, Grid::dateField(QStringLiteral("daoqi")) },
+        { QStringLiteral("作废"), 500, yesNo(QStringLiteral("zuofei")), centre },
+        { QStringLiteral("经手人"), 1000, Grid::field(QStringLiteral("jingshou")), centre },
+        { QStringLiteral("备注"), 1500, Grid::field(QStringLiteral("beizhu")) },
+    };
+}
+
+db::Sql CHyxinxiView::selectPart() const
+{
+    // A category or a search reads all members, and keeps reading them after it is cleared.
+    return members::memberListSelect(session().userid(), m_bShowAll || !condition().isEmpty());
+}
+
+db::Sql CHyxinxiView::orderPart() const
+{
+    // The reminder narrows after the category or search.
+    return m_strTixing + members::memberListOrder();
+}
+
+void CHyxinxiView::addRecord()
+{
+    // The dialog stays open for the next card; each one shows from its announcement.
+    CHyxinxiDlg dlg(session(), this);
+    dlg.m_strMode = QStringLiteral("add");
+    platform::runDialog(&dlg);
+}
+
+bool CHyxinxiView::editRecord(const QString &key)
+{
+    CHyxinxiDlg dlg(session(), this);
+    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_strHyid = key;
+    return platform::runDialog(&dlg) == QDialog::Accepted;
+}
+
+QString CHyxinxiView::deleteQuestion() const
+{
+    return QStringLiteral("确定要删除会员:");
+}
+
+QString CHyxinxiView::deleteRecord(const QString &key)
+{
+    return members::deleteMember(m_conn, session().userid(), key.toLongLong());
+}
+
+QString CHyxinxiView::searchKind() const
+{
+    return QStringLiteral("会员信息查询");
+}
+
+QList<ui::ExportColumn> CHyxinxiView::exportColumns() const
+{
+    // The export names two columns otherwise than the grid does.
+    QList<ui::ExportColumn> result = ListWindow::exportColumns();
+    result[1].header = QStringLiteral("会员编号");
+    result[8].header = QStringLiteral("消费余额(次)");
+    return result;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The member list "会员信息": the account's member cards beside the tree of their card types,
+// only the 100 newest until the operator picks a category, searches, presses "显示全部" or a
+// reminder narrows it. Cards are issued and edited through the member card dialog; deleting one
+// takes the right 会员信息 and is refused while anything names the member.
+
+#include "foundation/ui/listwindow.h"
+
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CHyxinxiView : public tavelro::ui::ListWindow
+{
+    Q_OBJECT
+public:
+    explicit CHyxinxiView(tavelro::Session &session, QWidget *parent = nullptr);
+
+    static inline const QString AllCategories = QStringLiteral("全部类别");
+
+    // The list's opening and then the tree of card types.
+    bool OnInitialUpdate();
+    void FillTree();
+
+    // The reminders narrow the list by their condition (an empty one takes it away again), on
+    // top of the category or search.
+    void showReminder(const tavelro::db::Sql &condition);
+
+    void OnShowAll(); // clears the category or search and the reminder
+    void OnTreeSelChanged(QTreeWidgetItem *item);
+    void OnToggleTree();
+
+    bool m_bShowAll = false; // all members, not only the newest
+    bool m_bShowTree = true;
+    tavelro::db::Sql m_strTixing; // the reminder's condition
+
+    QTreeWidget *m_tree = nullptr;
+    QPushButton *m_btnToggleTree = nullptr;
+    QPushButton *m_btnSendSms = nullptr; // 发送短信: disabled until messages can be sent
+    QPushButton *m_btnImportExport = nullptr; // ▲导入与导出
+    QPushButton *m_btnTixing = nullptr; // ▲会员提醒
+    QMenu *m_mnuTixing = nullptr;
+    QMenu *m_mnuImportExport = nullptr;
+    QLabel *m_stcNewest = nullptr;
+
+protected:
+    bool checkRecordRight() override;
+    QList<tavelro::ui::ListColumn> columns() const override;
+    tavelro::db::Sql selectPart() const override;
+    tavelro::db::Sql orderPart() const override;
+    void addRecord() override;
+    bool editRecord(const QString &key) override;
+    QString deleteQuestion() const override;
+    int nameColumn() const override { return 4; }
+    QString deleteRecord(const QString &key) override;
+    QString searchKind() const override;
+    QList<tavelro::ui::ExportColumn> exportColumns() const override;
+    int helpTopic() const override { return 9; }
+
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void LayoutOwn();
+};

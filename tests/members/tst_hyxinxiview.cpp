@@ -1,0 +1,431 @@
+// The member list: the newest 100 until it is widened, members kept whose card type or
+// salesperson is gone, the tree and the search replacing each other, the reminders' narrowing, the
+// delete rule with its right, the export's columns, and the menu command with the card dialog.
+
+#include "tests/accounts/operatorfixture.h"
+#include "tests/support/xlsxparts.h"
+
+#include "members/engine/memberlist.h"
+#include "members/engine/reminders.h"
+#include "members/windows/hytixingdlg.h"
+#include "members/windows/hyxinxidlg.h"
+#include "members/windows/hyxinxiview.h"
+#include "members/windows/registration.h"
+
+#include "foundation/ui/chaxundlg.h"
+#include "foundation/ui/commands.h"
+#include "foundation/util/decimal.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using F = test::OperatorFixture;
+
+qint64 addType(F &f, const QString &ming, int daoqi = 0)
+{
+    return f.conn.Insert(u"hy_hylei"_s,
+                         { { "userid", f.service.userid }, { "ming", ming }, { "daoqi", daoqi } });
+}
+
+struct Member
+{
+    QString bianhao;
+    QString ming;
+    qint64 lid = 0;
+    qint64 ygid = 0; // 0: no salesperson
+    int jifen = 0;
+    int zuofei = 0;
+};
+
+qint64 addMember(F &f, const Member &m)
+{
+    db::Connection::Values values { { "userid", f.service.userid },
+                                    { "bianhao", m.bianhao },
+                                    { "ming", m.ming },
+                                    { "lid", m.lid },
+                                    { "jifen", QVariant::fromValue(Decimal::fromInt(m.jifen)) },
+                                    { "yufu", QVariant::fromValue(*Decimal::parse(u"5.5"_s)) },
+                                    { "zuofei", m.zuofei },
+                                    { "daoqi", QDate(2030, 1, 31) } };
+    if (m.ygid)
+        values.emplace_back("ygid", m.ygid);
+    return f.conn.Insert(u"hy_hy"_s, values);
+}
+
+// The column of the card numbers, top to bottom.
+QStringList cardNumbers(const CHyxinxiView &view)
+{
+    QStringList texts;
+    for (int r = 0; r < view.m_grid->rowCount(); ++r)
+        texts << view.m_grid->text(r, 3);
+    return texts;
+}
+
+QStringList cells(const CHyxinxiView &view, int r)
+{
+    QStringList texts;
+    for (int c = 2; c < view.m_grid->columnCount(); ++c)
+        texts << view.m_grid->text(r, c);
+    return texts;
+}
+
+QTreeWidgetItem *treeItem(const CHyxinxiView &view, const QString &text)
+{
+    return view.m_tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+}
+
+// A search typed into the query dialog as the operator does it.
+void scriptSearch(F &f, const QString &condition, const QString &value)
+{
+    f.seams.scriptDialog([=](QDialog *d) {
+        auto *dlg = qobject_cast<CChaxunDlg *>(d);
+        if (!dlg || !dlg->initialise())
+            return int(QDialog::Rejected);
+        dlg->m_cboCondition->setCurrentText(condition);
+        dlg->m_edtValue->setText(value);
+        dlg->OnOK();
+        return dlg->result();
+    });
+}
+
+// The first sheet's rows as texts; a cell left out or empty reads as an empty text.
+QList<QStringList> sheetRows(const QString &path)
+{
+    const QStringList shared = test::xlsxSharedStrings(path);
+    QList<QStringList> rows;
+    QXmlStreamReader sheet(test::xlsxPart(path, u"xl/worksheets/sheet1.xml"_s));
+    while (!sheet.atEnd()) {
+        if (sheet.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (sheet.name() == u"row") {
+            rows.append(QStringList());
+        } else if (sheet.name() == u"c") {
+            // The column letter of the reference places the cell.
+            const int col = sheet.attributes().value("r"_L1).at(0).unicode() - 'A';
+            const bool isShared = sheet.attributes().value("t"_L1) == u"s";
+            QString value;
+            if (sheet.readNextStartElement())
+                value = sheet.readElementText();
+            while (rows.last().size() < col)
+                rows.last() << QString();
+            rows.last() << (isShared ? shared.value(value.toInt()) : value);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestHyxinxiView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+    void initTestCase() { members::registerWindows(); }
+
+    // 120 members of two types: the opening shows the newest 100 in ascending order; a category,
+    // a search and 显示全部 read all of them, and stay wide once cleared by the tree's root.
+    void newestHundredUntilWidened_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("opening") << QString() << 100 << u"m021"_s << u"m120"_s;
+        QTest::newRow("显示全部") << u"all"_s << 120 << u"m001"_s << u"m120"_s;
+        QTest::newRow("category") << u"category"_s << 60 << u"m002"_s << u"m120"_s;
+        QTest::newRow("search") << u"search"_s << 9 << u"m001"_s << u"m009"_s;
+        QTest::newRow("category, then the root") << u"root"_s << 120 << u"m001"_s << u"m120"_s;
+    }
+    void newestHundredUntilWidened()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, rows);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        F f;
+        const qint64 gold = addType(f, u"金卡"_s);
+        const qint64 silver = addType(f, u"银卡"_s);
+        for (int i = 1; i <= 120; ++i)
+            addMember(f, { u"m%1"_s.arg(i, 3, 10, QChar(u'0')), u"会员"_s, i % 2 ? silver : gold });
+        CHyxinxiView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+
+        if (action == u"all")
+            view.m_btnShowAll->click();
+        if (action == u"category" || action == u"root")
+            view.OnTreeSelChanged(treeItem(view, u"金卡"_s));
+        if (action == u"root")
+            view.OnTreeSelChanged(treeItem(view, CHyxinxiView::AllCategories));
+        if (action == u"search") {
+            scriptSearch(f, u"按照卡号(编号)查找"_s, u"m00"_s);
+            view.OnSearch();
+        }
+        const QStringList numbers = cardNumbers(view);
+        QCOMPARE(numbers.size(), rows);
+        QCOMPARE(numbers.first(), first);
+        QCOMPARE(numbers.last(), last);
+        QCOMPARE(view.m_grid->text(0, 0), u"1"_s);
+    }
+
+    // A member without a salesperson and one whose salesperson or card type was deleted stay
+    // listed with empty cells; another account's member is not.
+    void membersKeepTheirRowWhenNamesAreGone()
+    {
+        F f;
+        const qint64 gold = addType(f, u"金卡"_s, 1);
+        const qint64 gone = addType(f, u"旧卡"_s);
+        const qint64 seller = f.conn.Insert(
+            u"hy_yuangong"_s,
+            { { "userid", f.service.userid }, { "bianhao", u"9"_s }, { "ming", u"离职"_s } });
+        addMember(f, { u"a1"_s, u"张三"_s, gold, f.operatorYgid, 12 });
+        addMember(f, { u"a2"_s, u"李四"_s, gold, seller, 0, 1 });
+        addMember(f, { u"a3"_s, u"王五"_s, gone });
+        f.conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { seller }));
+        f.conn.ExecuteSql(db::Sql("delete from hy_hylei where lid=?", { gone }));
+        const qint64 other = f.service.addAccount(u"other"_s, u"13900000000"_s);
+        f.conn.Insert(u"hy_hy"_s, { { "userid", other }, { "bianhao", u"x1"_s } });
+
+        CHyxinxiView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+        QCOMPARE(cardNumbers(view), (QStringList { u"a1"_s, u"a2"_s, u"a3"_s }));
+        const QString expiry = u"2030-01-31"_s;
+        QCOMPARE(cells(view, 0),
+                 (QStringList { u"金卡"_s,
+                                u"a1"_s,
+                                u"张三"_s,
+                                {},
+                                {},
+                                {},
+                                u"12"_s,
+                                u"5.5"_s,
+                                u"0"_s,
+                                u"是"_s,
+                                expiry,
+                                u"否"_s,
+                                u"营业员"_s,
+                                {} }));
+        QCOMPARE(cells(view, 1),
+                 (QStringList { u"金卡"_s,
+                                u"a2"_s,
+                                u"李四"_s,
+                                {},
+                                {},
+                                {},
+                                u"0"_s,
+                                u"5.5"_s,
+                                u"0"_s,
+                                u"是"_s,
+                                expiry,
+                                u"是"_s,
+                                {},
+                                {} }));
+        QCOMPARE(cells(view, 2),
+                 (QStringList { {},
+                                u"a3"_s,
+                                u"王五"_s,
+                                {},
+                                {},
+                                {},
+                                u"0"_s,
+                                u"5.5"_s,
+                                u"0"_s,
+                                {},
+                                expiry,
+                                u"否"_s,
+                                {},
+                                {} }));
+    }
+
+    // A category and a search replace each other; a quote in the searched text is searched for.
+    // A reminder narrows on top of either and stays until it is cleared or 显示全部.
+    void treeSearchAndReminderCombine()
+    {
+        F f;
+        const qint64 gold = addType(f, u"金卡"_s);
+        const qint64 silver = addType(f, u"银卡"_s);
+        addMember(f, { u"1"_s, u"O'Neil"_s, gold });
+        addMember(f, { u"2"_s, u"O'Neil"_s, silver, 0, 0, 1 });
+        addMember(f, { u"3"_s, u"ONeil"_s, gold, 0, 0, 1 });
+        CHyxinxiView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+
+        view.OnTreeSelChanged(treeItem(view, u"金卡"_s));
+        QCOMPARE(cardNumbers(view), (QStringList { u"1"_s, u"3"_s }));
+        scriptSearch(f, u"按照持卡人查找"_s, u"O'N"_s);
+        view.OnSearch();
+        QCOMPARE(cardNumbers(view), (QStringList { u"1"_s, u"2"_s }));
+
+        view.showReminder(db::Sql(" and a.zuofei=1"));
+        QCOMPARE(cardNumbers(view), (QStringList { u"2"_s }));
+        view.OnTreeSelChanged(treeItem(view, u"金卡"_s));
+        QCOMPARE(cardNumbers(view), (QStringList { u"3"_s }));
+        view.showReminder({});
+        QCOMPARE(cardNumbers(view), (QStringList { u"1"_s, u"3"_s }));
+
+        view.showReminder(db::Sql(" and a.zuofei=1"));
+        view.m_btnShowAll->click();
+        QCOMPARE(cardNumbers(view), (QStringList { u"1"_s, u"2"_s, u"3"_s }));
+    }
+
+    // Deleting takes 会员信息 at the click and is refused while the journal, a redemption or an
+    // open timed session names the member; a settled session does not hold it.
+    void deleteKeepsMembersThatAreNamed_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("deleted");
+        const QString question = u"确定要删除会员:张三?"_s;
+        QTest::newRow("free") << F::Administrator << QString() << QStringList { question } << true;
+        QTest::newRow("journal row") << F::Administrator << u"hy_caiwumx"_s
+                                     << QStringList { question, members::kMemberInUse } << false;
+        QTest::newRow("redemption") << F::Administrator << u"hy_hyjifencl"_s
+                                    << QStringList { question, members::kMemberInUse } << false;
+        QTest::newRow("open timed session")
+            << F::Administrator << u"open"_s << QStringList { question, members::kMemberInUse }
+            << false;
+        QTest::newRow("settled timed session")
+            << F::Administrator << u"settled"_s << QStringList { question } << true;
+        QTest::newRow("without the right")
+            << F::Ordinary << QString() << QStringList { u"对不起您没有此权限!"_s } << false;
+    }
+    // The list's own reminders: at opening a near birthday is counted and 查看 lists its member;
+    // 过期提醒 from ▲会员提醒 lists the expired cards; 显示全部 takes the reminder away.
+    void remindersNarrowTheList()
+    {
+        F f;
+        f.seams.fixClock(QDateTime(QDate(2026, 12, 28), QTime(9, 0)));
+        const qint64 lid = addType(f, u"年卡"_s, 1);
+        const qint64 born = addMember(f, { u"b01"_s, u"寿星"_s, lid });
+        f.conn.ExecuteSql(
+            db::Sql("update hy_hy set chusheng=? where hyid=?", { QDate(1990, 1, 2), born }));
+        const qint64 expired = addMember(f, { u"e01"_s, u"过期"_s, lid });
+        f.conn.ExecuteSql(
+            db::Sql("update hy_hy set daoqi=? where hyid=?", { QDate(2026, 12, 1), expired }));
+        addMember(f, { u"n01"_s, u"平常"_s, lid });
+        members::saveReminderSetting(f.conn, f.service.userid, members::ReminderKind::Shengri,
+                                     { u"前"_s, 7 });
+
+        QString shown;
+        f.seams.scriptDialog([&](QDialog *d) {
+            auto *dlg = qobject_cast<CHytixingDlg *>(d);
+            if (!dlg || !dlg->initialise())
+                return int(QDialog::Rejected);
+            shown = dlg->m_lblText->text();
+            return int(QDialog::Accepted); // 查看
+        });
+        CHyxinxiView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+        QTRY_COMPARE(cardNumbers(view), QStringList { u"b01"_s });
+        QCOMPARE(shown, u"7天以内有1名会员即将过生日!"_s);
+
+        const QList<QAction *> actions = view.m_mnuTixing->actions();
+        QCOMPARE(actions.size(), 3);
+        actions.at(2)->trigger(); // 过期提醒
+        QCOMPARE(cardNumbers(view), QStringList { u"e01"_s });
+        view.m_btnShowAll->click();
+        QCOMPARE(cardNumbers(view), (QStringList { u"b01"_s, u"e01"_s, u"n01"_s }));
+    }
+
+    void deleteKeepsMembersThatAreNamed()
+    {
+        QFETCH(QString, level);
+        QFETCH(QString, use);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, deleted);
+        F f;
+        const qint64 hyid = addMember(f, { u"1"_s, u"张三"_s, addType(f, u"金卡"_s) });
+        const qint64 userid = f.service.userid;
+        if (use == u"open" || use == u"settled")
+            f.conn.Insert(
+                u"hy_jishi"_s,
+                { { "userid", userid }, { "hyid", hyid }, { "jiesuan", use == u"open" ? 0 : 1 } });
+        else if (!use.isEmpty())
+            f.conn.Insert(use, { { "userid", userid }, { "hyid", hyid } });
+        f.logIn(level);
+        f.setRight(u"会员信息"_s, 0);
+        CHyxinxiView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+
+        f.seams.answer(platform::IdYes);
+        view.OnDelete();
+        QCOMPARE(f.seams.texts(), texts);
+        const bool gone
+            = f.conn.GetRecordset(db::Sql("select hyid from hy_hy where hyid=?", { hyid }))
+                  .isEmpty();
+        QCOMPARE(gone, deleted);
+        QCOMPARE(view.m_grid->text(0, 3), deleted ? QString() : u"1"_s);
+    }
+
+    // The export: its own two headers, the rows as the list reads them now, flags as 是 or 否 and
+    // a missing salesperson as an empty cell.
+    void exportWritesTheFourteenColumns()
+    {
+        F f;
+        f.logIn(F::Administrator);
+        const qint64 gold = addType(f, u"金卡"_s);
+        addMember(f, { u"b'1"_s, u"张三"_s, gold, f.operatorYgid, 3 });
+        addMember(f, { u"b2"_s, u"李四"_s, gold, 0, 0, 1 });
+        CHyxinxiView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+        view.m_btnShowAll->click();
+
+        const QString path = view.exportExcel();
+        QVERIFY(!path.isEmpty());
+        const QList<QStringList> rows = sheetRows(path);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0],
+                 (QStringList { u"会员类别"_s, u"会员编号"_s, u"持卡人"_s, u"联系电话"_s, u"地址"_s,
+                                u"出生日期"_s, u"积分"_s, u"卡内余额(次)"_s, u"消费余额(次)"_s,
+                                u"设置到期"_s, u"到期日期"_s, u"作废"_s, u"经手人"_s, u"备注"_s }));
+        QCOMPARE(rows[1].mid(0, 3), (QStringList { u"金卡"_s, u"b'1"_s, u"张三"_s }));
+        QCOMPARE(rows[1].mid(6, 4), (QStringList { u"3"_s, u"5.5"_s, u"0"_s, u"否"_s }));
+        QCOMPARE(rows[1].mid(11, 2), (QStringList { u"否"_s, u"营业员"_s }));
+        QCOMPARE(rows[2].value(6), u"0"_s);
+        QCOMPARE(rows[2].value(11), u"是"_s);
+        QCOMPARE(rows[2].value(12), QString());
+    }
+
+    // The menu command opens the list; 新增发卡 opens the card dialog to add, a double-click
+    // opens the row's card to edit.
+    void commandOpensTheListAndTheCardDialog()
+    {
+        F f;
+        const qint64 hyid = addMember(f, { u"1"_s, u"张三"_s, addType(f, u"金卡"_s) });
+        test::TestWorkspace w;
+        ui::findCommand(u"会员信息"_s).run(w);
+        QCOMPARE(w.views.size(), size_t(1));
+        auto *view = qobject_cast<CHyxinxiView *>(w.views.front().get());
+        QVERIFY(view);
+        QCOMPARE(view->m_tree->topLevelItem(0)->text(0), CHyxinxiView::AllCategories);
+        QVERIFY(treeItem(*view, u"金卡"_s));
+
+        QStringList opened;
+        const auto record = [&](QDialog *d) {
+            auto *dlg = qobject_cast<CHyxinxiDlg *>(d);
+            opened << dlg->m_strMode << dlg->m_strHyid;
+            return int(QDialog::Rejected);
+        };
+        f.seams.scriptDialog(record);
+        view->m_btnAdd->click();
+        f.seams.scriptDialog(record);
+        emit view->m_grid->cellDoubleClicked(0, 3);
+        QCOMPARE(opened, (QStringList { u"add"_s, QString(), u"edit"_s, QString::number(hyid) }));
+    }
+};
+
+QTEST_MAIN(TestHyxinxiView)
+#include "tst_hyxinxiview.moc"
