@@ -155,9 +155,11 @@ protected:
     virtual int helpTopic() const = 0;
 
     void resizeEvent(QResizeEvent *event) override;
+    // Places the controls in hundredths of the client area; a list with controls of its own
+    // places them after the base.
+    virtual void Layout();
 
 private:
-    void Layout();
     void FillGrid();
     void closeFrame();
 

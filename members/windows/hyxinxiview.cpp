@@ -96,7 +96,7 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
     connect(m_tree, &QTreeWidget::itemClicked, this, &CHyxinxiView::OnTreeSelChanged);
     m_btnToggleTree = new QPushButton(QStringLiteral("<-隐藏"), this);
     connect(m_btnToggleTree, &QPushButton::clicked, this, &CHyxinxiView::OnToggleTree);
-    LayoutOwn();
+    Layout();
 }
 
 bool CHyxinxiView::OnInitialUpdate()
@@ -158,17 +158,12 @@ void CHyxinxiView::OnToggleTree()
     m_bShowTree = !m_bShowTree;
     m_tree->setVisible(m_bShowTree);
     m_btnToggleTree->setText(m_bShowTree ? QStringLiteral("<-隐藏") : QStringLiteral("展开->"));
-    LayoutOwn();
+    Layout();
 }
 
-void CHyxinxiView::resizeEvent(QResizeEvent *event)
+void CHyxinxiView::Layout()
 {
-    ListWindow::resizeEvent(event);
-    LayoutOwn();
-}
-
-void CHyxinxiView::LayoutOwn()
-{
+    ListWindow::Layout();
     if (!m_tree)
         return;
     const int W = width();

@@ -57,8 +57,7 @@ protected:
     QList<tavelro::ui::ExportColumn> exportColumns() const override;
     int helpTopic() const override { return 9; }
 
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void LayoutOwn();
+    void Layout() override;
 };

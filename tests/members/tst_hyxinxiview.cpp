@@ -340,6 +340,26 @@ private slots:
         QCOMPARE(cardNumbers(view), (QStringList { u"b01"_s, u"e01"_s, u"n01"_s }));
     }
 
+    // The tree beside the grid and the bottom row in the list's own order, also after the base
+    // laid out its controls when the list opened, and after hiding the tree.
+    void controlsKeepTheirPlaces()
+    {
+        F f;
+        CHyxinxiView view(theApp.m_session);
+        view.resize(1000, 700);
+        QVERIFY(view.OnInitialUpdate());
+        QVERIFY(!view.m_grid->geometry().intersects(view.m_tree->geometry()));
+        const QList<QPushButton *> row { view.m_btnAdd,          view.m_btnEdit,
+                                         view.m_btnTixing,       view.m_btnSendSms,
+                                         view.m_btnDelete,       view.m_btnShowAll,
+                                         view.m_btnImportExport, view.m_btnHelp };
+        for (int i = 1; i < row.size(); ++i)
+            QVERIFY2(row[i - 1]->geometry().right() < row[i]->geometry().left(),
+                     qPrintable(row[i]->text()));
+        view.OnToggleTree();
+        QCOMPARE(view.m_grid->geometry().left(), 10);
+    }
+
     void deleteKeepsMembersThatAreNamed()
     {
         QFETCH(QString, level);
