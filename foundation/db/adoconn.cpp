@@ -138,7 +138,7 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         return false;
     }
     db.setDatabaseName(sqliteUri(path));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=60000"));
     if (!db.open()) {
         qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
         return false;

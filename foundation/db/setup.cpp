@@ -74,7 +74,7 @@ public:
             cause = QStringLiteral("not a database file");
         } else {
             db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
             if (!db.open()) {
                 cause = db.lastError().text();
             } else {
@@ -210,7 +210,7 @@ private:
             name = QStringLiteral("tavelro-merge-%1").arg(++counter);
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
             if ((!create && !looksLikeDatabase(path)) || !db.open()) {
                 qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
                 db = QSqlDatabase();
