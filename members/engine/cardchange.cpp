@@ -1,8 +1,10 @@
 #include "cardchange.h"
 #include "topics.h"
 
+#include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
+#include "foundation/platform/clock.h"
 
 namespace tavelro::members {
 
@@ -16,14 +18,24 @@ db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid)
         + db::Sql::forUpdate());
 }
 
-void postCardChange(db::Connection &conn, qint64 userid, const JournalEntry &entry,
-                    const std::optional<QDate> &expiry)
+Decimal cardChangeFor(db::Connection &conn, qint64 userid, const QString &group,
+                      const CardType &type, const db::Recordset &member, Decimal amount)
 {
+    const bool replaces = expiryPassed(type, member.date(u"daoqi"), platform::today())
+        && accounts::optionOn(conn, userid, group, QStringLiteral("到期不累计"));
+    return replaces ? amount - member.decimal(u"yufu") : amount;
+}
+
+void postCardChange(db::Connection &conn, qint64 userid, JournalEntry entry, const CardType &type,
+                    const db::Recordset &member, const QDate &expiry)
+{
+    if (type.daoqi)
+        entry.previousExpiry = member.date(u"daoqi");
     writeJournal(conn, userid, entry);
     db::Sql update("update hy_hy set yufu=yufu+?",
                    { QVariant::fromValue(entry.balanceChange.value_or(Decimal())) });
-    if (expiry)
-        update = update + db::Sql(",daoqi=?", { *expiry });
+    if (type.daoqi)
+        update = update + db::Sql(",daoqi=?", { expiry });
     conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { entry.hyid, userid }));
     conn.announce(topics::Members);
 }

@@ -4,6 +4,7 @@
 // card had before. The postings and voids of the member operations run these inside their own
 // transaction (each throws DbError outside one).
 
+#include "cardtypes.h"
 #include "docnumbers.h"
 #include "journal.h"
 
@@ -18,10 +19,17 @@ namespace tavelro::members {
 // ends so that what is read here is what the update changes. Empty for another account's member.
 db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid);
 
-// Writes the journal row, whose balanceChange is added to the member's balance; `expiry`, when
-// given, becomes the card's expiry (the row's previousExpiry keeps the one before).
-void postCardChange(db::Connection &conn, qint64 userid, const JournalEntry &entry,
-                    const std::optional<QDate> &expiry);
+// What putting `amount` on the locked member's card changes: the amount added, or, when the
+// group's option 到期不累计 is on and the card is expired today, the amount in place of what the
+// card held.
+Decimal cardChangeFor(db::Connection &conn, qint64 userid, const QString &group,
+                      const CardType &type, const db::Recordset &member, Decimal amount);
+
+// Writes the journal row, whose balanceChange is added to the member's balance. A type with
+// validity gets `expiry`, the row keeping the one before; any other type keeps whatever date its
+// cards hold.
+void postCardChange(db::Connection &conn, qint64 userid, JournalEntry entry, const CardType &type,
+                    const db::Recordset &member, const QDate &expiry);
 
 // What a journalled operation of the kind changed; nothing when the account has no such row.
 // A row from before the journal kept the change reads as its mingxi added, expiry untouched.

@@ -4,6 +4,7 @@
 // switch and message stock, and queued for the service, which delivers it and keeps the stock.
 // Database failures are thrown as DbError; the window shows them and queues nothing.
 
+#include "foundation/db/dberror.h"
 #include "foundation/util/decimal.h"
 
 #include <QDate>
@@ -149,5 +150,20 @@ Notice::Outcome noticeGate(db::Connection &conn, qint64 userid);
 // when it delivers. The row is one insert: on a connection inside a transaction it lands or goes
 // with that transaction.
 qint64 queueNotice(db::Connection &conn, qint64 userid, const Notice &notice);
+
+// After a posting's commit: builds the notice and queues it when it is ready. A database failure
+// is returned as text and leaves the posting standing.
+template<typename Values>
+QString queueNoticeAfterCommit(db::Connection &conn, qint64 userid, const Values &values,
+                               Notice &notice)
+{
+    try {
+        notice = buildNotice(conn, userid, values);
+        queueNotice(conn, userid, notice);
+    } catch (const db::DbError &e) {
+        return e.description();
+    }
+    return {};
+}
 
 } // namespace tavelro::members

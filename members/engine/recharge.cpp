@@ -6,7 +6,6 @@
 
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
-#include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 
@@ -46,15 +45,10 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
         return refuse(kRechargeZero);
     if (const std::optional<QString> refusal = rechargeRefusal(*type, request.cash))
         return refuse(*refusal);
-    const QDate today = platform::today();
-    if (type->daoqi && !expiryAcceptable(request.expiry, today))
+    if (type->daoqi && !expiryAcceptable(request.expiry, platform::today()))
         return refuse(kExpiryNotAfterToday);
 
-    const Decimal before = member.decimal(u"yufu");
-    const QDate expiryBefore = member.date(u"daoqi");
-    const bool dropsBalance = expiryPassed(*type, expiryBefore, today)
-        && accounts::optionOn(conn, userid, kGroup, u"到期不累计"_s);
-    const Decimal change = dropsBalance ? request.amount - before : request.amount;
+    const Decimal change = cardChangeFor(conn, userid, kGroup, *type, member, request.amount);
 
     JournalEntry entry;
     entry.hyid = request.hyid;
@@ -66,32 +60,24 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
     entry.mingxi = request.amount;
     entry.beizhu = request.beizhu;
     entry.balanceChange = change;
-    if (type->daoqi)
-        entry.previousExpiry = expiryBefore;
-    postCardChange(conn, userid, entry,
-                   type->daoqi ? std::optional<QDate>(request.expiry) : std::nullopt);
+    postCardChange(conn, userid, entry, *type, member, request.expiry);
     transaction.commit();
 
     result.bianhao = entry.bianhao;
-    result.balance = before + change;
+    result.balance = member.decimal(u"yufu") + change;
     if (type->daoqi)
         result.expiry = request.expiry;
 
-    try {
-        ChongzhiNotice n;
-        n.phone = member.text(u"dianhua");
-        n.bianhao = result.bianhao;
-        n.holder = member.text(u"ming");
-        n.credited = request.amount.toPlainText();
-        n.cash = request.cash.toPlainText();
-        n.balance = result.balance.toPlainText();
-        n.store = request.store;
-        n.expiry = result.expiry;
-        result.notice = buildNotice(conn, userid, n);
-        queueNotice(conn, userid, result.notice);
-    } catch (const db::DbError &e) {
-        result.noticeError = e.description();
-    }
+    ChongzhiNotice n;
+    n.phone = member.text(u"dianhua");
+    n.bianhao = result.bianhao;
+    n.holder = member.text(u"ming");
+    n.credited = request.amount.toPlainText();
+    n.cash = request.cash.toPlainText();
+    n.balance = result.balance.toPlainText();
+    n.store = request.store;
+    n.expiry = result.expiry;
+    result.noticeError = queueNoticeAfterCommit(conn, userid, n, result.notice);
     return result;
 }
 

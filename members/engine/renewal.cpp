@@ -5,7 +5,6 @@
 
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
-#include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 
@@ -49,8 +48,7 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
         return refuse(kRenewalNotCounted, RenewalField::None);
     if (const std::optional<QString> refusal = renewalRefusal(*type))
         return refuse(*refusal, RenewalField::None);
-    const QDate today = platform::today();
-    if (type->daoqi && !expiryAcceptable(request.expiry, today))
+    if (type->daoqi && !expiryAcceptable(request.expiry, platform::today()))
         return refuse(kExpiryNotAfterToday, RenewalField::Expiry);
     if (request.amount.isZero())
         return refuse(kRenewalZero, RenewalField::Amount);
@@ -58,11 +56,7 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
     if (!counted)
         return refuse(kRenewalNoCountedRow, RenewalField::None);
 
-    const Decimal before = member.decimal(u"yufu");
-    const QDate expiryBefore = member.date(u"daoqi");
-    const bool dropsUses = expiryPassed(*type, expiryBefore, today)
-        && accounts::optionOn(conn, userid, kGroup, u"到期不累计"_s);
-    const Decimal change = dropsUses ? counted->shu - before : counted->shu;
+    const Decimal change = cardChangeFor(conn, userid, kGroup, *type, member, counted->shu);
 
     JournalEntry entry;
     entry.hyid = request.hyid;
@@ -74,33 +68,24 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
     entry.mingxi = counted->shu;
     entry.beizhu = request.beizhu;
     entry.balanceChange = change;
-    if (type->daoqi)
-        entry.previousExpiry = expiryBefore;
-    // A type without validity keeps whatever date its cards hold.
-    postCardChange(conn, userid, entry,
-                   type->daoqi ? std::optional<QDate>(request.expiry) : std::nullopt);
+    postCardChange(conn, userid, entry, *type, member, request.expiry);
     transaction.commit();
 
     result.bianhao = entry.bianhao;
     result.uses = counted->shu;
-    result.remaining = before + change;
+    result.remaining = member.decimal(u"yufu") + change;
     if (type->daoqi)
         result.expiry = request.expiry;
 
-    try {
-        XukaNotice n;
-        n.phone = member.text(u"dianhua");
-        n.bianhao = result.bianhao;
-        n.hyid = request.hyid;
-        n.holder = member.text(u"ming");
-        n.cash = request.amount.toPlainText();
-        n.expiry = result.expiry;
-        n.store = request.store;
-        result.notice = buildNotice(conn, userid, n);
-        queueNotice(conn, userid, result.notice);
-    } catch (const db::DbError &e) {
-        result.noticeError = e.description();
-    }
+    XukaNotice n;
+    n.phone = member.text(u"dianhua");
+    n.bianhao = result.bianhao;
+    n.hyid = request.hyid;
+    n.holder = member.text(u"ming");
+    n.cash = request.amount.toPlainText();
+    n.expiry = result.expiry;
+    n.store = request.store;
+    result.noticeError = queueNoticeAfterCommit(conn, userid, n, result.notice);
     return result;
 }
 
