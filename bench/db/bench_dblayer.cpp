@@ -9,6 +9,7 @@
 //
 //     build/bin/bench_dblayer [rounds]     (TAVELRO_TEST_PG adds the service back end)
 
+#include "bench/measure.h"
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
@@ -26,28 +27,17 @@
 using namespace tavelro;
 using namespace tavelro::db;
 
+using tavelro::bench::median;
+using tavelro::bench::timed;
+
 namespace {
 
 constexpr int Rows = 1000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Timings
 {
     std::vector<double> layer, raw;
 };
-
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
 
 void inOrder(bool layerFirst, const std::function<void()> &layer, const std::function<void()> &raw)
 {

@@ -8,6 +8,7 @@
 //
 //     build/bin/bench_recharge [postings]     (TAVELRO_TEST_PG adds the service back end)
 
+#include "bench/measure.h"
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
@@ -27,23 +28,12 @@ using namespace tavelro;
 using namespace tavelro::members;
 using namespace Qt::StringLiterals;
 
+using tavelro::bench::median;
+using tavelro::bench::timed;
+
 namespace {
 
 const QString kRawCounter = u"充值R"_s;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
 
 class Bench
 {

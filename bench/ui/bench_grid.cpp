@@ -8,6 +8,7 @@
 //
 //     QT_QPA_PLATFORM=offscreen build/bin/bench_grid [rounds]
 
+#include "bench/measure.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/ui/grid.h"
 #include "tests/foundation/ui/generatedrows.h"
@@ -21,15 +22,12 @@
 using namespace tavelro;
 using tavelro::ui::Grid;
 
+using tavelro::bench::median;
+using tavelro::bench::timed;
+
 namespace {
 
 constexpr int Rows = 100000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // One text for the in-memory rows and the database's, which takes literal statements only.
 #define MEMBER_COLUMNS                                                                             \

@@ -74,6 +74,7 @@ void Connection::close()
 {
     m_statements.clear();
     endCursors();
+    closeReaders();
     if (m_name.isEmpty())
         return;
     {
@@ -161,6 +162,11 @@ bool Connection::openPostgres(QSqlDatabase &db, QString &error)
         error = db.lastError().text();
         return false;
     }
+    return preparePostgres(db, error);
+}
+
+bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
+{
     QSqlQuery q(db);
     q.prepare(QStringLiteral("select set_config('search_path', ?, false)"));
     q.addBindValue(databaseName(m_database));

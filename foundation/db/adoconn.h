@@ -87,6 +87,13 @@ private:
     void ensureOpen();
     bool openSqlite(QSqlDatabase &db, QString &error);
     bool openPostgres(QSqlDatabase &db, QString &error);
+    bool preparePostgres(QSqlDatabase &db, QString &error);
+    // The service back end's connections for cursors (see cursor.h): one is taken per cursor
+    // and given back when the cursor ends, to wait for the next.
+    QString takeReader();
+    void releaseReader(const QString &name);
+    void closeReader(const QString &name);
+    void closeReaders();
     struct Statement
     {
         QSqlQuery query;
@@ -126,6 +133,8 @@ private:
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     std::unordered_map<QString, std::vector<InsertStatement>> m_inserts;
     std::vector<std::weak_ptr<Cursor::State>> m_cursors;
+    std::vector<QString> m_idleReaders;
+    int m_readerCount = 0;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_undo;

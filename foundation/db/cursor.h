@@ -14,11 +14,11 @@
 //   workstations write on meanwhile (the file keeps a write-ahead log), but the log cannot be
 //   folded back into the file past a cursor still open, so one should not be left half read
 //   for hours: a list that reloads or closes drops its cursor.
-// - Service back end: the PostgreSQL driver streams a forward-only result row by row over the
-//   connection, and the next statement on that connection throws away what was not read yet
-//   ("Query results lost"). There the cursor therefore takes the result from the server in one
-//   piece when it opens and only turns rows into values as they are fetched: the saving is the
-//   conversion and the rows of the list, not the transfer.
+// - Service back end: the rows wait in a cursor on the server, declared over a connection the
+//   cursor has to itself, and come a page per round trip as they are fetched, so a long list
+//   costs only its first page to open and other statements on the connection go on. That
+//   connection sees what others committed; a cursor opened inside a transaction, whose rows
+//   only its own connection sees, takes the whole result at once from there instead.
 // A cursor that outlives its connection's close() ends there: atEnd() becomes true.
 
 #include "recordset.h"

@@ -34,7 +34,7 @@ std::vector<Table> describe()
           ref("ygid"), text("qq"), integer("zuofei"), dec("jifen"), dec("xiaofei"), dec("yufu"),
           date("daoqi"), text("beizhu")},
          {unique({"userid", "bianhao"}), unique({"userid", "dianhua"}, "dianhua<>''"),
-          index({"userid", "lid"}), index({"userid", "pinyin"})}},
+          index({"userid", "lid"}), index({"userid", "pinyin"}), index({"userid", "hyid"})}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
           integer("jici"), integer("chongzhi"), integer("daoqi"), text("beizhu")},
@@ -417,7 +417,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 3;
+    return 4;
 }
 
 } // namespace tavelro::db

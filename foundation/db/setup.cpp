@@ -371,6 +371,11 @@ const std::vector<Migration> &migrations()
              s.plain(addColumnStatement(Database::Yqb, u"hy_caiwumx", u"jiudaoqi", s.backend()));
              s.plain(addColumnStatement(Database::Yqb, u"hy_caiwumx", u"yufuzeng", s.backend()));
          }},
+        // The member list reads an account's members in key order from the first page on.
+        {4, [](Session &s) {
+             for (const QString &statement : createStatements(Database::Yqb, s.backend()))
+                 s.plain(statement);
+         }},
     };
     return list;
 }

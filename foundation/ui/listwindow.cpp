@@ -307,26 +307,32 @@ QString ListWindow::exportExcel()
     QStringList headers;
     for (const ExportColumn &col : cols)
         headers << col.header;
-    QList<QVariantList> rows;
+    const QString path = exportFilePath(m_strTitle);
+    bool written = false;
     {
         WaitBox box = openWaitBox(this, QStringLiteral("正在导出,请稍候..."));
         try {
             // The query runs again, so the workbook holds the rows as they are now, searched and
-            // ordered as the grid shows them.
-            for (db::Recordset rs = m_conn.GetRecordset(query()); !rs.atEnd(); rs.next()) {
-                QVariantList row;
+            // ordered as the grid shows them; they go into the file a page at a time.
+            db::Cursor cursor = m_conn.openCursor(query());
+            db::Recordset page;
+            written = writeXlsx(path, headers, [&](QVariantList &row) {
+                if (page.atEnd())
+                    page = cursor.fetch(Grid::PageRows);
+                if (page.atEnd())
+                    return false;
                 for (const ExportColumn &col : cols)
-                    row << (col.source ? col.source(rs) : QVariant());
-                rows << row;
-            }
+                    row << (col.source ? col.source(page) : QVariant());
+                page.next();
+                return true;
+            });
         } catch (const db::DbError &e) {
             box.reset();
             ui::showDbError(e);
             return {};
         }
     }
-    const QString path = exportFilePath(m_strTitle);
-    if (!writeXlsx(path, headers, rows)) {
+    if (!written) {
         platform::messageBox({ QStringLiteral("tavelro"), QStringLiteral("无法创建Excel应用！"),
                                platform::Buttons::Ok, platform::Icon::None, this });
         return {};

@@ -42,11 +42,14 @@ namespace {
 
 } // namespace
 
-bool writeXlsx(const QString &path, const QStringList &headers, const QList<QVariantList> &rows,
+bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &nextRow,
                QString *error)
 {
     const QByteArray file = QFile::encodeName(path);
-    lxw_workbook *workbook = workbook_new(file.constData());
+    // Each row goes to a temporary file as the next one starts, texts in the row itself.
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *workbook = workbook_new_opt(file.constData(), &options);
     if (!workbook) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(path);
@@ -65,6 +68,7 @@ bool writeXlsx(const QString &path, const QStringList &headers, const QList<QVar
             const QVariant &value = values[col];
             const auto r = lxw_row_t(row);
             const auto c = lxw_col_t(col);
+            const QString text = Grid::displayText(value);
             if (const std::optional<double> number = numberOf(value)) {
                 worksheet_write_number(sheet, r, c, *number, left);
             } else if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) {
@@ -72,17 +76,26 @@ bool writeXlsx(const QString &path, const QStringList &headers, const QList<QVar
                 lxw_datetime when { d.year(), d.month(), d.day(), 0, 0, 0.0 };
                 worksheet_write_datetime(sheet, r, c, &when, date);
             } else {
-                const QByteArray utf8 = Grid::displayText(value).toUtf8();
-                worksheet_write_string(sheet, r, c, utf8.constData(), left);
+                worksheet_write_string(sheet, r, c, text.toUtf8().constData(), left);
             }
             if (col >= widths.size())
                 widths.resize(col + 1, 0);
-            widths[col] = std::max(widths[col], gbk::byteLength(Grid::displayText(value)));
+            widths[col] = std::max(widths[col], gbk::byteLength(text));
         }
     };
-    put(0, QVariantList(headers.cbegin(), headers.cend()));
-    for (int i = 0; i < rows.size(); ++i)
-        put(i + 1, rows[i]);
+    try {
+        put(0, QVariantList(headers.cbegin(), headers.cend()));
+        QVariantList row;
+        for (int i = 1; nextRow(row); ++i) {
+            put(i, row);
+            row.clear();
+        }
+    } catch (...) {
+        workbook_close(workbook);
+        QFile::remove(path);
+        throw;
+    }
+    // The columns go before the rows in the file, which is put together at the close.
     for (int col = 0; col < widths.size(); ++col)
         worksheet_set_column(sheet, lxw_col_t(col), lxw_col_t(col), columnWidth(widths[col]), left);
 

@@ -4,15 +4,20 @@
 // whole numbers and Decimals as numbers, dates as dates shown yyyy-mm-dd, a null value as an
 // empty cell, so a workbook sums and sorts its amounts and dates as Excel's own.
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace tavelro::ui {
 
-// False when the file cannot be written; `error` then says why.
-bool writeXlsx(const QString &path, const QStringList &headers, const QList<QVariantList> &rows,
+// The next row of the table into `row`; false after the last. It may throw, and the file is
+// then left unfinished and removed.
+using XlsxRows = std::function<bool(QVariantList &row)>;
+
+// Writes the rows as they come, holding one at a time, so a list of any length exports in the
+// same little memory. False when the file cannot be written; `error` then says why.
+bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &nextRow,
                QString *error = nullptr);
 
 // Where an export named after a list goes: the data folder's export folder, one new file per

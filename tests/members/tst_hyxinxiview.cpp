@@ -113,13 +113,10 @@ QList<QStringList> sheetRows(const QString &path)
         } else if (sheet.name() == u"c") {
             // The column letter of the reference places the cell.
             const int col = sheet.attributes().value("r"_L1).at(0).unicode() - 'A';
-            const bool isShared = sheet.attributes().value("t"_L1) == u"s";
-            QString value;
-            if (sheet.readNextStartElement())
-                value = sheet.readElementText();
+            const test::XlsxCell cell = test::readXlsxCell(sheet);
             while (rows.last().size() < col)
                 rows.last() << QString();
-            rows.last() << (isShared ? shared.value(value.toInt()) : value);
+            rows.last() << (cell.type == u"s" ? shared.value(cell.value.toInt()) : cell.value);
         }
     }
     return rows;

@@ -24,4 +24,24 @@ QStringList xlsxSharedStrings(const QString &path)
     return shared;
 }
 
+XlsxCell readXlsxCell(QXmlStreamReader &sheet)
+{
+    XlsxCell cell { sheet.attributes().value(QStringLiteral("t")).toString(), {} };
+    while (sheet.readNextStartElement()) {
+        if (sheet.name() == u"v") {
+            cell.value = sheet.readElementText();
+        } else if (sheet.name() == u"is") {
+            while (sheet.readNextStartElement()) {
+                if (sheet.name() == u"t")
+                    cell.value += sheet.readElementText();
+                else
+                    sheet.skipCurrentElement();
+            }
+        } else {
+            sheet.skipCurrentElement();
+        }
+    }
+    return cell;
+}
+
 } // namespace tavelro::test

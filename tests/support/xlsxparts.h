@@ -3,6 +3,7 @@
 // sheet's cells point at by index.
 
 #include <QByteArray>
+#include <QXmlStreamReader>
 #include <QString>
 #include <QStringList>
 
@@ -12,5 +13,15 @@ namespace tavelro::test {
 QByteArray xlsxPart(const QString &path, const QString &name);
 // The workbook's shared texts in their order.
 QStringList xlsxSharedStrings(const QString &path);
+
+// The cell a sheet's reader stands on (<c>): its type ("s" a shared text by index, "inlineStr"
+// a text in the cell, none a number) and its stored value, the text itself for an inline one.
+// Leaves the reader at the cell's end.
+struct XlsxCell
+{
+    QString type;
+    QString value;
+};
+XlsxCell readXlsxCell(QXmlStreamReader &sheet);
 
 } // namespace tavelro::test

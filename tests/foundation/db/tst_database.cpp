@@ -160,12 +160,18 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from yqb_chushi.quan")), 24);
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
 
-        // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, and
-        // the journal's record of what a recharge changed, its old rows reading NULL.
+        // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
+        // journal's record of what a recharge changed, its old rows reading NULL, and the members'
+        // index in key order.
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
+        const Sql memberIndex = c.backend() == Backend::Sqlite
+            ? Sql("select count(*) as n from sqlite_master where name='ix_hy_hy_5'")
+            : Sql("select count(*) as n from pg_indexes where indexname='ix_hy_hy_5'");
+        QCOMPARE(countOf(c, memberIndex), 1);
         for (const char *drop : { "alter table yonghu.yonghu drop column bangding",
                                   "alter table hy_caiwumx drop column jiudaoqi",
-                                  "alter table hy_caiwumx drop column yufuzeng" })
+                                  "alter table hy_caiwumx drop column yufuzeng",
+                                  "drop index ix_hy_hy_5" })
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(drop))));
         c.ExecuteSql(Sql("update schema_version set version=1"));
         c.close();
@@ -177,6 +183,7 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null", { oldRow })), 1);
+        QCOMPARE(countOf(c, memberIndex), 1);
 
         // Each class reaches its own database by unqualified names.
         CAdoConnChushi chushi;
@@ -445,6 +452,38 @@ private slots:
         // Whether the embedded back end shows the member added meanwhile is its own affair.
         seen.removeAll(QStringLiteral("L1"));
         QCOMPARE(seen, expected);
+    }
+
+    // Past the rows one round trip brings, with a "?" in a quoted text beside a bound one; lists
+    // left half read give way to the next, and inside a transaction a cursor sees its rows.
+    void aLongCursorReadsOnAndHalfReadOnesGiveWay()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const int records = 1203;
+        const Sql numbers("with recursive r(i) as (select 1 union all select i+1 from r where i<?) "
+                          "select i, '?''x' as q, ? as tag from r order by i",
+                          { records, QStringLiteral("a'?") });
+        for (int round = 0; round < 3; ++round) {
+            // Two lists opened, one read to its end, one left after its first page.
+            Cursor halfRead = c.openCursor(numbers);
+            QCOMPARE(halfRead.fetch(10).size(), 10);
+            Cursor cursor = c.openCursor(numbers);
+            int expected = 1;
+            while (!cursor.atEnd()) {
+                for (Recordset page = cursor.fetch(400); !page.atEnd(); page.next()) {
+                    QCOMPARE(page.integer(u"i"), expected++);
+                    QCOMPARE(page.text(u"q"), QStringLiteral("?'x"));
+                    QCOMPARE(page.text(u"tag"), QStringLiteral("a'?"));
+                }
+            }
+            QCOMPARE(expected, records + 1);
+        }
+        Transaction t(c);
+        addMember(c, service.userid, QStringLiteral("T1"));
+        Cursor inside = c.openCursor(
+            Sql("select bianhao from hy_hy where userid=?", { service.userid }));
+        QCOMPARE(inside.fetch(5).text(u"bianhao"), QStringLiteral("T1"));
     }
 
     void closingTheConnectionEndsItsCursors()

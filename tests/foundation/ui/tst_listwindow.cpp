@@ -95,8 +95,8 @@ QStringList column(const Grid *grid, int col)
     return texts;
 }
 
-// One cell of a sheet as the file holds it: its type ("s" a shared text, none a number), its
-// style's number format and its stored value.
+// One cell of a sheet as the file holds it: its type (see test::XlsxCell), its style's number
+// format and its stored value.
 struct SheetCell
 {
     QString type;
@@ -135,11 +135,11 @@ QList<QList<SheetCell>> sheetCells(const QString &path)
             rows.append(QList<SheetCell>());
         } else if (sheet.name() == u"c") {
             SheetCell cell;
-            cell.type = sheet.attributes().value("t"_L1).toString();
             const int style = sheet.attributes().value("s"_L1).toInt();
             cell.format = formatCodes.value(styleFormats.value(style, u"0"_s));
-            if (sheet.readNextStartElement()) // <v>, absent in an empty cell
-                cell.value = sheet.readElementText();
+            const test::XlsxCell stored = test::readXlsxCell(sheet);
+            cell.type = stored.type;
+            cell.value = stored.value;
             rows.last() << cell;
         }
     }
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(first.size(), 4);
         QCOMPARE(first[0].type, QString());
         QCOMPARE(first[0].value, QString::number(ygid));
-        QCOMPARE(first[1].type, u"s"_s);
+        QCOMPARE(first[1].type, u"inlineStr"_s);
         QCOMPARE(first[2].type, QString());
         QCOMPARE(first[2].value, QString::number(ygid) + u".25"_s);
         QCOMPARE(first[2].format, u"General"_s);
