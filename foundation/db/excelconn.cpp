@@ -66,6 +66,8 @@ namespace {
     class Zip
     {
     public:
+        static constexpr quint32 MaxPartSize = 512u << 20;
+
         // False when the data is no zip that can be read.
         bool open(QByteArray data)
         {
@@ -119,7 +121,9 @@ namespace {
                 return std::nullopt;
             if (e.method == 0)
                 return m_data.mid(start, e.compressed);
-            if (e.method != 8)
+            // A part that claims more than any member sheet needs is refused before memory
+            // is taken for it.
+            if (e.method != 8 || e.size > MaxPartSize)
                 return std::nullopt;
             QByteArray out(qsizetype(e.size), Qt::Uninitialized);
             z_stream z {};

@@ -234,11 +234,21 @@ private slots:
         QVERIFY(f.announced.isEmpty());
     }
 
-    // A sheet of only the header imports nobody and still succeeds, making the import type.
+    // A sheet of only the header, or an empty one, imports nobody and still succeeds, making the
+    // import type.
+    void headerOnlySheet_data()
+    {
+        QTest::addColumn<bool>("header");
+        QTest::newRow("header only") << true;
+        QTest::newRow("empty") << false;
+    }
     void headerOnlySheet()
     {
+        QFETCH(bool, header);
         Fixture f;
-        const ExcelImportResult result = f.run(f.workbook(WorkbookKind::Xls, {}));
+        const QString path = header ? f.workbook(WorkbookKind::Xls, {})
+                                    : f.write(WorkbookKind::Xlsx, { { kImportSheet, {} } });
+        const ExcelImportResult result = f.run(path);
         QVERIFY(result.ok());
         QCOMPARE(result.imported + result.skipped, 0);
         QCOMPARE(f.importTypes(), 1);
