@@ -54,7 +54,15 @@ namespace {
 
 bool ParseNumber(QString &text)
 {
-    text = text.trimmed();
+    // White space as the C library knows it: blanks, tabs and line ends, not the full-width blank.
+    const auto space = [](QChar c) { return c.unicode() == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && space(text.at(first)))
+        ++first;
+    while (end > first && space(text.at(end - 1)))
+        --end;
+    text = text.mid(first, end - first);
     // The number was read into buffers of 260 characters; a longer text is no number here.
     if (text.isEmpty() || text.size() > 260)
         return false;

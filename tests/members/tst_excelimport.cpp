@@ -101,6 +101,8 @@ private slots:
         QTest::newRow("zeros before the point") << u"012.050"_s << true << u"12.050"_s;
         QTest::newRow("zero") << u"000"_s << true << u"0"_s;
         QTest::newRow("blanks around") << u" 8 "_s << true << u"8"_s;
+        QTest::newRow("tab and line end") << u"\t8\r\n"_s << true << u"8"_s;
+        QTest::newRow("full-width blank") << u"\u30008"_s << false << u"\u30008"_s;
         QTest::newRow("beyond 32 bits") << u"04294967296"_s << true << u"4294967296"_s;
         QTest::newRow("260 digits") << QString(260, u'1') << true << QString(260, u'1');
         QTest::newRow("261 digits") << QString(261, u'1') << false << QString(261, u'1');
