@@ -27,6 +27,8 @@ namespace {
                             { QStringLiteral("d"), cell.toDate().toString(Qt::ISODate) } });
                     else if (cell.typeId() == QMetaType::QString)
                         cells.append(cell.toString());
+                    else if (cell.typeId() == QMetaType::QStringList)
+                        cells.append(cell.toStringList().join(QString()));
                     else
                         cells.append(QJsonObject { { QStringLiteral("n"), cell.toDouble() } });
                 }
@@ -50,6 +52,22 @@ namespace {
         return true;
     }
 
+    // A text in runs, the second of them bold.
+    void writeRuns(lxw_worksheet *ws, int r, int c, const QStringList &texts, lxw_format *bold)
+    {
+        QList<QByteArray> utf8;
+        for (const QString &text : texts)
+            utf8.append(text.toUtf8());
+        std::vector<lxw_rich_string_tuple> runs;
+        for (int i = 0; i < utf8.size(); ++i)
+            runs.push_back({ i == 1 ? bold : nullptr, utf8[i].data() });
+        std::vector<lxw_rich_string_tuple *> list;
+        for (lxw_rich_string_tuple &run : runs)
+            list.push_back(&run);
+        list.push_back(nullptr);
+        worksheet_write_rich_string(ws, r, lxw_col_t(c), list.data(), nullptr);
+    }
+
     bool writeXlsx(const QString &path, bool inlineTexts, const QList<SheetData> &sheets)
     {
         lxw_workbook_options options {};
@@ -59,6 +77,8 @@ namespace {
             return false;
         lxw_format *dateFormat = workbook_add_format(book);
         format_set_num_format(dateFormat, "yyyy-mm-dd");
+        lxw_format *bold = workbook_add_format(book);
+        format_set_bold(bold);
         for (const SheetData &sheet : sheets) {
             lxw_worksheet *ws = workbook_add_worksheet(book, sheet.name.toUtf8().constData());
             for (int r = 0; r < sheet.rows.size(); ++r) {
@@ -71,6 +91,8 @@ namespace {
                         const QDate d = cell.toDate();
                         lxw_datetime when { d.year(), d.month(), d.day(), 0, 0, 0 };
                         worksheet_write_datetime(ws, r, lxw_col_t(c), &when, dateFormat);
+                    } else if (cell.typeId() == QMetaType::QStringList) {
+                        writeRuns(ws, r, c, cell.toStringList(), bold);
                     } else if (cell.typeId() == QMetaType::QString) {
                         worksheet_write_string(ws, r, lxw_col_t(c),
                                                cell.toString().toUtf8().constData(), nullptr);

@@ -9,8 +9,9 @@
 
 namespace tavelro::test {
 
-// A cell is a QString (text), a double or int (number), a QDate (a date in a date format) or
-// an invalid QVariant (no cell at all).
+// A cell is a QString (text), a double or int (number), a QDate (a date in a date format), a
+// QStringList (a text in runs, the second of them bold; one plain text in an .xls) or an invalid
+// QVariant (no cell at all).
 struct SheetData
 {
     QString name;

@@ -56,8 +56,8 @@ private slots:
     }
 
     // Another sheet before Sheet1, a header, numbers as Excel's General shows them (whole numbers
-    // in full up to 15 digits, no binary noise), a date, cells left out, an empty row in the
-    // middle kept and empty rows at the end dropped.
+    // in full up to 15 digits, no binary noise), a date, a text in runs, cells left out, an empty
+    // row in the middle kept and empty rows at the end dropped.
     void readsTheCellsAsTexts()
     {
         QFETCH_GLOBAL(WorkbookKind, kind);
@@ -68,6 +68,7 @@ private slots:
                 { u"a'b\"c"_s, 3.05, 13800138000.0, 12, QDate(1990, 1, 2) },
                 { u"x"_s, QVariant(), QVariant(), -5.5 },
                 { u"y"_s, -0.0, 0.1 + 0.2, 123456789012345.0, 1e20 },
+                { QStringList { u"张"_s, u"三"_s, u"丰"_s } },
                 {},
                 { 7, u"张三"_s, u" 8 "_s },
                 {},
@@ -82,6 +83,7 @@ private slots:
             { u"a'b\"c"_s, u"3.05"_s, u"13800138000"_s, u"12"_s, u"1990-01-02"_s },
             { u"x"_s, u""_s, u""_s, u"-5.5"_s },
             { u"y"_s, u"0"_s, u"0.3"_s, u"123456789012345"_s, u"1e+20"_s },
+            { u"张三丰"_s },
             {},
             { u"7"_s, u"张三"_s, u" 8 "_s },
         };
