@@ -518,6 +518,8 @@ private slots:
         QCOMPARE(seen, messages);
         QCOMPARE(chooserRun, level == F::Administrator);
         QCOMPARE(cardNumbers(view), list);
+        // The tree shows the import card type only when the import went in.
+        QCOMPARE(treeItem(view, members::kImportCardType) != nullptr, list.size() > 1);
         QCOMPARE(view.findChildren<CWaitDlg *>().size(), 0);
     }
 
