@@ -1,13 +1,18 @@
 #include "hyxinxiview.h"
+#include "exceldaorudlg.h"
 #include "hytixingdlg.h"
 #include "hyxinxidlg.h"
 
 #include "accounts/windows/rightchecks.h"
+#include "members/engine/excelimport.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/topics.h"
 
 #include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/messagebox.h"
+#include "foundation/platform/clock.h"
 #include "foundation/ui/guard.h"
+#include "foundation/ui/waitdlg.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -50,12 +55,12 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
     disconnect(m_btnShowAll, nullptr, this, nullptr);
     connect(m_btnShowAll, &QPushButton::clicked, this, &CHyxinxiView::OnShowAll);
 
-    // The export moves into the import and export menu; importing comes later.
+    // The export moves into the import and export menu, beside the import.
     m_btnExport->hide();
     m_btnImportExport = new QPushButton(QStringLiteral("▲导入与导出"), this);
     m_mnuImportExport = new QMenu(this);
     m_mnuImportExport->addAction(QStringLiteral("导出EXCEL"), this, &CHyxinxiView::OnExportExcel);
-    m_mnuImportExport->addAction(QStringLiteral("从EXCEL导入"))->setEnabled(false);
+    m_mnuImportExport->addAction(QStringLiteral("从EXCEL导入"), this, &CHyxinxiView::OnImportExcel);
     // Both menus open above their button.
     auto popUpAbove = [](QPushButton *button, QMenu *menu) {
         const QPoint corner = button->mapToGlobal(QPoint(0, 0));
@@ -143,6 +148,36 @@ void CHyxinxiView::OnShowAll()
     m_bShowAll = true;
     m_strTixing = {};
     ListWindow::OnShowAll();
+}
+
+void CHyxinxiView::OnImportExcel()
+{
+    if (!checkRecordRight())
+        return;
+    CExcelDaoruDlg dlg(this);
+    if (platform::runDialog(&dlg) != QDialog::Accepted)
+        return;
+    if (!platform::msg::ask(QStringLiteral("确定要从EXCEL中导入会员信息?"), this)) {
+        RefreshGrid();
+        return;
+    }
+    members::ExcelImportResult result;
+    ui::WaitBox box = ui::openWaitBox(this, QStringLiteral("正在导入数据,请稍候..."));
+    // A workbook that cannot be read, or a database failure, shows its description; nothing
+    // was written then.
+    if (!ui::guarded(this, [&] {
+            result = members::importMembersFromWorkbook(
+                m_conn, session().userid(), session().op().ygid, dlg.m_strPath, platform::today());
+        }))
+        return;
+    if (!result.ok()) {
+        platform::messageBox({ QStringLiteral("报错信息"), result.refusal, platform::Buttons::Ok,
+                               platform::Icon::Exclamation, this });
+        return;
+    }
+    box.reset();
+    platform::msg::done(members::importDoneText(result), this);
+    RefreshGrid();
 }
 
 void CHyxinxiView::showReminder(const db::Sql &condition)

@@ -2,7 +2,8 @@
 // The member list "会员信息": the account's member cards beside the tree of their card types,
 // only the 100 newest until the operator picks a category, searches, presses "显示全部" or a
 // reminder narrows it. Cards are issued and edited through the member card dialog; deleting one
-// takes the right 会员信息 and is refused while anything names the member.
+// takes the right 会员信息 and is refused while anything names the member, and so does importing
+// members from an Excel workbook.
 
 #include "foundation/ui/listwindow.h"
 
@@ -27,6 +28,9 @@ public:
     void showReminder(const tavelro::db::Sql &condition);
 
     void OnShowAll(); // clears the category or search and the reminder
+    // 从EXCEL导入: the chooser, the question, then the import under a please-wait box; it takes
+    // the right 会员信息.
+    void OnImportExcel();
     void OnTreeSelChanged(QTreeWidgetItem *item);
     void OnToggleTree();
 
@@ -56,7 +60,6 @@ protected:
     QString searchKind() const override;
     QList<tavelro::ui::ExportColumn> exportColumns() const override;
     int helpTopic() const override { return 9; }
-
 
 private:
     void Layout() override;

@@ -1,27 +1,36 @@
 // The member list: the newest 100 until it is widened, members kept whose card type or
 // salesperson is gone, the tree and the search replacing each other, the reminders' narrowing, the
-// delete rule with its right, the export's columns, and the menu command with the card dialog.
+// delete rule with its right, the export's columns, the menu command with the card dialog, and
+// the import from Excel with its chooser.
 
 #include "tests/accounts/operatorfixture.h"
+#include "tests/support/workbooks.h"
 #include "tests/support/xlsxparts.h"
 
+#include "members/engine/excelimport.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/reminders.h"
+#include "members/windows/exceldaorudlg.h"
 #include "members/windows/hytixingdlg.h"
 #include "members/windows/hyxinxidlg.h"
 #include "members/windows/hyxinxiview.h"
 #include "members/windows/registration.h"
 
 #include "foundation/ui/chaxundlg.h"
+#include "foundation/db/excelconn.h"
+#include "foundation/platform/paths.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/waitdlg.h"
 #include "foundation/util/decimal.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -414,6 +423,135 @@ private slots:
         QCOMPARE(rows[2].value(6), u"0"_s);
         QCOMPARE(rows[2].value(11), u"是"_s);
         QCOMPARE(rows[2].value(12), QString());
+    }
+
+    // 从EXCEL导入 from the menu: the right first, then the chooser, the question, the import under
+    // the please-wait box (still up while a stop is told, gone before the success), the outcome
+    // under its caption, and the list filled again after a success.
+    void importFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("workbook"); // "" cancels the chooser
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("messages"); // caption: text [while the box is up]
+        QTest::addColumn<QStringList>("list");
+        const QString question = u"询问信息: 确定要从EXCEL中导入会员信息?"_s;
+        const QString done = u"完成信息: 数据导入成功!\n导入 2 个会员,跳过 1 个已有会员。"_s;
+        QTest::newRow("imported") << F::Administrator << u"good"_s << int(platform::IdYes)
+                                  << QStringList { question, done }
+                                  << QStringList { u"K001"_s, u"A1"_s, u"A2"_s };
+        QTest::newRow("stopped") << F::Administrator << u"stop"_s << int(platform::IdYes)
+                                 << QStringList { question,
+                                                  u"报错信息: "_s + members::kImportNoHolder
+                                                      + u" [box]"_s }
+                                 << QStringList { u"K001"_s };
+        QTest::newRow("not a workbook")
+            << F::Administrator << u"text"_s << int(platform::IdYes)
+            << QStringList { question, u"tavelro: %1 [box]"_s } << QStringList { u"K001"_s };
+        QTest::newRow("declined") << F::Administrator << u"good"_s << int(platform::IdNo)
+                                  << QStringList { question } << QStringList { u"K001"_s };
+        QTest::newRow("chooser cancelled") << F::Administrator << QString() << int(platform::IdYes)
+                                           << QStringList() << QStringList { u"K001"_s };
+        QTest::newRow("without the right")
+            << F::Ordinary << u"good"_s << int(platform::IdYes)
+            << QStringList { u"提示信息: 对不起您没有此权限!"_s } << QStringList { u"K001"_s };
+    }
+    void importFromTheMenu()
+    {
+        QFETCH(QString, level);
+        QFETCH(QString, workbook);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, list);
+        F f;
+        addMember(f, { u"K001"_s, u"老王"_s, addType(f, u"金卡"_s) });
+        f.logIn(level);
+        f.setRight(u"会员信息"_s, 0);
+        QTemporaryDir dir;
+        QString path = dir.filePath(u"members.xls"_s);
+        if (workbook == u"text") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("K002,someone\n");
+        } else if (!workbook.isEmpty()) {
+            const QList<QVariantList> rows = workbook == u"good"
+                ? QList<QVariantList> { { u"A1"_s, u"张三"_s },
+                                        { u"K001"_s, u"老王"_s },
+                                        { u"A2"_s, u"李四"_s, u"13900000002"_s } }
+                : QList<QVariantList> { { u"A1"_s, u"张三"_s }, { u"A2"_s } };
+            QVERIFY(test::writeWorkbook(path, test::WorkbookKind::Xls, test::importSheet(rows)));
+        }
+
+        CHyxinxiView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+        view.m_btnShowAll->click();
+        bool chooserRun = false;
+        f.seams.scriptDialog([&](QDialog *d) {
+            auto *dlg = qobject_cast<CExcelDaoruDlg *>(d);
+            chooserRun = dlg != nullptr;
+            if (!dlg || workbook.isEmpty())
+                return int(QDialog::Rejected);
+            dlg->m_edtPath->setText(path);
+            dlg->OnOK();
+            return dlg->result();
+        });
+        // Each box as "caption: text", marked when the please-wait box is up behind it.
+        QStringList seen;
+        const platform::MessageHandler recorder
+            = platform::setMessageHandler([&](const platform::MessageRequest &r) {
+                  const QList<CWaitDlg *> boxes = view.findChildren<CWaitDlg *>();
+                  const bool up = !boxes.isEmpty() && boxes.first()->isVisible()
+                      && boxes.first()->text() == u"正在导入数据,请稍候..."_s;
+                  seen << r.caption + u": "_s + r.text + (up ? u" [box]"_s : QString());
+                  return r.buttons == platform::Buttons::YesNo ? answer : int(platform::IdOk);
+              });
+        const QList<QAction *> actions = view.m_mnuImportExport->actions();
+        QCOMPARE(actions.at(1)->text(), u"从EXCEL导入"_s);
+        QVERIFY(actions.at(1)->isEnabled());
+        actions.at(1)->trigger();
+        platform::setMessageHandler(recorder);
+
+        messages.replaceInStrings(u"%1"_s, db::CAdoConnExcel::notAWorkbook(path));
+        QCOMPARE(seen, messages);
+        QCOMPARE(chooserRun, level == F::Administrator);
+        QCOMPARE(cardNumbers(view), list);
+        // The tree shows the import card type only when the import went in.
+        QCOMPARE(treeItem(view, members::kImportCardType) != nullptr, list.size() > 1);
+        QCOMPARE(view.findChildren<CWaitDlg *>().size(), 0);
+    }
+
+    // 浏览 puts the chosen file into the path, offering .xls first; EXCEL模版 opens the template
+    // that stands beside the program, a real workbook with Sheet1.
+    void chooserBrowsesAndOpensTheTemplate()
+    {
+        F f;
+        CExcelDaoruDlg dlg;
+        QVERIFY(dlg.initialise());
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(u"会员.xls"_s);
+        QFile(chosen).open(QIODevice::WriteOnly);
+        QStringList filters;
+        f.seams.scriptDialog([&](QDialog *d) {
+            auto *chooser = qobject_cast<QFileDialog *>(d);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            filters = chooser->nameFilters();
+            chooser->selectFile(chosen);
+            return int(QDialog::Accepted);
+        });
+        dlg.m_btnBrowse->click();
+        QCOMPARE(filters.value(0), u"电子EXCEL文档(*.xls)"_s);
+        QCOMPARE(dlg.m_edtPath->text(), chosen);
+        dlg.m_btnOK->click();
+        QCOMPARE(dlg.m_strPath, chosen);
+
+        dlg.m_btnTemplate->click();
+        QCOMPARE(f.seams.opened.size(), 1);
+        const QString moban = f.seams.opened.first().url.toLocalFile();
+        QCOMPARE(moban, QDir(platform::programFolder()).filePath(u"moban.xls"_s));
+        db::CAdoConnExcel book;
+        book.Connect(moban);
+        QVERIFY(book.GetRecordset(u"Sheet1"_s).isEmpty());
     }
 
     // The menu command opens the list; 新增发卡 opens the card dialog to add, a double-click

@@ -1,0 +1,58 @@
+#pragma once
+// Members brought in from an Excel workbook: one card per row of the sheet "Sheet1" after its
+// header row, taking card number, holder, phone, address and points by column position, all filed
+// under the card type "导入类别", which the import makes (every switch off) when the account has
+// none.
+//
+// The whole import is one transaction: a row that stops it (no card number, no holder, points
+// that are no plain number) leaves the account as it was, the import card type included. A row
+// whose card number or phone the account already has (or an earlier row of the sheet brought) is
+// skipped and counted, so importing a workbook twice adds nobody.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavelro::db {
+class Connection;
+}
+
+namespace tavelro::members {
+
+inline const QString kImportCardType = QStringLiteral("导入类别");
+inline const QString kImportSheet = QStringLiteral("Sheet1");
+inline const QString kImportNoCardNumber = QStringLiteral("导入遇到错误:会员编号信息不能为空!");
+inline const QString kImportNoHolder = QStringLiteral("导入遇到错误:会员持卡人信息不能为空!");
+inline const QString kImportPointsNotNumber = QStringLiteral("导入遇到错误:积分必须为数字!");
+inline const QString kImportDone = QStringLiteral("数据导入成功!");
+
+// The number test of the points column. Blanks around go (in place); what remains must be a run
+// of digits, or two runs joined by one point. Leading zeros of the whole part go ("007" → "7",
+// "012.50" → "12.50"); the decimals stay as written. Signs, thousands separators, exponents, a
+// point without digits on both sides and texts over 260 characters fail. A whole part of any
+// length stays exact (no 32-bit limit here; what the points column cannot hold is refused by
+// the import).
+bool ParseNumber(QString &text);
+
+struct ExcelImportResult
+{
+    int imported = 0;
+    int skipped = 0; // card number or phone already in the account
+    QString refusal; // the stop's message; nothing was written
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// What the operator is told after a successful import.
+QString importDoneText(const ExcelImportResult &result);
+
+// Imports the rows (after the header) for the operator `ygid`, with `today` as every card's
+// expiry. Database failures throw DbError; nothing is written then.
+ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid,
+                                const QList<QStringList> &rows, const QDate &today);
+// Reads the sheet "Sheet1" of the workbook first; a workbook that cannot be read throws DbError
+// with its description before anything is written.
+ExcelImportResult importMembersFromWorkbook(db::Connection &conn, qint64 userid, qint64 ygid,
+                                            const QString &path, const QDate &today);
+
+} // namespace tavelro::members

@@ -1,0 +1,310 @@
+// Members imported from workbooks the test writes (.xls and .xlsx), on both back ends: the
+// number test of the points, the counts with twins skipped (card number or phone, in the account
+// or earlier in the sheet), a second run adding nobody, the fixed columns of an imported card,
+// and every stop and unreadable workbook leaving the account untouched, import type included.
+
+#include "tests/support/testservice.h"
+#include "tests/support/workbooks.h"
+
+#include "members/engine/excelimport.h"
+#include "members/engine/topics.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/excelconn.h"
+#include "foundation/util/decimal.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavelro;
+using namespace tavelro::members;
+using namespace Qt::StringLiterals;
+using test::WorkbookKind;
+
+Q_DECLARE_METATYPE(test::WorkbookKind)
+
+namespace {
+
+const QDate Today(2026, 12, 13);
+
+struct Fixture
+{
+    test::TestService service { test::currentBackend() };
+    db::CAdoConn conn;
+    qint64 userid = service.userid;
+    qint64 ygid = service.adminYgid;
+    QTemporaryDir dir;
+    QStringList announced;
+
+    Fixture()
+    {
+        const qint64 lid
+            = conn.Insert(u"hy_hylei"_s, { { "userid", userid }, { "ming", u"金卡"_s } });
+        conn.Insert(u"hy_hy"_s,
+                    { { "userid", userid },
+                      { "lid", lid },
+                      { "bianhao", u"K001"_s },
+                      { "ming", u"老王"_s },
+                      { "dianhua", u"13800000001"_s } });
+        conn.setChangeReceiver([this](const QStringList &topics) { announced += topics; });
+    }
+
+    QString workbook(WorkbookKind kind, const QList<QVariantList> &rows)
+    {
+        return write(kind, test::importSheet(rows));
+    }
+    QString write(WorkbookKind kind, const QList<test::SheetData> &sheets)
+    {
+        const QString path = dir.filePath(
+            u"book%1.%2"_s.arg(++m_books).arg(kind == WorkbookKind::Xls ? u"xls"_s : u"xlsx"_s));
+        return test::writeWorkbook(path, kind, sheets) ? path : QString();
+    }
+
+    ExcelImportResult run(const QString &path)
+    {
+        return importMembersFromWorkbook(conn, userid, ygid, path, Today);
+    }
+
+    int count(const db::Sql &sql) { return conn.GetRecordset(sql).size(); }
+    int members() { return count(db::Sql("select hyid from hy_hy where userid=?", { userid })); }
+    int importTypes()
+    {
+        return count(db::Sql("select lid from hy_hylei where ming=? and userid=?",
+                             { kImportCardType, userid }));
+    }
+
+private:
+    int m_books = 0;
+};
+
+void addKinds()
+{
+    QTest::addColumn<WorkbookKind>("kind");
+}
+
+} // namespace
+
+class TestExcelImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
+    void parseNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("normalised");
+        QTest::newRow("leading zeros") << u"007"_s << true << u"7"_s;
+        QTest::newRow("decimals as written") << u"12.50"_s << true << u"12.50"_s;
+        QTest::newRow("zeros before the point") << u"012.050"_s << true << u"12.050"_s;
+        QTest::newRow("zero") << u"000"_s << true << u"0"_s;
+        QTest::newRow("blanks around") << u" 8 "_s << true << u"8"_s;
+        QTest::newRow("tab and line end") << u"\t8\r\n"_s << true << u"8"_s;
+        QTest::newRow("full-width blank") << u"\u30008"_s << false << u"\u30008"_s;
+        QTest::newRow("beyond 32 bits") << u"04294967296"_s << true << u"4294967296"_s;
+        QTest::newRow("260 digits") << QString(260, u'1') << true << QString(260, u'1');
+        QTest::newRow("261 digits") << QString(261, u'1') << false << QString(261, u'1');
+        QTest::newRow("empty") << QString() << false << QString();
+        QTest::newRow("blank") << u"  "_s << false << QString();
+        QTest::newRow("minus") << u"-5"_s << false << u"-5"_s;
+        QTest::newRow("plus") << u"+5"_s << false << u"+5"_s;
+        QTest::newRow("thousands") << u"1,000"_s << false << u"1,000"_s;
+        QTest::newRow("nothing after the point") << u"1."_s << false << u"1."_s;
+        QTest::newRow("nothing before the point") << u".5"_s << false << u".5"_s;
+        QTest::newRow("two points") << u"1.2.3"_s << false << u"1.2.3"_s;
+        QTest::newRow("exponent") << u"1e3"_s << false << u"1e3"_s;
+        QTest::newRow("trailing character") << u"12中"_s << false << u"12中"_s;
+        QTest::newRow("full-width digits") << u"１２"_s << false << u"１２"_s;
+        QTest::newRow("blank inside") << u"1 2"_s << false << u"1 2"_s;
+    }
+    void parseNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, normalised);
+        QCOMPARE(ParseNumber(text), ok);
+        QCOMPARE(text, normalised);
+    }
+
+    void importsAndSkipsTwins_data()
+    {
+        addKinds();
+        QTest::newRow("xls") << WorkbookKind::Xls;
+        QTest::newRow("xlsx") << WorkbookKind::Xlsx;
+    }
+    void importsAndSkipsTwins()
+    {
+        QFETCH(WorkbookKind, kind);
+        Fixture f;
+        const QString quoted = u"it's \"q\""_s;
+        const QString path
+            = f.workbook(kind,
+                         {
+                             { u"A1"_s, u"张三"_s, u"13900000001"_s, u"东街1号"_s, u" 012 "_s },
+                             { u"K001"_s, u"卡号已有"_s, u"13900000002"_s }, // the account's card
+                             { u"A2"_s, u"电话已有"_s, u"13800000001"_s }, // the account's phone
+                             { u"A3"_s, u"王五"_s, QVariant(), QVariant(), 3.05 },
+                             { u"A1"_s, u"再来"_s, u"13900000009"_s }, // the card of a row above
+                             { u"A4"_s, u"赵六"_s, u"13900000001"_s }, // the phone of a row above
+                             { quoted, u"引号"_s, u"123"_s, QVariant(), u" "_s, u"多余"_s },
+                             { 1001, u"数字卡号"_s, 13700000000.0, QVariant(), 15 },
+                         });
+        QVERIFY(!path.isEmpty());
+
+        const ExcelImportResult first = f.run(path);
+        QVERIFY2(first.ok(), qPrintable(first.refusal));
+        QCOMPARE(first.imported, 4);
+        QCOMPARE(first.skipped, 4);
+        QCOMPARE(importDoneText(first), u"数据导入成功!\n导入 4 个会员,跳过 4 个已有会员。"_s);
+        QCOMPARE(f.announced, (QStringList { topics::CardTypes, topics::Members }));
+
+        // The cards as written, and the import type with every switch off.
+        db::Recordset rs = f.conn.GetRecordset(
+            db::Sql("select a.bianhao,a.ming,a.dianhua,a.dizhi,a.jifen,a.pinyin,a.nong,a.chusheng,"
+                    "a.zheng,a.ygid,a.qq,a.xiaofei,a.yufu,a.daoqi,a.zuofei,a.beizhu,"
+                    "b.jifen as tj,b.zhekou,b.jici,b.chongzhi,b.daoqi as td,b.beizhu as tb"
+                    " from hy_hy a join hy_hylei b on b.lid=a.lid and b.userid=a.userid"
+                    " where a.userid=? and b.ming=? order by a.hyid",
+                    { f.userid, kImportCardType }));
+        QStringList cards;
+        for (; !rs.atEnd(); rs.next()) {
+            cards << rs.text(u"bianhao") + u'|' + rs.text(u"ming") + u'|' + rs.text(u"dianhua")
+                    + u'|' + rs.text(u"dizhi") + u'|' + rs.decimal(u"jifen").toPlainText();
+            QCOMPARE(rs.date(u"chusheng"), QDate(1990, 1, 1));
+            QCOMPARE(rs.date(u"daoqi"), Today);
+            QCOMPARE(rs.integer(u"ygid"), f.ygid);
+            QVERIFY(rs.decimal(u"xiaofei").isZero() && rs.decimal(u"yufu").isZero());
+            QCOMPARE(rs.integer(u"nong") + rs.integer(u"zuofei"), 0);
+            for (const char16_t *empty : { u"pinyin", u"zheng", u"qq", u"beizhu", u"tb" })
+                QCOMPARE(rs.text(empty), QString());
+            for (const char16_t *off : { u"tj", u"zhekou", u"jici", u"chongzhi", u"td" })
+                QCOMPARE(rs.integer(off), 0);
+        }
+        QCOMPARE(cards,
+                 (QStringList { u"A1|张三|13900000001|东街1号|12"_s, u"A3|王五|||3.05"_s,
+                                quoted + u"|引号|123||0"_s, u"1001|数字卡号|13700000000||15"_s }));
+
+        // Again: nobody new, the same import type.
+        f.announced.clear();
+        const ExcelImportResult second = f.run(path);
+        QCOMPARE(second.imported, 0);
+        QCOMPARE(second.skipped, 8);
+        QCOMPARE(f.members(), 5);
+        QCOMPARE(f.importTypes(), 1);
+        QCOMPARE(f.announced, QStringList { topics::Members });
+    }
+
+    // A stop anywhere in the sheet leaves the account as it was, the import type included.
+    void stopWritesNothing_data()
+    {
+        addKinds();
+        QTest::addColumn<QVariantList>("bad");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no card number, xls")
+            << WorkbookKind::Xls << QVariantList { QVariant(), u"某人"_s } << kImportNoCardNumber;
+        QTest::newRow("blank card number, xlsx")
+            << WorkbookKind::Xlsx << QVariantList { u" "_s, u"某人"_s } << kImportNoCardNumber;
+        QTest::newRow("no holder, xlsx")
+            << WorkbookKind::Xlsx << QVariantList { u"B9"_s } << kImportNoHolder;
+        QTest::newRow("points 1,000, xls")
+            << WorkbookKind::Xls
+            << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), u"1,000"_s }
+            << kImportPointsNotNumber;
+        QTest::newRow("points 12中, xlsx")
+            << WorkbookKind::Xlsx
+            << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), u"12中"_s }
+            << kImportPointsNotNumber;
+        QTest::newRow("points beyond what a card holds, xls")
+            << WorkbookKind::Xls
+            << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), u"99999999999999"_s }
+            << kImportPointsNotNumber;
+    }
+    void stopWritesNothing()
+    {
+        QFETCH(WorkbookKind, kind);
+        QFETCH(QVariantList, bad);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString path = f.workbook(kind, { { u"B1"_s, u"甲"_s }, bad, { u"B2"_s, u"乙"_s } });
+        QVERIFY(!path.isEmpty());
+        const ExcelImportResult result = f.run(path);
+        QCOMPARE(result.refusal, message);
+        QCOMPARE(f.members(), 1);
+        QCOMPARE(f.importTypes(), 0);
+        QVERIFY(f.announced.isEmpty());
+    }
+
+    // A sheet of only the header, or an empty one, imports nobody and still succeeds, making the
+    // import type.
+    void headerOnlySheet_data()
+    {
+        QTest::addColumn<bool>("header");
+        QTest::newRow("header only") << true;
+        QTest::newRow("empty") << false;
+    }
+    void headerOnlySheet()
+    {
+        QFETCH(bool, header);
+        Fixture f;
+        const QString path = header ? f.workbook(WorkbookKind::Xls, {})
+                                    : f.write(WorkbookKind::Xlsx, { { kImportSheet, {} } });
+        const ExcelImportResult result = f.run(path);
+        QVERIFY(result.ok());
+        QCOMPARE(result.imported + result.skipped, 0);
+        QCOMPARE(f.importTypes(), 1);
+    }
+
+    // A workbook that cannot be read says why before anything is written.
+    void unreadableWorkbookWritesNothing_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("not a workbook") << u"text"_s;
+        QTest::newRow("no Sheet1") << u"other sheet"_s;
+    }
+    void unreadableWorkbookWritesNothing()
+    {
+        QFETCH(QString, what);
+        Fixture f;
+        QString path = f.dir.filePath(u"members.xls"_s);
+        QString expected = db::CAdoConnExcel::notAWorkbook(path);
+        if (what == u"text") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("B1,甲\n");
+        } else {
+            path = f.write(WorkbookKind::Xlsx, { { u"会员"_s, { { u"卡号"_s }, { u"B1"_s } } } });
+            expected = db::CAdoConnExcel::noSheet(kImportSheet);
+        }
+        QString error;
+        try {
+            f.run(path);
+        } catch (const db::DbError &e) {
+            error = e.description();
+        }
+        QCOMPARE(error, expected);
+        QCOMPARE(f.members(), 1);
+        QCOMPARE(f.importTypes(), 0);
+    }
+
+    // 10,000 rows go in one run.
+    void tenThousandRows()
+    {
+        Fixture f;
+        QList<QVariantList> rows;
+        for (int i = 0; i < 10000; ++i)
+            rows.append({ u"C%1"_s.arg(i, 5, 10, QLatin1Char('0')), u"会员%1"_s.arg(i),
+                          u"139%1"_s.arg(i, 8, 10, QLatin1Char('0')), u"地址"_s, i % 100 });
+        rows.append({ u"K001"_s, u"老王"_s });
+        const QString path = f.workbook(WorkbookKind::Xlsx, rows);
+        const ExcelImportResult result = f.run(path);
+        QVERIFY2(result.ok(), qPrintable(result.refusal));
+        QCOMPARE(result.imported, 10000);
+        QCOMPARE(result.skipped, 1);
+        QCOMPARE(f.members(), 10001);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExcelImport)
+#include "tst_excelimport.moc"
