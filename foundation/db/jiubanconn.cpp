@@ -140,9 +140,13 @@ Recordset CAdoConnJiubanSql::GetRecordset(const Sql &sql)
         Connect();
     if (!m_connectError.isEmpty())
         throw DbError(m_connectError);
+    // Only literal text and bound values go to the older server: the dialect's nodes speak this
+    // system's back ends, not SQL Server.
     const Sql::Rendered r = sql.render(Backend::Sqlite);
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.setForwardOnly(true);
+    // Money columns come as their exact text, not as a double.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok = q.prepare(r.text);
     for (int i = 0; ok && i < r.values.size(); ++i)
         q.bindValue(i, r.values.at(i));
