@@ -58,6 +58,12 @@ ConnectFailureReporter setConnectFailureReporter(ConnectFailureReporter reporter
     return previous;
 }
 
+void reportConnectFailure(const QString &text)
+{
+    if (const ConnectFailureReporter &report = connectFailureReporter())
+        report(text);
+}
+
 Connection::Connection(Database database, QString failureText, bool reportsSharedFlag)
     : m_database(database)
     , m_failureText(std::move(failureText))
@@ -120,8 +126,7 @@ bool Connection::Connect()
     m_state = State::Failed;
     m_connectError = error;
     qCWarning(lcDb) << "connect failed:" << databaseName(m_database) << m_config.describe() << error;
-    if (const ConnectFailureReporter &report = connectFailureReporter())
-        report(m_failureText.isEmpty() ? error : m_failureText);
+    reportConnectFailure(m_failureText.isEmpty() ? error : m_failureText);
     if (m_reportsSharedFlag)
         sharedConnectedFlag() = 0;
     return false;

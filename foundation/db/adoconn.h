@@ -30,6 +30,8 @@ int &sharedConnectedFlag();
 // reporter that was in place.
 using ConnectFailureReporter = std::function<void(const QString &text)>;
 ConnectFailureReporter setConnectFailureReporter(ConnectFailureReporter reporter);
+// Hands a failed connect's text to the reporter in place, for connections of other kinds.
+void reportConnectFailure(const QString &text);
 
 class Connection
 {

@@ -4,6 +4,7 @@
 #include "hyxinxiview.h"
 #include "hyxinxidlg.h"
 #include "hyxukadlg.h"
+#include "lianjiedlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
@@ -45,7 +46,13 @@ void registerWindows()
     ui::registerCommand({ .popup = u"系统管理"_s,
                           .caption = u"导入2.0会员"_s,
                           .order = 280,
+                          .right = u"会员信息"_s,
                           .picture = u"import"_s,
+                          .run =
+                              [](ui::Workspace &w) {
+                                  CLianjieDlg dlg(w.session(), w.window());
+                                  platform::runDialog(&dlg);
+                              },
                           .separatorBefore = true });
     ui::registerHomePicture({ .tab = u"会员管理"_s,
                               .label = u"会员类型"_s,

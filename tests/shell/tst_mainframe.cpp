@@ -114,6 +114,7 @@ QStringList availableCommands()
         QStringLiteral("会员续卡"),
         QStringLiteral("会员充值"),
         QStringLiteral("小票配置"),
+        QStringLiteral("导入2.0会员"),
         QStringLiteral("系统初始化"),
         QStringLiteral("恢复默认配置"),
         QStringLiteral("退出系统"),
