@@ -45,7 +45,7 @@ CLianjieDlg::CLianjieDlg(Session &session, QWidget *parent)
 bool CLianjieDlg::OnInitDialog()
 {
     if (!members::oldEditionPresent()) {
-        platform::msg::error(members::kOldDataMissing, this);
+        platform::msg::info(members::kOldDataMissing, this);
         QDialog::reject();
         return false;
     }

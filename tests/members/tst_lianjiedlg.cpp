@@ -100,7 +100,7 @@ private slots:
         CLianjieDlg dlg(f.session());
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.messages.size(), 1);
-        QCOMPARE(f.seams.messages[0].caption, u"报错信息"_s);
+        QCOMPARE(f.seams.messages[0].caption, u"提示信息"_s);
         QCOMPARE(f.seams.messages[0].text, kOldDataMissing);
     }
 
