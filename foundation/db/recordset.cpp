@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
+#include <atomic>
 
 namespace tavelro::db {
 
@@ -125,11 +127,35 @@ bool Recordset::hasColumn(QStringView name) const
     return indexOf(d->header->names, name) >= 0;
 }
 
+quint64 Recordset::Header::nextSerial()
+{
+    static std::atomic<quint64> serial { 0 };
+    return ++serial;
+}
+
 int Recordset::columnIndex(QStringView name) const
 {
-    const int column = indexOf(d->header->names, name);
-    if (column >= 0)
+    // A list asks every row for the same few names, each held by the caller in the same place:
+    // where a name was found is remembered, per thread, for the result it was found in.
+    struct Found
+    {
+        quint64 serial = 0;
+        const QChar *name = nullptr;
+        int column = -1;
+    };
+    thread_local std::array<Found, 64> found {};
+    const Header &header = *d->header;
+    const std::size_t at = quintptr(name.data()) / sizeof(QChar) + std::size_t(name.size());
+    Found &slot = found[at % found.size()];
+    // The name is compared again: another text may have come to the same place since.
+    if (slot.serial == header.serial && slot.name == name.data()
+        && sameName(header.names.at(slot.column), name))
+        return slot.column;
+    const int column = indexOf(header.names, name);
+    if (column >= 0) {
+        slot = { header.serial, name.data(), column };
         return column;
+    }
     throw DbError(QStringLiteral("Item cannot be found in the collection: %1").arg(name));
 }
 
@@ -206,6 +232,24 @@ QDate Recordset::date(QStringView name) const
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
     const QString s = v.toString();
+    // The embedded back end keeps days as "yyyy-MM-dd" texts; a list of thousands reads them
+    // digit by digit rather than through a format.
+    const auto digits = [&](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-'
+        && (s.size() == 10 || s.at(10) == u' ')) {
+        const int y = digits(0, 4), m = digits(5, 2), day = digits(8, 2);
+        if (y >= 0 && m >= 0 && day >= 0)
+            return QDate(y, m, day); // invalid for a day that does not exist, as the format gave
+    }
     return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 

@@ -35,6 +35,8 @@ public:
     struct Header
     {
         QStringList names;
+        quint64 serial = nextSerial(); // tells results apart where addresses are reused
+        static quint64 nextSerial();
     };
     static std::shared_ptr<const Header> headerOf(const QSqlQuery &query);
     // Reads every row of an executed query.

@@ -4,14 +4,12 @@
 #include "foundation/platform/clock.h"
 #include "foundation/platform/paths.h"
 #include "foundation/util/decimal.h"
-#include "foundation/util/gbk.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace tavelro::ui {
 
@@ -24,19 +22,64 @@ namespace {
         return double(std::clamp<qsizetype>(gbkBytes, 4, 80)) + 2;
     }
 
-    // Excel keeps every number as a double; an amount of up to 15 digits comes through exact.
-    std::optional<double> numberOf(const QVariant &value)
+    // A text's length in the old code page, where every character past ASCII takes two bytes;
+    // counted, not converted, since every cell of a long export asks.
+    qsizetype gbkLength(const QString &text)
     {
+        qsizetype n = text.size();
+        for (const QChar c : text)
+            n += c.unicode() >= 0x80 && !c.isLowSurrogate() ? 1 : 0;
+        return n;
+    }
+
+    // One cell as the workbook takes it, and the width of its text as the grid shows it.
+    struct Cell
+    {
+        enum Kind { Text, Number, Day } kind = Text;
+        double number = 0;
+        QDate day;
+        QString text;
+        qsizetype width = 0;
+    };
+
+    // Excel keeps every number as a double; an amount of up to 15 digits comes through exact (the
+    // division of the exact millionths is rounded once, as reading its text would be).
+    Cell cellOf(const QVariant &value)
+    {
+        Cell cell;
         switch (value.typeId()) {
+        case QMetaType::QString:
+            cell.text = value.toString();
+            cell.width = gbkLength(cell.text);
+            return cell;
+        case QMetaType::UnknownType:
+            return cell;
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
-            return value.toDouble();
+            cell.kind = Cell::Number;
+            cell.number = value.toDouble();
+            cell.width = value.toString().size();
+            return cell;
+        case QMetaType::QDate:
+            cell.day = value.toDate();
+            if (cell.day.isValid()) {
+                cell.kind = Cell::Day;
+                cell.width = 10; // yyyy-mm-dd
+            }
+            return cell;
         default:
-            if (value.typeId() == qMetaTypeId<Decimal>())
-                return value.value<Decimal>().toPlainText().toDouble();
-            return std::nullopt;
+            if (value.typeId() == qMetaTypeId<Decimal>()) {
+                const Decimal d = value.value<Decimal>();
+                cell.kind = Cell::Number;
+                cell.number = double(d.raw()) / double(Decimal::Scale);
+                cell.width = d.toPlainText().size();
+                return cell;
+            }
+            cell.text = Grid::displayText(value);
+            cell.width = gbkLength(cell.text);
+            return cell;
         }
     }
 
@@ -65,22 +108,25 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
     QList<qsizetype> widths(headers.size(), 0);
     auto put = [&](int row, const QVariantList &values) {
         for (int col = 0; col < values.size(); ++col) {
-            const QVariant &value = values[col];
+            const Cell cell = cellOf(values[col]);
             const auto r = lxw_row_t(row);
             const auto c = lxw_col_t(col);
-            const QString text = Grid::displayText(value);
-            if (const std::optional<double> number = numberOf(value)) {
-                worksheet_write_number(sheet, r, c, *number, left);
-            } else if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) {
-                const QDate d = value.toDate();
-                lxw_datetime when { d.year(), d.month(), d.day(), 0, 0, 0.0 };
+            switch (cell.kind) {
+            case Cell::Number:
+                worksheet_write_number(sheet, r, c, cell.number, left);
+                break;
+            case Cell::Day: {
+                lxw_datetime when { cell.day.year(), cell.day.month(), cell.day.day(), 0, 0, 0.0 };
                 worksheet_write_datetime(sheet, r, c, &when, date);
-            } else {
-                worksheet_write_string(sheet, r, c, text.toUtf8().constData(), left);
+                break;
+            }
+            case Cell::Text:
+                worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), left);
+                break;
             }
             if (col >= widths.size())
                 widths.resize(col + 1, 0);
-            widths[col] = std::max(widths[col], gbk::byteLength(text));
+            widths[col] = std::max(widths[col], cell.width);
         }
     };
     try {

@@ -346,6 +346,31 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {userid})), 3);
     }
 
+    // Names are found again quickly, so a name held in a buffer that now says something else
+    // must still find its own column; days stored as texts read as the format reads them.
+    void columnsAndDaysAreReadByWhatTheNameSays()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        Recordset rs = c.GetRecordset(
+            Sql("select 'a' as ming, 'b' as dizh, '2024-02-29' as d1, '2024-02-30' as d2, "
+                "'2024-1-5' as d3, '2024-03-01 10:00:00' as d4, '2024-03-02T08:00:00' as d5, "
+                "'x024-03-01' as d6"));
+        QString name = QString::fromLatin1("ming"); // its own buffer, changed in place below
+        const QChar *place = name.constData();
+        QCOMPARE(rs.text(name), QStringLiteral("a"));
+        for (int i = 0; i < 4; ++i)
+            name[i] = QLatin1String("DIZH")[i];
+        QCOMPARE(name.constData(), place);
+        QCOMPARE(rs.text(name), QStringLiteral("b"));
+        QCOMPARE(rs.date(u"d1"), QDate(2024, 2, 29));
+        QVERIFY(!rs.date(u"d2").isValid());
+        QVERIFY(!rs.date(u"d3").isValid());
+        QCOMPARE(rs.date(u"d4"), QDate(2024, 3, 1));
+        QCOMPARE(rs.date(u"d5"), QDate(2024, 3, 2));
+        QVERIFY(!rs.date(u"d6").isValid());
+    }
+
     void aRecordsetSurvivesTheNextQuery()
     {
         test::TestService service(test::currentBackend());
