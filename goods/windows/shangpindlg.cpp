@@ -46,7 +46,7 @@ void selectKey(QComboBox *combo, qint64 key)
 } // namespace
 
 CShangpinDlg::CShangpinDlg(Session &session, QWidget *parent)
-    : ui::Dialog(parent)
+    : ui::FormDialog(parent)
     , m_session(session)
 {
     setWindowTitle(QStringLiteral("商品信息"));
@@ -117,6 +117,7 @@ CShangpinDlg::CShangpinDlg(Session &session, QWidget *parent)
     // Only the operator's edits and choices: the values shown by UpdateData run no handler.
     connect(m_edtMing, &QLineEdit::textEdited, this, &CShangpinDlg::OnChangeName);
     connect(m_cboDian, &QComboBox::activated, this, &CShangpinDlg::OnSelchangeStore);
+    watchKeys();
 }
 
 bool CShangpinDlg::OnInitDialog()

@@ -9,12 +9,13 @@
 //   "edit" the item m_strSpid; ends with OK once saved.
 // Category, unit list and store are the account's, the combos carrying their keys. The store
 // and stock fields are read-only once the item has stock movements. A refused save names its
-// field, which gets the focus, and leaves the dialog open with nothing written.
+// field, which gets the focus, and leaves the dialog open with nothing written. Enter, Down and
+// Up move through the controls; Escape does not close it.
 
 #include "goods/engine/goodscategories.h"
 #include "goods/engine/goodsitems.h"
 
-#include "foundation/ui/dialog.h"
+#include "foundation/ui/formdialog.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ namespace tavelro {
 class Session;
 }
 
-class CShangpinDlg : public tavelro::ui::Dialog
+class CShangpinDlg : public tavelro::ui::FormDialog
 {
     Q_OBJECT
 public:

@@ -324,6 +324,29 @@ private slots:
             f.conn.GetRecordset(db::Sql("select count(*) as n from hy_shangpin")).integer(u"n"), 1);
     }
 
+    // Enter and the arrows move through the controls, Enter ticks a focused box, Escape is
+    // ignored.
+    void keysMoveTheFocus()
+    {
+        Shop f;
+        CShangpinDlg dlg(theApp.m_session);
+        open(dlg, u"add"_s);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.m_edtMing->setFocus();
+        QTRY_VERIFY(dlg.m_edtMing->hasFocus());
+        QTest::keyClick(dlg.m_edtMing, Qt::Key_Return);
+        QVERIFY(dlg.m_edtPinyin->hasFocus());
+        QTest::keyClick(dlg.m_edtPinyin, Qt::Key_Up);
+        QVERIFY(dlg.m_edtMing->hasFocus());
+        QTest::keyClick(dlg.m_edtMing, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        dlg.m_chkJiru->setFocus();
+        QTest::keyClick(dlg.m_chkJiru, Qt::Key_Return);
+        QVERIFY(dlg.m_chkJiru->isChecked() && dlg.m_stockSection->isVisible());
+        QVERIFY(f.seams.messages.isEmpty());
+    }
+
     // Without the right the dialog never shows; an edited item gone says so.
     void refusedOpenings()
     {
