@@ -204,6 +204,22 @@ GoodsResult editGoods(db::Connection &conn, qint64 userid, qint64 spid, const Go
     return { spid, {}, GoodsField::None };
 }
 
+GoodsResult deleteGoods(db::Connection &conn, qint64 userid, qint64 spid)
+{
+    db::Transaction transaction(conn);
+    for (const char *table : { "hy_spxfmx", "hy_hyjici", "hy_kucunmx", "hy_jishi" })
+        if (exists(conn,
+                   db::Sql("select spid from ") + db::Sql::identifier(QString::fromLatin1(table))
+                       + db::Sql(" where spid=? and userid=?", { spid, userid })))
+            return refused(kGoodsInUse, GoodsField::None);
+    for (const char *table : { "hy_shangpin", "hy_kucun", "hy_ckkucun" })
+        conn.ExecuteSql(db::Sql("delete from ") + db::Sql::identifier(QString::fromLatin1(table))
+                        + db::Sql(" where spid=? and userid=?", { spid, userid }));
+    conn.announce(topics::Goods);
+    transaction.commit();
+    return { spid, {}, GoodsField::None };
+}
+
 QStringList listUnits(db::Connection &conn, qint64 userid)
 {
     QStringList units;

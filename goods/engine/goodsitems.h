@@ -65,6 +65,10 @@ GoodsResult addGoods(db::Connection &conn, qint64 userid, const GoodsForm &form)
 // stock keeping and leaves the stock rows as they are. One transaction.
 GoodsResult editGoods(db::Connection &conn, qint64 userid, qint64 spid, const GoodsForm &form);
 
+// Deletes goods that no sale line, counted-use rule, stock movement or timed consumption names,
+// with its stock rows, in one transaction. Refused with kGoodsInUse.
+GoodsResult deleteGoods(db::Connection &conn, qint64 userid, qint64 spid);
+
 // The account's units, in the order they were added. Throws DbError.
 QStringList listUnits(db::Connection &conn, qint64 userid);
 // Replaces the account's units with the initial data's, in their order, in one transaction;
@@ -76,6 +80,7 @@ inline const QString kGoodsCategoryEmpty = QStringLiteral("请选择商品或服
 inline const QString kGoodsExists = QStringLiteral("该商品名(服务)已存在!");
 inline const QString kGoodsMissing = QStringLiteral("数据不存在!");
 inline const QString kGoodsNotANumber = QStringLiteral("请输入正确的数字!");
+inline const QString kGoodsInUse = QStringLiteral("无法完成删除,至少有一条信息与其关联!");
 inline const QString kGoodsStoreMissing = QStringLiteral("请选择仓库(门店)!");
 // The name's edit holds at most this; a longer text is refused rather than cut.
 inline const QString kGoodsNameTooLong = QStringLiteral("品名(服务)不能超过60个字符!");

@@ -262,6 +262,33 @@ private slots:
             (QList<int> { 0, 0, units }));
     }
 
+    // A goods named by a sale line, a counted-use rule, a movement or a timed consumption stays
+    // with its stock; otherwise it goes with its total and store rows, and only this account's.
+    void deleteChecksReferences_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("free") << QString();
+        for (const char *table : { "hy_spxfmx", "hy_hyjici", "hy_kucunmx", "hy_jishi" })
+            QTest::newRow(table) << QString::fromLatin1(table);
+    }
+    void deleteChecksReferences()
+    {
+        QFETCH(QString, table);
+        Shop f;
+        const qint64 spid
+            = addGoods(f.conn, f.service.userid, f.form(u"精洗"_s, f.service.did, u"3"_s)).spid;
+        editGoods(f.conn, f.service.userid, spid, f.form(u"精洗"_s, f.secondDid, u"1"_s));
+        if (!table.isEmpty())
+            f.conn.Insert(table, { { "userid", f.service.userid }, { "spid", spid } });
+        QVERIFY(deleteGoods(f.conn, f.other, spid).ok());
+        const GoodsResult result = deleteGoods(f.conn, f.service.userid, spid);
+        QCOMPARE(result.refusal, table.isEmpty() ? QString() : kGoodsInUse);
+        const int left = table.isEmpty() ? 0 : 1;
+        QCOMPARE(
+            (QList<int> { f.count("hy_shangpin"), f.count("hy_kucun"), f.count("hy_ckkucun") }),
+            (QList<int> { left, left, 2 * left }));
+    }
+
     // 清空 puts back the initial units in their order, for this account alone; goods keep their
     // unit texts.
     void resetUnitsFromTheInitialData()
