@@ -1,12 +1,15 @@
 #include "registration.h"
+#include "shangpindlg.h"
 
+#include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/xuanzedlg.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::goods {
 
-// The windows are still to come: their commands are shown disabled.
+// The list and stock windows are still to come: their commands are shown disabled.
 void registerWindows()
 {
     ui::registerCommand({ .popup = u"基本信息"_s,
@@ -26,6 +29,17 @@ void registerWindows()
                           .picture = u"stock"_s,
                           .separatorBefore = true });
     ui::registerPicture(u"商品信息"_s, u"goods"_s);
+
+    // The goods picker's 新增 adds one goods item and closes; the picker then lists the newest.
+    CXuanzeDlg::setAddHandler(u"选择商品"_s, [](QWidget *parent) {
+        auto *picker = qobject_cast<CXuanzeDlg *>(parent);
+        if (!picker)
+            return false;
+        CShangpinDlg dlg(picker->m_session, picker);
+        dlg.m_strMode = u"add"_s;
+        dlg.m_strOpener = u"dlg"_s;
+        return platform::runDialog(&dlg) == QDialog::Accepted;
+    });
 }
 
 } // namespace tavelro::goods

@@ -20,14 +20,12 @@
 #include "foundation/util/nongli.h"
 #include "foundation/util/pinyin.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -92,7 +90,7 @@ void showPlain(const QString &caption, const QString &text, platform::Icon icon,
 } // namespace
 
 CHyxinxiDlg::CHyxinxiDlg(Session &session, QWidget *parent)
-    : tavelro::ui::Dialog(parent)
+    : tavelro::ui::FormDialog(parent)
     , m_session(session)
 {
     setWindowTitle(u"会员管理"_s);
@@ -198,8 +196,7 @@ CHyxinxiDlg::CHyxinxiDlg(Session &session, QWidget *parent)
     connect(m_cboLei, &QComboBox::activated, this,
             ui::guard(this, &CHyxinxiDlg::OnSelchangeCategory));
 
-    for (QWidget *child : findChildren<QWidget *>())
-        child->installEventFilter(this);
+    watchKeys();
 }
 
 CHyxinxiDlg::~CHyxinxiDlg() = default;
@@ -509,41 +506,4 @@ void CHyxinxiDlg::startFirstPosting(const members::FirstPostingPlan &next)
         card.chongzhi = next.chongzhi ? 1 : 0;
         members::openFirstRecharge(m_session, this, card, next.minimum);
     }
-}
-
-bool CHyxinxiDlg::moveByKey(QWidget *focused, int key)
-{
-    switch (key) {
-    case Qt::Key_Escape:
-        return true;
-    case Qt::Key_Up:
-        focusPreviousChild();
-        return true;
-    case Qt::Key_Down:
-        focusNextChild();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto *button = qobject_cast<QAbstractButton *>(focused))
-            button->click();
-        else
-            focusNextChild();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CHyxinxiDlg::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && watched == focusWidget()
-        && moveByKey(focusWidget(), static_cast<QKeyEvent *>(event)->key()))
-        return true;
-    return tavelro::ui::Dialog::eventFilter(watched, event);
-}
-
-void CHyxinxiDlg::keyPressEvent(QKeyEvent *event)
-{
-    if (!moveByKey(focusWidget(), event->key()))
-        tavelro::ui::Dialog::keyPressEvent(event);
 }

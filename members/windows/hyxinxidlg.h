@@ -14,7 +14,7 @@
 
 #include "members/engine/membercards.h"
 
-#include "foundation/ui/dialog.h"
+#include "foundation/ui/formdialog.h"
 
 #include <QDate>
 
@@ -30,7 +30,7 @@ namespace tavelro {
 class Session;
 }
 
-class CHyxinxiDlg : public tavelro::ui::Dialog
+class CHyxinxiDlg : public tavelro::ui::FormDialog
 {
     Q_OBJECT
 public:
@@ -98,10 +98,6 @@ public:
     CIconButton *m_btnPeizhi = nullptr;
     CIconButton *m_btnBangzhu = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     tavelro::members::MemberCardForm form() const;
     void showForm(const tavelro::members::MemberCardForm &form);
@@ -115,8 +111,6 @@ private:
     // The labels of the figures, and m_nLeiDaoqi, for the chosen type; false when none matches.
     bool showType(const std::optional<tavelro::members::CardType> &type);
     void fillTypes();
-    // Handles the dialog's keys for the focused control; true when it took the key.
-    bool moveByKey(QWidget *focused, int key);
 
     tavelro::Session &m_session;
 };

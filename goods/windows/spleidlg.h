@@ -1,0 +1,79 @@
+#pragma once
+// The goods categories: CSpleiListDlg lists them and adds, renames and deletes them; opened with
+// m_strMode "dlg" from the goods dialog it is also the chooser, a double-click ending it with OK
+// and the chosen row in m_strLei and m_strLeiid. CSpleiDlg adds ("add": one after another until
+// closed, each shown at once in the list behind) or renames ("edit" with m_strLeiid: ends with
+// OK once saved) one category. Maintaining the categories needs the right 商品服务信息, asked at
+// each click; choosing needs none.
+
+#include "foundation/ui/dialog.h"
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tavelro {
+class Session;
+namespace ui {
+    class Grid;
+}
+}
+
+class CSpleiDlg : public tavelro::ui::Dialog
+{
+    Q_OBJECT
+public:
+    explicit CSpleiDlg(tavelro::Session &session, QWidget *parent = nullptr);
+
+    // In edit mode the category; false when it is gone (the dialog ends as cancelled).
+    bool OnInitDialog() override;
+    // "保存".
+    void OnOK();
+    void UpdateData(bool saveAndValidate = true);
+
+    // Set by the opener.
+    QString m_strMode;
+    QString m_strLeiid;
+
+    QString m_strLei; // the name behind the edit
+
+    QLineEdit *m_edtLei = nullptr;
+    QPushButton *m_btnOk = nullptr;
+
+private:
+    tavelro::Session &m_session;
+};
+
+class CSpleiListDlg : public tavelro::ui::Dialog
+{
+    Q_OBJECT
+public:
+    explicit CSpleiListDlg(tavelro::Session &session, QWidget *parent = nullptr);
+
+    bool OnInitDialog() override;
+    void RefreshGrid();
+    void OnAdd();
+    void OnEdit();
+    void OnDelete();
+    void OnDoubleClick();
+
+    QString m_strMode; // "dlg": the goods dialog's chooser
+    // The chosen category when the chooser ends with OK; empty when the list has none.
+    QString m_strLei;
+    QString m_strLeiid;
+
+    tavelro::ui::Grid *m_grid = nullptr;
+    QPushButton *m_btnAdd = nullptr;
+    QPushButton *m_btnEdit = nullptr;
+    QPushButton *m_btnDelete = nullptr;
+    QLabel *m_lblHint = nullptr;
+
+private:
+    // The current row, the first below the header when none is; its key, or empty.
+    QString chosenLeiid();
+    bool maintenanceAllowed();
+
+    tavelro::Session &m_session;
+};
