@@ -4,6 +4,7 @@
 #include "foundation/db/transaction.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -80,10 +81,8 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumb
     for (const OrderLine &line : request.lines) {
         if (line.spid == 0)
             continue;
-        // Locked so that a goods cannot be deleted or taken out of stock keeping meanwhile.
-        const db::Recordset goods = conn.GetRecordset(
-            db::Sql("select jiru from hy_shangpin where spid=? and userid=?", { line.spid, userid })
-            + db::Sql::forUpdate());
+        const db::Recordset goods = conn.GetRecordset(db::Sql(
+            "select jiru from hy_shangpin where spid=? and userid=?", { line.spid, userid }));
         if (goods.isEmpty())
             return refuse(lineError(line, u"不存在或已被删除!"_s));
         if (!goods.flag(u"jiru"))
@@ -142,8 +141,15 @@ void postMovements(db::Connection &conn, qint64 userid, DocKind kind, const QStr
                     " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     { userid, bianhao, lei, did, ygid, m.spid, QVariant::fromValue(m.shu),
                       QVariant::fromValue(m.jia), QVariant::fromValue(m.jine), beizhu }));
-        changeStock(conn, userid, m.spid, did, directed(kind, m.shu));
     }
+    // Stock rows are written in the order of their goods: two postings that hold the same goods
+    // in other orders then wait for each other instead of deadlocking.
+    QList<StockMovement> byGoods = movements;
+    std::stable_sort(
+        byGoods.begin(), byGoods.end(),
+        [](const StockMovement &a, const StockMovement &b) { return a.spid < b.spid; });
+    for (const StockMovement &m : std::as_const(byGoods))
+        changeStock(conn, userid, m.spid, did, directed(kind, m.shu));
     conn.announce(kStockTopic);
 }
 
@@ -183,7 +189,8 @@ std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, DocKind ki
     const QString lei = members::kindText(kind);
     // Locked, so that two workstations voiding the order at once take its stock back once.
     db::Recordset rs = conn.GetRecordset(
-        db::Sql("select spid, did, shu from hy_kucunmx where bianhao=? and lei=? and userid=?",
+        db::Sql("select spid, did, shu from hy_kucunmx where bianhao=? and lei=? and userid=?"
+                " order by spid, did",
                 { bianhao, lei, userid })
         + db::Sql::forUpdate());
     if (rs.isEmpty())
