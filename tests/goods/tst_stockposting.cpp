@@ -349,27 +349,44 @@ private slots:
         QCOMPARE(f.drift(), 0);
     }
 
-    // Two workstations posting orders of one goods into one store at once, starting without a
-    // stock row: every quantity lands, and each order has a number of its own.
-    void twoWorkstationsPostOneGoods()
+    // Two workstations posting orders of the same goods into one store at once, starting without
+    // stock rows: every quantity lands and each order has a number of its own, whether they draw
+    // numbers from one counter or hold the goods in other orders.
+    void twoWorkstations_data()
     {
+        QTest::addColumn<QString>("secondKind");
+        QTest::addColumn<bool>("otherOrder");
+        QTest::addColumn<QString>("rice");
+        QTest::addColumn<QString>("oil");
+        QTest::newRow("two purchases") << u"JH"_s << false << u"200"_s << u"100"_s;
+        QTest::newRow("purchase and return, goods in other orders")
+            << u"TH"_s << true << u"50"_s << u"-50"_s;
+    }
+    void twoWorkstations()
+    {
+        QFETCH(QString, secondKind);
+        QFETCH(bool, otherOrder);
+        QFETCH(QString, rice);
+        QFETCH(QString, oil);
         Fixture f;
-        const QStringList args { f.service.databaseSetting(),
-                                 QString::number(f.userid),
-                                 QString::number(f.service.adminYgid),
-                                 QString::number(f.store2),
-                                 QString::number(f.rice),
-                                 u"100"_s };
-        std::unique_ptr<QProcess> one = test::startWorker(f.service, u"purchase"_s, args);
-        std::unique_ptr<QProcess> two = test::startWorker(f.service, u"purchase"_s, args);
+        const QStringList common { f.service.databaseSetting(), QString::number(f.userid),
+                                   QString::number(f.service.adminYgid),
+                                   QString::number(f.store2) };
+        const QString r = QString::number(f.rice), o = QString::number(f.oil);
+        std::unique_ptr<QProcess> one = test::startWorker(
+            f.service, u"order"_s, common + QStringList { u"JH"_s, r, o, u"100"_s });
+        std::unique_ptr<QProcess> two = test::startWorker(
+            f.service, u"order"_s,
+            common + QStringList { secondKind, otherOrder ? o : r, otherOrder ? r : o, u"100"_s });
         for (QProcess *p : { one.get(), two.get() }) {
             QVERIFY(p->waitForFinished(300000));
             const QByteArray output = p->readAll();
             QVERIFY2(p->exitCode() == 0, output.right(300).constData());
             QCOMPARE(output.count("ok\n"), 100);
         }
-        QCOMPARE(f.total(f.rice), dec("300"));
-        QCOMPARE(f.inStore(f.rice, f.store2), dec("300"));
+        QCOMPARE(f.total(f.rice), dec(rice.toLatin1().constData()));
+        QCOMPARE(f.inStore(f.rice, f.store2), dec(rice.toLatin1().constData()));
+        QCOMPARE(f.total(f.oil), dec(oil.toLatin1().constData()));
         QCOMPARE(f.drift(), 0);
         QCOMPARE(f.count("hy_kucunmx"), 400);
         QCOMPARE(f.conn.GetRecordset(db::Sql("select count(distinct bianhao) as n from hy_kucunmx"))

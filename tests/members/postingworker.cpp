@@ -8,9 +8,10 @@
 //   postingworker recharge DATAROOT DATABASE USERID YGID HYID CARD COUNT
 //                                                    COUNT recharges of 1 on the card, on the
 //                                                    database setting DATABASE ("" embedded)
-//   postingworker purchase DATAROOT DATABASE USERID YGID DID SPID COUNT
-//                                                    COUNT purchase orders into the store, each
-//                                                    of two lines of the goods: 1 and 0.5
+//   postingworker order DATAROOT DATABASE USERID YGID DID KIND SPID1 SPID2 COUNT
+//                                                    COUNT goods orders of KIND (JH purchase,
+//                                                    TH return) in the store, each of two lines:
+//                                                    1 of SPID1, then 0.5 of SPID2
 //
 // Without SECONDS it runs until it is killed.
 
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
     if (args.size() < 4)
         return 2;
     platform::setDataRootOverride(args.at(2));
-    const bool ownDatabase = args.at(1) == u"recharge" || args.at(1) == u"purchase";
+    const bool ownDatabase = args.at(1) == u"recharge" || args.at(1) == u"order";
     platform::setDatabaseOverride(ownDatabase ? args.at(3) : QString());
 
     if (args.at(1) == u"signup") {
@@ -138,18 +139,18 @@ int main(int argc, char *argv[])
                 doc.next(conn, userid, true);
             });
     }
-    if (args.at(1) == u"purchase" && args.size() >= 9) {
+    if (args.at(1) == u"order" && args.size() >= 11) {
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
-        members::DocumentNumber doc(members::DocKind::Jinhuo, QString());
         goods::OrderRequest request;
+        request.kind = args.at(7) == u"TH" ? members::DocKind::Tuihuo : members::DocKind::Jinhuo;
+        members::DocumentNumber doc(request.kind, QString());
         request.ygid = args.at(5).toLongLong();
         request.did = args.at(6).toLongLong();
-        const qint64 spid = args.at(7).toLongLong();
-        request.lines = { { u"1"_s, spid, u"1"_s, u"1"_s, u"2"_s, u"2"_s },
-                          { u"2"_s, spid, u"2"_s, u"0.5"_s, u"2"_s, u"1"_s } };
+        request.lines = { { u"1"_s, args.at(8).toLongLong(), u"1"_s, u"1"_s, u"2"_s, u"2"_s },
+                          { u"2"_s, args.at(9).toLongLong(), u"2"_s, u"0.5"_s, u"2"_s, u"1"_s } };
         return repeatCount(
-            args.at(8).toInt(), [&] { doc.open(conn, userid); },
+            args.at(10).toInt(), [&] { doc.open(conn, userid); },
             [&] {
                 const goods::OrderResult r = goods::postOrder(conn, userid, doc, request);
                 if (r.refusal)
