@@ -23,4 +23,33 @@ inline double timed(const std::function<void()> &work)
     return t.nsecsElapsed() / 1e6;
 }
 
+// One warm-up of each side, then `rounds` pairs, each side timed alone, the sides alternating which
+// goes first.
+struct Pairs
+{
+    std::vector<double> layer, raw, ratios;
+};
+
+inline Pairs alternate(int rounds, const std::function<void()> &layer,
+                       const std::function<void()> &raw)
+{
+    Pairs p;
+    layer();
+    raw();
+    for (int i = 1; i <= rounds; ++i) {
+        double l = 0, r = 0;
+        if (i % 2) {
+            l = timed(layer);
+            r = timed(raw);
+        } else {
+            r = timed(raw);
+            l = timed(layer);
+        }
+        p.layer.push_back(l);
+        p.raw.push_back(r);
+        p.ratios.push_back(l / r);
+    }
+    return p;
+}
+
 } // namespace tavelro::bench

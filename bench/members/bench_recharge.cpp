@@ -9,6 +9,7 @@
 //     build/bin/bench_recharge [postings]     (TAVELRO_TEST_PG adds the service back end)
 
 #include "bench/measure.h"
+#include "bench/rawsql.h"
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
@@ -29,7 +30,6 @@ using namespace tavelro::members;
 using namespace Qt::StringLiterals;
 
 using tavelro::bench::median;
-using tavelro::bench::timed;
 
 namespace {
 
@@ -65,28 +65,14 @@ public:
 
     void run(int postings, QTextStream &out, const char *name)
     {
-        std::vector<double> layer, raw, ratios;
-        post(true, 0);
-        post(false, 0); // warm-up
-        for (int i = 1; i <= postings; ++i) {
-            double l = 0, r = 0;
-            if (i % 2) {
-                l = timed([&] { post(true, i); });
-                r = timed([&] { post(false, i); });
-            } else {
-                r = timed([&] { post(false, i); });
-                l = timed([&] { post(true, i); });
-            }
-            layer.push_back(l);
-            raw.push_back(r);
-            ratios.push_back(l / r);
-        }
+        const bench::Pairs p = bench::alternate(
+            postings, [&] { postLayer(0); }, [&] { postRaw(0); });
         verify(postings + 1);
-        const double ml = median(layer), mr = median(raw);
+        const double ml = median(p.layer), mr = median(p.raw);
         out << name << "  one recharge posting: layer " << QString::number(ml, 'f', 3)
             << " ms  raw " << QString::number(mr, 'f', 3) << " ms  ratio "
             << QString::number(ml / mr, 'f', 3) << "  (per pair "
-            << QString::number(median(ratios), 'f', 3) << ")\n";
+            << QString::number(median(p.ratios), 'f', 3) << ")\n";
         out.flush();
     }
 
@@ -99,14 +85,6 @@ private:
                                { "bianhao", card },
                                { "ming", u"王小明"_s },
                                { "dianhua", phone } });
-    }
-
-    void post(bool layer, int i)
-    {
-        if (layer)
-            postLayer(i);
-        else
-            postRaw(i);
     }
 
     Q_NEVER_INLINE void postLayer(int)
@@ -126,113 +104,91 @@ private:
         m_doc.next(m_conn, m_userid, true);
     }
 
-    QSqlQuery prepared(const QString &text)
-    {
-        QSqlQuery q(m_conn.handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(m_conn.nativeText(text)))
-            qFatal("%s", qPrintable(q.lastError().text()));
-        return q;
-    }
-
     void prepareRaw()
     {
         const bool pg = m_service.backend() == db::Backend::Postgres;
         const QString lock = pg ? u" for update"_s : QString();
-        m_member = prepared(
+        m_member = m_raw.prepared(
             u"select bianhao,ming,dianhua,lid,zuofei,yufu,daoqi from hy_hy where hyid=? and userid=?"_s
             + lock);
-        m_type = prepared(u"select * from hy_hylei where lid=? and userid=?"_s);
-        m_minimum = prepared(
+        m_type = m_raw.prepared(u"select * from hy_hylei where lid=? and userid=?"_s);
+        m_minimum = m_raw.prepared(
             u"select zuidi from hy_hychongzhi where lid=? and userid=? order by czid desc"_s);
-        m_counter = prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s + lock);
-        m_used = prepared(u"select cwmxid from hy_caiwumx where bianhao=? and userid=?"_s);
-        m_journal = prepared(
+        m_counter
+            = m_raw.prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s + lock);
+        m_used = m_raw.prepared(u"select cwmxid from hy_caiwumx where bianhao=? and userid=?"_s);
+        m_journal = m_raw.prepared(
             u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,yufuzeng) values (?,?,?,?,?,?,?,?,?,?) returning cwmxid"_s);
-        m_update = prepared(u"update hy_hy set yufu=yufu+? where hyid=? and userid=?"_s);
-        m_option = prepared(
+        m_update = m_raw.prepared(u"update hy_hy set yufu=yufu+? where hyid=? and userid=?"_s);
+        m_option = m_raw.prepared(
             u"select sid from hy_shezhi where lei=? and ming=? and canshu=1 and userid=?"_s);
-        m_switch = prepared(u"select dxzt from yonghu.yonghu where yhid=?"_s);
-        m_stock = prepared(u"select shu from duanxin.cangku where yhid=?"_s);
-        m_template = prepared(u"select neirong from hy_dxmoban where ming=? and userid=?"_s);
-        m_signature = prepared(u"select ming from hy_dxqianming where userid=?"_s);
-        m_time = prepared(
+        m_switch = m_raw.prepared(u"select dxzt from yonghu.yonghu where yhid=?"_s);
+        m_stock = m_raw.prepared(u"select shu from duanxin.cangku where yhid=?"_s);
+        m_template = m_raw.prepared(u"select neirong from hy_dxmoban where ming=? and userid=?"_s);
+        m_signature = m_raw.prepared(u"select ming from hy_dxqianming where userid=?"_s);
+        m_time = m_raw.prepared(
             u"select shijian,mingxi from hy_caiwumx where bianhao=? and userid=? order by cwmxid"_s);
-        m_queue = prepared(
+        m_queue = m_raw.prepared(
             u"insert into duanxin.fslb (yhid,hao,neirong,shenhe) values (?,?,?,?) returning fslbid"_s);
-        m_advance = prepared(u"update hy_bianhao set bianhao=bianhao+1 where lei=? and userid=?"_s);
+        m_advance
+            = m_raw.prepared(u"update hy_bianhao set bianhao=bianhao+1 where lei=? and userid=?"_s);
         m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
-    }
-
-    void exec(QSqlQuery &q, const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
-        if (!q.exec())
-            qFatal("%s", qPrintable(q.lastError().text()));
-    }
-
-    void plain(const QString &text)
-    {
-        QSqlQuery q(m_conn.handle());
-        if (!q.exec(text))
-            qFatal("%s", qPrintable(q.lastError().text()));
     }
 
     Q_NEVER_INLINE void postRaw(int)
     {
         const qint64 amount = Decimal::fromInt(100).raw();
-        plain(m_begin);
-        exec(m_member, { m_rawCard, m_userid });
+        m_raw.plain(m_begin);
+        m_raw.exec(m_member, { m_rawCard, m_userid });
         m_member.next();
         const QString phone = m_member.value(2).toString();
         const QString holder = m_member.value(1).toString();
         const qint64 before = m_member.value(5).toLongLong();
         const qint64 lid = m_member.value(3).toLongLong();
         m_member.finish();
-        exec(m_type, { lid, m_userid });
+        m_raw.exec(m_type, { lid, m_userid });
         m_type.next();
         m_type.finish();
-        exec(m_minimum, { lid, m_userid });
+        m_raw.exec(m_minimum, { lid, m_userid });
         m_minimum.next();
         m_minimum.finish();
-        exec(m_counter, { kRawCounter, m_userid });
+        m_raw.exec(m_counter, { kRawCounter, m_userid });
         m_counter.next();
         const int counter = m_counter.value(0).toInt();
         m_counter.finish();
         const QString number
             = formatDocNumber(DocKind::Chongzhi, u"R"_s + QString::number(m_service.adminYgid),
                               QDate::currentDate(), counter);
-        exec(m_used, { number, m_userid });
+        m_raw.exec(m_used, { number, m_userid });
         if (m_used.next())
             qFatal("raw number in use");
         m_used.finish();
-        exec(m_journal,
-             { m_userid, m_rawCard, m_service.did, m_service.adminYgid, number, u"充值"_s, amount,
-               amount, u""_s, amount });
+        m_raw.exec(m_journal,
+                   { m_userid, m_rawCard, m_service.did, m_service.adminYgid, number, u"充值"_s,
+                     amount, amount, u""_s, amount });
         m_journal.next();
         m_journal.finish();
-        exec(m_update, { amount, m_rawCard, m_userid });
-        plain(u"COMMIT"_s);
+        m_raw.exec(m_update, { amount, m_rawCard, m_userid });
+        m_raw.plain(u"COMMIT"_s);
 
-        exec(m_option, { u"chongzhi"_s, u"充值发送短信"_s, m_userid });
+        m_raw.exec(m_option, { u"chongzhi"_s, u"充值发送短信"_s, m_userid });
         const bool wanted = m_option.next();
         m_option.finish();
-        exec(m_switch, { m_userid });
+        m_raw.exec(m_switch, { m_userid });
         m_switch.next();
         const bool on = m_switch.value(0).toInt() != 0;
         m_switch.finish();
-        exec(m_stock, { m_userid });
+        m_raw.exec(m_stock, { m_userid });
         m_stock.next();
         m_stock.finish();
-        exec(m_template, { u"充值"_s, m_userid });
+        m_raw.exec(m_template, { u"充值"_s, m_userid });
         m_template.next();
         QString text = m_template.value(0).toString();
         m_template.finish();
-        exec(m_signature, { m_userid });
+        m_raw.exec(m_signature, { m_userid });
         m_signature.next();
         m_signature.finish();
-        exec(m_time, { number, m_userid });
+        m_raw.exec(m_time, { number, m_userid });
         m_time.next();
         const QString time = m_time.value(0).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss");
         m_time.finish();
@@ -247,11 +203,11 @@ private:
             text.replace(key, value);
         if (!wanted || !on)
             qFatal("raw notice not wanted");
-        exec(m_queue, { m_userid, phone, text, 1 });
+        m_raw.exec(m_queue, { m_userid, phone, text, 1 });
         m_queue.next();
         m_queue.finish();
-        exec(m_advance, { kRawCounter, m_userid });
-        exec(m_counter, { kRawCounter, m_userid }); // the next number shown
+        m_raw.exec(m_advance, { kRawCounter, m_userid });
+        m_raw.exec(m_counter, { kRawCounter, m_userid }); // the next number shown
         m_counter.next();
         m_counter.finish();
     }
@@ -275,6 +231,7 @@ private:
     test::TestService m_service;
     qint64 m_userid;
     db::CAdoConn m_conn;
+    bench::RawStatements m_raw { m_conn };
     DocumentNumber m_doc { DocKind::Chongzhi, QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
     QString m_begin;

@@ -8,6 +8,10 @@
 //   postingworker recharge DATAROOT DATABASE USERID YGID HYID CARD COUNT
 //                                                    COUNT recharges of 1 on the card, on the
 //                                                    database setting DATABASE ("" embedded)
+//   postingworker order DATAROOT DATABASE USERID YGID DID KIND SPID1 SPID2 COUNT
+//                                                    COUNT goods orders of KIND (JH purchase,
+//                                                    TH return) in the store, each of two lines:
+//                                                    1 of SPID1, then 0.5 of SPID2
 //
 // Without SECONDS it runs until it is killed.
 
@@ -16,6 +20,7 @@
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
+#include "goods/engine/stockposting.h"
 #include "members/engine/docnumbers.h"
 #include "members/engine/journal.h"
 #include "members/engine/notices.h"
@@ -27,6 +32,7 @@
 #include <functional>
 
 using namespace tavelro;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -49,6 +55,23 @@ int repeat(const QStringList &args, int secondsAt, const std::function<void(int)
     return 0;
 }
 
+// COUNT times `once` after `prepare`, "ok" after each.
+int repeatCount(int count, const std::function<void()> &prepare, const std::function<void()> &once)
+{
+    QTextStream out(stdout);
+    try {
+        prepare();
+        for (int n = 0; n < count; ++n) {
+            once();
+            out << "ok\n";
+        }
+    } catch (const db::DbError &e) {
+        out << "error: " << e.description() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,7 +81,8 @@ int main(int argc, char *argv[])
     if (args.size() < 4)
         return 2;
     platform::setDataRootOverride(args.at(2));
-    platform::setDatabaseOverride(args.at(1) == u"recharge" ? args.at(3) : QString());
+    const bool ownDatabase = args.at(1) == u"recharge" || args.at(1) == u"order";
+    platform::setDatabaseOverride(ownDatabase ? args.at(3) : QString());
 
     if (args.at(1) == u"signup") {
         db::CAdoConnYonghu conn;
@@ -106,22 +130,33 @@ int main(int argc, char *argv[])
         request.hyid = args.at(6).toLongLong();
         request.shownCard = args.at(7);
         request.cash = request.amount = Decimal::fromInt(1);
-        const int count = args.at(8).toInt();
-        QTextStream out(stdout);
-        try {
-            doc.open(conn, userid);
-            for (int n = 0; n < count; ++n) {
+        return repeatCount(
+            args.at(8).toInt(), [&] { doc.open(conn, userid); },
+            [&] {
                 const members::RechargeResult r = members::postRecharge(conn, userid, doc, request);
                 if (r.refusal)
                     throw db::DbError(*r.refusal);
                 doc.next(conn, userid, true);
-                out << "ok\n";
-            }
-        } catch (const db::DbError &e) {
-            out << "error: " << e.description() << '\n';
-            return 1;
-        }
-        return 0;
+            });
+    }
+    if (args.at(1) == u"order" && args.size() >= 11) {
+        db::CAdoConn conn;
+        const qint64 userid = args.at(4).toLongLong();
+        goods::OrderRequest request;
+        request.kind = args.at(7) == u"TH" ? members::DocKind::Tuihuo : members::DocKind::Jinhuo;
+        members::DocumentNumber doc(request.kind, QString());
+        request.ygid = args.at(5).toLongLong();
+        request.did = args.at(6).toLongLong();
+        request.lines = { { u"1"_s, args.at(8).toLongLong(), u"1"_s, u"1"_s, u"2"_s, u"2"_s },
+                          { u"2"_s, args.at(9).toLongLong(), u"2"_s, u"0.5"_s, u"2"_s, u"1"_s } };
+        return repeatCount(
+            args.at(10).toInt(), [&] { doc.open(conn, userid); },
+            [&] {
+                const goods::OrderResult r = goods::postOrder(conn, userid, doc, request);
+                if (r.refusal)
+                    throw db::DbError(*r.refusal);
+                doc.next(conn, userid, true);
+            });
     }
     return 2;
 }

@@ -74,13 +74,7 @@ struct RenewalFixture
         return conn.GetRecordset(db::Sql("select daoqi from hy_hy where hyid=?", { hyid }))
             .date(u"daoqi");
     }
-    qint64 count(const char *table)
-    {
-        return conn
-            .GetRecordset(db::Sql("select count(*) as n from ")
-                          + db::Sql::identifier(QString::fromLatin1(table)))
-            .integer(u"n");
-    }
+    qint64 count(const char *table) { return test::rowCount(conn, table); }
     int counter() { return members::readCounter(conn, userid, members::DocKind::Xuka); }
 
     // Every `event` ("insert", "update") on `table` fails until dropRefusal().

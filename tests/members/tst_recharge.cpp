@@ -22,10 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Decimal dec(const char *text)
-{
-    return *Decimal::parse(QString::fromLatin1(text));
-}
+using test::dec;
 
 struct Fixture
 {
@@ -99,13 +96,7 @@ struct Fixture
         return conn.GetRecordset(db::Sql("select daoqi from hy_hy where hyid=?", { hyid }))
             .date(u"daoqi");
     }
-    qint64 count(const char *table)
-    {
-        return conn
-            .GetRecordset(db::Sql("select count(*) as n from ")
-                          + db::Sql::identifier(QString::fromLatin1(table)))
-            .integer(u"n");
-    }
+    qint64 count(const char *table) { return test::rowCount(conn, table); }
     int counter() { return readCounter(conn, userid, DocKind::Chongzhi); }
 };
 

@@ -166,4 +166,17 @@ TestService::~TestService()
     }
 }
 
+Decimal dec(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+qint64 rowCount(db::Connection &conn, const char *table)
+{
+    return conn
+        .GetRecordset(db::Sql("select count(*) as n from ")
+                      + db::Sql::identifier(QString::fromLatin1(table)))
+        .integer(u"n");
+}
+
 } // namespace tavelro::test

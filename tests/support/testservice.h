@@ -9,12 +9,22 @@
 // and builds its service with TestService service(QFETCH_GLOBAL-ed backend).
 
 #include "foundation/db/sql.h"
+#include "foundation/util/decimal.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 
+namespace tavelro::db {
+class Connection;
+}
+
 namespace tavelro::test {
+
+// The exact number a test compares with ("10.5"); the text must be one.
+Decimal dec(const char *text);
+// The rows of a table, over every account.
+qint64 rowCount(db::Connection &conn, const char *table);
 
 // The back ends this run can test: the embedded one always, the service one when
 // TAVELRO_TEST_PG is set (a URL of a PostgreSQL login that may create databases).

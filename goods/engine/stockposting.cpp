@@ -1,0 +1,211 @@
+#include "stockposting.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/transaction.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::goods {
+
+namespace {
+
+    // A cell's number as the operator can type it: a sign, digits and a point between digits.
+    // "1.", "1e3", "-" and "" are refused rather than read as something the operator did not see.
+    std::optional<Decimal> cellNumber(const QString &text)
+    {
+        static const QRegularExpression plain(u"^-?(\\d+|\\d*\\.\\d+)$"_s);
+        const QString t = text.trimmed();
+        if (!plain.match(t).hasMatch())
+            return std::nullopt;
+        return Decimal::parse(t);
+    }
+
+    QString lineError(const OrderLine &line, const QString &what)
+    {
+        return u"错误:第"_s + line.row + u"行,"_s + line.name + what;
+    }
+
+    QString notKeptText(DocKind kind)
+    {
+        return kind == DocKind::Tuihuo ? u"未计入库存,请在商品信息中修改后操作!"_s
+                                       : u"未计入库存,请在商品信息中修改!"_s;
+    }
+
+    bool accountRowExists(db::Connection &conn, const db::Sql &query)
+    {
+        return !conn.GetRecordset(query).isEmpty();
+    }
+
+    // Adds `change` to the goods' total stock and to its stock in the store, creating either row
+    // when it is missing.
+    void changeStock(db::Connection &conn, qint64 userid, qint64 spid, qint64 did, Decimal change)
+    {
+        const QVariant amount = QVariant::fromValue(change);
+        conn.ExecuteSql(db::Sql("insert into hy_kucun (userid, spid, kucun) values (?, ?, ?)"
+                                " on conflict (userid, spid)"
+                                " do update set kucun=hy_kucun.kucun+excluded.kucun",
+                                { userid, spid, amount }));
+        conn.ExecuteSql(
+            db::Sql("insert into hy_ckkucun (userid, did, spid, ckkucun) values (?, ?, ?, ?)"
+                    " on conflict (userid, spid, did)"
+                    " do update set ckkucun=hy_ckkucun.ckkucun+excluded.ckkucun",
+                    { userid, did, spid, amount }));
+    }
+
+    Decimal directed(DocKind kind, Decimal shu)
+    {
+        return stockDirection(kind) < 0 ? -shu : shu;
+    }
+
+} // namespace
+
+int stockDirection(DocKind kind)
+{
+    return kind == DocKind::Jinhuo ? 1 : -1;
+}
+
+OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumber &doc,
+                      const OrderRequest &request)
+{
+    OrderResult result;
+    auto refuse = [&](const QString &text) {
+        result.refusal = text;
+        return result;
+    };
+
+    db::Transaction transaction(conn);
+    QList<StockMovement> movements;
+    for (const OrderLine &line : request.lines) {
+        if (line.spid == 0)
+            continue;
+        const db::Recordset goods = conn.GetRecordset(db::Sql(
+            "select jiru from hy_shangpin where spid=? and userid=?", { line.spid, userid }));
+        if (goods.isEmpty())
+            return refuse(lineError(line, u"不存在或已被删除!"_s));
+        if (!goods.flag(u"jiru"))
+            return refuse(lineError(line, notKeptText(request.kind)));
+        const std::optional<Decimal> shu = cellNumber(line.shu);
+        if (!shu)
+            return refuse(lineError(line, u"数量不是有效的数字!"_s));
+        if (shu->isZero())
+            return refuse(lineError(line, u"数量不能为0!"_s));
+        const std::optional<Decimal> jia = cellNumber(line.jia);
+        if (!jia)
+            return refuse(lineError(line, u"单价不是有效的数字!"_s));
+        const std::optional<Decimal> jine = cellNumber(line.jine);
+        if (!jine)
+            return refuse(lineError(line, u"金额不是有效的数字!"_s));
+        movements.append({ line.spid, *shu, *jia, *jine });
+    }
+    if (movements.isEmpty())
+        return refuse(kNoGoodsLines);
+    if (!accountRowExists(
+            conn,
+            db::Sql("select did from hy_dian where did=? and userid=?", { request.did, userid })))
+        return refuse(kNoStore);
+    if (!accountRowExists(conn,
+                          db::Sql("select ygid from hy_yuangong where ygid=? and userid=?",
+                                  { request.ygid, userid })))
+        return refuse(kNoEmployee);
+
+    result.bianhao = doc.claim(conn, userid);
+    const QString lei = members::kindText(request.kind);
+    for (const StockMovement &m : std::as_const(movements)) {
+        conn.ExecuteSql(db::Sql("insert into hy_jintui"
+                                " (userid, bianhao, did, ygid, lei, spid, shu, jia, jine, beizhu)"
+                                " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                { userid, result.bianhao, request.did, request.ygid, lei, m.spid,
+                                  QVariant::fromValue(m.shu), QVariant::fromValue(m.jia),
+                                  QVariant::fromValue(m.jine), request.beizhu }));
+    }
+    postMovements(conn, userid, request.kind, result.bianhao, request.did, request.ygid,
+                  request.beizhu, movements);
+    transaction.commit();
+    result.lines = int(movements.size());
+    return result;
+}
+
+void postMovements(db::Connection &conn, qint64 userid, DocKind kind, const QString &bianhao,
+                   qint64 did, qint64 ygid, const QString &beizhu,
+                   const QList<StockMovement> &movements)
+{
+    db::requireTransaction(conn);
+    const QString lei = members::kindText(kind);
+    for (const StockMovement &m : movements) {
+        conn.ExecuteSql(
+            db::Sql("insert into hy_kucunmx"
+                    " (userid, bianhao, lei, did, ygid, spid, shu, jia, jine, beizhu)"
+                    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    { userid, bianhao, lei, did, ygid, m.spid, QVariant::fromValue(m.shu),
+                      QVariant::fromValue(m.jia), QVariant::fromValue(m.jine), beizhu }));
+    }
+    // Stock rows are written in the order of their goods: two postings that hold the same goods
+    // in other orders then wait for each other instead of deadlocking.
+    QList<StockMovement> byGoods = movements;
+    std::stable_sort(
+        byGoods.begin(), byGoods.end(),
+        [](const StockMovement &a, const StockMovement &b) { return a.spid < b.spid; });
+    for (const StockMovement &m : std::as_const(byGoods))
+        changeStock(conn, userid, m.spid, did, directed(kind, m.shu));
+    conn.announce(kStockTopic);
+}
+
+std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, DocKind kind,
+                                     const QString &bianhao)
+{
+    db::Recordset rs = conn.GetRecordset(
+        db::Sql("select a.kcmxid, a.did, a.ygid, a.spid, a.shu, a.jia, a.jine, a.beizhu,"
+                " b.ming, b.danwei, c.ming as yuangong, d.ming as dian"
+                " from hy_kucunmx a"
+                " left join hy_shangpin b on b.spid=a.spid and b.userid=a.userid"
+                " left join hy_yuangong c on c.ygid=a.ygid and c.userid=a.userid"
+                " left join hy_dian d on d.did=a.did and d.userid=a.userid"
+                " where a.bianhao=? and a.lei=? and a.userid=? order by a.kcmxid",
+                { bianhao, members::kindText(kind), userid }));
+    if (rs.isEmpty())
+        return std::nullopt;
+    StoredOrder order;
+    order.bianhao = bianhao;
+    order.did = rs.integer(u"did");
+    order.ygid = rs.integer(u"ygid");
+    order.dian = rs.text(u"dian");
+    order.yuangong = rs.text(u"yuangong");
+    order.beizhu = rs.text(u"beizhu");
+    for (; !rs.atEnd(); rs.next()) {
+        order.lines.append({ rs.integer(u"kcmxid"), rs.integer(u"spid"), rs.text(u"ming"),
+                             rs.text(u"danwei"), rs.decimal(u"shu"), rs.decimal(u"jia"),
+                             rs.decimal(u"jine") });
+    }
+    return order;
+}
+
+std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, DocKind kind,
+                                 const QString &bianhao)
+{
+    db::Transaction transaction(conn);
+    const QString lei = members::kindText(kind);
+    // Locked, so that two workstations voiding the order at once take its stock back once.
+    db::Recordset rs = conn.GetRecordset(
+        db::Sql("select spid, did, shu from hy_kucunmx where bianhao=? and lei=? and userid=?"
+                " order by spid, did",
+                { bianhao, lei, userid })
+        + db::Sql::forUpdate());
+    if (rs.isEmpty())
+        return kNoOrderLines;
+    for (; !rs.atEnd(); rs.next()) {
+        changeStock(conn, userid, rs.integer(u"spid"), rs.integer(u"did"),
+                    -directed(kind, rs.decimal(u"shu")));
+    }
+    conn.ExecuteSql(db::Sql("delete from hy_jintui where bianhao=? and lei=? and userid=?",
+                            { bianhao, lei, userid }));
+    conn.ExecuteSql(db::Sql("delete from hy_kucunmx where bianhao=? and lei=? and userid=?",
+                            { bianhao, lei, userid }));
+    conn.announce(kStockTopic);
+    transaction.commit();
+    return std::nullopt;
+}
+
+} // namespace tavelro::goods

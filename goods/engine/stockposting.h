@@ -1,0 +1,130 @@
+#pragma once
+// Goods orders and the stock they move: purchase orders raise it, return orders (and the checkout)
+// lower it.
+//
+// A posting is one transaction: its number, one order line and one movement per line, and the
+// goods' total stock and store stock all land together or not at all. Stock changes by the line's
+// quantity added to what the database holds at that moment, through an upsert on the row of the
+// goods and on the row of the goods and store (one of each, kept unique by the schema), so two
+// workstations never lose a change and the total always equals the sum over the stores. Stock may
+// go below zero.
+//
+// A void is driven by the stored movements alone: every one of them is reversed, also when its
+// goods' employee, store or goods name is gone, and the order's rows are deleted, in one
+// transaction.
+//
+// Database failures are thrown as DbError; nothing is written then.
+
+#include "members/engine/docnumbers.h"
+
+#include "foundation/util/decimal.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tavelro::db {
+class Connection;
+}
+
+namespace tavelro::goods {
+
+using members::DocKind;
+
+// Shown under "提示信息": an order without a line holding goods, and a stored order without rows
+// (view mode, and a void that finds nothing left to take back).
+inline const QString kNoGoodsLines = QStringLiteral("没有可消费的商品或服务信息!");
+inline const QString kNoOrderLines = QStringLiteral("该操作明细不存在!");
+inline const QString kNoStore = QStringLiteral("请选择门店!");
+inline const QString kNoEmployee = QStringLiteral("请选择员工!");
+
+// Announced after a posting or void changed stock (db::Connection::announce).
+inline const QString kStockTopic = QStringLiteral("stock");
+
+// How a movement of the kind changes the stock: +1 for a purchase, -1 for a return or a sale.
+int stockDirection(DocKind kind);
+
+// One line of the order grid as the operator left it: the texts of its cells.
+struct OrderLine
+{
+    QString row; // the line's number in the grid, for "错误:第N行,"
+    qint64 spid = 0; // 0: a line without goods, skipped
+    QString name; // the name cell, for the messages
+    QString shu;
+    QString jia;
+    QString jine;
+};
+
+struct OrderRequest
+{
+    DocKind kind = DocKind::Jinhuo; // Jinhuo or Tuihuo
+    qint64 did = 0; // the store chosen for the order
+    qint64 ygid = 0; // the employee chosen for the order
+    QString beizhu; // the same on every line
+    QList<OrderLine> lines;
+};
+
+struct OrderResult
+{
+    // Nothing was written. "错误:第N行,..." under "报错信息"; kNoGoodsLines, kNoStore and
+    // kNoEmployee under "提示信息".
+    std::optional<QString> refusal;
+    QString bianhao;
+    int lines = 0; // the lines posted
+};
+
+// The checks of OK in grid order, then the posting under the number claimed from `doc` (the caller
+// advances it for the next order with doc.next(conn, userid, true)). Per line, in order: the goods
+// exists, is kept in stock, its quantity is a plain number other than 0, its price and amount are
+// plain numbers ("1.", "1e3", "-" are not).
+OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumber &doc,
+                      const OrderRequest &request);
+
+// One stock movement of a posting that another document already numbered (the checkout's sale).
+struct StockMovement
+{
+    qint64 spid = 0;
+    Decimal shu; // as the document shows it; the kind gives the direction
+    Decimal jia;
+    Decimal jine;
+};
+
+// Inside the caller's transaction (throws DbError outside one): one hy_kucunmx row per movement
+// and both stocks changed by its quantity in the kind's direction.
+void postMovements(db::Connection &conn, qint64 userid, DocKind kind, const QString &bianhao,
+                   qint64 did, qint64 ygid, const QString &beizhu,
+                   const QList<StockMovement> &movements);
+
+struct StoredLine
+{
+    qint64 kcmxid = 0;
+    qint64 spid = 0;
+    QString ming; // empty when the goods is gone
+    QString danwei;
+    Decimal shu;
+    Decimal jia;
+    Decimal jine;
+};
+
+struct StoredOrder
+{
+    QString bianhao;
+    qint64 did = 0;
+    qint64 ygid = 0;
+    QString dian; // empty when the store is gone
+    QString yuangong; // empty when the employee is gone
+    QString beizhu;
+    QList<StoredLine> lines; // in the order they were posted
+};
+
+// View mode: the stored order of the kind with that number, or nothing when it has no movement
+// rows (the window shows kNoOrderLines and offers no void).
+std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, DocKind kind,
+                                     const QString &bianhao);
+
+// Takes every stored movement of the order back from the stock it changed and deletes the order's
+// lines and movements. Returns kNoOrderLines when nothing is left to void, otherwise nothing.
+std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, DocKind kind,
+                                 const QString &bianhao);
+
+} // namespace tavelro::goods
