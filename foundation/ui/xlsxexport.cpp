@@ -32,6 +32,26 @@ namespace {
         return n;
     }
 
+    // The length of Decimal::toPlainText(): sign, whole digits, and the point with the fraction
+    // short of its trailing zeros; counted, since every amount of a long export asks.
+    qsizetype plainTextLength(Decimal d)
+    {
+        const qint64 raw = d.raw();
+        quint64 rest = raw < 0 ? 0 - quint64(raw) : quint64(raw);
+        quint64 whole = rest / quint64(Decimal::Scale);
+        quint64 fraction = rest % quint64(Decimal::Scale);
+        qsizetype n = raw < 0 ? 2 : 1;
+        for (; whole >= 10; whole /= 10)
+            ++n;
+        if (fraction) {
+            qsizetype places = 6;
+            for (; fraction % 10 == 0; fraction /= 10)
+                --places;
+            n += 1 + places;
+        }
+        return n;
+    }
+
     // One cell as the workbook takes it, and the width of its text as the grid shows it.
     struct Cell
     {
@@ -74,7 +94,7 @@ namespace {
                 const Decimal d = value.value<Decimal>();
                 cell.kind = Cell::Number;
                 cell.number = double(d.raw()) / double(Decimal::Scale);
-                cell.width = d.toPlainText().size();
+                cell.width = plainTextLength(d);
                 return cell;
             }
             cell.text = Grid::displayText(value);
