@@ -1,4 +1,5 @@
 #include "excelimport.h"
+#include "takenmembers.h"
 #include "topics.h"
 
 #include "foundation/db/adoconn.h"
@@ -94,15 +95,7 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
     db::Transaction transaction(conn);
     const qint64 lid = importCardType(conn, userid);
 
-    // The card numbers and phones the account has, read once; each imported row adds its own.
-    QSet<QString> cards;
-    QSet<QString> phones;
-    for (db::Recordset rs = conn.GetRecordset(
-             db::Sql("select bianhao,dianhua from hy_hy where userid=?", { userid }));
-         !rs.atEnd(); rs.next()) {
-        cards.insert(rs.text(u"bianhao"));
-        phones.insert(rs.text(u"dianhua"));
-    }
+    TakenMembers taken(conn, userid);
 
     const auto stop = [&](const QString &message) {
         ExcelImportResult stopped;
@@ -115,8 +108,7 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
         if (bianhao.trimmed().isEmpty())
             return stop(kImportNoCardNumber);
         const QString dianhua = row.value(2);
-        // Many members have no phone: only a phone given makes a twin.
-        if (cards.contains(bianhao) || (!dianhua.isEmpty() && phones.contains(dianhua))) {
+        if (taken.has(bianhao, dianhua)) {
             ++result.skipped;
             continue;
         }
@@ -151,9 +143,7 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
                       { "daoqi", today },
                       { "zuofei", 0 },
                       { "beizhu", QString() } });
-        cards.insert(bianhao);
-        if (!dianhua.isEmpty())
-            phones.insert(dianhua);
+        taken.add(bianhao, dianhua);
         ++result.imported;
     }
     conn.announce(topics::Members);

@@ -1,5 +1,6 @@
 #include "oldimport.h"
 
+#include "takenmembers.h"
 #include "topics.h"
 
 #include "accounts/engine/rights.h"
@@ -90,24 +91,6 @@ QDate date(const db::Recordset &rs, const QString &column)
     unfit(rs, column);
 }
 
-// Card numbers and phones the account has, and those the run added.
-struct Taken
-{
-    QSet<QString> cards;
-    QSet<QString> phones;
-
-    bool has(const QString &card, const QString &phone) const
-    {
-        return cards.contains(card) || (!phone.isEmpty() && phones.contains(phone));
-    }
-    void add(const QString &card, const QString &phone)
-    {
-        cards.insert(card);
-        if (!phone.isEmpty())
-            phones.insert(phone);
-    }
-};
-
 } // namespace
 
 QString oldEditionMarkerPath()
@@ -140,11 +123,7 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
     db::Recordset rows = source.GetRecordset(oldMembersQuery());
 
     db::Transaction transaction(conn);
-    Taken taken;
-    for (db::Recordset rs = conn.GetRecordset(
-             db::Sql("select bianhao,dianhua from hy_hy where userid=?", { userid }));
-         !rs.atEnd(); rs.next())
-        taken.add(text(rs, u"bianhao"_s), text(rs, u"dianhua"_s));
+    TakenMembers taken(conn, userid, TakenMembers::Blanks::Trimmed);
 
     QHash<QString, qint64> categories;
     bool categoryAdded = false;
