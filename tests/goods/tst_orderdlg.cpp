@@ -1,7 +1,8 @@
 // The purchase and return order dialogs without a screen: the menu commands that open them, the
 // right checked before anything is read, appends that grow the grid and never write over a filled
 // line, the cells' rules through the real cell editor, a bad cell refused with nothing posted, a
-// posting of each kind with the reset, and view mode's void and missing order.
+// failed posting that leaves the order as it was, a posting of each kind with the reset, and view
+// mode's void and missing order.
 
 #include "tests/accounts/operatorfixture.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 using namespace tavelro;
 using namespace tavelro::goods;
@@ -306,6 +308,46 @@ private slots:
         QCOMPARE(line(*dlg, 1), before);
     }
 
+    // A database failure on the last line is shown and changes nothing: no row, the lines and the
+    // number stay; once mended, one OK posts the order once under that number.
+    void failedPostingKeepsTheOrder()
+    {
+        Shop f;
+        auto dlg = f.open<CJinhuoDlg>();
+        dlg->m_chkSelectAll->click();
+        dlg->m_btnAddChecked->click();
+        const QString when = u" when (new.spid = %1) "_s.arg(f.goods.last());
+        if (f.conn.backend() == db::Backend::Postgres) {
+            f.breakWith(u"create function refuse_movement() returns trigger language plpgsql as "
+                        "$$ begin raise exception 'refused'; end $$"_s);
+            f.breakWith(u"create trigger refuse before insert on hy_kucunmx for each row"_s + when
+                        + u"execute function refuse_movement()"_s);
+        } else {
+            f.breakWith(u"create trigger refuse before insert on hy_kucunmx"_s + when
+                        + u"begin select raise(abort, 'refused'); end"_s);
+        }
+        const QString number = dlg->m_stcBianhao->text();
+        const QStringList before = goodsNames(*dlg);
+        dlg->m_btnOk->click();
+        QCOMPARE(f.seams.messages.size(), 1);
+        QVERIFY(f.seams.texts().at(0).contains(u"refused"_s));
+        QCOMPARE(f.movements(), 0);
+        QCOMPARE(test::rowCount(f.conn, "hy_jintui"), 0);
+        QCOMPARE(f.counter(DocKind::Jinhuo), 1);
+        QCOMPARE(dlg->m_stcBianhao->text(), number);
+        QCOMPARE(goodsNames(*dlg), before);
+
+        f.breakWith(
+            u"drop trigger refuse"_s
+            + (f.conn.backend() == db::Backend::Postgres ? u" on hy_kucunmx"_s : QString()));
+        dlg->m_btnOk->click();
+        QCOMPARE(f.seams.texts().at(1), u"进货单成功入账!"_s);
+        QCOMPARE(f.movements(), 13);
+        const db::Recordset rs = f.conn.GetRecordset(
+            db::Sql("select count(*) as n from hy_kucunmx where bianhao=?", { number }));
+        QCOMPARE(rs.integer(u"n"), 13);
+    }
+
     // A purchase raises and a return lowers the stock of the chosen store (a return may leave it
     // below zero), under the shown number, with the employee chosen; then the dialog is ready for
     // the next order under the next number, the remark and choices kept, the list unticked.
@@ -423,6 +465,11 @@ private slots:
         QCOMPARE(dlg->m_btnOk->text(), u"作 废"_s);
         QVERIFY(!dlg->m_btnOk->isEnabled());
         QCOMPARE(goodsNames(*dlg), QStringList(12));
+
+        // Help opens the return order's own page.
+        dlg->m_btnHelp->click();
+        QCOMPARE(f.seams.opened.size(), 1);
+        QCOMPARE(QUrlQuery(f.seams.opened.at(0).url).queryItemValue(u"id"_s), u"215"_s);
     }
 };
 
