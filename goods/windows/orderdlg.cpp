@@ -272,6 +272,11 @@ void COrderDlg::buildControls()
             [this](int row, int) { ui::guarded(this, [&] { OnDblclkGoodsList(row); }); });
     connect(m_grid, &ui::Grid::cellDoubleClicked, this,
             [this](int row, int col) { ui::guarded(this, [&] { OnGridDblClick(row, col); }); });
+    // The totals stand under the lines' columns whichever of the two grids fits its columns last.
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &COrderDlg::SyncTotalsColumns);
+    connect(m_gridTotals->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &COrderDlg::SyncTotalsColumns);
     connect(m_grid, &ui::Grid::cellEdited, this, [this](int row, int col, const QString &) {
         ui::guarded(this, [&] { OnGridLeaveCell(row, col); });
     });
@@ -496,6 +501,17 @@ void COrderDlg::OnGridLeaveCell(int row, int col)
     m_grid->setText(row, ColJia, cells.jia);
     m_grid->setText(row, ColJine, cells.jine);
     UpdateTotals();
+}
+
+void COrderDlg::SyncTotalsColumns()
+{
+    // The totals' first cell stands under the number and the hidden id column.
+    for (int col = ColSpid; col < ColumnCount; ++col) {
+        const int width
+            = col == ColSpid ? m_grid->columnWidth(ColNumber) : m_grid->columnWidth(col);
+        if (m_gridTotals->columnWidth(col - 1) != width)
+            m_gridTotals->setColumnWidth(col - 1, width);
+    }
 }
 
 void COrderDlg::UpdateTotals()

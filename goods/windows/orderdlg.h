@@ -121,6 +121,8 @@ private:
     bool hasGoods(int row) const;
     void pickGoods(const QString &search, int intoRow);
     void UpdateTotals();
+    // The totals grid takes the widths of the order grid's columns above it.
+    void SyncTotalsColumns();
     void commitCellEdit();
     void LoadOrder();
     void postOrder();
