@@ -1,8 +1,10 @@
+#include "orderdlg.h"
 #include "registration.h"
 #include "shangpindlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/workspace.h"
 #include "foundation/ui/xuanzedlg.h"
 
 using namespace Qt::StringLiterals;
@@ -16,12 +18,24 @@ void registerWindows()
                           .caption = u"商品服务信息"_s,
                           .order = 70,
                           .picture = u"goods"_s });
-    ui::registerCommand({ .popup = u"商品进退货"_s,
-                          .caption = u"进货单"_s,
-                          .order = 100,
-                          .picture = u"purchase"_s });
     ui::registerCommand(
-        { .popup = u"商品进退货"_s, .caption = u"退货单"_s, .order = 110, .picture = u"return"_s });
+        { .popup = u"商品进退货"_s,
+          .caption = u"进货单"_s,
+          .order = 100,
+          .picture = u"purchase"_s,
+          // The order dialogs check their right themselves, before anything is read.
+          .run = [](ui::Workspace &w) {
+              CJinhuoDlg dlg(w.session(), w.window());
+              platform::runDialog(&dlg);
+          } });
+    ui::registerCommand({ .popup = u"商品进退货"_s,
+                          .caption = u"退货单"_s,
+                          .order = 110,
+                          .picture = u"return"_s,
+                          .run = [](ui::Workspace &w) {
+                              CTuihuodanDlg dlg(w.session(), w.window());
+                              platform::runDialog(&dlg);
+                          } });
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"库存状况"_s,
                           .order = 210,

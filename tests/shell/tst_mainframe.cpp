@@ -113,6 +113,8 @@ QStringList availableCommands()
         QStringLiteral("会员信息"),
         QStringLiteral("会员续卡"),
         QStringLiteral("会员充值"),
+        QStringLiteral("进货单"),
+        QStringLiteral("退货单"),
         QStringLiteral("小票配置"),
         QStringLiteral("导入2.0会员"),
         QStringLiteral("系统初始化"),

@@ -1,0 +1,72 @@
+#include "orderlines.h"
+
+#include "foundation/db/adoconn.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::goods {
+
+db::Recordset stockGoods(db::Connection &conn, qint64 userid)
+{
+    return conn.GetRecordset(db::Sql(
+        "select spid, ming from hy_shangpin where userid=? and jiru=1 order by spid", { userid }));
+}
+
+QList<qint64> findStockGoods(db::Connection &conn, qint64 userid, const QString &text)
+{
+    QList<qint64> found;
+    if (text.isEmpty())
+        return found;
+    db::Recordset rs = conn.GetRecordset(
+        db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=? and jiru=1"
+                " order by spid",
+                { text, text, userid }));
+    for (; !rs.atEnd(); rs.next())
+        found.append(rs.integer(u"spid"));
+    return found;
+}
+
+std::optional<OrderGoods> orderGoods(db::Connection &conn, qint64 userid, qint64 spid)
+{
+    const db::Recordset rs = conn.GetRecordset(
+        db::Sql("select spid, ming, danwei, jia from hy_shangpin where spid=? and userid=?",
+                { spid, userid }));
+    if (rs.isEmpty())
+        return std::nullopt;
+    return OrderGoods { spid, rs.text(u"ming"), rs.text(u"danwei"),
+                        rs.decimal(u"jia").toPlainText() };
+}
+
+QList<OrderEmployee> orderEmployees(db::Connection &conn, qint64 userid)
+{
+    QList<OrderEmployee> employees;
+    db::Recordset rs = conn.GetRecordset(
+        db::Sql("select ygid, ming from hy_yuangong where userid=? order by ygid", { userid }));
+    for (; !rs.atEnd(); rs.next())
+        employees.append({ rs.integer(u"ygid"), rs.text(u"ming") });
+    return employees;
+}
+
+Decimal cellFigure(const QString &text)
+{
+    return Decimal::parse(text).value_or(Decimal());
+}
+
+void leaveCell(LineCells &cells, OrderCell left)
+{
+    if (cells.shu.isEmpty())
+        cells.shu = u"1"_s;
+    if (cells.jia.isEmpty())
+        cells.jia = u"0"_s;
+    if (cells.jine.isEmpty())
+        cells.jine = u"0"_s;
+    const Decimal one = Decimal::fromInt(1);
+    const Decimal shu = cellFigure(cells.shu);
+    // Rounded once from the exact product or quotient, so a half is never moved twice.
+    if (left == OrderCell::Jine)
+        cells.jia = Decimal::mulDiv(cellFigure(cells.jine), one, shu, 0).toFixed(0);
+    else
+        cells.jine = Decimal::mulDiv(cellFigure(cells.jia), shu, one, 0).toFixed(0);
+}
+
+} // namespace tavelro::goods
