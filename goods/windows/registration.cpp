@@ -1,8 +1,10 @@
 #include "registration.h"
+#include "kucunview.h"
 #include "shangpindlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/workspace.h"
 #include "foundation/ui/xuanzedlg.h"
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,12 @@ void registerWindows()
                           .order = 210,
                           .right = u"库存状况"_s,
                           .picture = u"stock"_s,
+                          .run =
+                              [](ui::Workspace &w) {
+                                  auto *view = new CKucunView(w.session(), w);
+                                  w.openView(view);
+                                  view->OnInitialUpdate();
+                              },
                           .separatorBefore = true });
     ui::registerPicture(u"商品信息"_s, u"goods"_s);
 
