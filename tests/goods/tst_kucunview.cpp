@@ -238,6 +238,8 @@ private slots:
             f.conn.ExecuteSql(db::Sql("delete from hy_dian where did=?", { gone }));
             scriptStore(f, gone);
             view.m_btnSelectStore->click();
+            // Nor does a later fill take the store that was not found.
+            view.RefreshGrid();
         }
         if (action == u"cancel") {
             scriptStore(f, -1);
