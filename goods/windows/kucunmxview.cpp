@@ -159,9 +159,10 @@ void CKucunMxView::Layout()
     const int H = height();
     const int x = W / 100;
     const int y = H / 100;
-    m_stcGoods->setGeometry(30, 30, 110, 14);
-    m_stcStore->setGeometry(170, 30, 110, 14);
-    m_stcPeriod->setGeometry(30, 55, 400, 14);
+    // Below the title, which every list shows at its top left, and wide enough for a long name.
+    m_stcGoods->setGeometry(30, 44, 200, 14);
+    m_stcStore->setGeometry(250, 44, 200, 14);
+    m_stcPeriod->setGeometry(30, 66, 400, 14);
     m_btnEdit->setGeometry(5 * x, 95 * y, W / 12, 5 * y);
     m_btnExport->setGeometry(15 * x, 95 * y, W / 12, 5 * y);
     m_btnHelp->setGeometry(25 * x, 95 * y, W / 12, 5 * y);
