@@ -96,11 +96,6 @@ void CKucunMxView::fill()
     RefreshGrid();
 }
 
-void CKucunMxView::OnShowDetail()
-{
-    OnEdit();
-}
-
 bool CKucunMxView::editRecord(const QString &)
 {
     const int row = m_grid->currentRow();

@@ -23,7 +23,6 @@ public:
     void askPeriod();
     // The list again, under the please-wait box.
     void fill();
-    void OnShowDetail();
 
     qint64 m_spid = 0;
     qint64 m_did = 0;
@@ -38,6 +37,7 @@ protected:
     tavelro::db::Sql selectPart() const override;
     tavelro::db::Sql orderPart() const override;
     void addRecord() override { }
+    // 查看明细 (the list's edit button) and the double click.
     bool editRecord(const QString &key) override;
     QString deleteQuestion() const override { return {}; }
     QString deleteRecord(const QString &) override { return {}; }

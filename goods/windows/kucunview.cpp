@@ -119,11 +119,6 @@ void CKucunView::OnShowAll()
     ListWindow::OnShowAll();
 }
 
-void CKucunView::OnShowDetail()
-{
-    OnEdit();
-}
-
 bool CKucunView::editRecord(const QString &key)
 {
     goods::openKucunMxView(m_workspace, key.toLongLong(), m_did, this);

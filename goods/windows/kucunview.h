@@ -33,7 +33,6 @@ public:
     void OnSelectStore();
     // All categories and all stores.
     void OnShowAll();
-    void OnShowDetail();
     void OnToggleTree();
 
     qint64 m_did = 0; // the store shown; 0: all stores
@@ -50,6 +49,7 @@ protected:
     tavelro::db::Sql orderPart() const override;
     void gridFilled() override;
     void addRecord() override { }
+    // 查看明细 (the list's edit button) and the double click.
     bool editRecord(const QString &key) override;
     QString deleteQuestion() const override { return {}; }
     QString deleteRecord(const QString &) override { return {}; }
