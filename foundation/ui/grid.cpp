@@ -30,7 +30,7 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : rows;
+        return parent.isValid() ? 0 : rows + (hasFooter ? 1 : 0);
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -51,6 +51,10 @@ public:
             return idColumn < 0 ? QVariant() : value(index.row(), idColumn);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(alignment(index.column()));
+        case Qt::BackgroundRole:
+            return index.row() == rows && hasFooter && footerBackground.isValid()
+                ? QVariant(footerBackground)
+                : QVariant();
         case Qt::ForegroundRole: {
             const auto it = colors.constFind(key(index.row(), index.column()));
             return it == colors.cend() ? QVariant() : QVariant(*it);
@@ -186,7 +190,11 @@ public:
 
     QVariant value(int row, int col) const
     {
-        if (row < 0 || row >= rows || col < 0 || col >= headers.size())
+        if (col < 0 || col >= headers.size())
+            return {};
+        if (row == rows && hasFooter)
+            return footer.value(col);
+        if (row < 0 || row >= rows)
             return {};
         return cells.at(row * headers.size() + col);
     }
@@ -195,7 +203,38 @@ public:
 
     void put(int row, int col, const QVariant &value)
     {
-        cells[row * headers.size() + col] = value;
+        if (row == rows && hasFooter)
+            footer[col] = value;
+        else
+            cells[row * headers.size() + col] = value;
+    }
+
+    void setFooter(const QStringList &texts, const QColor &background)
+    {
+        footer = QVariantList(headers.size());
+        // An empty text leaves its cell without a value, so the footer has no id.
+        for (qsizetype col = 0; col < qMin(headers.size(), texts.size()); ++col) {
+            if (!texts[col].isEmpty())
+                footer[col] = texts[col];
+        }
+        footerBackground = background;
+        if (hasFooter) {
+            emit dataChanged(index(rows, 0), index(rows, int(headers.size()) - 1));
+            return;
+        }
+        beginInsertRows({}, rows, rows);
+        hasFooter = true;
+        endInsertRows();
+    }
+
+    void dropFooter()
+    {
+        if (!hasFooter)
+            return;
+        beginRemoveRows({}, rows, rows);
+        hasFooter = false;
+        footer.clear();
+        endRemoveRows();
     }
 
     Qt::Alignment alignment(int col) const
@@ -220,6 +259,8 @@ public:
         }
         rows = int(texts.size());
         colors.clear();
+        hasFooter = false;
+        footer.clear();
         endResetModel();
     }
 
@@ -231,6 +272,8 @@ public:
         rows = 0;
         cells.clear();
         colors.clear();
+        hasFooter = false;
+        footer.clear();
         endResetModel();
     }
 
@@ -238,6 +281,7 @@ public:
     {
         // Rows set by hand end a load: what it still holds would land after them.
         stopLoading();
+        dropFooter();
         const int now = rowCount();
         if (count > now) {
             beginInsertRows({}, now, count - 1);
@@ -258,6 +302,10 @@ public:
     int rows = 0;
     QVariantList cells; // rows × headers.size()
     QHash<qint64, QColor> colors;
+    // The row after all others, which the rows a load brings in go before.
+    bool hasFooter = false;
+    QVariantList footer;
+    QColor footerBackground;
     QHash<int, Qt::Alignment> alignments;
     QHash<int, bool> editable;
     int idColumn = -1;
@@ -523,6 +571,16 @@ void Grid::setCurrentRow(int row)
     }
     const int col = qMax(0, currentIndex().column());
     setCurrentIndex(m_model->index(row, col));
+}
+
+void Grid::setFooter(const QStringList &texts, const QColor &background)
+{
+    m_model->setFooter(texts, background);
+}
+
+int Grid::footerRow() const
+{
+    return m_model->hasFooter ? m_model->rows : -1;
 }
 
 void Grid::setRows(QList<QStringList> rows)

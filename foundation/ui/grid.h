@@ -85,6 +85,12 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
 
+    // A row that stays last, below the rows a load brings in as the operator scrolls (a totals
+    // row); set again, it changes its texts. Rows set by hand and every refill take it away.
+    void setFooter(const QStringList &texts, const QColor &background = QColor());
+    // The footer's row, or -1 without one.
+    int footerRow() const;
+
     // Replaces every row at once; texts past the last column are dropped.
     void setRows(QList<QStringList> rows);
 

@@ -187,7 +187,10 @@ void ListWindow::RefreshGrid()
     // One paint for the whole fill, however long the list.
     m_grid->setUpdatesEnabled(false);
     m_grid->clear();
-    ui::guarded(this, [this] { FillGrid(); });
+    ui::guarded(this, [this] {
+        FillGrid();
+        gridFilled();
+    });
     m_grid->setUpdatesEnabled(true);
 }
 

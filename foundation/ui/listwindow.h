@@ -135,6 +135,8 @@ protected:
     // A row's cells after the fill wrote them (flags shown as text, colours); a long list calls
     // it for each page of rows as it comes in.
     virtual void decorateRow(int /*row*/, const db::Recordset & /*rs*/) { }
+    // After each fill, with the first rows in: what a list shows besides its rows (a totals row).
+    virtual void gridFilled() { }
 
     // The record dialog adding records; the list refreshes from the change notices (watch).
     virtual void addRecord() = 0;

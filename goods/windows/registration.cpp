@@ -1,5 +1,8 @@
-#include "orderdlg.h"
 #include "registration.h"
+
+#include "documentopeners.h"
+#include "kucunview.h"
+#include "orderdlg.h"
 #include "shangpindlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
@@ -11,7 +14,20 @@ using namespace Qt::StringLiterals;
 
 namespace tavelro::goods {
 
-// The list and stock windows are still to come: their commands are shown disabled.
+namespace {
+
+// A stored order shown read-only, where it can be voided.
+template <typename Dlg>
+void viewOrder(Session &session, QWidget *parent, const QString &bianhao)
+{
+    Dlg dlg(session, parent);
+    dlg.m_strMode = u"view"_s;
+    dlg.m_strBianhao = bianhao;
+    platform::runDialog(&dlg);
+}
+
+} // namespace
+
 void registerWindows()
 {
     ui::registerCommand({ .popup = u"基本信息"_s,
@@ -41,8 +57,18 @@ void registerWindows()
                           .order = 210,
                           .right = u"库存状况"_s,
                           .picture = u"stock"_s,
+                          .run =
+                              [](ui::Workspace &w) {
+                                  auto *view = new CKucunView(w.session(), w);
+                                  w.openView(view);
+                                  view->OnInitialUpdate();
+                              },
                           .separatorBefore = true });
     ui::registerPicture(u"商品信息"_s, u"goods"_s);
+
+    // The movement view opens the orders behind its movements.
+    registerDocumentOpener(u"进货"_s, viewOrder<CJinhuoDlg>);
+    registerDocumentOpener(u"退货"_s, viewOrder<CTuihuodanDlg>);
 
     // The goods picker's 新增 adds one goods item and closes; the picker then lists the newest.
     CXuanzeDlg::setAddHandler(u"选择商品"_s, [](QWidget *parent) {

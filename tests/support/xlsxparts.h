@@ -3,6 +3,7 @@
 // sheet's cells point at by index.
 
 #include <QByteArray>
+#include <QList>
 #include <QXmlStreamReader>
 #include <QString>
 #include <QStringList>
@@ -23,5 +24,9 @@ struct XlsxCell
     QString value;
 };
 XlsxCell readXlsxCell(QXmlStreamReader &sheet);
+
+// The first sheet's rows as texts, its header row first; a cell left out or empty reads as an
+// empty text (up to column Z).
+QList<QStringList> xlsxSheetRows(const QString &path);
 
 } // namespace tavelro::test

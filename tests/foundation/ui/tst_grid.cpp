@@ -167,6 +167,49 @@ private slots:
         QVERIFY(!grid.canFetchMore());
     }
 
+    // A footer stays the last row while the pages of a load come in before it, keeps its place
+    // as the current row, and goes with rows set by hand or a new fill.
+    void theFooterStaysLastWhileALoadComesIn()
+    {
+        Grid grid;
+        grid.setColumns(fourColumns, { 50, 0, 80, 60 });
+        grid.setIdColumn(1);
+        QCOMPARE(grid.footerRow(), -1);
+        grid.load(numbers(2 * Grid::PageRows + 3), fourSources);
+        grid.setFooter({ u"合计"_s, QString(), QString(), u"9.5"_s }, QColor(250, 240, 230));
+        QCOMPARE(grid.rowCount(), Grid::PageRows + 1);
+        QCOMPARE(grid.footerRow(), Grid::PageRows);
+        grid.setCurrentRow(grid.footerRow());
+        QCOMPARE(grid.text(Grid::PageRows, 3), u"9.5"_s);
+        QVERIFY(!grid.id(Grid::PageRows).isValid());
+        QCOMPARE(grid.model()->index(Grid::PageRows, 2).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(250, 240, 230));
+        QVERIFY(!grid.model()->index(0, 2).data(Qt::BackgroundRole).isValid());
+
+        // The tester asks for every page there is, checking each insert before the footer.
+        QAbstractItemModelTester tester(grid.model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.fetchAll();
+        const int last = 2 * Grid::PageRows + 3;
+        QCOMPARE(grid.rowCount(), last + 1);
+        QCOMPARE(grid.footerRow(), last);
+        QCOMPARE(grid.currentRow(), last);
+        QCOMPARE(grid.text(last - 1, 2), u"name%1"_s.arg(last));
+        QCOMPARE(grid.text(last, 0), u"合计"_s);
+        // Set again, it changes its texts in place.
+        grid.setFooter({ u"合计"_s, QString(), QString(), u"1"_s });
+        QCOMPARE(grid.rowCount(), last + 1);
+        QCOMPARE(grid.text(last, 3), u"1"_s);
+
+        grid.setRowCount(2);
+        QCOMPARE(grid.footerRow(), -1);
+        QCOMPARE(grid.rowCount(), 2);
+        grid.setFooter({ u"合计"_s });
+        grid.load(numbers(3), fourSources);
+        QCOMPARE(grid.footerRow(), -1);
+        QCOMPARE(grid.rowCount(), 3);
+    }
+
     // Whatever the grid does to its rows, its model keeps the promises the views rely on.
     void theModelKeepsItsContract()
     {

@@ -1,0 +1,177 @@
+#include "kucunmxview.h"
+#include "documentopeners.h"
+
+#include "accounts/engine/stores.h"
+#include "accounts/windows/rightchecks.h"
+
+#include "foundation/desktop/desktop.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/desktop/messagebox.h"
+#include "foundation/ui/guard.h"
+#include "foundation/ui/shijianduandlg.h"
+#include "foundation/ui/waitdlg.h"
+#include "foundation/ui/workspace.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+using ui::Grid;
+
+namespace {
+
+const QString TimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+
+QLabel *labelLike(QLabel *model, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setPalette(model->palette());
+    return label;
+}
+
+} // namespace
+
+CKucunMxView::CKucunMxView(Session &session, qint64 spid, qint64 did, QWidget *parent)
+    : ui::ListWindow(session, Title, Export, parent)
+    , m_spid(spid)
+    , m_did(did)
+{
+    m_btnAdd->hide();
+    m_btnDelete->hide();
+    m_btnEdit->setText(u"查看明细"_s);
+    m_stcGoods = labelLike(m_stcHint, u"所有商品"_s, this);
+    m_stcStore = labelLike(m_stcHint, u"所有门店"_s, this);
+    m_stcPeriod = labelLike(m_stcHint, u"所有时间段"_s, this);
+    // The movements' help is on the goods board.
+    disconnect(m_btnHelp, nullptr, this, nullptr);
+    connect(m_btnHelp, &QPushButton::clicked, this, [] { platform::openHelpPage(7, 219); });
+    Layout();
+}
+
+bool CKucunMxView::OnInitialUpdate()
+{
+    if (m_did != 0) {
+        std::optional<accounts::Store> store;
+        if (!ui::guarded(this,
+                         [&] { store = accounts::findStore(m_conn, session().userid(), m_did); }))
+            return false;
+        if (store)
+            m_stcStore->setText(u"门店:"_s + store->fields.ming);
+    }
+    askPeriod();
+    {
+        ui::WaitBox box = ui::openWaitBox(this, u"正在获取数据,请稍候..."_s);
+        if (!ListWindow::OnInitialUpdate())
+            return false;
+    }
+    ui::guarded(this, [this] {
+        const QString ming = goods::goodsName(m_conn, session().userid(), m_spid);
+        if (!ming.isEmpty())
+            m_stcGoods->setText(u"商品:"_s + ming);
+    });
+    return true;
+}
+
+void CKucunMxView::askPeriod()
+{
+    CShijianduanDlg dlg(this);
+    if (platform::runDialog(&dlg) != QDialog::Accepted)
+        return;
+    if (dlg.m_nMode == 0) {
+        m_period = goods::Period::days(dlg.m_dtFrom.date(), dlg.m_dtTo.date());
+        // The end of the last day reads as its 24th hour, as the shop has always seen it.
+        m_stcPeriod->setText(u"查询时间段:从"_s + dlg.m_dtFrom.date().toString(u"yyyy-MM-dd"_s)
+                             + u" 00:00:00至"_s + dlg.m_dtTo.date().toString(u"yyyy-MM-dd"_s)
+                             + u" 24:00:00"_s);
+    } else {
+        m_period = goods::Period::month(dlg.m_strYear.toInt(), dlg.m_strMonth.toInt());
+        m_stcPeriod->setText(u"查询时间段:"_s + dlg.m_strYear + u"年"_s + dlg.m_strMonth + u"月"_s);
+    }
+}
+
+void CKucunMxView::fill()
+{
+    ui::WaitBox box = ui::openWaitBox(this, u"正在获取数据,请稍候..."_s);
+    RefreshGrid();
+}
+
+bool CKucunMxView::editRecord(const QString &)
+{
+    const int row = m_grid->currentRow();
+    const QString bianhao = m_grid->text(row, 2);
+    const QString kind = m_grid->text(row, 3);
+    if (!goods::documentHasMovements(m_conn, session().userid(), bianhao)) {
+        platform::msg::info(u"该操作明细不存在!"_s, this);
+        return false;
+    }
+    if (const goods::DocumentOpener open = goods::documentOpener(kind))
+        open(session(), this, bianhao);
+    // The document may have been voided meanwhile.
+    fill();
+    return false;
+}
+
+QList<ui::ListColumn> CKucunMxView::columns() const
+{
+    const Qt::Alignment centre = Qt::AlignCenter;
+    const Grid::CellSource time = [](const db::Recordset &rs) {
+        const QDateTime when = rs.dateTime(u"shijian");
+        return when.isValid() ? QVariant(when.toString(TimeFormat)) : QVariant();
+    };
+    return {
+        { QString(), 0, Grid::idField(u"kcmxid"_s) },
+        { u"单据编号"_s, 1800, Grid::field(u"bianhao"_s) },
+        { u"单据类别"_s, 1200, Grid::field(u"lei"_s), centre },
+        { u"经手人"_s, 1200, Grid::field(u"yuangong"_s), centre },
+        { u"商品名称"_s, 1600, Grid::field(u"ming"_s) },
+        { u"商品编码"_s, 1600, Grid::field(u"bianma"_s), centre },
+        { u"商品类别"_s, 1200, Grid::field(u"splei"_s), centre },
+        { u"数量"_s, 1000, Grid::decimalField(u"shu"_s), centre },
+        { u"单价"_s, 1000, Grid::decimalField(u"jia"_s), centre },
+        { u"金额"_s, 1000, Grid::decimalField(u"jine"_s), centre },
+        { u"备注"_s, 1500, Grid::field(u"beizhu"_s) },
+        { u"时间"_s, 1800, time, centre },
+    };
+}
+
+db::Sql CKucunMxView::selectPart() const
+{
+    return goods::movementsSelect(session().userid(), m_spid, m_did, m_period);
+}
+
+db::Sql CKucunMxView::orderPart() const
+{
+    return goods::movementsOrder();
+}
+
+void CKucunMxView::Layout()
+{
+    ListWindow::Layout();
+    if (!m_stcPeriod)
+        return;
+    const int W = width();
+    const int H = height();
+    const int x = W / 100;
+    const int y = H / 100;
+    // Below the title, which every list shows at its top left, and wide enough for a long name.
+    m_stcGoods->setGeometry(30, 44, 200, 14);
+    m_stcStore->setGeometry(250, 44, 200, 14);
+    m_stcPeriod->setGeometry(30, 66, 400, 14);
+    m_btnEdit->setGeometry(5 * x, 95 * y, W / 12, 5 * y);
+    m_btnExport->setGeometry(15 * x, 95 * y, W / 12, 5 * y);
+    m_btnHelp->setGeometry(25 * x, 95 * y, W / 12, 5 * y);
+}
+
+namespace tavelro::goods {
+
+void openKucunMxView(ui::Workspace &workspace, qint64 spid, qint64 did, QWidget *parent)
+{
+    if (!accounts::checkCommandRight(workspace.session(), u"库存状况"_s, parent))
+        return;
+    auto *view = new CKucunMxView(workspace.session(), spid, did);
+    workspace.openView(view);
+    view->OnInitialUpdate();
+}
+
+} // namespace tavelro::goods

@@ -1,0 +1,192 @@
+#include "kucunview.h"
+#include "kucunmxview.h"
+
+#include "accounts/engine/stores.h"
+#include "goods/engine/goodscategories.h"
+#include "goods/engine/stockqueries.h"
+
+#include "foundation/desktop/desktop.h"
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/ui/guard.h"
+#include "foundation/ui/xuanzedlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+using ui::Grid;
+
+namespace {
+
+// The category's key in its tree item.
+constexpr int LeiidRole = Qt::UserRole + 1;
+
+} // namespace
+
+CKucunView::CKucunView(Session &session, ui::Workspace &workspace, QWidget *parent)
+    : ui::ListWindow(session, Title, Search | ShowAll | Export, parent)
+    , m_workspace(workspace)
+{
+    m_btnAdd->hide();
+    m_btnDelete->hide();
+    m_btnEdit->setText(u"查看明细"_s);
+
+    // 显示全部 here also returns to all stores.
+    disconnect(m_btnShowAll, nullptr, this, nullptr);
+    connect(m_btnShowAll, &QPushButton::clicked, this, &CKucunView::OnShowAll);
+    disconnect(m_btnHelp, nullptr, this, nullptr);
+    connect(m_btnHelp, &QPushButton::clicked, this, [] { platform::openHelpPage(7, 218); });
+
+    m_stcStore = new QLabel(u"门店:"_s, this);
+    m_stcStore->setPalette(m_stcHint->palette());
+    m_btnSelectStore = new QPushButton(u"选择门店"_s, this);
+    connect(m_btnSelectStore, &QPushButton::clicked, this, &CKucunView::OnSelectStore);
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setHeaderHidden(true);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &CKucunView::OnTreeSelChanged);
+    m_btnToggleTree = new QPushButton(u"<-隐藏"_s, this);
+    connect(m_btnToggleTree, &QPushButton::clicked, this, &CKucunView::OnToggleTree);
+    Layout();
+}
+
+bool CKucunView::OnInitialUpdate()
+{
+    // The workstation's store first; a workstation without one shows all stores.
+    std::optional<accounts::Store> store;
+    ui::guarded(this, [&] {
+        store = accounts::storeOfWorkstation(m_conn, session().userid(), session().workstation());
+    });
+    if (store) {
+        m_did = store->did;
+        m_stcStore->setText(u"门店:"_s + store->fields.ming);
+    }
+    ui::guarded(this, [this] { FillTree(); });
+    return ListWindow::OnInitialUpdate();
+}
+
+void CKucunView::FillTree()
+{
+    m_tree->clear();
+    auto *root = new QTreeWidgetItem(m_tree, { AllCategories });
+    for (const goods::GoodsCategory &category : goods::listCategories(m_conn, session().userid())) {
+        auto *item = new QTreeWidgetItem(root, { category.lei });
+        item->setData(0, LeiidRole, category.leiid);
+    }
+    root->setExpanded(true);
+}
+
+void CKucunView::OnTreeSelChanged(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (!item->parent()) {
+        OnShowAll();
+        return;
+    }
+    // A category replaces a search, and the reverse; the store stays.
+    setCondition(goods::stockCategoryCondition(item->data(0, LeiidRole).toLongLong()));
+    RefreshGrid();
+}
+
+void CKucunView::OnSelectStore()
+{
+    CXuanzeDlg picker(session(), this);
+    picker.m_strMode = u"选择门店"_s;
+    picker.m_arrFields = QStringList { u"选择类别查找"_s, u"名称"_s, u"地址"_s, u"电话"_s };
+    picker.m_nFields = int(picker.m_arrFields.size());
+    if (platform::runDialog(&picker) != QDialog::Accepted || picker.m_strId.isEmpty())
+        return;
+    std::optional<accounts::Store> store;
+    if (!ui::guarded(this, [&] {
+            store = accounts::findStore(m_conn, session().userid(), picker.m_strId.toLongLong());
+        }))
+        return;
+    // A store deleted meanwhile leaves the list as it was.
+    if (!store)
+        return;
+    m_did = store->did;
+    m_stcStore->setText(u"门店:"_s + store->fields.ming);
+    RefreshGrid();
+}
+
+void CKucunView::OnShowAll()
+{
+    m_did = 0;
+    m_stcStore->setText(u"门店:全部门店"_s);
+    ListWindow::OnShowAll();
+}
+
+bool CKucunView::editRecord(const QString &key)
+{
+    goods::openKucunMxView(m_workspace, key.toLongLong(), m_did, this);
+    return false;
+}
+
+void CKucunView::gridFilled()
+{
+    // An empty list shows its totals row alone.
+    if (m_grid->rowCount() == 1 && !m_grid->id(0).isValid())
+        m_grid->setRowCount(0);
+    const Decimal total = goods::stockTotal(m_conn, session().userid(), m_did, condition());
+    QStringList totals(m_grid->columnCount());
+    totals[0] = TotalsLabel;
+    totals[6] = total.toPlainText();
+    m_grid->setFooter(totals, QColor(250, 240, 230));
+    // Until a goods row is picked, 查看明细 finds the totals row and opens nothing.
+    m_grid->setCurrentRow(m_grid->footerRow());
+}
+
+QList<ui::ListColumn> CKucunView::columns() const
+{
+    const Qt::Alignment centre = Qt::AlignCenter;
+    return {
+        { QString(), 0, Grid::idField(u"spid"_s) },
+        { u"商品类别"_s, 1200, Grid::field(u"lei"_s), centre },
+        { u"商品编号"_s, 1600, Grid::field(u"bianma"_s) },
+        { u"商品名称"_s, 1800, Grid::field(u"ming"_s) },
+        { u"计量单位"_s, 800, Grid::field(u"danwei"_s), centre },
+        { u"商品库存"_s, 800, Grid::decimalField(u"kucun"_s), centre },
+    };
+}
+
+db::Sql CKucunView::selectPart() const
+{
+    return goods::stockListSelect(session().userid(), m_did);
+}
+
+db::Sql CKucunView::orderPart() const
+{
+    return goods::stockListOrder();
+}
+
+void CKucunView::OnToggleTree()
+{
+    m_bShowTree = !m_bShowTree;
+    m_tree->setVisible(m_bShowTree);
+    m_btnToggleTree->setText(m_bShowTree ? u"<-隐藏"_s : u"展开->"_s);
+    Layout();
+}
+
+void CKucunView::Layout()
+{
+    ListWindow::Layout();
+    if (!m_tree)
+        return;
+    const int W = width();
+    const int H = height();
+    const int x = W / 100;
+    const int y = H / 100;
+    m_stcStore->setGeometry(30, 36, 150, 14);
+    m_btnSearch->setGeometry(5 * x, 9 * y, W / 14, 5 * y);
+    m_tree->setGeometry(2 * x, H / 7, W / 8, 75 * y);
+    if (m_bShowTree)
+        m_grid->setGeometry(15 * x, H / 7, W - 16 * x, 75 * y);
+    m_btnToggleTree->setGeometry(16 * x, H / 11, W / 15, 4 * y);
+    QPushButton *row[] = { m_btnSelectStore, m_btnEdit, m_btnShowAll, m_btnExport };
+    for (int i = 0; i < 4; ++i)
+        row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);
+    m_btnHelp->setGeometry(45 * x, 95 * y, W / 14, 5 * y);
+}

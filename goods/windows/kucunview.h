@@ -1,0 +1,63 @@
+#pragma once
+// "库存信息": the stock of every goods kept in stock, as the total over all stores or as the stock
+// of one store (the workstation's store when the window opens), beside the tree of goods
+// categories, with the search 库存查询 and a totals row "  合计:" under the list. 查看明细 or a
+// double click opens the movements of the row's goods in the store shown. The window only reads.
+
+#include "foundation/ui/listwindow.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tavelro::ui {
+class Workspace;
+}
+
+class CKucunView : public tavelro::ui::ListWindow
+{
+    Q_OBJECT
+public:
+    static inline const QString Title = QStringLiteral("库存信息");
+    static inline const QString AllCategories = QStringLiteral("全部类别");
+    static inline const QString TotalsLabel = QStringLiteral("  合计:");
+
+    // The workspace is where the movements open.
+    CKucunView(tavelro::Session &session, tavelro::ui::Workspace &workspace,
+               QWidget *parent = nullptr);
+
+    // The workstation's store, the tree, then the list.
+    bool OnInitialUpdate();
+    void FillTree();
+    void OnTreeSelChanged(QTreeWidgetItem *item);
+    // 选择门店: the store changes only once its row is found.
+    void OnSelectStore();
+    // All categories and all stores.
+    void OnShowAll();
+    void OnToggleTree();
+
+    qint64 m_did = 0; // the store shown; 0: all stores
+    bool m_bShowTree = true;
+
+    QLabel *m_stcStore = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QPushButton *m_btnToggleTree = nullptr;
+    QPushButton *m_btnSelectStore = nullptr;
+
+protected:
+    QList<tavelro::ui::ListColumn> columns() const override;
+    tavelro::db::Sql selectPart() const override;
+    tavelro::db::Sql orderPart() const override;
+    void gridFilled() override;
+    void addRecord() override { }
+    // 查看明细 (the list's edit button) and the double click.
+    bool editRecord(const QString &key) override;
+    QString deleteQuestion() const override { return {}; }
+    QString deleteRecord(const QString &) override { return {}; }
+    QString searchKind() const override { return QStringLiteral("库存查询"); }
+    int helpTopic() const override { return 218; }
+
+private:
+    void Layout() override;
+
+    tavelro::ui::Workspace &m_workspace;
+};

@@ -1,0 +1,254 @@
+// The stock queries on both back ends: stock per store or in total with 0 for goods without a
+// row, only goods kept in stock and of this account, the category filter by key, the exact
+// total; and the movements of one goods by store and period, listed also when their employee or
+// category is gone.
+
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/recordset.h"
+#include "goods/engine/stockqueries.h"
+
+#include <QTest>
+
+using namespace tavelro;
+using namespace tavelro::goods;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using test::dec;
+
+struct Fixture
+{
+    test::TestService service { test::currentBackend() };
+    db::CAdoConn conn;
+    qint64 userid = service.userid;
+    qint64 store1 = service.did;
+    qint64 store2 = 0;
+    qint64 food = 0;
+    qint64 drinks = 0;
+    qint64 rice = 0; // 2 in store 1 and 3.5 in store 2
+    qint64 oil = 0; // no stock row at all
+    qint64 tea = 0; // 0 in store 2 only
+    qint64 clerk = 0;
+
+    Fixture()
+    {
+        store2 = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
+        food = conn.Insert(u"hy_splei"_s, { { "userid", userid }, { "lei", u"食品"_s } });
+        drinks = conn.Insert(u"hy_splei"_s, { { "userid", userid }, { "lei", u"饮料"_s } });
+        clerk
+            = conn.Insert(u"hy_yuangong"_s,
+                          { { "userid", userid }, { "bianhao", u"Y02"_s }, { "ming", u"李四"_s } });
+        rice = addGoods(userid, u"大米"_s, food, 1);
+        oil = addGoods(userid, u"花生油"_s, food, 1);
+        tea = addGoods(userid, u"绿茶"_s, drinks, 1);
+        addGoods(userid, u"理发"_s, food, 0); // a service
+        addGoods(userid, u"无类别"_s, food + drinks + 100, 1); // its category is gone
+        setStock(rice, store1, "2");
+        setStock(rice, store2, "3.5");
+        setStock(tea, store2, "0");
+        // Another shop's goods with stock never shows.
+        const qint64 other = service.addAccount(u"别家"_s, u"13900000000"_s);
+        const qint64 otherLei
+            = conn.Insert(u"hy_splei"_s, { { "userid", other }, { "lei", u"食品"_s } });
+        const qint64 otherRice = addGoods(other, u"大米"_s, otherLei, 1);
+        conn.Insert(u"hy_kucun"_s, { { "userid", other }, { "spid", otherRice }, { "kucun", 7 } });
+    }
+
+    qint64 addGoods(qint64 account, const QString &name, qint64 leiid, int jiru)
+    {
+        return conn.Insert(u"hy_shangpin"_s,
+                           { { "userid", account },
+                             { "ming", name },
+                             { "bianma", name + u"码"_s },
+                             { "danwei", u"袋"_s },
+                             { "leiid", leiid },
+                             { "jiru", jiru } });
+    }
+
+    // The store's row, and the total as the sum over the stores, as a posting leaves them.
+    void setStock(qint64 spid, qint64 did, const char *amount)
+    {
+        conn.Insert(u"hy_ckkucun"_s,
+                    { { "userid", userid },
+                      { "spid", spid },
+                      { "did", did },
+                      { "ckkucun", QVariant::fromValue(dec(amount)) } });
+        conn.ExecuteSql(
+            db::Sql("delete from hy_kucun where spid=? and userid=?", { spid, userid }));
+        conn.ExecuteSql(db::Sql("insert into hy_kucun (userid, spid, kucun) select ?, ?, "
+                                "sum(ckkucun) from hy_ckkucun where spid=? and userid=?",
+                                { userid, spid, spid, userid }));
+    }
+
+    void addMovement(const QString &bianhao, qint64 spid, qint64 did, qint64 ygid,
+                     const QDateTime &when)
+    {
+        conn.Insert(u"hy_kucunmx"_s,
+                    { { "userid", userid },
+                      { "bianhao", bianhao },
+                      { "lei", u"进货"_s },
+                      { "did", did },
+                      { "ygid", ygid },
+                      { "spid", spid },
+                      { "shu", QVariant::fromValue(dec("1.5")) },
+                      { "jia", QVariant::fromValue(dec("2")) },
+                      { "jine", QVariant::fromValue(dec("3")) },
+                      { "shijian", when } });
+    }
+
+    // "name=stock" of each listed row, in the list's order.
+    QStringList stockRows(qint64 did, const db::Sql &condition)
+    {
+        QStringList rows;
+        for (db::Recordset rs
+             = conn.GetRecordset(stockListSelect(userid, did) + condition + stockListOrder());
+             !rs.atEnd(); rs.next())
+            rows << rs.text(u"ming") + u'=' + rs.decimal(u"kucun").toPlainText();
+        return rows;
+    }
+};
+
+} // namespace
+
+class TestStockQueries : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
+    void stockPerStoreOrInTotal_data()
+    {
+        QTest::addColumn<int>("store"); // 0: all, 1 or 2, 3: a store without any stock row
+        QTest::addColumn<QString>("category"); // empty: all categories
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("all stores")
+            << 0 << QString() << QStringList { u"大米=5.5"_s, u"花生油=0"_s, u"绿茶=0"_s }
+            << u"5.5"_s;
+        QTest::newRow("store 1") << 1 << QString()
+                                 << QStringList { u"大米=2"_s, u"花生油=0"_s, u"绿茶=0"_s }
+                                 << u"2"_s;
+        QTest::newRow("store 2") << 2 << QString()
+                                 << QStringList { u"大米=3.5"_s, u"花生油=0"_s, u"绿茶=0"_s }
+                                 << u"3.5"_s;
+        QTest::newRow("store without rows")
+            << 3 << QString() << QStringList { u"大米=0"_s, u"花生油=0"_s, u"绿茶=0"_s } << u"0"_s;
+        QTest::newRow("category, all stores")
+            << 0 << u"food"_s << QStringList { u"大米=5.5"_s, u"花生油=0"_s } << u"5.5"_s;
+        QTest::newRow("category, store 2")
+            << 2 << u"drinks"_s << QStringList { u"绿茶=0"_s } << u"0"_s;
+        QTest::newRow("nothing matches") << 1 << u"none"_s << QStringList() << u"0"_s;
+    }
+    void stockPerStoreOrInTotal()
+    {
+        QFETCH(int, store);
+        QFETCH(QString, category);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, total);
+        Fixture f;
+        const qint64 noRows
+            = f.conn.Insert(u"hy_dian"_s, { { "userid", f.userid }, { "ming", u"三店"_s } });
+        const qint64 did = QList<qint64> { 0, f.store1, f.store2, noRows }.at(store);
+        db::Sql condition;
+        if (category == u"food")
+            condition = stockCategoryCondition(f.food);
+        else if (category == u"drinks")
+            condition = stockCategoryCondition(f.drinks);
+        else if (category == u"none")
+            condition = stockCategoryCondition(f.food + f.drinks + 100);
+
+        QCOMPARE(f.stockRows(did, condition), rows);
+        QCOMPARE(stockTotal(f.conn, f.userid, did, condition).toPlainText(), total);
+    }
+
+    // Tenths that a binary fraction cannot hold add up exactly.
+    void totalIsExact()
+    {
+        Fixture f;
+        f.setStock(f.oil, f.store1, "0.1");
+        f.setStock(f.tea, f.store1, "0.2");
+        QCOMPARE(stockTotal(f.conn, f.userid, f.store1, {}), dec("2.3"));
+        QCOMPARE(stockTotal(f.conn, f.userid, 0, {}), dec("5.8"));
+    }
+
+    void movementsByStoreAndPeriod_data()
+    {
+        QTest::addColumn<int>("store"); // 0: all
+        QTest::addColumn<QString>("period"); // empty: all times; "days" or "month"
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("all stores, all times")
+            << 0 << QString() << QStringList { u"JH1"_s, u"JH2"_s, u"JH3"_s, u"JH4"_s, u"JH5"_s };
+        QTest::newRow("store 2") << 2 << QString() << QStringList { u"JH2"_s, u"JH4"_s };
+        // 1 to 10 March: the last second of the 10th is in, midnight after it is not.
+        QTest::newRow("days") << 0 << u"days"_s << QStringList { u"JH2"_s, u"JH3"_s, u"JH4"_s };
+        QTest::newRow("days, store 1") << 1 << u"days"_s << QStringList { u"JH3"_s };
+        QTest::newRow("month") << 0 << u"month"_s
+                               << QStringList { u"JH2"_s, u"JH3"_s, u"JH4"_s, u"JH5"_s };
+    }
+    void movementsByStoreAndPeriod()
+    {
+        QFETCH(int, store);
+        QFETCH(QString, period);
+        QFETCH(QStringList, numbers);
+        Fixture f;
+        const QDate march(2026, 3, 1);
+        f.addMovement(u"JH1"_s, f.rice, f.store1, f.clerk,
+                      QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)));
+        f.addMovement(u"JH2"_s, f.rice, f.store2, f.clerk, QDateTime(march, QTime(0, 0)));
+        f.addMovement(u"JH3"_s, f.rice, f.store1, f.clerk,
+                      QDateTime(QDate(2026, 3, 10), QTime(23, 59, 59)));
+        f.addMovement(u"JH4"_s, f.rice, f.store2, f.clerk,
+                      QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
+        f.addMovement(u"JH5"_s, f.rice, f.store1, f.clerk,
+                      QDateTime(QDate(2026, 3, 11), QTime(0, 0)));
+        f.addMovement(u"JH6"_s, f.oil, f.store1, f.clerk, QDateTime(march, QTime(9, 0)));
+        const qint64 did = QList<qint64> { 0, f.store1, f.store2 }.at(store);
+        Period p;
+        if (period == u"days")
+            p = Period::days(march, QDate(2026, 3, 10));
+        else if (period == u"month")
+            p = Period::month(2026, 3);
+
+        QStringList listed;
+        for (db::Recordset rs
+             = f.conn.GetRecordset(movementsSelect(f.userid, f.rice, did, p) + movementsOrder());
+             !rs.atEnd(); rs.next())
+            listed << rs.text(u"bianhao");
+        QCOMPARE(listed, numbers);
+    }
+
+    // The employee and the goods' category deleted: the movement stays, with those names empty;
+    // its texts and time come back as stored.
+    void movementKeptWhenNamesAreGone()
+    {
+        Fixture f;
+        const QDateTime when(QDate(2026, 3, 2), QTime(8, 30, 15));
+        f.addMovement(u"JH1"_s, f.rice, f.store1, f.clerk, when);
+        f.addMovement(u"JH2"_s, f.rice, f.store1, f.service.adminYgid, when);
+        f.conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { f.clerk }));
+        f.conn.ExecuteSql(db::Sql("delete from hy_splei where leiid=?", { f.food }));
+
+        db::Recordset rs
+            = f.conn.GetRecordset(movementsSelect(f.userid, f.rice, 0, {}) + movementsOrder());
+        QCOMPARE(rs.text(u"bianhao"), u"JH1"_s);
+        QCOMPARE(rs.text(u"yuangong"), QString());
+        QCOMPARE(rs.text(u"splei"), QString());
+        QCOMPARE(rs.text(u"ming"), u"大米"_s);
+        QCOMPARE(rs.decimal(u"shu"), dec("1.5"));
+        QCOMPARE(rs.dateTime(u"shijian"), when);
+        rs.next();
+        QCOMPARE(rs.text(u"bianhao"), u"JH2"_s);
+        QVERIFY(!rs.text(u"yuangong").isEmpty());
+
+        QVERIFY(documentHasMovements(f.conn, f.userid, u"JH1"_s));
+        QVERIFY(!documentHasMovements(f.conn, f.userid, u"JH9"_s));
+        QCOMPARE(goodsName(f.conn, f.userid, f.rice), u"大米"_s);
+        QCOMPARE(goodsName(f.conn, f.userid, f.rice + 1000), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStockQueries)
+#include "tst_stockqueries.moc"
