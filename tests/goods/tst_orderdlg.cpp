@@ -11,6 +11,7 @@
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
 #include "goods/engine/stockposting.h"
+#include "goods/windows/documentopeners.h"
 #include "goods/windows/orderdlg.h"
 #include "goods/windows/registration.h"
 
@@ -136,7 +137,7 @@ private slots:
     void initTestCase() { goods::registerWindows(); }
     void initTestCase_data() { test::addBackendRows(); }
 
-    // The menu commands open their dialog modally, each of its kind.
+    // The menu commands open their dialog modally, each of its kind, and so does a movement.
     void commandsOpenTheirDialog()
     {
         Shop f;
@@ -154,6 +155,21 @@ private slots:
             command.run(workspace);
         }
         QCOMPARE(opened, (QStringList { u"进货单 JH"_s, u"退货单 TH"_s }));
+
+        // The movement view opens the order behind a movement by its kind, read-only.
+        opened.clear();
+        for (const QString &kind : { u"进货"_s, u"退货"_s }) {
+            f.seams.scriptDialog([&](QDialog *d) {
+                if (auto *dlg = qobject_cast<COrderDlg *>(d))
+                    opened << dlg->m_strTitle + u" "_s + dlg->m_strMode + u" "_s
+                            + dlg->m_strBianhao;
+                return int(QDialog::Rejected);
+            });
+            const goods::DocumentOpener open = goods::documentOpener(kind);
+            QVERIFY(open);
+            open(f.session(), nullptr, u"X1"_s);
+        }
+        QCOMPARE(opened, (QStringList { u"进货单 view X1"_s, u"退货单 view X1"_s }));
     }
 
     // An ordinary operator needs 商品进退货; a refused dialog reads nothing, not even the
