@@ -210,7 +210,7 @@ void COrderDlg::buildControls()
     auto *head = new QHBoxLayout;
     head->addWidget(m_stcTitle);
     head->addStretch();
-    head->addWidget(new QLabel(u"流水:"_s, this));
+    head->addWidget(new QLabel(u"编号:"_s, this));
     head->addWidget(m_stcBianhao);
 
     auto *choices = new QGridLayout;
