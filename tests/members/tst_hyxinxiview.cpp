@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
-#include <QXmlStreamReader>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -106,29 +105,6 @@ void scriptSearch(F &f, const QString &condition, const QString &value)
         dlg->OnOK();
         return dlg->result();
     });
-}
-
-// The first sheet's rows as texts; a cell left out or empty reads as an empty text.
-QList<QStringList> sheetRows(const QString &path)
-{
-    const QStringList shared = test::xlsxSharedStrings(path);
-    QList<QStringList> rows;
-    QXmlStreamReader sheet(test::xlsxPart(path, u"xl/worksheets/sheet1.xml"_s));
-    while (!sheet.atEnd()) {
-        if (sheet.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (sheet.name() == u"row") {
-            rows.append(QStringList());
-        } else if (sheet.name() == u"c") {
-            // The column letter of the reference places the cell.
-            const int col = sheet.attributes().value("r"_L1).at(0).unicode() - 'A';
-            const test::XlsxCell cell = test::readXlsxCell(sheet);
-            while (rows.last().size() < col)
-                rows.last() << QString();
-            rows.last() << (cell.type == u"s" ? shared.value(cell.value.toInt()) : cell.value);
-        }
-    }
-    return rows;
 }
 
 } // namespace
@@ -411,7 +387,7 @@ private slots:
 
         const QString path = view.exportExcel();
         QVERIFY(!path.isEmpty());
-        const QList<QStringList> rows = sheetRows(path);
+        const QList<QStringList> rows = test::xlsxSheetRows(path);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0],
                  (QStringList { u"会员类别"_s, u"会员编号"_s, u"持卡人"_s, u"联系电话"_s, u"地址"_s,

@@ -44,4 +44,26 @@ XlsxCell readXlsxCell(QXmlStreamReader &sheet)
     return cell;
 }
 
+QList<QStringList> xlsxSheetRows(const QString &path)
+{
+    const QStringList shared = xlsxSharedStrings(path);
+    QList<QStringList> rows;
+    QXmlStreamReader sheet(xlsxPart(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    while (!sheet.atEnd()) {
+        if (sheet.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (sheet.name() == u"row") {
+            rows.append(QStringList());
+        } else if (sheet.name() == u"c") {
+            // The column letter of the reference places the cell.
+            const int col = sheet.attributes().value(QStringLiteral("r")).at(0).unicode() - 'A';
+            const XlsxCell cell = readXlsxCell(sheet);
+            while (rows.last().size() < col)
+                rows.last() << QString();
+            rows.last() << (cell.type == u"s" ? shared.value(cell.value.toInt()) : cell.value);
+        }
+    }
+    return rows;
+}
+
 } // namespace tavelro::test

@@ -24,4 +24,8 @@ struct XlsxCell
 };
 XlsxCell readXlsxCell(QXmlStreamReader &sheet);
 
+// The first sheet's rows as texts, shared texts looked up; a cell left out or empty reads as an
+// empty text.
+QList<QStringList> xlsxSheetRows(const QString &path);
+
 } // namespace tavelro::test
