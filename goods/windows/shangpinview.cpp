@@ -13,7 +13,6 @@
 #include "foundation/ui/guard.h"
 
 #include <QPushButton>
-#include <QTreeWidget>
 
 using namespace tavelro;
 using ui::Grid;
@@ -22,12 +21,11 @@ namespace {
 
 const QString Title = QStringLiteral("商品服务信息");
 const QString Right = QStringLiteral("商品服务信息");
-constexpr int LeiidRole = Qt::UserRole + 1;
 
 } // namespace
 
 CShangpinView::CShangpinView(Session &session, QWidget *parent)
-    : ui::ListWindow(session, Title, Search | ShowAll | Export, parent)
+    : ui::ListWindow(session, Title, Search | ShowAll | Export | Tree, parent)
 {
     setButtonTexts(QStringLiteral("新增商品(服务)"), QStringLiteral("编辑商品(服务)"),
                    QStringLiteral("删除商品(服务)"));
@@ -39,53 +37,6 @@ CShangpinView::CShangpinView(Session &session, QWidget *parent)
 
     m_btnLei = new QPushButton(QStringLiteral("商品(服务)类别"), this);
     connect(m_btnLei, &QPushButton::clicked, this, &CShangpinView::OnLei);
-
-    m_tree = new QTreeWidget(this);
-    m_tree->setHeaderHidden(true);
-    m_tree->setRootIsDecorated(true);
-    connect(m_tree, &QTreeWidget::itemClicked, this, &CShangpinView::OnTreeSelChanged);
-    m_btnToggleTree = new QPushButton(QStringLiteral("<-隐藏"), this);
-    connect(m_btnToggleTree, &QPushButton::clicked, this, &CShangpinView::OnToggleTree);
-    Layout();
-}
-
-bool CShangpinView::OnInitialUpdate()
-{
-    if (!ListWindow::OnInitialUpdate())
-        return false;
-    ui::guarded(this, [this] { FillLeiTree(); });
-    return true;
-}
-
-void CShangpinView::FillLeiTree()
-{
-    m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, { AllCategories });
-    for (const goods::GoodsCategory &category : goods::listCategories(m_conn, session().userid())) {
-        auto *item = new QTreeWidgetItem(root, { category.lei });
-        item->setData(0, LeiidRole, category.leiid);
-    }
-    root->setExpanded(true);
-}
-
-void CShangpinView::OnTreeSelChanged(QTreeWidgetItem *item)
-{
-    if (!item)
-        return;
-    if (!item->parent()) {
-        OnShowAll();
-        return;
-    }
-    // A category replaces a search, and the reverse.
-    setCondition(goods::goodsCategoryCondition(item->data(0, LeiidRole).toLongLong()));
-    RefreshGrid();
-}
-
-void CShangpinView::OnToggleTree()
-{
-    m_bShowTree = !m_bShowTree;
-    m_tree->setVisible(m_bShowTree);
-    m_btnToggleTree->setText(m_bShowTree ? QStringLiteral("<-隐藏") : QStringLiteral("展开->"));
     Layout();
 }
 
@@ -101,22 +52,18 @@ void CShangpinView::OnLei()
     CSpleiListDlg dlg(session(), this);
     dlg.m_strMode.clear();
     platform::runDialog(&dlg);
-    ui::guarded(this, [this] { FillLeiTree(); });
+    ui::guarded(this, [this] { FillTree(); });
 }
 
 void CShangpinView::Layout()
 {
     ListWindow::Layout();
-    if (!m_tree)
+    if (!m_btnLei)
         return;
     const int W = width();
     const int H = height();
     const int x = W / 100;
     const int y = H / 100;
-    m_tree->setGeometry(2 * x, H / 7, W / 8, 75 * y);
-    if (m_bShowTree)
-        m_grid->setGeometry(15 * x, H / 7, W - 16 * x, 75 * y);
-    m_btnToggleTree->setGeometry(16 * x, H / 11, W / 15, 4 * y);
     QPushButton *row[] = { m_btnAdd, m_btnEdit, m_btnDelete, m_btnLei, m_btnShowAll };
     for (int i = 0; i < 5; ++i)
         row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);
@@ -153,6 +100,14 @@ db::Sql CShangpinView::orderPart() const
     return goods::goodsListOrder();
 }
 
+QList<ui::TreeCategory> CShangpinView::treeCategories() const
+{
+    QList<ui::TreeCategory> categories;
+    for (const goods::GoodsCategory &category : goods::listCategories(m_conn, session().userid()))
+        categories.append({ category.lei, goods::goodsCategoryCondition(category.leiid) });
+    return categories;
+}
+
 void CShangpinView::addRecord()
 {
     // The dialog stays open for the next goods; each one shows from its announcement.
@@ -160,7 +115,7 @@ void CShangpinView::addRecord()
     dlg.m_strMode = QStringLiteral("add");
     platform::runDialog(&dlg);
     // Its category chooser may have added categories.
-    FillLeiTree();
+    FillTree();
 }
 
 bool CShangpinView::editRecord(const QString &key)

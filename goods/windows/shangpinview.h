@@ -7,39 +7,24 @@
 
 #include "foundation/ui/listwindow.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
-
 class CShangpinView : public tavelro::ui::ListWindow
 {
     Q_OBJECT
 public:
     explicit CShangpinView(tavelro::Session &session, QWidget *parent = nullptr);
 
-    static inline const QString AllCategories = QStringLiteral("全部类别");
-
-    // The list's opening and then the tree of categories.
-    bool OnInitialUpdate();
-    // The tree again from the account's categories; the list keeps its filter.
-    void FillLeiTree();
-
-    void OnTreeSelChanged(QTreeWidgetItem *item);
-    void OnToggleTree();
     // The right 商品服务信息 first, then the base's question, check and delete.
     void OnDelete();
     // 商品(服务)类别: the category list in its managing mode, then the tree again.
     void OnLei();
 
-    bool m_bShowTree = true;
-
-    QTreeWidget *m_tree = nullptr;
-    QPushButton *m_btnToggleTree = nullptr;
     QPushButton *m_btnLei = nullptr;
 
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
     tavelro::db::Sql orderPart() const override;
+    QList<tavelro::ui::TreeCategory> treeCategories() const override;
     void addRecord() override;
     bool editRecord(const QString &key) override;
     QString deleteQuestion() const override;
