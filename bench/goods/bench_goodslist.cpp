@@ -62,9 +62,10 @@ void run(db::Backend backend, int rounds)
 
     std::vector<double> opened, picked;
     const auto openList = [&] {
-        auto view = std::make_unique<CShangpinView>(test::OperatorFixture::session());
-        view->resize(1200, 760);
+        std::unique_ptr<CShangpinView> view;
         opened.push_back(timed([&] {
+            view = std::make_unique<CShangpinView>(test::OperatorFixture::session());
+            view->resize(1200, 760);
             view->show();
             if (!view->OnInitialUpdate())
                 qFatal("the list did not open");
