@@ -52,6 +52,18 @@ struct Shop : test::OperatorFixture
                              { "jiru", jiru } });
     }
 
+    // Goods kept in stock, with its total and its stock in the workstation's store.
+    qint64 goodsWithStock(const QString &ming)
+    {
+        goods::GoodsForm form;
+        form.ming = ming;
+        form.leiid = wash;
+        form.jiru = true;
+        form.did = service.did;
+        form.kucun = u"5"_s;
+        return goods::addGoods(conn, service.userid, form).spid;
+    }
+
     int count(const char *table, qint64 spid)
     {
         return int(conn.GetRecordset(db::Sql("select count(*) as n from ")
@@ -238,13 +250,7 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(bool, deleted);
         Shop f;
-        goods::GoodsForm form;
-        form.ming = u"精洗"_s;
-        form.leiid = f.wash;
-        form.jiru = true;
-        form.did = f.service.did;
-        form.kucun = u"5"_s;
-        const qint64 spid = goods::addGoods(f.conn, f.service.userid, form).spid;
+        const qint64 spid = f.goodsWithStock(u"精洗"_s);
         QVERIFY(spid);
         QCOMPARE(f.count("hy_kucun", spid) + f.count("hy_ckkucun", spid), 2);
         if (!use.isEmpty())
@@ -263,6 +269,32 @@ private slots:
         QCOMPARE(f.count("hy_kucun", spid) + f.count("hy_ckkucun", spid), deleted ? 0 : 2);
         QCOMPARE(f.count("hy_shangpin", kept), 1);
         QCOMPARE(view.m_grid->text(0, 4), deleted ? u"普洗"_s : u"精洗"_s);
+    }
+
+    // The store's stock row will not go: the database's error is shown, and the goods keeps its
+    // row and its total, since the three rows go together or not at all.
+    void deleteFailingOnTheLastRowKeepsAll()
+    {
+        Shop f;
+        const qint64 spid = f.goodsWithStock(u"精洗"_s);
+        if (f.service.backend() == db::Backend::Sqlite) {
+            f.breakWith(u"create trigger keep_stock before delete on hy_ckkucun begin "
+                        "select raise(abort, 'kept'); end"_s);
+        } else {
+            f.breakWith(u"create function keep_stock() returns trigger language plpgsql as "
+                        "$$ begin raise exception 'kept'; end $$"_s);
+            f.breakWith(u"create trigger keep_stock before delete on hy_ckkucun for each row "
+                        "execute function keep_stock()"_s);
+        }
+        CShangpinView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+        view.m_btnDelete->click();
+        const QStringList texts = f.seams.texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.last().contains(u"kept"_s), qPrintable(texts.last()));
+        QCOMPARE(f.count("hy_shangpin", spid), 1);
+        QCOMPARE(f.count("hy_kucun", spid) + f.count("hy_ckkucun", spid), 2);
+        QCOMPARE(column(view, 4), QStringList { u"精洗"_s });
     }
 
     // The export runs the list's query again, filter included: its own six headers, no number
