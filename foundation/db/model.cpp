@@ -89,7 +89,7 @@ std::vector<Table> describe()
         {D::Yqb, "hy_shangpin", "spid", "userid",
          {key("spid"), account("userid"), ref("leiid"), text("bianma"), text("ming"),
           text("pinyin"), text("danwei"), dec("jia"), {"jiru", ColumnType::Int, "0", true}},
-         {unique({"userid", "ming"}), index({"userid", "leiid"})}},
+         {unique({"userid", "ming"}), index({"userid", "leiid"}), index({"userid", "spid"})}},
         {D::Yqb, "hy_splei", "leiid", "userid",
          {key("leiid"), account("userid"), text("lei")},
          {unique({"userid", "lei"})}},
@@ -417,7 +417,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 4;
+    return 5;
 }
 
 } // namespace tavelro::db

@@ -361,6 +361,13 @@ void insertInitialData(Session &s)
                {QStringLiteral("青禾坊云签本"), ProgramVersion}));
 }
 
+// New tables and indexes of the main database; what is there already stays as it is.
+void createMissingTables(Session &s)
+{
+    for (const QString &statement : createStatements(Database::Yqb, s.backend()))
+        s.plain(statement);
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list {
@@ -372,10 +379,9 @@ const std::vector<Migration> &migrations()
              s.plain(addColumnStatement(Database::Yqb, u"hy_caiwumx", u"yufuzeng", s.backend()));
          }},
         // The member list reads an account's members in key order from the first page on.
-        {4, [](Session &s) {
-             for (const QString &statement : createStatements(Database::Yqb, s.backend()))
-                 s.plain(statement);
-         }},
+        {4, createMissingTables},
+        // The goods list reads an account's goods in key order from the first page on.
+        {5, createMissingTables},
     };
     return list;
 }

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTreeWidget>
 
 namespace tavelro::ui {
 
@@ -38,8 +39,7 @@ namespace {
 
 } // namespace
 
-ListWindow::ListWindow(Session &session, const QString &title, Features features,
-                       QWidget *parent)
+ListWindow::ListWindow(Session &session, const QString &title, Features features, QWidget *parent)
     : QWidget(parent)
     , m_conn(session.conn())
     , m_session(session)
@@ -94,6 +94,14 @@ ListWindow::ListWindow(Session &session, const QString &title, Features features
     m_btnClose->setToolTip(QStringLiteral("关闭"));
     connect(m_btnClose, &QPushButton::clicked, this, &ListWindow::OnClose);
 
+    if (m_features & Tree) {
+        m_tree = new QTreeWidget(this);
+        m_tree->setHeaderHidden(true);
+        connect(m_tree, &QTreeWidget::itemClicked, this, &ListWindow::OnTreeSelChanged);
+        m_btnToggleTree = new QPushButton(QStringLiteral("<-隐藏"), this);
+        connect(m_btnToggleTree, &QPushButton::clicked, this, &ListWindow::OnToggleTree);
+    }
+
     Layout();
 }
 
@@ -128,6 +136,8 @@ bool ListWindow::OnInitialUpdate()
         frame->setWindowTitle(m_strTitle);
     Layout();
     RefreshGrid();
+    if (m_tree)
+        ui::guarded(this, [this] { FillTree(); });
     return true;
 }
 
@@ -170,6 +180,46 @@ void ListWindow::Layout()
         m_btnExport->setGeometry(45 * a, 95 * b, W / 10, 5 * b);
     // Without the export the help takes the place the show-all button would have.
     m_btnHelp->setGeometry((m_btnExport ? 57 : 35) * a, 95 * b, W / 14, 5 * b);
+    if (m_tree) {
+        m_tree->setGeometry(2 * a, H / 7, W / 8, 75 * b);
+        if (m_bShowTree)
+            m_grid->setGeometry(15 * a, H / 7, W - 16 * a, 75 * b);
+        m_btnToggleTree->setGeometry(16 * a, H / 11, W / 15, 4 * b);
+    }
+}
+
+void ListWindow::FillTree()
+{
+    const QList<TreeCategory> categories = treeCategories();
+    m_tree->clear();
+    m_treeConditions.clear();
+    auto *root = new QTreeWidgetItem(m_tree, { AllCategories });
+    for (const TreeCategory &category : categories) {
+        new QTreeWidgetItem(root, { category.text });
+        m_treeConditions.append(category.condition);
+    }
+    root->setExpanded(true);
+}
+
+void ListWindow::OnTreeSelChanged(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    QTreeWidgetItem *root = item->parent();
+    if (!root) {
+        OnShowAll();
+        return;
+    }
+    m_condition = m_treeConditions.value(root->indexOfChild(item));
+    RefreshGrid();
+}
+
+void ListWindow::OnToggleTree()
+{
+    m_bShowTree = !m_bShowTree;
+    m_tree->setVisible(m_bShowTree);
+    m_btnToggleTree->setText(m_bShowTree ? QStringLiteral("<-隐藏") : QStringLiteral("展开->"));
+    Layout();
 }
 
 void ListWindow::setCondition(const db::Sql &condition)

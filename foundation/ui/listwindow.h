@@ -1,7 +1,8 @@
 #pragma once
 // The base of the list windows: a sky-blue form in its own maximised child window with a title, a
 // grid over one query, the buttons to add, edit and delete through the record's dialog, a quick
-// search, "显示全部", an export to Excel, help and a "×" that closes the window. A list says what
+// search, "显示全部", an export to Excel, help and a "×" that closes the window; a list of records
+// in categories has the tree of its categories beside the grid. A list says what
 // it shows and does by overriding the hooks below; the base does the rest the same way for all.
 //
 // The grid's column 0 numbers the rows ("序号"), column 1 holds the record's key (hidden, and the
@@ -25,6 +26,8 @@
 class CIconButton;
 class QLabel;
 class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tavelro::ui {
 
@@ -35,6 +38,13 @@ struct ListColumn
     int twips = 0; // width in the grid; the key's is always 0
     Grid::CellSource source;
     Qt::Alignment alignment = {}; // none: the grid's own
+};
+
+// A category of the tree beside the grid: its text, and the condition that narrows the list to it.
+struct TreeCategory
+{
+    QString text;
+    db::Sql condition;
 };
 
 // One column of the Excel export: its values go to the workbook as they are typed, so keys and
@@ -54,11 +64,13 @@ public:
         Search = 0x1, // the 快速查询 label
         ShowAll = 0x2, // "显示全部"
         Export = 0x4, // "导出EXCEL"
+        Tree = 0x8, // the category tree under "全部类别", hidden and shown by "<-隐藏"
     };
     Q_DECLARE_FLAGS(Features, Feature)
 
     static inline const QColor Background = QColor(135, 206, 235);
     static inline const QColor TextBlue = QColor(0, 0, 255);
+    static inline const QString AllCategories = QStringLiteral("全部类别");
 
     // The title names the window and its child frame.
     ListWindow(Session &session, const QString &title, Features features,
@@ -66,7 +78,7 @@ public:
     ~ListWindow() override;
 
     // Opening: the right (refused: the child window closes and false comes back), the frame's
-    // title, then the grid. A database error is shown and the window stays.
+    // title, then the grid and the tree. A database error is shown and the window stays.
     bool OnInitialUpdate();
 
     // Runs the query again and refills the grid.
@@ -80,10 +92,18 @@ public:
     void OnEdit(); // also the grid's double click
     void OnDelete();
     void OnSearch(); // the 快速查询 label
-    void OnShowAll();
+    virtual void OnShowAll();
     void OnExportExcel();
     void OnHelp();
     void OnClose(); // "×": closes the child window
+
+    // The tree again from the list's categories; the list keeps its filter, so the tree then
+    // shows no choice. Throws DbError.
+    void FillTree();
+    // A category replaces the search and narrows the list; the root does what 显示全部 does.
+    void OnTreeSelChanged(QTreeWidgetItem *item);
+    // Hides the tree, the grid taking its place, or shows it again.
+    void OnToggleTree();
 
     // The search now applied (empty after "显示全部").
     const db::Sql &condition() const { return m_condition; }
@@ -113,6 +133,9 @@ public:
     QLabel *m_stcHint = nullptr;
     Grid *m_grid = nullptr;
     CIconButton *m_btnClose = nullptr;
+    QTreeWidget *m_tree = nullptr; // only with Tree
+    QPushButton *m_btnToggleTree = nullptr; // only with Tree
+    bool m_bShowTree = true;
 
 protected:
     // Refreshes the grid after every commit that changed records of these kinds, wherever it
@@ -148,6 +171,9 @@ protected:
     // Deletes the key's record; the refusal to show, or empty when it is gone.
     virtual QString deleteRecord(const QString &key) = 0;
 
+    // The tree's categories in their order, with Tree. Throws DbError.
+    virtual QList<TreeCategory> treeCategories() const { return {}; }
+
     // The search dialog's kind (its title); the conditions follow from it.
     virtual QString searchKind() const { return {}; }
     // The export's columns; by default the list's columns after the key.
@@ -169,12 +195,12 @@ private:
     QString m_strTitle;
     Features m_features;
     db::Sql m_condition;
+    QList<db::Sql> m_treeConditions; // by the category's place under the root
 };
 
 // Opens a new list of this kind in the workspace as a menu command does: its child window first,
 // then the right and the rows. A command's run is just ui::openList<CFooView>.
-template <typename List>
-void openList(Workspace &workspace)
+template<typename List> void openList(Workspace &workspace)
 {
     auto *list = new List(workspace.session());
     workspace.openView(list);

@@ -4,9 +4,11 @@
 #include "kucunview.h"
 #include "orderdlg.h"
 #include "shangpindlg.h"
+#include "shangpinview.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/listwindow.h"
 #include "foundation/ui/workspace.h"
 #include "foundation/ui/xuanzedlg.h"
 
@@ -30,10 +32,13 @@ void viewOrder(Session &session, QWidget *parent, const QString &bianhao)
 
 void registerWindows()
 {
+    // Any operator opens the list, a new one each time; the goods dialog and the delete ask for
+    // the right.
     ui::registerCommand({ .popup = u"基本信息"_s,
                           .caption = u"商品服务信息"_s,
                           .order = 70,
-                          .picture = u"goods"_s });
+                          .picture = u"goods"_s,
+                          .run = ui::openList<CShangpinView> });
     ui::registerCommand(
         { .popup = u"商品进退货"_s,
           .caption = u"进货单"_s,

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 
 using namespace tavelro;
 using ui::Grid;
@@ -41,7 +40,7 @@ Grid::CellSource yesNo(const QString &column)
 } // namespace
 
 CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
-    : ui::ListWindow(session, Title, Search | ShowAll | Export, parent)
+    : ui::ListWindow(session, Title, Search | ShowAll | Export | Tree, parent)
 {
     setButtonTexts(QStringLiteral("新增发卡"), QStringLiteral("编辑资料"),
                    QStringLiteral("删除会员"));
@@ -50,10 +49,6 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
         if (changed.contains(members::topics::CardTypes))
             ui::guarded(this, [this] { FillTree(); });
     });
-
-    // 显示全部 here also takes away the reminder's condition.
-    disconnect(m_btnShowAll, nullptr, this, nullptr);
-    connect(m_btnShowAll, &QPushButton::clicked, this, &CHyxinxiView::OnShowAll);
 
     // The export moves into the import and export menu, beside the import.
     m_btnExport->hide();
@@ -95,12 +90,6 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
         QStringLiteral("***提示:当会员超过100时,系统只显示后100,通过查询或显示全部可显示所有会员"),
         this);
     m_stcNewest->setPalette(m_stcHint->palette());
-
-    m_tree = new QTreeWidget(this);
-    m_tree->setHeaderHidden(true);
-    connect(m_tree, &QTreeWidget::itemClicked, this, &CHyxinxiView::OnTreeSelChanged);
-    m_btnToggleTree = new QPushButton(QStringLiteral("<-隐藏"), this);
-    connect(m_btnToggleTree, &QPushButton::clicked, this, &CHyxinxiView::OnToggleTree);
     Layout();
 }
 
@@ -108,7 +97,6 @@ bool CHyxinxiView::OnInitialUpdate()
 {
     if (!ListWindow::OnInitialUpdate())
         return false;
-    ui::guarded(this, [this] { FillTree(); });
     // The reminders come once the list is on screen.
     QTimer::singleShot(0, this, [this] {
         ui::guarded(this, [this] {
@@ -119,28 +107,15 @@ bool CHyxinxiView::OnInitialUpdate()
     return true;
 }
 
-void CHyxinxiView::FillTree()
+QList<ui::TreeCategory> CHyxinxiView::treeCategories() const
 {
-    m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, { AllCategories });
+    // A category replaces a search, and the reverse; a reminder stays.
+    QList<ui::TreeCategory> categories;
     for (db::Recordset rs = m_conn.GetRecordset(db::Sql(
              "select ming from hy_hylei where userid=? order by lid", { session().userid() }));
          !rs.atEnd(); rs.next())
-        new QTreeWidgetItem(root, { rs.text(u"ming") });
-    root->setExpanded(true);
-}
-
-void CHyxinxiView::OnTreeSelChanged(QTreeWidgetItem *item)
-{
-    if (!item)
-        return;
-    if (!item->parent()) {
-        OnShowAll();
-        return;
-    }
-    // A category replaces a search, and the reverse; a reminder stays.
-    setCondition(members::memberCategoryCondition(item->text(0)));
-    RefreshGrid();
+        categories.append({ rs.text(u"ming"), members::memberCategoryCondition(rs.text(u"ming")) });
+    return categories;
 }
 
 void CHyxinxiView::OnShowAll()
@@ -188,28 +163,16 @@ void CHyxinxiView::showReminder(const db::Sql &condition)
     RefreshGrid();
 }
 
-void CHyxinxiView::OnToggleTree()
-{
-    m_bShowTree = !m_bShowTree;
-    m_tree->setVisible(m_bShowTree);
-    m_btnToggleTree->setText(m_bShowTree ? QStringLiteral("<-隐藏") : QStringLiteral("展开->"));
-    Layout();
-}
-
 void CHyxinxiView::Layout()
 {
     ListWindow::Layout();
-    if (!m_tree)
+    if (!m_stcNewest)
         return;
     const int W = width();
     const int H = height();
     const int x = W / 100;
     const int y = H / 100;
     m_stcNewest->setGeometry(30 * x, 11 * y, W / 2, 2 * y);
-    m_tree->setGeometry(2 * x, H / 7, W / 8, 75 * y);
-    if (m_bShowTree)
-        m_grid->setGeometry(15 * x, H / 7, W - 16 * x, 75 * y);
-    m_btnToggleTree->setGeometry(16 * x, H / 11, W / 15, 4 * y);
     // The bottom row in the member list's own order.
     QPushButton *row[] = { m_btnAdd,    m_btnEdit,    m_btnTixing,       m_btnSendSms,
                            m_btnDelete, m_btnShowAll, m_btnImportExport, m_btnHelp };

@@ -8,8 +8,6 @@
 #include "foundation/ui/listwindow.h"
 
 class QMenu;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 class CHyxinxiView : public tavelro::ui::ListWindow
 {
@@ -17,29 +15,21 @@ class CHyxinxiView : public tavelro::ui::ListWindow
 public:
     explicit CHyxinxiView(tavelro::Session &session, QWidget *parent = nullptr);
 
-    static inline const QString AllCategories = QStringLiteral("全部类别");
-
-    // The list's opening and then the tree of card types.
+    // The list's opening and then its reminders.
     bool OnInitialUpdate();
-    void FillTree();
 
     // The reminders narrow the list by their condition (an empty one takes it away again), on
     // top of the category or search.
     void showReminder(const tavelro::db::Sql &condition);
 
-    void OnShowAll(); // clears the category or search and the reminder
+    void OnShowAll() override; // clears the category or search and the reminder
     // 从EXCEL导入: the chooser, the question, then the import under a please-wait box; it takes
     // the right 会员信息.
     void OnImportExcel();
-    void OnTreeSelChanged(QTreeWidgetItem *item);
-    void OnToggleTree();
 
     bool m_bShowAll = false; // all members, not only the newest
-    bool m_bShowTree = true;
     tavelro::db::Sql m_strTixing; // the reminder's condition
 
-    QTreeWidget *m_tree = nullptr;
-    QPushButton *m_btnToggleTree = nullptr;
     QPushButton *m_btnSendSms = nullptr; // 发送短信: disabled until messages can be sent
     QPushButton *m_btnImportExport = nullptr; // ▲导入与导出
     QPushButton *m_btnTixing = nullptr; // ▲会员提醒
@@ -52,6 +42,7 @@ protected:
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
     tavelro::db::Sql orderPart() const override;
+    QList<tavelro::ui::TreeCategory> treeCategories() const override;
     void addRecord() override;
     bool editRecord(const QString &key) override;
     QString deleteQuestion() const override;

@@ -112,6 +112,7 @@ QStringList availableCommands()
         QStringLiteral("门店信息"),
         QStringLiteral("会员类别"),
         QStringLiteral("会员信息"),
+        QStringLiteral("商品服务信息"),
         QStringLiteral("会员续卡"),
         QStringLiteral("会员充值"),
         QStringLiteral("进货单"),

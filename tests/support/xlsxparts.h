@@ -25,8 +25,8 @@ struct XlsxCell
 };
 XlsxCell readXlsxCell(QXmlStreamReader &sheet);
 
-// The first sheet's rows as texts, its header row first; a cell left out or empty reads as an
-// empty text (up to column Z).
+// The first sheet's rows as texts, its header row first, shared texts looked up; a cell left out
+// or empty reads as an empty text (up to column Z).
 QList<QStringList> xlsxSheetRows(const QString &path);
 
 } // namespace tavelro::test

@@ -162,16 +162,17 @@ private slots:
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
         // journal's record of what a recharge changed, its old rows reading NULL, and the members'
-        // index in key order.
+        // and the goods' indexes in key order.
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
-        const Sql memberIndex = c.backend() == Backend::Sqlite
-            ? Sql("select count(*) as n from sqlite_master where name='ix_hy_hy_5'")
-            : Sql("select count(*) as n from pg_indexes where indexname='ix_hy_hy_5'");
-        QCOMPARE(countOf(c, memberIndex), 1);
+        const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
+            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3')")
+            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3')");
+        QCOMPARE(countOf(c, keyOrderIndexes), 2);
         for (const char *drop : { "alter table yonghu.yonghu drop column bangding",
                                   "alter table hy_caiwumx drop column jiudaoqi",
                                   "alter table hy_caiwumx drop column yufuzeng",
-                                  "drop index ix_hy_hy_5" })
+                                  "drop index ix_hy_hy_5",
+                                  "drop index ix_hy_shangpin_3" })
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(drop))));
         c.ExecuteSql(Sql("update schema_version set version=1"));
         c.close();
@@ -183,7 +184,7 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null", { oldRow })), 1);
-        QCOMPARE(countOf(c, memberIndex), 1);
+        QCOMPARE(countOf(c, keyOrderIndexes), 2);
 
         // Each class reaches its own database by unqualified names.
         CAdoConnChushi chushi;

@@ -1,0 +1,160 @@
+#include "shangpinview.h"
+#include "shangpindlg.h"
+#include "spleidlg.h"
+
+#include "goods/engine/goodscategories.h"
+#include "goods/engine/goodsitems.h"
+#include "goods/engine/goodslist.h"
+#include "goods/engine/topics.h"
+
+#include "accounts/windows/rightchecks.h"
+
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/ui/guard.h"
+
+#include <QPushButton>
+
+using namespace tavelro;
+using ui::Grid;
+
+namespace {
+
+const QString Title = QStringLiteral("商品服务信息");
+const QString Right = QStringLiteral("商品服务信息");
+
+} // namespace
+
+CShangpinView::CShangpinView(Session &session, QWidget *parent)
+    : ui::ListWindow(session, Title, Search | ShowAll | Export | Tree, parent)
+{
+    setButtonTexts(QStringLiteral("新增商品(服务)"), QStringLiteral("编辑商品(服务)"),
+                   QStringLiteral("删除商品(服务)"));
+    // Every saved goods, from this list's dialog or any other window, and a renamed category.
+    watch({ goods::topics::Goods, goods::topics::Categories });
+
+    disconnect(m_btnDelete, nullptr, this, nullptr);
+    connect(m_btnDelete, &QPushButton::clicked, this, &CShangpinView::OnDelete);
+
+    m_btnLei = new QPushButton(QStringLiteral("商品(服务)类别"), this);
+    connect(m_btnLei, &QPushButton::clicked, this, &CShangpinView::OnLei);
+    Layout();
+}
+
+void CShangpinView::OnDelete()
+{
+    if (!accounts::checkDialogRight(session(), Right, this))
+        return;
+    ListWindow::OnDelete();
+}
+
+void CShangpinView::OnLei()
+{
+    CSpleiListDlg dlg(session(), this);
+    dlg.m_strMode.clear();
+    platform::runDialog(&dlg);
+    ui::guarded(this, [this] { FillTree(); });
+}
+
+void CShangpinView::Layout()
+{
+    ListWindow::Layout();
+    if (!m_btnLei)
+        return;
+    const int W = width();
+    const int H = height();
+    const int x = W / 100;
+    const int y = H / 100;
+    QPushButton *row[] = { m_btnAdd, m_btnEdit, m_btnDelete, m_btnLei, m_btnShowAll };
+    for (int i = 0; i < 5; ++i)
+        row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);
+    m_btnExport->setGeometry(55 * x, 95 * y, W / 10, 5 * y);
+    m_btnHelp->setGeometry(67 * x, 95 * y, W / 14, 5 * y);
+}
+
+QList<ui::ListColumn> CShangpinView::columns() const
+{
+    const Qt::Alignment centre = Qt::AlignCenter;
+    return {
+        { QString(), 0, Grid::idField(QStringLiteral("spid")) },
+        { QStringLiteral("商品服务类别"), 1200, Grid::field(QStringLiteral("lei")), centre },
+        { QStringLiteral("商品服务编号"), 1600, Grid::field(QStringLiteral("bianma")) },
+        { QStringLiteral("商品服务名称"), 1800, Grid::field(QStringLiteral("ming")) },
+        { QStringLiteral("计量单位"), 800, Grid::field(QStringLiteral("danwei")), centre },
+        { QStringLiteral("预设单价"), 800, Grid::decimalField(QStringLiteral("jia")), centre },
+        { QStringLiteral("计入库存"), 800,
+          [](const db::Recordset &rs) {
+              return QVariant(rs.integer(u"jiru") == 1 ? QStringLiteral("是")
+                                                       : QStringLiteral("否"));
+          },
+          centre },
+    };
+}
+
+db::Sql CShangpinView::selectPart() const
+{
+    return goods::goodsListSelect(session().userid());
+}
+
+db::Sql CShangpinView::orderPart() const
+{
+    return goods::goodsListOrder();
+}
+
+QList<ui::TreeCategory> CShangpinView::treeCategories() const
+{
+    QList<ui::TreeCategory> categories;
+    for (const goods::GoodsCategory &category : goods::listCategories(m_conn, session().userid()))
+        categories.append({ category.lei, goods::goodsCategoryCondition(category.leiid) });
+    return categories;
+}
+
+void CShangpinView::addRecord()
+{
+    // The dialog stays open for the next goods; each one shows from its announcement.
+    CShangpinDlg dlg(session(), this);
+    dlg.m_strMode = QStringLiteral("add");
+    platform::runDialog(&dlg);
+    // Its category chooser may have added categories.
+    FillTree();
+}
+
+bool CShangpinView::editRecord(const QString &key)
+{
+    CShangpinDlg dlg(session(), this);
+    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_strSpid = key;
+    return platform::runDialog(&dlg) == QDialog::Accepted;
+}
+
+QString CShangpinView::deleteQuestion() const
+{
+    return QStringLiteral("确定要删除商品(服务):");
+}
+
+QString CShangpinView::deleteRecord(const QString &key)
+{
+    return goods::deleteGoods(m_conn, session().userid(), key.toLongLong()).refusal;
+}
+
+QString CShangpinView::searchKind() const
+{
+    return QStringLiteral("商品查询");
+}
+
+QList<ui::ExportColumn> CShangpinView::exportColumns() const
+{
+    // The workbook names its columns otherwise than the grid, and counts every stock flag but
+    // "0" as kept in stock.
+    return {
+        { QStringLiteral("商品类别"), Grid::field(QStringLiteral("lei")) },
+        { QStringLiteral("商品编号"), Grid::field(QStringLiteral("bianma")) },
+        { QStringLiteral("商品(服务)名"), Grid::field(QStringLiteral("ming")) },
+        { QStringLiteral("计量单位"), Grid::field(QStringLiteral("danwei")) },
+        { QStringLiteral("预设单价"), Grid::decimalField(QStringLiteral("jia")) },
+        { QStringLiteral("计入库存"),
+          [](const db::Recordset &rs) {
+              return QVariant(rs.text(u"jiru") == u"0" ? QStringLiteral("否")
+                                                       : QStringLiteral("是"));
+          } },
+    };
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The goods list "商品服务信息": the account's goods and services beside the tree of their
+// categories. Any operator may look at it and export it; adding and editing go through the goods
+// dialog, which asks for the right 商品服务信息, and deleting a goods asks for the same right and
+// is refused while a sale, a counted-use rule, a stock movement or a timed consumption names it.
+// 商品(服务)类别 maintains the categories.
+
+#include "foundation/ui/listwindow.h"
+
+class CShangpinView : public tavelro::ui::ListWindow
+{
+    Q_OBJECT
+public:
+    explicit CShangpinView(tavelro::Session &session, QWidget *parent = nullptr);
+
+    // The right 商品服务信息 first, then the base's question, check and delete.
+    void OnDelete();
+    // 商品(服务)类别: the category list in its managing mode, then the tree again.
+    void OnLei();
+
+    QPushButton *m_btnLei = nullptr;
+
+protected:
+    QList<tavelro::ui::ListColumn> columns() const override;
+    tavelro::db::Sql selectPart() const override;
+    tavelro::db::Sql orderPart() const override;
+    QList<tavelro::ui::TreeCategory> treeCategories() const override;
+    void addRecord() override;
+    bool editRecord(const QString &key) override;
+    QString deleteQuestion() const override;
+    int nameColumn() const override { return 4; }
+    QString deleteRecord(const QString &key) override;
+    QString searchKind() const override;
+    QList<tavelro::ui::ExportColumn> exportColumns() const override;
+    int helpTopic() const override { return 6; }
+
+private:
+    void Layout() override;
+};
