@@ -396,7 +396,7 @@ QString ListWindow::exportExcel()
 
 void ListWindow::OnHelp()
 {
-    platform::openHelpPage(4, helpTopic());
+    platform::openHelpPage(helpBoard(), helpTopic());
 }
 
 } // namespace tavelro::ui

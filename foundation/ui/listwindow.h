@@ -179,7 +179,8 @@ protected:
     // The export's columns; by default the list's columns after the key.
     virtual QList<ExportColumn> exportColumns() const;
 
-    // The help topic of the maker's help pages.
+    // The help board and topic of the maker's help pages.
+    virtual int helpBoard() const { return 4; }
     virtual int helpTopic() const = 0;
 
     void resizeEvent(QResizeEvent *event) override;

@@ -38,11 +38,6 @@ db::Sql stockListOrder()
     return db::Sql(" order by a.spid");
 }
 
-db::Sql stockCategoryCondition(qint64 leiid)
-{
-    return db::Sql(" and a.leiid=?", { leiid });
-}
-
 Decimal stockTotal(db::Connection &conn, qint64 userid, qint64 did, const db::Sql &condition)
 {
     // Stock is kept as whole millionths, so the database's sum is exact on both back ends.

@@ -24,8 +24,6 @@ namespace tavelro::goods {
 // lei, ming, bianma, danwei, kucun; aliases a (hy_shangpin) and b (hy_splei) for the filters.
 db::Sql stockListSelect(qint64 userid, qint64 did);
 db::Sql stockListOrder();
-// The filter of one category, by its key.
-db::Sql stockCategoryCondition(qint64 leiid);
 // The sum of `kucun` over the rows that stockListSelect(userid, did) + condition lists, exact.
 // Throws DbError.
 Decimal stockTotal(db::Connection &conn, qint64 userid, qint64 did, const db::Sql &condition);

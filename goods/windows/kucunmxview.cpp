@@ -43,9 +43,6 @@ CKucunMxView::CKucunMxView(Session &session, qint64 spid, qint64 did, QWidget *p
     m_stcGoods = labelLike(m_stcHint, u"所有商品"_s, this);
     m_stcStore = labelLike(m_stcHint, u"所有门店"_s, this);
     m_stcPeriod = labelLike(m_stcHint, u"所有时间段"_s, this);
-    // The movements' help is on the goods board.
-    disconnect(m_btnHelp, nullptr, this, nullptr);
-    connect(m_btnHelp, &QPushButton::clicked, this, [] { platform::openHelpPage(7, 219); });
     Layout();
 }
 

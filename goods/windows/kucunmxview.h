@@ -41,6 +41,7 @@ protected:
     bool editRecord(const QString &key) override;
     QString deleteQuestion() const override { return {}; }
     QString deleteRecord(const QString &) override { return {}; }
+    int helpBoard() const override { return 7; }
     int helpTopic() const override { return 219; }
 
 private:

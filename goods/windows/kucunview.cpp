@@ -3,52 +3,32 @@
 
 #include "accounts/engine/stores.h"
 #include "goods/engine/goodscategories.h"
+#include "goods/engine/goodslist.h"
 #include "goods/engine/stockqueries.h"
 
-#include "foundation/desktop/desktop.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/guard.h"
 #include "foundation/ui/xuanzedlg.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
 using ui::Grid;
 
-namespace {
-
-// The category's key in its tree item.
-constexpr int LeiidRole = Qt::UserRole + 1;
-
-} // namespace
-
 CKucunView::CKucunView(Session &session, ui::Workspace &workspace, QWidget *parent)
-    : ui::ListWindow(session, Title, Search | ShowAll | Export, parent)
+    : ui::ListWindow(session, Title, Search | ShowAll | Export | Tree, parent)
     , m_workspace(workspace)
 {
     m_btnAdd->hide();
     m_btnDelete->hide();
     m_btnEdit->setText(u"查看明细"_s);
 
-    // 显示全部 here also returns to all stores.
-    disconnect(m_btnShowAll, nullptr, this, nullptr);
-    connect(m_btnShowAll, &QPushButton::clicked, this, &CKucunView::OnShowAll);
-    disconnect(m_btnHelp, nullptr, this, nullptr);
-    connect(m_btnHelp, &QPushButton::clicked, this, [] { platform::openHelpPage(7, 218); });
-
     m_stcStore = new QLabel(u"门店:"_s, this);
     m_stcStore->setPalette(m_stcHint->palette());
     m_btnSelectStore = new QPushButton(u"选择门店"_s, this);
     connect(m_btnSelectStore, &QPushButton::clicked, this, &CKucunView::OnSelectStore);
-
-    m_tree = new QTreeWidget(this);
-    m_tree->setHeaderHidden(true);
-    connect(m_tree, &QTreeWidget::itemClicked, this, &CKucunView::OnTreeSelChanged);
-    m_btnToggleTree = new QPushButton(u"<-隐藏"_s, this);
-    connect(m_btnToggleTree, &QPushButton::clicked, this, &CKucunView::OnToggleTree);
     Layout();
 }
 
@@ -63,32 +43,16 @@ bool CKucunView::OnInitialUpdate()
         m_did = store->did;
         m_stcStore->setText(u"门店:"_s + store->fields.ming);
     }
-    ui::guarded(this, [this] { FillTree(); });
     return ListWindow::OnInitialUpdate();
 }
 
-void CKucunView::FillTree()
+QList<ui::TreeCategory> CKucunView::treeCategories() const
 {
-    m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, { AllCategories });
-    for (const goods::GoodsCategory &category : goods::listCategories(m_conn, session().userid())) {
-        auto *item = new QTreeWidgetItem(root, { category.lei });
-        item->setData(0, LeiidRole, category.leiid);
-    }
-    root->setExpanded(true);
-}
-
-void CKucunView::OnTreeSelChanged(QTreeWidgetItem *item)
-{
-    if (!item)
-        return;
-    if (!item->parent()) {
-        OnShowAll();
-        return;
-    }
     // A category replaces a search, and the reverse; the store stays.
-    setCondition(goods::stockCategoryCondition(item->data(0, LeiidRole).toLongLong()));
-    RefreshGrid();
+    QList<ui::TreeCategory> categories;
+    for (const goods::GoodsCategory &category : goods::listCategories(m_conn, session().userid()))
+        categories.append({ category.lei, goods::goodsCategoryCondition(category.leiid) });
+    return categories;
 }
 
 void CKucunView::OnSelectStore()
@@ -162,18 +126,10 @@ db::Sql CKucunView::orderPart() const
     return goods::stockListOrder();
 }
 
-void CKucunView::OnToggleTree()
-{
-    m_bShowTree = !m_bShowTree;
-    m_tree->setVisible(m_bShowTree);
-    m_btnToggleTree->setText(m_bShowTree ? u"<-隐藏"_s : u"展开->"_s);
-    Layout();
-}
-
 void CKucunView::Layout()
 {
     ListWindow::Layout();
-    if (!m_tree)
+    if (!m_stcStore)
         return;
     const int W = width();
     const int H = height();
@@ -181,10 +137,6 @@ void CKucunView::Layout()
     const int y = H / 100;
     m_stcStore->setGeometry(30, 36, 150, 14);
     m_btnSearch->setGeometry(5 * x, 9 * y, W / 14, 5 * y);
-    m_tree->setGeometry(2 * x, H / 7, W / 8, 75 * y);
-    if (m_bShowTree)
-        m_grid->setGeometry(15 * x, H / 7, W - 16 * x, 75 * y);
-    m_btnToggleTree->setGeometry(16 * x, H / 11, W / 15, 4 * y);
     QPushButton *row[] = { m_btnSelectStore, m_btnEdit, m_btnShowAll, m_btnExport };
     for (int i = 0; i < 4; ++i)
         row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);

@@ -6,9 +6,6 @@
 
 #include "foundation/ui/listwindow.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
-
 namespace tavelro::ui {
 class Workspace;
 }
@@ -18,29 +15,22 @@ class CKucunView : public tavelro::ui::ListWindow
     Q_OBJECT
 public:
     static inline const QString Title = QStringLiteral("库存信息");
-    static inline const QString AllCategories = QStringLiteral("全部类别");
     static inline const QString TotalsLabel = QStringLiteral("  合计:");
 
     // The workspace is where the movements open.
     CKucunView(tavelro::Session &session, tavelro::ui::Workspace &workspace,
                QWidget *parent = nullptr);
 
-    // The workstation's store, the tree, then the list.
+    // The workstation's store, then the tree and the list.
     bool OnInitialUpdate();
-    void FillTree();
-    void OnTreeSelChanged(QTreeWidgetItem *item);
     // 选择门店: the store changes only once its row is found.
     void OnSelectStore();
-    // All categories and all stores.
-    void OnShowAll();
-    void OnToggleTree();
+    // All categories and all stores; so does the tree's root.
+    void OnShowAll() override;
 
     qint64 m_did = 0; // the store shown; 0: all stores
-    bool m_bShowTree = true;
 
     QLabel *m_stcStore = nullptr;
-    QTreeWidget *m_tree = nullptr;
-    QPushButton *m_btnToggleTree = nullptr;
     QPushButton *m_btnSelectStore = nullptr;
 
 protected:
@@ -53,7 +43,9 @@ protected:
     bool editRecord(const QString &key) override;
     QString deleteQuestion() const override { return {}; }
     QString deleteRecord(const QString &) override { return {}; }
+    QList<tavelro::ui::TreeCategory> treeCategories() const override;
     QString searchKind() const override { return QStringLiteral("库存查询"); }
+    int helpBoard() const override { return 7; }
     int helpTopic() const override { return 218; }
 
 private:

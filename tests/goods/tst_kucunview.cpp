@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QUrlQuery>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -343,7 +344,15 @@ private slots:
         command.run(workspace);
         command.run(workspace);
         QCOMPARE(workspace.views.size(), size_t(2));
-        QVERIFY(qobject_cast<CKucunView *>(workspace.views.back().get()));
+        auto *view = qobject_cast<CKucunView *>(workspace.views.back().get());
+        QVERIFY(view);
+
+        // Its help is on the goods board, not on the members' one.
+        view->m_btnHelp->click();
+        QCOMPARE(f.seams.opened.size(), 1);
+        const QUrlQuery help(f.seams.opened.at(0).url);
+        QCOMPARE(help.queryItemValue(u"b"_s), u"7"_s);
+        QCOMPARE(help.queryItemValue(u"id"_s), u"218"_s);
     }
 
     // The movement view: the period asked first (Cancel: all times), the store, their labels, the

@@ -7,6 +7,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
+#include "goods/engine/goodslist.h"
 #include "goods/engine/stockqueries.h"
 
 #include <QTest>
@@ -154,11 +155,11 @@ private slots:
         const qint64 did = QList<qint64> { 0, f.store1, f.store2, noRows }.at(store);
         db::Sql condition;
         if (category == u"food")
-            condition = stockCategoryCondition(f.food);
+            condition = goodsCategoryCondition(f.food);
         else if (category == u"drinks")
-            condition = stockCategoryCondition(f.drinks);
+            condition = goodsCategoryCondition(f.drinks);
         else if (category == u"none")
-            condition = stockCategoryCondition(f.food + f.drinks + 100);
+            condition = goodsCategoryCondition(f.food + f.drinks + 100);
 
         QCOMPARE(f.stockRows(did, condition), rows);
         QCOMPARE(stockTotal(f.conn, f.userid, did, condition).toPlainText(), total);
