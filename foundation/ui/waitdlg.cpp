@@ -25,8 +25,10 @@ QSize pixelsOf(const QFont &font, QSize units)
 
 } // namespace
 
+// The box belongs to its owner's top-level window: owned by a view inside the workspace, its first
+// showing left the main window unpainted under the X11 window manager until the next click.
 BusyBoxBase::BusyBoxBase(QWidget *parent, QSize dialogUnits)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     , m_dialogUnits(dialogUnits)
 {
     setModal(false);

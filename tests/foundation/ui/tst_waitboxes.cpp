@@ -26,6 +26,21 @@ private slots:
         QVERIFY(watch.isNull()); // destroyed, no window left behind
     }
 
+    // A view deep in the workspace hands its box to its top-level window, which the window
+    // manager knows, and the box stands over that window's middle.
+    void aBoxBelongsToItsOwnersWindow()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *view = new QWidget(&window);
+        view->setGeometry(10, 10, 50, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto box = ui::openWaitBox(view, QStringLiteral("正在获取数据,请稍候..."));
+        QCOMPARE(box->parentWidget(), &window);
+        QCOMPARE(box->frameGeometry().center(), window.frameGeometry().center());
+    }
+
     void aProgressBoxEndsFull()
     {
         constexpr int Items = 7;
