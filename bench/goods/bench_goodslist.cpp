@@ -5,6 +5,7 @@
 //
 //     QT_QPA_PLATFORM=offscreen build/bin/bench_goodslist [rounds [embedded|postgres]]
 
+#include "bench/backends.h"
 #include "bench/measure.h"
 #include "bench/rawsql.h"
 #include "tests/accounts/operatorfixture.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QTextStream>
 #include <QTreeWidget>
-#include <algorithm>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -99,12 +99,5 @@ void run(db::Backend backend, int rounds)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
-    // A second argument, "embedded" or "postgres", runs that back end alone.
-    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    if (only != u"postgres")
-        run(db::Backend::Sqlite, rounds);
-    if (only != u"embedded" && test::postgresAvailable())
-        run(db::Backend::Postgres, rounds);
-    return 0;
+    return bench::runOnBackends(argc, argv, 7, run);
 }
