@@ -5,6 +5,7 @@
 // the document opened by its kind with the list filled again, and both exports.
 
 #include "tests/accounts/operatorfixture.h"
+#include "tests/support/listwindows.h"
 #include "tests/support/xlsxparts.h"
 
 #include "foundation/ui/chaxundlg.h"
@@ -28,6 +29,9 @@
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
+using test::gridColumn;
+using test::scriptSearch;
+using test::treeItem;
 
 namespace {
 
@@ -130,19 +134,6 @@ QStringList stockRows(const CKucunView &view)
             rows << view.m_grid->text(r, 4) + u'=' + view.m_grid->text(r, 6);
     }
     return rows;
-}
-
-QStringList column(const ui::Grid &grid, int col)
-{
-    QStringList texts;
-    for (int r = 0; r < grid.rowCount(); ++r)
-        texts << grid.text(r, col);
-    return texts;
-}
-
-QTreeWidgetItem *treeItem(const CKucunView &view, const QString &text)
-{
-    return view.m_tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
 }
 
 // The picker answers with the store's id; -1 cancels it.
@@ -251,15 +242,7 @@ private slots:
         if (action == u"store+category")
             view.OnTreeSelChanged(treeItem(view, u"饮料"_s));
         if (action == u"search") {
-            f.seams.scriptDialog([](QDialog *d) {
-                auto *dlg = qobject_cast<CChaxunDlg *>(d);
-                if (!dlg || !dlg->initialise() || dlg->m_strTitle != u"库存查询")
-                    return int(QDialog::Rejected);
-                dlg->m_cboCondition->setCurrentText(u"按照商品名称查找"_s);
-                dlg->m_edtValue->setText(u"茶"_s);
-                dlg->OnOK();
-                return dlg->result();
-            });
+            scriptSearch(f.seams, u"按照商品名称查找"_s, u"茶"_s, u"库存查询"_s);
             view.OnSearch();
         }
 
@@ -398,7 +381,7 @@ private slots:
         QCOMPARE(view.m_stcPeriod->text(), periodLabel);
         QCOMPARE(view.m_stcStore->text(), oneStore ? u"门店:二店"_s : u"所有门店"_s);
         QCOMPARE(view.m_stcGoods->text(), u"商品:大米"_s);
-        QCOMPARE(column(*view.m_grid, 2), numbers);
+        QCOMPARE(gridColumn(*view.m_grid, 2), numbers);
         QCOMPARE(view.m_grid->columnCount(), 13);
         QStringList first;
         for (int c = 2; c < 13; ++c)
@@ -429,7 +412,7 @@ private slots:
         });
         CKucunMxView view(F::session(), shop.rice, 0);
         QVERIFY(view.OnInitialUpdate());
-        QCOMPARE(column(*view.m_grid, 2), (QStringList { u"JH1"_s, u"XF2"_s, u"TH3"_s }));
+        QCOMPARE(gridColumn(*view.m_grid, 2), (QStringList { u"JH1"_s, u"XF2"_s, u"TH3"_s }));
 
         // Gone behind the list's back: told, and the list is not read again.
         f.conn.ExecuteSql(db::Sql("delete from hy_kucunmx where bianhao='TH3'"));
@@ -443,13 +426,13 @@ private slots:
         view.m_grid->setCurrentRow(1);
         view.m_btnEdit->click();
         QVERIFY(opened.isEmpty());
-        QCOMPARE(column(*view.m_grid, 2), (QStringList { u"JH1"_s, u"XF2"_s }));
+        QCOMPARE(gridColumn(*view.m_grid, 2), (QStringList { u"JH1"_s, u"XF2"_s }));
 
         // With no row picked the first one is taken.
         QCOMPARE(view.m_grid->currentRow(), -1);
         view.m_btnEdit->click();
         QCOMPARE(opened, QStringList { u"JH1"_s });
-        QCOMPARE(column(*view.m_grid, 2), QStringList { u"XF2"_s });
+        QCOMPARE(gridColumn(*view.m_grid, 2), QStringList { u"XF2"_s });
         QCOMPARE(f.seams.texts().size(), 1);
         goods::registerDocumentOpener(u"进货"_s, {});
     }

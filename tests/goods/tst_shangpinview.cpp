@@ -4,6 +4,7 @@
 // goods and category dialogs.
 
 #include "tests/accounts/operatorfixture.h"
+#include "tests/support/listwindows.h"
 #include "tests/support/xlsxparts.h"
 
 #include "goods/engine/goodscategories.h"
@@ -24,6 +25,8 @@
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
+using test::scriptSearch;
+using test::treeItem;
 
 namespace {
 
@@ -77,34 +80,12 @@ struct Shop : test::OperatorFixture
 
 QStringList column(const CShangpinView &view, int col)
 {
-    QStringList texts;
-    for (int r = 0; r < view.m_grid->rowCount(); ++r)
-        texts << view.m_grid->text(r, col);
-    return texts;
+    return test::gridColumn(*view.m_grid, col);
 }
 
 QStringList codes(const CShangpinView &view)
 {
     return column(view, 3);
-}
-
-QTreeWidgetItem *treeItem(const CShangpinView &view, const QString &text)
-{
-    return view.m_tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-}
-
-// A search typed into the query dialog as the operator does it.
-void scriptSearch(test::OperatorFixture &f, const QString &condition, const QString &value)
-{
-    f.seams.scriptDialog([=](QDialog *d) {
-        auto *dlg = qobject_cast<CChaxunDlg *>(d);
-        if (!dlg || dlg->m_strTitle != u"商品查询"_s || !dlg->initialise())
-            return int(QDialog::Rejected);
-        dlg->m_cboCondition->setCurrentText(condition);
-        dlg->m_edtValue->setText(value);
-        dlg->OnOK();
-        return dlg->result();
-    });
 }
 
 } // namespace
@@ -210,7 +191,7 @@ private slots:
                 QVERIFY(item);
                 view.OnTreeSelChanged(item);
             } else if (parts[0] == u"search") {
-                scriptSearch(f, parts[1], parts[2]);
+                scriptSearch(f.seams, parts[1], parts[2], u"商品查询"_s);
                 view.OnSearch();
             } else {
                 view.m_btnShowAll->click();

@@ -5,6 +5,7 @@
 
 #include "tests/accounts/operatorfixture.h"
 #include "tests/support/workbooks.h"
+#include "tests/support/listwindows.h"
 #include "tests/support/xlsxparts.h"
 
 #include "members/engine/excelimport.h"
@@ -35,6 +36,8 @@
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
+using test::scriptSearch;
+using test::treeItem;
 
 namespace {
 
@@ -74,10 +77,7 @@ qint64 addMember(F &f, const Member &m)
 // The column of the card numbers, top to bottom.
 QStringList cardNumbers(const CHyxinxiView &view)
 {
-    QStringList texts;
-    for (int r = 0; r < view.m_grid->rowCount(); ++r)
-        texts << view.m_grid->text(r, 3);
-    return texts;
+    return test::gridColumn(*view.m_grid, 3);
 }
 
 QStringList cells(const CHyxinxiView &view, int r)
@@ -86,25 +86,6 @@ QStringList cells(const CHyxinxiView &view, int r)
     for (int c = 2; c < view.m_grid->columnCount(); ++c)
         texts << view.m_grid->text(r, c);
     return texts;
-}
-
-QTreeWidgetItem *treeItem(const CHyxinxiView &view, const QString &text)
-{
-    return view.m_tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-}
-
-// A search typed into the query dialog as the operator does it.
-void scriptSearch(F &f, const QString &condition, const QString &value)
-{
-    f.seams.scriptDialog([=](QDialog *d) {
-        auto *dlg = qobject_cast<CChaxunDlg *>(d);
-        if (!dlg || !dlg->initialise())
-            return int(QDialog::Rejected);
-        dlg->m_cboCondition->setCurrentText(condition);
-        dlg->m_edtValue->setText(value);
-        dlg->OnOK();
-        return dlg->result();
-    });
 }
 
 } // namespace
@@ -152,7 +133,7 @@ private slots:
         if (action == u"root")
             view.OnTreeSelChanged(treeItem(view, CHyxinxiView::AllCategories));
         if (action == u"search") {
-            scriptSearch(f, u"按照卡号(编号)查找"_s, u"m00"_s);
+            scriptSearch(f.seams, u"按照卡号(编号)查找"_s, u"m00"_s);
             view.OnSearch();
         }
         const QStringList numbers = cardNumbers(view);
@@ -246,7 +227,7 @@ private slots:
 
         view.OnTreeSelChanged(treeItem(view, u"金卡"_s));
         QCOMPARE(cardNumbers(view), (QStringList { u"1"_s, u"3"_s }));
-        scriptSearch(f, u"按照持卡人查找"_s, u"O'N"_s);
+        scriptSearch(f.seams, u"按照持卡人查找"_s, u"O'N"_s);
         view.OnSearch();
         QCOMPARE(cardNumbers(view), (QStringList { u"1"_s, u"2"_s }));
 

@@ -1,0 +1,48 @@
+#pragma once
+// A list window as the operator drives it in a test: a column read top to bottom, a category
+// picked in the tree, a search typed into the query dialog.
+
+#include "tests/support/seams.h"
+
+#include "foundation/ui/chaxundlg.h"
+#include "foundation/ui/grid.h"
+#include "foundation/ui/listwindow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTreeWidget>
+
+namespace tavelro::test {
+
+inline QStringList gridColumn(const ui::Grid &grid, int col)
+{
+    QStringList texts;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        texts << grid.text(r, col);
+    return texts;
+}
+
+// The tree's item of that text, the root "全部类别" included; null when there is none.
+inline QTreeWidgetItem *treeItem(const ui::ListWindow &list, const QString &text)
+{
+    return list.m_tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+}
+
+// The next query dialog gets the condition and the value and OK; with a kind, only the query
+// dialog of that kind ("商品查询", ...), any other is cancelled.
+inline void scriptSearch(Seams &seams, const QString &condition, const QString &value,
+                         const QString &kind = {})
+{
+    seams.scriptDialog([=](QDialog *d) {
+        auto *dlg = qobject_cast<CChaxunDlg *>(d);
+        if (!dlg || (!kind.isEmpty() && dlg->m_strTitle != kind) || !dlg->initialise())
+            return int(QDialog::Rejected);
+        dlg->m_cboCondition->setCurrentText(condition);
+        dlg->m_edtValue->setText(value);
+        dlg->OnOK();
+        return dlg->result();
+    });
+}
+
+} // namespace tavelro::test
