@@ -6,8 +6,9 @@
 // timed alone; the sides alternate which goes first. Prints the medians and the ratio layer / raw
 // of the medians and the median of the per-pair ratios.
 //
-//     build/bin/bench_purchase [postings]     (TAVELRO_TEST_PG adds the service back end)
+//     build/bin/bench_purchase [postings [embedded|postgres]]   (TAVELRO_TEST_PG adds the service back end)
 
+#include "bench/backends.h"
 #include "bench/measure.h"
 #include "bench/rawsql.h"
 #include "tests/support/testservice.h"
@@ -212,15 +213,9 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int postings = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 300;
     QTextStream out(stdout);
-    {
-        Bench b(db::Backend::Sqlite);
-        b.run(postings, out, "sqlite  ");
-    }
-    if (test::postgresAvailable()) {
-        Bench b(db::Backend::Postgres);
-        b.run(postings, out, "postgres");
-    }
-    return 0;
+    return bench::runOnBackends(argc, argv, 300, [&](db::Backend backend, int postings) {
+        Bench b(backend);
+        b.run(postings, out, backend == db::Backend::Sqlite ? "sqlite  " : "postgres");
+    });
 }
