@@ -1,5 +1,7 @@
 #include "stockqueries.h"
 
+#include "members/engine/docnumbers.h"
+
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
 
@@ -82,9 +84,8 @@ db::Sql movementsOrder()
 
 bool documentHasMovements(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
-    return !conn.GetRecordset(db::Sql("select kcmxid from hy_kucunmx where bianhao=? and userid=?",
-                                      { bianhao, userid }))
-                .atEnd();
+    // A stock document's number is taken exactly while a movement carries it, whatever its kind.
+    return members::numberUsed(conn, userid, members::DocKind::Jinhuo, bianhao);
 }
 
 QString goodsName(db::Connection &conn, qint64 userid, qint64 spid)
