@@ -300,7 +300,7 @@ void ListWindow::OnEdit()
 
 void ListWindow::OnDelete()
 {
-    if (!checkRecordRight())
+    if (!checkDeleteRight())
         return;
     const QString key = currentKey();
     if (key.isEmpty())

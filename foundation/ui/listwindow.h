@@ -150,6 +150,8 @@ protected:
     // The operator's right to delete and to export, asked at each click, since an operator's
     // rights can change while the list stays open; false refuses (the hook shows the message).
     virtual bool checkRecordRight() { return true; }
+    // The right to delete alone, for a list whose export is free; by default the record right.
+    virtual bool checkDeleteRight() { return checkRecordRight(); }
     // The columns after the row number, the key first.
     virtual QList<ListColumn> columns() const = 0;
     // The query up to and including its account filter, and what follows the search.

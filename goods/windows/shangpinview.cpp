@@ -32,19 +32,14 @@ CShangpinView::CShangpinView(Session &session, QWidget *parent)
     // Every saved goods, from this list's dialog or any other window, and a renamed category.
     watch({ goods::topics::Goods, goods::topics::Categories });
 
-    disconnect(m_btnDelete, nullptr, this, nullptr);
-    connect(m_btnDelete, &QPushButton::clicked, this, &CShangpinView::OnDelete);
-
     m_btnLei = new QPushButton(QStringLiteral("商品(服务)类别"), this);
     connect(m_btnLei, &QPushButton::clicked, this, &CShangpinView::OnLei);
     Layout();
 }
 
-void CShangpinView::OnDelete()
+bool CShangpinView::checkDeleteRight()
 {
-    if (!accounts::checkDialogRight(session(), Right, this))
-        return;
-    ListWindow::OnDelete();
+    return accounts::checkDialogRight(session(), Right, this);
 }
 
 void CShangpinView::OnLei()

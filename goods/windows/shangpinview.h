@@ -13,14 +13,14 @@ class CShangpinView : public tavelro::ui::ListWindow
 public:
     explicit CShangpinView(tavelro::Session &session, QWidget *parent = nullptr);
 
-    // The right 商品服务信息 first, then the base's question, check and delete.
-    void OnDelete();
     // 商品(服务)类别: the category list in its managing mode, then the tree again.
     void OnLei();
 
     QPushButton *m_btnLei = nullptr;
 
 protected:
+    // Deleting takes the right 商品服务信息; the export is free.
+    bool checkDeleteRight() override;
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
     tavelro::db::Sql orderPart() const override;
