@@ -336,6 +336,7 @@ void Connection::begin()
     m_rollbackOnly = false;
     m_undo.clear();
     m_announced.clear();
+    m_savepoints.clear();
     try {
         // A writer takes the embedded database's write lock at once, so two workstations wait
         // for each other instead of failing half-way with "database is locked".
@@ -367,6 +368,7 @@ void Connection::commit()
         throw;
     }
     m_undo.clear();
+    m_savepoints.clear();
     QStringList announced;
     announced.swap(m_announced);
     if (m_changeReceiver && !announced.isEmpty())
@@ -391,12 +393,63 @@ void Connection::onRollback(std::function<void()> undo)
 
 void Connection::undoInMemory()
 {
-    // Latest change first, so each undo finds the state its change left.
     m_announced.clear();
-    std::vector<std::function<void()>> undo;
-    undo.swap(m_undo);
+    m_savepoints.clear();
+    undoInMemorySince(0);
+}
+
+void Connection::undoInMemorySince(std::size_t keep)
+{
+    // Latest change first, so each undo finds the state its change left.
+    std::vector<std::function<void()>> undo(std::make_move_iterator(m_undo.begin() + keep),
+                                            std::make_move_iterator(m_undo.end()));
+    m_undo.resize(keep);
     for (auto it = undo.rbegin(); it != undo.rend(); ++it)
         (*it)();
+}
+
+void Connection::setSavepoint()
+{
+    requireTransaction(*this);
+    // Nested savepoints may share the name: each release or rollback reaches the latest one.
+    execPlain(QStringLiteral("SAVEPOINT part"));
+    m_savepoints.push_back({ m_undo.size(), m_announced.size(), m_rollbackOnly });
+}
+
+void Connection::releaseSavepoint()
+{
+    if (m_savepoints.empty())
+        throw DbError(QStringLiteral("the savepoint ended with its transaction"));
+    m_savepoints.pop_back();
+    try {
+        execPlain(QStringLiteral("RELEASE SAVEPOINT part"));
+    } catch (...) {
+        m_rollbackOnly = true;
+        throw;
+    }
+}
+
+void Connection::rollbackToSavepoint()
+{
+    // Its transaction has ended already, and the part with it.
+    if (m_savepoints.empty())
+        return;
+    const SavepointMark mark = m_savepoints.back();
+    m_savepoints.pop_back();
+    for (auto &entry : m_statements)
+        entry.second->query.finish();
+    QSqlQuery q(handle());
+    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT part"))
+        || !q.exec(QStringLiteral("RELEASE SAVEPOINT part"))) {
+        // The part cannot be told from the rest any more: none of it may land.
+        qCWarning(lcDb) << "rollback to savepoint failed:" << q.lastError().text();
+        m_rollbackOnly = true;
+        return;
+    }
+    // An inner guard that gave up inside the part gave up the part only.
+    m_rollbackOnly = mark.rollbackOnly;
+    m_announced.resize(mark.announced);
+    undoInMemorySince(mark.undo);
 }
 
 void Connection::rollback()
@@ -431,6 +484,23 @@ void Transaction::commit()
 {
     m_done = true;
     m_connection.commit();
+}
+
+Savepoint::Savepoint(Connection &connection) : m_connection(connection)
+{
+    m_connection.setSavepoint();
+}
+
+Savepoint::~Savepoint()
+{
+    if (!m_done)
+        m_connection.rollbackToSavepoint();
+}
+
+void Savepoint::release()
+{
+    m_done = true;
+    m_connection.releaseSavepoint();
 }
 
 void requireTransaction(const Connection &connection)

@@ -84,6 +84,7 @@ protected:
 
 private:
     friend class Transaction;
+    friend class Savepoint;
     enum class State { Unconnected, Open, Failed };
 
     void ensureOpen();
@@ -124,6 +125,11 @@ private:
     void commit();
     void rollback();
     void undoInMemory();
+    // Undoes the changes in memory registered after the first `keep`.
+    void undoInMemorySince(std::size_t keep);
+    void setSavepoint();
+    void releaseSavepoint();
+    void rollbackToSavepoint();
 
     Database m_database;
     QString m_failureText;
@@ -141,6 +147,14 @@ private:
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_undo;
     QStringList m_announced;
+    // What the transaction held in memory when each open savepoint was set, innermost last.
+    struct SavepointMark
+    {
+        std::size_t undo;
+        qsizetype announced;
+        bool rollbackOnly;
+    };
+    std::vector<SavepointMark> m_savepoints;
     ChangeReceiver m_changeReceiver;
 };
 

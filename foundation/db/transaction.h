@@ -24,6 +24,25 @@ private:
     bool m_done = false;
 };
 
+// A part of a posting that may fail without taking the posting with it. Inside the posting's
+// transaction (throws DbError outside one); release() keeps the part, leaving the scope without
+// it undoes the part alone, in the database and in memory (its onRollback() work and its
+// announcements), and the posting goes on. The service back end refuses every statement of a
+// transaction after a failed one, unless the failure is rolled back to a savepoint like this.
+class Savepoint
+{
+public:
+    explicit Savepoint(Connection &connection);
+    ~Savepoint();
+    Q_DISABLE_COPY_MOVE(Savepoint)
+
+    void release();
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};
+
 // Throws DbError when the connection has no open transaction.
 void requireTransaction(const Connection &connection);
 

@@ -297,6 +297,46 @@ private slots:
         QVERIFY(!c.inTransaction());
     }
 
+    // A part that fails inside a posting is taken back alone, with what it announced and changed
+    // in memory, an inner guard's giving up included; the posting lands. On the service back end
+    // the failed statement would otherwise refuse every later one and the commit.
+    void aFailedPartOfAPostingGoesAloneAtItsSavepoint()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QStringList announced;
+        c.setChangeReceiver([&](const QStringList &topics) { announced << topics; });
+        addMember(c, service.userid, QStringLiteral("TAKEN"));
+        const Sql members = Sql("select count(*) as n from hy_hy where userid=?", {service.userid});
+        QVERIFY(fails([&] { Savepoint outside(c); }));
+        int undone = 0;
+        {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("POSTING"));
+            c.announce(QStringLiteral("posting"));
+            {
+                Savepoint part(c);
+                c.announce(QStringLiteral("part"));
+                c.onRollback([&] { ++undone; });
+                addMember(c, service.userid, QStringLiteral("PART"));
+                {
+                    Transaction inner(c);
+                    QVERIFY(fails([&] { addMember(c, service.userid, QStringLiteral("TAKEN")); }));
+                }
+            }
+            QCOMPARE(undone, 1);
+            {
+                Savepoint kept(c);
+                addMember(c, service.userid, QStringLiteral("KEPT"));
+                kept.release();
+            }
+            t.commit();
+        }
+        QCOMPARE(announced, QStringList { QStringLiteral("posting") });
+        QCOMPARE(countOf(c, members), 3);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where bianhao='PART'")), 0);
+    }
+
     void uniqueWithinTheAccountOnly()
     {
         test::TestService service(test::currentBackend());
