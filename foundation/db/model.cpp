@@ -417,7 +417,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 5;
+    return 7;
 }
 
 } // namespace tavelro::db

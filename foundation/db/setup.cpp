@@ -368,6 +368,40 @@ void createMissingTables(Session &s)
         s.plain(statement);
 }
 
+// Card numbers are stored without blanks at their ends; numbers written before keep theirs until
+// this trims them, per account. A number whose trimmed form another member of the account has
+// stays as it is, so two cards never merge into one number; the log names both members, and the
+// shop renumbers one of them.
+void trimCardNumbers(Session &s)
+{
+    struct Padded
+    {
+        qint64 hyid;
+        qint64 userid;
+        QString trimmed;
+    };
+    QList<Padded> padded;
+    QSqlQuery rows = s.exec(Sql("select hyid,userid,bianhao from yqb.hy_hy order by hyid"));
+    while (rows.next()) {
+        const QString number = rows.value(2).toString();
+        if (number != number.trimmed())
+            padded.append({ rows.value(0).toLongLong(), rows.value(1).toLongLong(),
+                            number.trimmed() });
+    }
+    rows.finish();
+    for (const Padded &p : std::as_const(padded)) {
+        QSqlQuery twin = s.exec(Sql("select hyid from yqb.hy_hy where userid=? and bianhao=?",
+                                    { p.userid, p.trimmed }));
+        if (twin.next()) {
+            qCWarning(lcDb) << "card number of member" << p.hyid << "of account" << p.userid
+                            << "keeps its blanks: member" << twin.value(0).toLongLong()
+                            << "has the number without them";
+            continue;
+        }
+        s.exec(Sql("update yqb.hy_hy set bianhao=? where hyid=?", { p.trimmed, p.hyid }));
+    }
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list {
@@ -382,6 +416,7 @@ const std::vector<Migration> &migrations()
         {4, createMissingTables},
         // The goods list reads an account's goods in key order from the first page on.
         {5, createMissingTables},
+        {7, trimCardNumbers},
     };
     return list;
 }

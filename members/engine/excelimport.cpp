@@ -104,8 +104,9 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
     };
     const QVariant zero = QVariant::fromValue(Decimal());
     for (const QStringList &row : rows) {
-        const QString bianhao = row.value(0);
-        if (bianhao.trimmed().isEmpty())
+        // Stored without blanks at either end, as the member card dialog stores it.
+        const QString bianhao = row.value(0).trimmed();
+        if (bianhao.isEmpty())
             return stop(kImportNoCardNumber);
         const QString dianhua = row.value(2);
         if (taken.has(bianhao, dianhua)) {

@@ -104,6 +104,14 @@ namespace {
         return list;
     }
 
+    // A card number is stored without blanks at either end: typed or scanned with one, it would
+    // never be found again by the number printed on the card.
+    MemberCardForm asStored(MemberCardForm form)
+    {
+        form.bianhao = form.bianhao.trimmed();
+        return form;
+    }
+
     // The holder's columns, written alike by an issue and an edit.
     db::Connection::Values holderValues(db::Connection &conn, qint64 userid,
                                         const MemberCardForm &form, qint64 lid)
@@ -193,10 +201,11 @@ MemberCardResult checkMemberCardForm(const MemberCardForm &form)
     return {};
 }
 
-MemberCardResult addMemberCard(db::Connection &conn, qint64 userid, const MemberCardForm &form)
+MemberCardResult addMemberCard(db::Connection &conn, qint64 userid, const MemberCardForm &typed)
 {
-    if (MemberCardResult checked = checkMemberCardForm(form); !checked.ok())
+    if (MemberCardResult checked = checkMemberCardForm(typed); !checked.ok())
         return checked;
+    const MemberCardForm form = asStored(typed);
     try {
         db::Transaction transaction(conn);
         if (cardOrPhoneTaken(conn, userid, form, 0))
@@ -236,10 +245,11 @@ MemberCardResult addMemberCard(db::Connection &conn, qint64 userid, const Member
 }
 
 MemberCardResult editMemberCard(db::Connection &conn, qint64 userid, qint64 hyid,
-                                const MemberCardForm &form)
+                                const MemberCardForm &typed)
 {
-    if (MemberCardResult checked = checkMemberCardForm(form); !checked.ok())
+    if (MemberCardResult checked = checkMemberCardForm(typed); !checked.ok())
         return checked;
+    const MemberCardForm form = asStored(typed);
     try {
         db::Transaction transaction(conn);
         const db::Recordset card = conn.GetRecordset(

@@ -6,7 +6,8 @@
 // rule row the card's first posting will need (counted goods for a renewal, a minimum row for a
 // recharge, the points rule of a type that earns points), so a card never stays issued half-way.
 // Card numbers and phones are unique per account: the database holds the account to it, and a
-// twin saved by another workstation meanwhile is refused with the same text.
+// twin saved by another workstation meanwhile is refused with the same text. A card number is
+// stored, and compared with the account's, without blanks at either end.
 //
 // The figures (points, consumption, balance) are typed in only to back-enter an old member, and
 // only while the card has no journal row; otherwise postings alone move them. The options of the

@@ -57,7 +57,7 @@ namespace {
 std::optional<MemberCard> findMemberByCard(db::Connection &conn, qint64 userid,
                                            const QString &kahao)
 {
-    return findMember(conn, db::Sql("b.bianhao=?", { kahao }), userid);
+    return findMember(conn, db::Sql("b.bianhao=?", { kahao.trimmed() }), userid);
 }
 
 std::optional<MemberCard> findMemberById(db::Connection &conn, qint64 userid, qint64 hyid)

@@ -41,6 +41,8 @@ struct MemberCard
     Decimal yufu; // balance, or remaining uses on a counted card
 };
 
+// A blank typed or scanned at either end of the number is no part of it: card numbers are stored
+// without.
 std::optional<MemberCard> findMemberByCard(db::Connection &conn, qint64 userid,
                                            const QString &kahao);
 std::optional<MemberCard> findMemberById(db::Connection &conn, qint64 userid, qint64 hyid);

@@ -34,7 +34,7 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
     const db::Recordset member = lockMember(conn, userid, request.hyid);
     // A lookup that found nothing after one that did leaves the old member loaded: the money goes
     // only to the card the operator sees.
-    if (member.isEmpty() || request.shownCard.trimmed() != member.text(u"bianhao"))
+    if (member.isEmpty() || request.shownCard != member.text(u"bianhao"))
         return refuse(kNoMember);
     if (member.flag(u"zuofei"))
         return refuse(kCardVoid);

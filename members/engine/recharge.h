@@ -37,7 +37,7 @@ inline const QString kBalanceBelowRecharge
 struct RechargeRequest
 {
     qint64 hyid = 0; // the member loaded in the dialog, 0 for none
-    QString shownCard; // the card number the card field shows at OK
+    QString shownCard; // the card number the card field shows at OK, as the lookup put it there
     qint64 did = 0; // the workstation's store
     qint64 ygid = 0; // the operator
     Decimal cash;

@@ -39,7 +39,7 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
     const db::Recordset member = lockMember(conn, userid, request.hyid);
     // A lookup that found nothing after one that did leaves the old member loaded: the uses go
     // only to the card the operator sees.
-    if (member.isEmpty() || request.shownCard.trimmed() != member.text(u"bianhao"))
+    if (member.isEmpty() || request.shownCard != member.text(u"bianhao"))
         return refuse(kNoMember, RenewalField::Card);
     if (member.flag(u"zuofei"))
         return refuse(kRenewalCardVoid, RenewalField::None);

@@ -185,7 +185,10 @@ bool MemberOpForm::lookUpCard()
         return false;
     if (!found)
         return false;
-    // A typed number stays as typed.
+    // A typed number stays as typed, but for blanks at its ends, which the lookup passed over:
+    // the posting goes to the card whose number the field shows.
+    if (m_card->text() != found->kahao)
+        m_card->setText(found->kahao);
     ui::guarded(m_dialog, [&] { show(*found); });
     return true;
 }

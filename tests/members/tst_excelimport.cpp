@@ -150,14 +150,16 @@ private slots:
                              { u"A4"_s, u"赵六"_s, u"13900000001"_s }, // the phone of a row above
                              { quoted, u"引号"_s, u"123"_s, QVariant(), u" "_s, u"多余"_s },
                              { 1001, u"数字卡号"_s, 13700000000.0, QVariant(), 15 },
+                             { u" A5 "_s, u"空格"_s, u"13900000005"_s }, // stored as A5
+                             { u"K001 "_s, u"卡号已有"_s, u"13900000006"_s }, // but for a blank
                          });
         QVERIFY(!path.isEmpty());
 
         const ExcelImportResult first = f.run(path);
         QVERIFY2(first.ok(), qPrintable(first.refusal));
-        QCOMPARE(first.imported, 4);
-        QCOMPARE(first.skipped, 4);
-        QCOMPARE(importDoneText(first), u"数据导入成功!\n导入 4 个会员,跳过 4 个已有会员。"_s);
+        QCOMPARE(first.imported, 5);
+        QCOMPARE(first.skipped, 5);
+        QCOMPARE(importDoneText(first), u"数据导入成功!\n导入 5 个会员,跳过 5 个已有会员。"_s);
         QCOMPARE(f.announced, (QStringList { topics::CardTypes, topics::Members }));
 
         // The cards as written, and the import type with every switch off.
@@ -184,14 +186,15 @@ private slots:
         }
         QCOMPARE(cards,
                  (QStringList { u"A1|张三|13900000001|东街1号|12"_s, u"A3|王五|||3.05"_s,
-                                quoted + u"|引号|123||0"_s, u"1001|数字卡号|13700000000||15"_s }));
+                                quoted + u"|引号|123||0"_s, u"1001|数字卡号|13700000000||15"_s,
+                                u"A5|空格|13900000005||0"_s }));
 
         // Again: nobody new, the same import type.
         f.announced.clear();
         const ExcelImportResult second = f.run(path);
         QCOMPARE(second.imported, 0);
-        QCOMPARE(second.skipped, 8);
-        QCOMPARE(f.members(), 5);
+        QCOMPARE(second.skipped, 10);
+        QCOMPARE(f.members(), 6);
         QCOMPARE(f.importTypes(), 1);
         QCOMPARE(f.announced, QStringList { topics::Members });
     }

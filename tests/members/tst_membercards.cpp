@@ -8,6 +8,7 @@
 #include "members/engine/membercards.h"
 
 #include "foundation/db/dberror.h"
+#include "foundation/db/setup.h"
 #include "foundation/db/transaction.h"
 
 #include <QTest>
@@ -178,6 +179,11 @@ private slots:
 
         QTest::newRow("plain card")
             << u"普通卡"_s << u"K002"_s << n << p << u""_s << ok << none << u""_s;
+        // Blanks at the ends of a card number are no part of it, a full-width one neither.
+        QTest::newRow("number with blanks")
+            << u"普通卡"_s << u" K002\u3000"_s << n << p << u""_s << ok << none << u""_s;
+        QTest::newRow("number taken but for a blank")
+            << u"普通卡"_s << u"K001 "_s << n << p << kCardOrPhoneExists << card << none << u""_s;
         QTest::newRow("any 11 bytes pass") << u"普通卡"_s << u"K'2"_s << u"O'Neil"_s
                                            << u"139.0000000"_s << u""_s << ok << none << u""_s;
         QTest::newRow("counted: renewal")
@@ -212,7 +218,7 @@ private slots:
             return;
         QCOMPARE(int(r.next.kind), posting);
         QCOMPARE(r.next.hyid, r.hyid);
-        QCOMPARE(r.next.bianhao, number);
+        QCOMPARE(r.next.bianhao, number.trimmed());
         QCOMPARE(r.next.typeName, type);
         QCOMPARE(r.next.daoqi, form.daoqi);
         const QString given = posting == int(FirstPosting::Renewal)
@@ -223,7 +229,7 @@ private slots:
         const db::Recordset row = f.card(r.hyid);
         QCOMPARE(row.integer(u"userid"), f.userid);
         QCOMPARE(row.integer(u"lid"), f.types[type]);
-        QCOMPARE(row.text(u"bianhao"), number);
+        QCOMPARE(row.text(u"bianhao"), number.trimmed());
         QCOMPARE(row.text(u"dianhua"), phone);
         QVERIFY(row.decimal(u"yufu").isZero());
         QVERIFY(row.decimal(u"jifen").isZero());
@@ -380,6 +386,11 @@ private slots:
             << u"计次卡"_s << own << ownPhone << false << false << false << ok << u"7"_s << false;
         QTest::newRow("number of another") << u"计次卡"_s << u"K001"_s << ownPhone << false << false
                                            << false << kCardOrPhoneOfAnother << u"7"_s << false;
+        QTest::newRow("number of another but for a blank")
+            << u"计次卡"_s << u" K001"_s << ownPhone << false << false << false
+            << kCardOrPhoneOfAnother << u"7"_s << false;
+        QTest::newRow("new number with blanks") << u"计次卡"_s << u" K003 "_s << ownPhone << false
+                                                << false << false << ok << u"7"_s << false;
         QTest::newRow("phone of another")
             << u"计次卡"_s << own << u"13800000001"_s << false << false << false
             << kCardOrPhoneOfAnother << u"7"_s << false;
@@ -438,10 +449,45 @@ private slots:
         QCOMPARE(r.refusal, refusal);
         const db::Recordset row = f.card(hyid);
         QCOMPARE(row.text(u"ming"), refusal.isEmpty() ? u"李四"_s : u"张三"_s);
+        QCOMPARE(row.text(u"bianhao"), refusal.isEmpty() ? number.trimmed() : u"K002"_s);
         QCOMPARE(row.integer(u"zuofei"), refusal.isEmpty() ? 1 : 0);
         QCOMPARE(row.integer(u"lid"), f.types[refusal.isEmpty() ? type : u"计次卡"_s]);
         QCOMPARE(row.decimal(u"yufu").toPlainText(), yufu);
         QCOMPARE(row.date(u"daoqi"), expiryWritten ? form.daoqi : issued);
+    }
+
+    // The upgrade trims the card numbers stored before, per account, but never into another
+    // member's number: of two that trim alike the older one gets it.
+    void theUpgradeTrimsStoredNumbersWithoutMergingTwins()
+    {
+        Fixture f;
+        const qint64 other = f.service.addAccount(u"shop2"_s, u"13700000000"_s);
+        struct Row
+        {
+            qint64 userid;
+            QString stored;
+            QString upgraded;
+            qint64 hyid = 0;
+        };
+        QList<Row> rows { { f.userid, u" K101 "_s, u"K101"_s },
+                          { f.userid, u"\tK102\u3000"_s, u"K102"_s },
+                          { f.userid, u" K001"_s, u" K001"_s }, // K001 is taken
+                          { f.userid, u" K103"_s, u"K103"_s },
+                          { f.userid, u"K103 "_s, u"K103 "_s },
+                          { other, u"K001 "_s, u"K001"_s } };
+        for (Row &r : rows)
+            r.hyid = f.conn.Insert(u"hy_hy"_s,
+                                   { { "userid", r.userid },
+                                     { "lid", f.types[u"普通卡"_s] },
+                                     { "bianhao", r.stored },
+                                     { "ming", u"张三"_s },
+                                     { "dianhua", QString() } });
+        f.conn.ExecuteSql(db::Sql("update schema_version set version=6"));
+        f.conn.close();
+        db::ensureDatabase(db::DbConfig::current());
+        for (const Row &r : std::as_const(rows))
+            QCOMPARE(f.card(r.hyid).text(u"bianhao"), r.upgraded);
+        QCOMPARE(f.card(f.existing).text(u"bianhao"), u"K001"_s);
     }
 
     void editOfAMissingCard()

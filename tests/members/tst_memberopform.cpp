@@ -129,6 +129,12 @@ private slots:
         QCOMPARE(h.ming->text(), u"持卡人K01"_s);
         QVERIFY(h.form.shownCard() != h.form.member()->kahao);
         QVERIFY(f.seams.messages.isEmpty());
+
+        // Blanks typed at the ends are no part of the number; the field then shows the card.
+        h.type(h.card, u" K01\t"_s);
+        QCOMPARE(h.loaded.size(), 2);
+        QCOMPARE(h.form.shownCard(), u"K01"_s);
+        QCOMPARE(h.form.shownCard(), h.form.member()->kahao);
     }
 
     void pickerAndScan()

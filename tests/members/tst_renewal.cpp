@@ -322,6 +322,32 @@ private slots:
         QCOMPARE(f.count("duanxin.fslb"), queued + 1);
     }
 
+    // The card field is compared with the number as the lookup loaded it, blanks and all: a
+    // number the upgrade had to leave with its blanks (its trimmed twin was taken) is renewed,
+    // and a typed number that differs by a blank is not the card loaded.
+    void theCardIsComparedAsLoaded_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("as loaded") << u" K001 "_s << u" K001 "_s << QString();
+        QTest::newRow("blank typed in") << u"K001"_s << u"K001 "_s << kNoMember;
+        QTest::newRow("blank dropped") << u" K001"_s << u"K001"_s << kNoMember;
+    }
+
+    void theCardIsComparedAsLoaded()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, refusal);
+        Fixture f;
+        f.conn.ExecuteSql(db::Sql("update hy_hy set bianhao=? where hyid=?", { stored, f.hyid }));
+        RenewalRequest r = f.request();
+        r.shownCard = shown;
+        QCOMPARE(f.post(r).refusal.value_or(QString()), refusal);
+        QCOMPARE(f.uses(), dec(refusal.isEmpty() ? u"13"_s : u"3"_s));
+    }
+
     void typedAmounts_data()
     {
         QTest::addColumn<QString>("text");
