@@ -5,6 +5,7 @@
 // Database failures are thrown as DbError; the window shows them and queues nothing.
 
 #include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
 #include "foundation/util/decimal.h"
 
 #include <QDate>
@@ -151,15 +152,21 @@ Notice::Outcome noticeGate(db::Connection &conn, qint64 userid);
 // with that transaction.
 qint64 queueNotice(db::Connection &conn, qint64 userid, const Notice &notice);
 
-// After a posting's commit: builds the notice and queues it when it is ready. A database failure
-// is returned as text and leaves the posting standing.
+// Inside a posting's transaction, after its rows are written and before its commit: builds the
+// notice and queues it when it is ready, so the posting and its notice land together or not at
+// all. A database failure of either is returned as text and taken back alone (a savepoint): the
+// posting stands without its notice, also on the service back end, which would otherwise refuse
+// the posting's commit after the failed statement.
 template<typename Values>
-QString queueNoticeAfterCommit(db::Connection &conn, qint64 userid, const Values &values,
-                               Notice &notice)
+QString queueNoticeInPosting(db::Connection &conn, qint64 userid, const Values &values,
+                             Notice &notice)
 {
+    db::Savepoint part(conn);
     try {
-        notice = buildNotice(conn, userid, values);
-        queueNotice(conn, userid, notice);
+        Notice built = buildNotice(conn, userid, values);
+        queueNotice(conn, userid, built);
+        part.release();
+        notice = built;
     } catch (const db::DbError &e) {
         return e.description();
     }

@@ -61,7 +61,6 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
     entry.beizhu = request.beizhu;
     entry.balanceChange = change;
     postCardChange(conn, userid, entry, *type, member, request.expiry);
-    transaction.commit();
 
     result.bianhao = entry.bianhao;
     result.balance = member.decimal(u"yufu") + change;
@@ -77,7 +76,8 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
     n.balance = result.balance.toPlainText();
     n.store = request.store;
     n.expiry = result.expiry;
-    result.noticeError = queueNoticeAfterCommit(conn, userid, n, result.notice);
+    result.noticeError = queueNoticeInPosting(conn, userid, n, result.notice);
+    transaction.commit();
     return result;
 }
 

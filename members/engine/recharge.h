@@ -5,8 +5,8 @@
 // expiry land together or not at all. The balance moves by the change the recharge applies, added
 // to what the database holds at that moment, so a workstation that changed the card meanwhile
 // loses nothing. The journal row keeps that change and the expiry the card had before, and the
-// void puts back exactly those. The notice goes out only after the commit; a notice that cannot
-// be queued leaves the recharge standing.
+// void puts back exactly those. Its notice is queued in the same transaction, so neither lands
+// without the other; a notice that cannot be built or queued leaves the recharge standing.
 //
 // Database failures are thrown as DbError; nothing is written then.
 
@@ -53,7 +53,7 @@ struct RechargeResult
     QString bianhao;
     Decimal balance; // the balance after the recharge
     std::optional<QDate> expiry; // the expiry written, for a type with validity
-    Notice notice; // built and, when Ready, queued after the commit
+    Notice notice; // built and, when Ready, queued with the posting
     QString noticeError; // why the notice could not be built or queued
 };
 

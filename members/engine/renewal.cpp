@@ -69,7 +69,6 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
     entry.beizhu = request.beizhu;
     entry.balanceChange = change;
     postCardChange(conn, userid, entry, *type, member, request.expiry);
-    transaction.commit();
 
     result.bianhao = entry.bianhao;
     result.uses = counted->shu;
@@ -85,7 +84,8 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
     n.cash = request.amount.toPlainText();
     n.expiry = result.expiry;
     n.store = request.store;
-    result.noticeError = queueNoticeAfterCommit(conn, userid, n, result.notice);
+    result.noticeError = queueNoticeInPosting(conn, userid, n, result.notice);
+    transaction.commit();
     return result;
 }
 

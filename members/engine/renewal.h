@@ -6,8 +6,8 @@
 // A renewal is one transaction: its number, its journal row and the member's new uses and expiry
 // land together or not at all. The uses move by the change the renewal applies, added to what the
 // database holds at that moment. The journal row keeps that change and the expiry the card had,
-// and the void puts back exactly those. The notice goes out only after the commit; a notice that
-// cannot be queued leaves the renewal standing.
+// and the void puts back exactly those. Its notice is queued in the same transaction, so neither
+// lands without the other; a notice that cannot be built or queued leaves the renewal standing.
 //
 // Database failures are thrown as DbError; nothing is written then.
 
@@ -60,7 +60,7 @@ struct RenewalResult
     Decimal uses; // the uses the renewal added (the type's first counted row)
     Decimal remaining; // the card's uses after it
     std::optional<QDate> expiry; // the expiry written, for a type with validity
-    Notice notice; // built and, when Ready, queued after the commit
+    Notice notice; // built and, when Ready, queued with the posting
     QString noticeError; // why the notice could not be built or queued
 };
 

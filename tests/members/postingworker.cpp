@@ -4,7 +4,11 @@
 // with exit code 1.
 //
 //   postingworker signup DATAROOT TAG [SECONDS]      shop sign-ups (the accounts connection)
-//   postingworker post DATAROOT USERID YGID [SECONDS] postings that queue a notice (the main one)
+//   postingworker post DATAROOT DATABASE USERID YGID RHYID RCARD XHYID XCARD [SECONDS]
+//                                                    recharges of 1 on the stored-value card RCARD
+//                                                    and renewals of the counted card XCARD by
+//                                                    turns, as their dialogs post them, each with
+//                                                    its notice
 //   postingworker recharge DATAROOT DATABASE USERID YGID HYID CARD COUNT
 //                                                    COUNT recharges of 1 on the card, on the
 //                                                    database setting DATABASE ("" embedded)
@@ -18,13 +22,11 @@
 #include "accounts/engine/signup.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
-#include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
 #include "goods/engine/stockposting.h"
 #include "members/engine/docnumbers.h"
-#include "members/engine/journal.h"
-#include "members/engine/notices.h"
 #include "members/engine/recharge.h"
+#include "members/engine/renewal.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -81,7 +83,7 @@ int main(int argc, char *argv[])
     if (args.size() < 4)
         return 2;
     platform::setDataRootOverride(args.at(2));
-    const bool ownDatabase = args.at(1) == u"recharge" || args.at(1) == u"order";
+    const bool ownDatabase = args.at(1) != u"signup";
     platform::setDatabaseOverride(ownDatabase ? args.at(3) : QString());
 
     if (args.at(1) == u"signup") {
@@ -99,26 +101,39 @@ int main(int argc, char *argv[])
                 throw db::DbError(r.refusal.message);
         });
     }
-    if (args.at(1) == u"post" && args.size() >= 5) {
+    if (args.at(1) == u"post" && args.size() >= 10) {
         db::CAdoConn conn;
-        const qint64 userid = args.at(3).toLongLong();
-        const QString ygid = args.at(4);
-        members::DocumentNumber doc(members::DocKind::Xiaofei, ygid);
-        doc.open(conn, userid);
-        return repeat(args, 5, [&](int) {
-            db::Transaction t(conn);
-            members::JournalEntry entry;
-            entry.ygid = ygid.toLongLong();
-            entry.bianhao = doc.claim(conn, userid);
-            entry.lei = members::kindText(members::DocKind::Xiaofei);
-            members::writeJournal(conn, userid, entry);
-            members::Notice notice;
-            notice.outcome = members::Notice::Ready;
-            notice.phone = QStringLiteral("13800000000");
-            notice.text = QStringLiteral("单据 ") + entry.bianhao;
-            members::queueNotice(conn, userid, notice);
-            doc.next(conn, userid, true);
-            t.commit();
+        const qint64 userid = args.at(4).toLongLong();
+        const QString ygid = args.at(5);
+        members::DocumentNumber rechargeDoc(members::DocKind::Chongzhi, ygid);
+        members::DocumentNumber renewalDoc(members::DocKind::Xuka, ygid);
+        rechargeDoc.open(conn, userid);
+        renewalDoc.open(conn, userid);
+        members::RechargeRequest recharge;
+        recharge.hyid = args.at(6).toLongLong();
+        recharge.shownCard = args.at(7);
+        recharge.ygid = ygid.toLongLong();
+        recharge.cash = recharge.amount = Decimal::fromInt(1);
+        members::RenewalRequest renewal;
+        renewal.hyid = args.at(8).toLongLong();
+        renewal.shownCard = args.at(9);
+        renewal.ygid = ygid.toLongLong();
+        renewal.amount = Decimal::fromInt(10);
+        const auto posted = [](const auto &result) {
+            if (result.refusal)
+                throw db::DbError(*result.refusal);
+            if (!result.noticeError.isEmpty() || result.notice.outcome != members::Notice::Ready)
+                throw db::DbError(u"no notice: "_s + result.noticeError);
+            return result.bianhao;
+        };
+        return repeat(args, 10, [&](int n) {
+            if (n % 2 == 0) {
+                posted(members::postRecharge(conn, userid, rechargeDoc, recharge));
+                rechargeDoc.next(conn, userid, true);
+            } else {
+                posted(members::postRenewal(conn, userid, renewalDoc, renewal));
+                renewalDoc.next(conn, userid, true);
+            }
         });
     }
     if (args.at(1) == u"recharge" && args.size() >= 9) {

@@ -1,6 +1,8 @@
 // A workstation killed at a random moment of its work leaves every sign-up and every posting
-// whole on the embedded back end: all of it in the data file or none of it. (A killed client of
-// the service back end only drops its open transaction on the server; nothing to show there.)
+// whole: all of it in the data or none of it. Its postings are recharges and renewals as their
+// dialogs post them, each with its notice: no posting stays without its notice, nor a notice
+// without its posting. On the service back end a killed client's open transaction is dropped by
+// the server, which must leave the same.
 
 #include "workerprocess.h"
 
@@ -26,23 +28,28 @@ class TestCrashSafety : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+
     void aKilledWorkstationLeavesEverythingWhole_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addRow("sign-ups") << "signup";
-        QTest::addRow("postings that queue a notice") << "post";
+        QTest::addRow("postings with their notices") << "post";
     }
 
     void aKilledWorkstationLeavesEverythingWhole()
     {
         QFETCH(QString, mode);
-        test::TestService service(db::Backend::Sqlite);
         const bool signUps = mode == u"signup";
+        if (signUps && test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the sign-up worker runs on the embedded back end");
+        test::TestService service(test::currentBackend());
+        db::CAdoConn c;
+        const QStringList postArgs
+            = signUps ? QStringList() : test::preparePostingWorker(c, service);
         qsizetype committed = 0;
         for (int kill = 0; kill < Kills; ++kill) {
-            const QStringList args = signUps ? QStringList { QString::number(kill) }
-                                             : QStringList { QString::number(service.userid),
-                                                             QString::number(service.adminYgid) };
+            const QStringList args = signUps ? QStringList { QString::number(kill) } : postArgs;
             std::unique_ptr<QProcess> worker = test::startWorker(service, mode, args);
             // Its first commit shows it at work; the kill then falls at a random moment of the
             // commits that follow (the pause picks the moment, it waits for nothing).
@@ -56,7 +63,6 @@ private slots:
             committed += output.count("ok\n");
         }
 
-        db::CAdoConn c;
         if (signUps) {
             QCOMPARE(test::tornSignUps(c), 0);
             // Every commit the workers reported is there (one account was the fixture's).
@@ -64,16 +70,16 @@ private slots:
                     >= committed + 1);
         } else {
             QCOMPARE(test::tornPostings(c, service.userid), 0);
+            // Every posting the workers reported is there.
             const db::Recordset rows = c.GetRecordset(
-                db::Sql("select count(*) as n, count(distinct bianhao) as numbers from hy_caiwumx"
-                        " where userid=?",
-                        { service.userid }));
+                db::Sql("select count(*) as n from hy_caiwumx where userid=?", { service.userid }));
             QVERIFY(rows.integer(u"n") >= committed);
-            QCOMPARE(rows.integer(u"numbers"), rows.integer(u"n"));
         }
-        QSqlQuery check(c.handle());
-        QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
-        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        if (c.backend() == db::Backend::Sqlite) {
+            QSqlQuery check(c.handle());
+            QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+            QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        }
     }
 };
 

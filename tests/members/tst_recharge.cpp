@@ -374,13 +374,26 @@ private slots:
         QCOMPARE(ok.noticeError, QString());
         QCOMPARE(f.count("duanxin.fslb"), queued + 1);
 
+        // The queue refusing the notice, and a notice without its template: the recharge stands.
+        const bool pg = f.conn.backend() == db::Backend::Postgres;
+        QVERIFY(q.exec(pg ? u"create trigger refuse before insert on duanxin.fslb for each row "
+                            "execute function refuse_member()"_s
+                          : u"create trigger refuse before insert on fslb "
+                            "begin select raise(abort, 'refused'); end"_s));
+        f.doc.next(f.conn, f.userid, true);
+        ok = f.post(f.request("50"));
+        QVERIFY(!ok.refusal);
+        QVERIFY(!ok.noticeError.isEmpty());
+        QCOMPARE(f.balance(), dec("200"));
+        QVERIFY(q.exec(u"drop trigger refuse"_s + (pg ? u" on duanxin.fslb"_s : QString())));
+
         f.conn.ExecuteSql(
             db::Sql("delete from hy_dxmoban where ming='充值' and userid=?", { f.userid }));
         f.doc.next(f.conn, f.userid, true);
         ok = f.post(f.request("50"));
         QVERIFY(!ok.noticeError.isEmpty());
-        QCOMPARE(f.balance(), dec("200"));
-        QCOMPARE(f.count("hy_caiwumx"), 2);
+        QCOMPARE(f.balance(), dec("250"));
+        QCOMPARE(f.count("hy_caiwumx"), 3);
         QCOMPARE(f.count("duanxin.fslb"), queued + 1);
     }
 

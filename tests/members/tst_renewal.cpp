@@ -313,12 +313,19 @@ private slots:
         QVERIFY(ok.notice.text.contains(u"还剩13次"_s));
         QCOMPARE(f.count("duanxin.fslb"), queued + 1);
 
+        // The queue refusing the notice, and a notice without its template: the renewal stands.
+        f.refuse(u"insert"_s,
+                 f.conn.backend() == db::Backend::Postgres ? u"duanxin.fslb"_s : u"fslb"_s);
+        ok = f.postNext(f.request());
+        QVERIFY(!ok.noticeError.isEmpty());
+        QCOMPARE(f.uses(), dec(u"23"_s));
+        f.dropRefusal();
         f.conn.ExecuteSql(
             db::Sql("delete from hy_dxmoban where ming='续卡' and userid=?", { f.userid }));
         ok = f.postNext(f.request());
         QVERIFY(!ok.noticeError.isEmpty());
-        QCOMPARE(f.uses(), dec(u"23"_s));
-        QCOMPARE(f.count("hy_caiwumx"), 2);
+        QCOMPARE(f.uses(), dec(u"33"_s));
+        QCOMPARE(f.count("hy_caiwumx"), 3);
         QCOMPARE(f.count("duanxin.fslb"), queued + 1);
     }
 

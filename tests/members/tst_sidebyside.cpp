@@ -1,6 +1,6 @@
-// A shop signing up on one workstation while another posts sales that queue notices, for half a
-// minute on one embedded data folder: neither ever fails with "database is locked", both get on
-// with their work, and everything either wrote is whole.
+// A shop signing up on one workstation while another posts recharges and renewals with their
+// notices, for half a minute on one embedded data folder: neither ever fails with "database is
+// locked", both get on with their work, and everything either wrote is whole.
 
 #include "workerprocess.h"
 
@@ -26,10 +26,10 @@ private slots:
         const QString postLog = service.dataRoot() + QStringLiteral("/post.log");
         std::unique_ptr<QProcess> signUps = test::startWorker(
             service, QStringLiteral("signup"), { QStringLiteral("1"), seconds }, signUpLog);
-        std::unique_ptr<QProcess> postings = test::startWorker(
-            service, QStringLiteral("post"),
-            { QString::number(service.userid), QString::number(service.adminYgid), seconds },
-            postLog);
+        db::CAdoConn c;
+        std::unique_ptr<QProcess> postings
+            = test::startWorker(service, QStringLiteral("post"),
+                                test::preparePostingWorker(c, service) << seconds, postLog);
         QVERIFY(signUps->waitForFinished(120000));
         QVERIFY(postings->waitForFinished(120000));
 
@@ -44,7 +44,6 @@ private slots:
         QCOMPARE(signUps->exitCode(), 0);
         QCOMPARE(postings->exitCode(), 0);
 
-        db::CAdoConn c;
         QCOMPARE(test::tornSignUps(c), 0);
         QCOMPARE(test::tornPostings(c, service.userid), 0);
     }

@@ -6,6 +6,7 @@
 
 #include "foundation/db/adoconn.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <memory>
@@ -44,21 +45,74 @@ inline qint64 tornSignUps(db::Connection &c)
         .integer(u"n");
 }
 
-// Journal rows of the account without their queued notice, and notices without their journal row.
-// Compared here as two sets: a correlated query over tens of thousands of rows runs for minutes.
+// What the "post" worker posts on: a stored-value card it recharges by 1 and a counted card it
+// renews by one use, both from 0, with the notices of both kinds switched on and the stock to
+// send them. The templates name the kind and the card's figure after the posting, so each notice
+// says which posting it belongs to. Returns the worker's arguments after the data root.
+inline QStringList preparePostingWorker(db::Connection &c, const TestService &service)
+{
+    const qint64 userid = service.userid;
+    const auto addCard = [&](const char *typeColumn, const QString &card, const QString &phone) {
+        const qint64 lid = c.Insert(QStringLiteral("hy_hylei"),
+                                    { { "userid", userid }, { "ming", card }, { typeColumn, 1 } });
+        return std::pair(lid,
+                         c.Insert(QStringLiteral("hy_hy"),
+                                  { { "userid", userid },
+                                    { "lid", lid },
+                                    { "bianhao", card },
+                                    { "ming", card },
+                                    { "dianhua", phone } }));
+    };
+    const auto [storedValue, rechargeCard]
+        = addCard("chongzhi", QStringLiteral("R001"), QStringLiteral("13800000001"));
+    const auto [counted, renewalCard]
+        = addCard("jici", QStringLiteral("X001"), QStringLiteral("13800000002"));
+    c.Insert(QStringLiteral("hy_hychongzhi"),
+             { { "userid", userid },
+               { "lid", storedValue },
+               { "zuidi", QVariant::fromValue(Decimal()) } });
+    c.Insert(QStringLiteral("hy_hyjici"),
+             { { "userid", userid },
+               { "lid", counted },
+               { "shu", QVariant::fromValue(Decimal::fromInt(1)) },
+               { "jine", QVariant::fromValue(Decimal::fromInt(10)) } });
+    c.ExecuteSql(
+        db::Sql("update hy_shezhi set canshu=1 where ming in ('充值发送短信','续卡发送短信')"
+                " and userid=?",
+                { userid }));
+    for (const auto &[kind, text] :
+         { std::pair { "充值", "充值 {现有金额}" }, std::pair { "续卡", "续卡 {现有次数}" } })
+        c.ExecuteSql(db::Sql("update hy_dxmoban set neirong=? where ming=? and userid=?",
+                             { QString::fromUtf8(text), QString::fromUtf8(kind), userid }));
+    c.ExecuteSql(db::Sql("update duanxin.cangku set shu=1000000 where yhid=?", { userid }));
+    return {
+        service.databaseSetting(),     QString::number(userid), QString::number(service.adminYgid),
+        QString::number(rechargeCard), QStringLiteral("R001"),  QString::number(renewalCard),
+        QStringLiteral("X001")
+    };
+}
+
+// Postings of the "post" worker without their notice, and notices without their posting. Each
+// journal row's notice is known from the journal alone: its kind, and the card's figure after it,
+// the sum of the changes of the card's rows up to it.
 inline qint64 tornPostings(db::Connection &c, qint64 userid)
 {
-    QSet<QString> journal;
+    QSet<QString> expected;
+    QHash<qint64, Decimal> figure;
     for (db::Recordset j = c.GetRecordset(
-                 db::Sql("select bianhao from hy_caiwumx where userid=?", { userid }));
-         !j.atEnd(); j.next())
-        journal.insert(QStringLiteral("单据 ") + j.text(u"bianhao"));
+             db::Sql("select hyid,lei,yufuzeng from hy_caiwumx where userid=? order by cwmxid",
+                     { userid }));
+         !j.atEnd(); j.next()) {
+        Decimal &after = figure[j.integer(u"hyid")];
+        after = after + j.decimal(u"yufuzeng");
+        expected.insert(j.text(u"lei") + u' ' + after.toPlainText());
+    }
     QSet<QString> notices;
     for (db::Recordset f = c.GetRecordset(
                  db::Sql("select neirong from duanxin.fslb where yhid=?", { userid }));
          !f.atEnd(); f.next())
         notices.insert(f.text(u"neirong"));
-    return (journal - notices).size() + (notices - journal).size();
+    return (expected - notices).size() + (notices - expected).size();
 }
 
 } // namespace tavelro::test
