@@ -1,10 +1,10 @@
 // One purchase order of 20 lines as the purchase dialog posts it (postOrder: each line's goods
-// checked, the store and the employee found, the number claimed and checked against
-// the movements, per line the order line, the movement and the upserts of total and store stock,
-// the commit; then the counter advanced for the next order) against the same statements written
-// with prepared QSqlQuerys, on each back end, among 100,000 goods of the account. Each posting is
-// timed alone; the sides alternate which goes first. Prints the medians and the ratio layer / raw
-// of the medians and the median of the per-pair ratios.
+// checked, the store and the employee found, the number claimed and checked against the
+// movements and the counter moved past it, per line the order line, the movement and the upserts
+// of total and store stock, the commit; then the next number read for the next order) against the
+// same statements written with prepared QSqlQuerys, on each back end, among 100,000 goods of the
+// account. Each posting is timed alone; the sides alternate which goes first. Prints the medians
+// and the ratio layer / raw of the medians and the median of the per-pair ratios.
 //
 //     build/bin/bench_purchase [postings [embedded|postgres]]   (TAVELRO_TEST_PG adds the service back end)
 
@@ -95,7 +95,7 @@ private:
         const OrderResult result = postOrder(m_conn, m_userid, m_doc, r);
         if (result.refusal || result.lines != kLines)
             qFatal("layer posting failed");
-        m_doc.next(m_conn, m_userid, true);
+        m_doc.open(m_conn, m_userid);
     }
 
     void prepareRaw()
@@ -126,8 +126,7 @@ private:
         m_inStore = m_raw.prepared(u"insert into hy_ckkucun (userid, did, spid, ckkucun)"
                                    " values (?, ?, ?, ?) on conflict (userid, spid, did)"
                                    " do update set ckkucun=hy_ckkucun.ckkucun+excluded.ckkucun"_s);
-        m_advance
-            = m_raw.prepared(u"update hy_bianhao set bianhao=bianhao+1 where lei=? and userid=?"_s);
+        m_issue = m_raw.prepared(u"update hy_bianhao set bianhao=? where lei=? and userid=?"_s);
         m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
     }
 
@@ -160,6 +159,7 @@ private:
             = u"R"_s + members::formatDocNumber(DocKind::Jinhuo, {}, QDate::currentDate(), counter);
         if (!first(m_used, { number, m_userid }).isNull())
             qFatal("raw number in use");
+        m_raw.exec(m_issue, { counter + 1, kRawCounter, m_userid });
         for (const qint64 spid : std::as_const(m_rawGoods))
             m_raw.exec(m_line,
                        { m_userid, number, did, ygid, u"进货"_s, spid, shu, jia, jine, u"到货"_s });
@@ -170,12 +170,11 @@ private:
             m_raw.exec(m_inStore, { m_userid, did, spid, shu });
         }
         m_raw.plain(u"COMMIT"_s);
-        // The counter advanced for the next order, in a transaction of its own.
-        m_raw.plain(m_begin);
-        m_raw.exec(m_createCounter, { m_userid, kRawCounter });
-        m_raw.exec(m_advance, { kRawCounter, m_userid });
-        first(m_readCounter, { kRawCounter, m_userid });
-        m_raw.plain(u"COMMIT"_s);
+        // The next order's number.
+        const int next = first(m_readCounter, { kRawCounter, m_userid }).toInt();
+        first(m_used,
+              { u"R"_s + members::formatDocNumber(DocKind::Jinhuo, {}, QDate::currentDate(), next),
+                m_userid });
     }
 
     // Every posting landed: its number, its lines and the stock of each side's goods.
@@ -205,7 +204,7 @@ private:
     QList<OrderLine> m_layerLines;
     QString m_begin;
     QSqlQuery m_goodsRow, m_store, m_employee, m_createCounter, m_counter, m_readCounter, m_used,
-        m_line, m_movement, m_total, m_inStore, m_advance;
+        m_line, m_movement, m_total, m_inStore, m_issue;
 };
 
 } // namespace

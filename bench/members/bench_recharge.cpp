@@ -1,10 +1,11 @@
 // One recharge posting as the recharge dialog makes it (postRecharge: the member locked and read,
-// the card type and its minimum, the number claimed and checked against the journal, the journal
-// row, the relative balance update, the commit, then the notice built from the account's switch,
-// stock, template and signature and queued; then the counter advanced for the next document)
-// against the same statements written with prepared QSqlQuerys, on each back end. Each posting is
-// timed alone; the sides alternate which goes first. Prints the medians and the ratio layer / raw
-// of the medians and the median of the per-pair ratios.
+// the card type and its minimum, the number claimed and checked against the journal and the
+// counter moved past it, the journal row, the relative balance update, then under a savepoint
+// the notice built from the account's switch, stock, template and signature and queued, the
+// commit; then the next number read for the next document) against the same statements written
+// with prepared QSqlQuerys, on each back end. Each posting is timed alone; the sides alternate
+// which goes first. Prints the medians and the ratio layer / raw of the medians and the median of
+// the per-pair ratios.
 //
 //     build/bin/bench_recharge [postings [embedded|postgres]]   (TAVELRO_TEST_PG adds the service back end)
 
@@ -102,7 +103,7 @@ private:
         if (result.refusal || !result.noticeError.isEmpty()
             || result.notice.outcome != Notice::Ready)
             qFatal("layer posting failed");
-        m_doc.next(m_conn, m_userid, true);
+        m_doc.open(m_conn, m_userid);
     }
 
     void prepareRaw()
@@ -115,8 +116,13 @@ private:
         m_type = m_raw.prepared(u"select * from hy_hylei where lid=? and userid=?"_s);
         m_minimum = m_raw.prepared(
             u"select zuidi from hy_hychongzhi where lid=? and userid=? order by czid desc"_s);
+        m_createCounter
+            = m_raw.prepared(u"insert into hy_bianhao (userid, lei, bianhao) values (?, ?, 1)"
+                             " on conflict (userid, lei) do nothing"_s);
         m_counter
             = m_raw.prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s + lock);
+        m_readCounter
+            = m_raw.prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s);
         m_used = m_raw.prepared(u"select cwmxid from hy_caiwumx where bianhao=? and userid=?"_s);
         m_journal = m_raw.prepared(
             u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,yufuzeng) values (?,?,?,?,?,?,?,?,?,?) returning cwmxid"_s);
@@ -131,8 +137,7 @@ private:
             u"select shijian,mingxi from hy_caiwumx where bianhao=? and userid=? order by cwmxid"_s);
         m_queue = m_raw.prepared(
             u"insert into duanxin.fslb (yhid,hao,neirong,shenhe) values (?,?,?,?) returning fslbid"_s);
-        m_advance
-            = m_raw.prepared(u"update hy_bianhao set bianhao=bianhao+1 where lei=? and userid=?"_s);
+        m_issue = m_raw.prepared(u"update hy_bianhao set bianhao=? where lei=? and userid=?"_s);
         m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
     }
 
@@ -153,6 +158,7 @@ private:
         m_raw.exec(m_minimum, { lid, m_userid });
         m_minimum.next();
         m_minimum.finish();
+        m_raw.exec(m_createCounter, { m_userid, kRawCounter });
         m_raw.exec(m_counter, { kRawCounter, m_userid });
         m_counter.next();
         const int counter = m_counter.value(0).toInt();
@@ -164,14 +170,15 @@ private:
         if (m_used.next())
             qFatal("raw number in use");
         m_used.finish();
+        m_raw.exec(m_issue, { counter + 1, kRawCounter, m_userid });
         m_raw.exec(m_journal,
                    { m_userid, m_rawCard, m_service.did, m_service.adminYgid, number, u"充值"_s,
                      amount, amount, u""_s, amount });
         m_journal.next();
         m_journal.finish();
         m_raw.exec(m_update, { amount, m_rawCard, m_userid });
-        m_raw.plain(u"COMMIT"_s);
 
+        m_raw.plain(u"SAVEPOINT part"_s);
         m_raw.exec(m_option, { u"chongzhi"_s, u"充值发送短信"_s, m_userid });
         const bool wanted = m_option.next();
         m_option.finish();
@@ -207,10 +214,19 @@ private:
         m_raw.exec(m_queue, { m_userid, phone, text, 1 });
         m_queue.next();
         m_queue.finish();
-        m_raw.exec(m_advance, { kRawCounter, m_userid });
-        m_raw.exec(m_counter, { kRawCounter, m_userid }); // the next number shown
-        m_counter.next();
-        m_counter.finish();
+        m_raw.plain(u"RELEASE SAVEPOINT part"_s);
+        m_raw.plain(u"COMMIT"_s);
+
+        // The next number shown.
+        m_raw.exec(m_readCounter, { kRawCounter, m_userid });
+        m_readCounter.next();
+        const QString next
+            = formatDocNumber(DocKind::Chongzhi, u"R"_s + QString::number(m_service.adminYgid),
+                              QDate::currentDate(), m_readCounter.value(0).toInt());
+        m_readCounter.finish();
+        m_raw.exec(m_used, { next, m_userid });
+        m_used.next();
+        m_used.finish();
     }
 
     // Both cards got every posting, every posting has its own number and its queued notice.
@@ -236,8 +252,9 @@ private:
     DocumentNumber m_doc { DocKind::Chongzhi, QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
     QString m_begin;
-    QSqlQuery m_member, m_type, m_minimum, m_counter, m_used, m_journal, m_update, m_option,
-        m_switch, m_stock, m_template, m_signature, m_time, m_queue, m_advance;
+    QSqlQuery m_member, m_type, m_minimum, m_createCounter, m_counter, m_readCounter, m_used,
+        m_journal, m_update, m_option, m_switch, m_stock, m_template, m_signature, m_time, m_queue,
+        m_issue;
 };
 
 } // namespace

@@ -476,7 +476,7 @@ void CHychongzhiDlg::PrintStored(const members::StoredOperation &op)
 void CHychongzhiDlg::ResetForNext()
 {
     m_form->clear();
-    ui::guarded(this, [&] { m_doc.next(m_session.conn(), m_session.userid(), true); });
+    ui::guarded(this, [&] { m_doc.open(m_session.conn(), m_session.userid()); });
     m_strBianhao = m_doc.text();
     m_strHyid.clear();
     m_strKahao.clear();

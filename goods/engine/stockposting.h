@@ -74,7 +74,7 @@ struct OrderResult
 };
 
 // The checks of OK in grid order, then the posting under the number claimed from `doc` (the caller
-// advances it for the next order with doc.next(conn, userid, true)). Per line, in order: the goods
+// shows the next order's number with doc.open(conn, userid)). Per line, in order: the goods
 // exists, is kept in stock, its quantity is a plain number other than 0, its price and amount are
 // plain numbers ("1.", "1e3", "-" are not).
 OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumber &doc,

@@ -573,7 +573,7 @@ void COrderDlg::postOrder()
 
 void COrderDlg::resetForNext()
 {
-    ui::guarded(this, [&] { m_doc.next(m_session.conn(), m_session.userid(), true); });
+    ui::guarded(this, [&] { m_doc.open(m_session.conn(), m_session.userid()); });
     m_strBianhao = m_doc.text();
     m_stcBianhao->setText(m_strBianhao);
     m_edtSearch->clear();

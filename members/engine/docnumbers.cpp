@@ -4,6 +4,8 @@
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 
+#include <algorithm>
+
 namespace tavelro::members {
 
 namespace {
@@ -58,23 +60,23 @@ namespace {
         return storedCounter(conn, userid, kind);
     }
 
-    int raise(db::Connection &conn, qint64 userid, DocKind kind)
-    {
-        conn.ExecuteSql(db::Sql("update hy_bianhao set bianhao=bianhao+1 where lei=? and userid=?",
-                                { kindText(kind), userid }));
-        return storedCounter(conn, userid, kind);
-    }
-
-    // Moves the counter on while a posted document carries the number built from it.
+    // The first counter from `counter` on whose number no posted document carries; `number`
+    // is that number.
     template<typename Build>
     int firstFreeCounter(db::Connection &conn, qint64 userid, DocKind kind, int counter,
                          QString &number, Build build)
     {
-        while (numberUsed(conn, userid, kind, number)) {
-            counter = raise(conn, userid, kind);
-            number = build(counter);
-        }
+        number = build(counter);
+        while (numberUsed(conn, userid, kind, number))
+            number = build(++counter);
         return counter;
+    }
+
+    // Under the lock of lockCounter(): the counter stands past the one just issued.
+    void issue(db::Connection &conn, qint64 userid, DocKind kind, int counter)
+    {
+        conn.ExecuteSql(db::Sql("update hy_bianhao set bianhao=? where lei=? and userid=?",
+                                { counter + 1, kindText(kind), userid }));
     }
 
 } // namespace
@@ -112,15 +114,6 @@ int readCounter(db::Connection &conn, qint64 userid, DocKind kind)
     return created;
 }
 
-int advanceCounter(db::Connection &conn, qint64 userid, DocKind kind)
-{
-    db::Transaction t(conn);
-    const int counter = createCounterRow(conn, userid, kind) ? storedCounter(conn, userid, kind)
-                                                             : raise(conn, userid, kind);
-    t.commit();
-    return counter;
-}
-
 bool numberUsed(db::Connection &conn, qint64 userid, DocKind kind, const QString &number)
 {
     const db::Sql query = info(kind).ordersStock
@@ -135,10 +128,9 @@ DocumentNumber::DocumentNumber(DocKind kind, QString ygid)
 {
 }
 
-void DocumentNumber::build(int counter)
+QString DocumentNumber::build(int counter) const
 {
-    m_counter = counter;
-    m_text = formatDocNumber(m_kind, m_ygid, platform::today(), counter);
+    return formatDocNumber(m_kind, m_ygid, platform::today(), counter);
 }
 
 void DocumentNumber::restoreOnRollback(db::Connection &conn)
@@ -154,7 +146,11 @@ void DocumentNumber::restoreOnRollback(db::Connection &conn)
 
 void DocumentNumber::open(db::Connection &conn, qint64 userid)
 {
-    build(readCounter(conn, userid, m_kind));
+    QString number;
+    const int counter = firstFreeCounter(conn, userid, m_kind, readCounter(conn, userid, m_kind),
+                                         number, [this](int c) { return build(c); });
+    m_counter = counter;
+    m_text = number;
 }
 
 void DocumentNumber::show(const QString &stored)
@@ -162,28 +158,20 @@ void DocumentNumber::show(const QString &stored)
     m_text = stored;
 }
 
-void DocumentNumber::next(db::Connection &conn, qint64 userid, bool advance)
-{
-    restoreOnRollback(conn);
-    build(advance ? advanceCounter(conn, userid, m_kind) : readCounter(conn, userid, m_kind));
-}
-
 QString DocumentNumber::claim(db::Connection &conn, qint64 userid)
 {
-    int counter = lockCounter(conn, userid, m_kind);
+    const int stored = lockCounter(conn, userid, m_kind);
     restoreOnRollback(conn);
-    QString number = m_text;
-    if (!numberUsed(conn, userid, m_kind, number))
-        return number;
-    // The shown number went to another document: the next free one, dated now.
-    counter = raise(conn, userid, m_kind);
-    number = formatDocNumber(m_kind, m_ygid, platform::today(), counter);
-    counter = firstFreeCounter(conn, userid, m_kind, counter, number, [this](int c) {
-        return formatDocNumber(m_kind, m_ygid, platform::today(), c);
-    });
-    m_counter = counter;
-    m_text = number;
-    return number;
+    // Below the stored counter the shown number went to another posting meanwhile, perhaps one
+    // voided since: only the counter still knows that it was issued.
+    if (m_counter < stored || numberUsed(conn, userid, m_kind, m_text)) {
+        QString number;
+        m_counter = firstFreeCounter(conn, userid, m_kind, std::max(stored, m_counter + 1), number,
+                                     [this](int c) { return build(c); });
+        m_text = number;
+    }
+    issue(conn, userid, m_kind, m_counter);
+    return m_text;
 }
 
 QString claimTopUpNumber(db::Connection &conn, qint64 userid)
@@ -191,11 +179,14 @@ QString claimTopUpNumber(db::Connection &conn, qint64 userid)
     constexpr DocKind kind = DocKind::Chongzhi;
     bool created = false;
     int counter = lockCounter(conn, userid, kind, &created);
+    // A new account's first top-up carries 002, as it always did.
     if (created)
-        counter = raise(conn, userid, kind);
-    const auto build = [](int c) { return formatDocNumber(kind, QString(), platform::today(), c); };
-    QString number = build(counter);
-    firstFreeCounter(conn, userid, kind, counter, number, build);
+        ++counter;
+    QString number;
+    counter = firstFreeCounter(conn, userid, kind, counter, number, [](int c) {
+        return formatDocNumber(kind, QString(), platform::today(), c);
+    });
+    issue(conn, userid, kind, counter);
     return number;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // Document numbers: prefix of the kind, the operator's employee id for the kinds that carry it,
 // the date the number was built ("yyyyMMdd") and a counter kept per account and kind in
-// hy_bianhao ("%3.3d"). The stored counter is the counter of the number the next document shows;
-// it never resets with the date.
+// hy_bianhao ("%3.3d"). The stored counter is the counter of the next number to issue; it never
+// resets with the date and never goes back.
 //
 // Showing a number reads the counter; only a posting decides the number for good. claim() runs
-// in the posting's transaction, holds the counter row until that transaction ends and moves past
-// every number already posted, so two workstations never post the same number. Everything a
-// posting changes here rolls back with it: a failed posting consumes no number, and the number in
-// memory goes back to what it was before the posting.
+// in the posting's transaction, holds the counter row until that transaction ends and moves the
+// counter past the number it issues, in that same transaction: a number once posted is never
+// issued again, also after its document was voided and its rows deleted. Numbers that earlier
+// versions posted without moving the counter are passed by looking for posted documents that
+// carry them. Everything a posting changes here rolls back with it: a failed posting consumes no
+// number, and the number in memory goes back to what it was before the posting.
 //
 // Database failures are thrown as DbError; the in-memory counter and number keep their previous
 // values then.
@@ -39,8 +41,6 @@ QString formatDocNumber(DocKind kind, const QString &ygid, const QDate &day, int
 
 // The stored counter of the kind; a missing row is created with 1.
 int readCounter(db::Connection &conn, qint64 userid, DocKind kind);
-// Raises the stored counter by one (a missing row is created with 1 instead) and returns it.
-int advanceCounter(db::Connection &conn, qint64 userid, DocKind kind);
 // Whether a posted document of the account carries the number: the journal for the member
 // operations, the stock movements for purchase and return orders.
 bool numberUsed(db::Connection &conn, qint64 userid, DocKind kind, const QString &number);
@@ -58,23 +58,21 @@ public:
     // The number shown beside "流水:".
     const QString &text() const { return m_text; }
 
-    // A new document: the stored counter, not advanced, with today's date.
+    // A new document, also the next one after a posting: the stored counter, moved on past
+    // numbers already posted (by earlier versions), with today's date. Writes nothing but a
+    // missing counter row.
     void open(db::Connection &conn, qint64 userid);
     // View mode: the stored document's number, no counter read.
     void show(const QString &stored);
-    // The dialog's NextBianhao followed by a rebuild with today's date: advances the stored
-    // counter when `advance` (a dialog with an empty mode), otherwise only reads it.
-    void next(db::Connection &conn, qint64 userid, bool advance);
 
     // The number the posting is written under. Inside the posting's transaction (throws DbError
-    // outside one): locks the counter row, keeps the shown number when no posted document carries
-    // it, otherwise advances the counter and rebuilds with today's date until the number is free.
-    // The counter is left for the caller, who advances it after posting a new document (next())
-    // and leaves it for a dialog that posts once on behalf of another.
+    // outside one): locks the counter row and keeps the shown number unless another posting has
+    // issued its counter since or a posted document carries it; otherwise the next free number,
+    // dated today. The counter then stands past the number issued.
     QString claim(db::Connection &conn, qint64 userid);
 
 private:
-    void build(int counter);
+    QString build(int counter) const;
     void restoreOnRollback(db::Connection &conn);
 
     DocKind m_kind;
@@ -86,9 +84,10 @@ private:
 };
 
 // The number of a top-up made at checkout: "CZ" without the operator's id, on the recharge
-// counter taken as it stands (a missing row is created and raised once, so a new account's first
-// top-up carries 002). A number already in the journal moves the counter on until the number is
-// free. Inside the posting's transaction (throws DbError outside one).
+// counter as it stands (a missing row is created and raised once, so a new account's first
+// top-up carries 002), moved on past numbers already in the journal; the counter then stands
+// past it, like after any other recharge. Inside the posting's transaction (throws DbError
+// outside one).
 QString claimTopUpNumber(db::Connection &conn, qint64 userid);
 
 } // namespace tavelro::members

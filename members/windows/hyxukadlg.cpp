@@ -287,7 +287,7 @@ void CHyxukaDlg::showNotice(const Notice &notice, const QString &error)
 
 void CHyxukaDlg::resetForNext()
 {
-    ui::guarded(this, [&] { m_doc.next(m_session.conn(), m_session.userid(), true); });
+    ui::guarded(this, [&] { m_doc.open(m_session.conn(), m_session.userid()); });
     m_strBianhao = m_doc.text();
     m_stcBianhao->setText(m_strBianhao);
     m_form->clear();

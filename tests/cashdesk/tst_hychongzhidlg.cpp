@@ -286,8 +286,8 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
-    // The member card dialog hands over a card it just issued: one recharge, then the dialog
-    // closes and leaves the counter, so the next dialog shows the same number.
+    // The member card dialog hands over a card it just issued: one recharge under the number it
+    // shows, then the dialog closes; the next dialog shows the next number.
     void aNewCardsFirstRechargePostsOnceAndCloses()
     {
         Desk f;
@@ -319,11 +319,14 @@ private slots:
         QCOMPARE(f.seams.texts(), QStringList { ReceiptQuestion });
         QCOMPARE(f.balance(), u"120.5"_s);
         QCOMPARE(f.journalRows(), 1);
-        QCOMPARE(f.counter(), counter);
+        QCOMPARE(f.conn.GetRecordset(db::Sql("select bianhao from hy_caiwumx")).text(u"bianhao"),
+                 number);
+        QCOMPARE(f.counter(), counter + 1);
 
         CHychongzhiDlg next(f.session());
         QVERIFY(next.initialise());
-        QCOMPARE(next.m_stcBianhao->text(), number);
+        QCOMPARE(next.m_stcBianhao->text(),
+                 number.chopped(3) + u"%1"_s.arg(counter + 1, 3, 10, QLatin1Char('0')));
     }
 
     // Opened on a stored recharge: the stored cash and amount, the present balance; 打印 reprints

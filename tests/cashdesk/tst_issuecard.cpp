@@ -1,6 +1,7 @@
 // A card issued in the member card dialog gets its first posting in the dialog the type calls
 // for: a counted card its first renewal, a stored-value card its first recharge of the type's
-// minimum. Both dialogs post once, close, and leave the counters for the next document.
+// minimum. Both dialogs post once, under the number they show, and close; the counter stands
+// past that number. A card number typed with blanks is stored and posted on without them.
 
 #include "deskfixture.h"
 
@@ -34,14 +35,24 @@ private slots:
     void firstPosting_data()
     {
         QTest::addColumn<bool>("counted");
+        QTest::addColumn<QString>("typed"); // the card number as typed
+        QTest::addColumn<bool>("numberTaken"); // an earlier version posted the counter's number
         QTest::addColumn<QString>("kind"); // the journal row's kind
         QTest::addColumn<QString>("balance"); // uses or money on the new card
-        QTest::newRow("counted card, first renewal") << true << u"续卡"_s << u"10"_s;
-        QTest::newRow("stored-value card, first recharge") << false << u"充值"_s << u"50"_s;
+        QTest::newRow("counted card, first renewal")
+            << true << u"K100"_s << false << u"续卡"_s << u"10"_s;
+        QTest::newRow("stored-value card, first recharge")
+            << false << u"K100"_s << false << u"充值"_s << u"50"_s;
+        QTest::newRow("blanks typed, the counter's number taken: renewal")
+            << true << u" K100 "_s << true << u"续卡"_s << u"10"_s;
+        QTest::newRow("blanks typed, the counter's number taken: recharge")
+            << false << u"K100\u3000"_s << true << u"充值"_s << u"50"_s;
     }
     void firstPosting()
     {
         QFETCH(bool, counted);
+        QFETCH(QString, typed);
+        QFETCH(bool, numberTaken);
         QFETCH(QString, kind);
         QFETCH(QString, balance);
         test::DeskFixture f;
@@ -62,18 +73,31 @@ private slots:
         QVERIFY2(saved.ok(), qPrintable(saved.refusal));
         const members::DocKind docKind
             = counted ? members::DocKind::Xuka : members::DocKind::Chongzhi;
-        const int counter = members::readCounter(f.conn, f.service.userid, docKind);
+        int counter = members::readCounter(f.conn, f.service.userid, docKind);
+        if (numberTaken) {
+            f.conn.Insert(
+                u"hy_caiwumx"_s,
+                { { "userid", f.service.userid },
+                  { "bianhao",
+                    members::formatDocNumber(docKind, QString::number(f.session().op().ygid),
+                                             test::DeskFixture::Now.date(), counter) },
+                  { "lei", kind } });
+            ++counter;
+        }
 
         int posted = -1;
+        QString shown;
         f.seams.scriptDialog([&](QDialog *d) {
             if (auto *renewal = qobject_cast<CHyxukaDlg *>(d)) {
                 if (!renewal->initialise())
                     return int(QDialog::Rejected);
+                shown = renewal->m_stcBianhao->text();
                 f.seams.answer(platform::IdNo); // no receipt
                 renewal->OnOK();
             } else if (auto *recharge = qobject_cast<CHychongzhiDlg *>(d)) {
                 if (!recharge->initialise())
                     return int(QDialog::Rejected);
+                shown = recharge->m_stcBianhao->text();
                 f.seams.answer(platform::IdNo);
                 recharge->OnOK();
             }
@@ -86,7 +110,7 @@ private slots:
         QVERIFY(dlg.initialise());
         dlg.m_cboLei->setCurrentIndex(dlg.m_cboLei->findText(type.ming));
         dlg.OnSelchangeCategory();
-        dlg.m_edtKahao->setText(u"K100"_s);
+        dlg.m_edtKahao->setText(typed);
         dlg.m_edtMing->setText(u"张三"_s);
         dlg.m_edtDianhua->setText(u"13900000100"_s);
         dlg.m_dtpDaoqi->setDate(test::DeskFixture::Now.date().addYears(1));
@@ -99,12 +123,14 @@ private slots:
         QCOMPARE(card.decimal(u"yufu").toPlainText(), balance);
         QCOMPARE(card.date(u"daoqi"), test::DeskFixture::Now.date().addYears(1));
         const db::Recordset journal = f.conn.GetRecordset(
-            db::Sql("select lei,hyid,count(*) over () as n from hy_caiwumx where userid=?",
-                    { f.service.userid }));
+            db::Sql("select lei,bianhao,count(*) over () as n from hy_caiwumx where hyid=? and "
+                    "userid=?",
+                    { card.integer(u"hyid"), f.service.userid }));
         QCOMPARE(journal.integer(u"n"), 1);
         QCOMPARE(journal.text(u"lei"), kind);
-        QCOMPARE(journal.integer(u"hyid"), card.integer(u"hyid"));
-        QCOMPARE(members::readCounter(f.conn, f.service.userid, docKind), counter);
+        QCOMPARE(journal.text(u"bianhao"), shown);
+        QVERIFY(shown.endsWith(QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'))));
+        QCOMPARE(members::readCounter(f.conn, f.service.userid, docKind), counter + 1);
     }
 };
 

@@ -72,7 +72,7 @@ struct Fixture
         r.lines = lines;
         OrderResult result = postOrder(conn, userid, doc, r);
         if (!result.refusal)
-            doc.next(conn, userid, true);
+            doc.open(conn, userid);
         return result;
     }
 
@@ -351,47 +351,58 @@ private slots:
 
     // Two workstations posting orders of the same goods into one store at once, starting without
     // stock rows: every quantity lands and each order has a number of its own, whether they draw
-    // numbers from one counter or hold the goods in other orders.
+    // numbers from one counter or hold the goods in other orders, and also when each order is
+    // voided at once, taking its movements away, while the other workstation still shows the
+    // number it had.
     void twoWorkstations_data()
     {
         QTest::addColumn<QString>("secondKind");
         QTest::addColumn<bool>("otherOrder");
+        QTest::addColumn<bool>("voids");
         QTest::addColumn<QString>("rice");
         QTest::addColumn<QString>("oil");
-        QTest::newRow("two purchases") << u"JH"_s << false << u"200"_s << u"100"_s;
+        QTest::addColumn<int>("movements");
+        QTest::newRow("two purchases") << u"JH"_s << false << false << u"200"_s << u"100"_s << 400;
         QTest::newRow("purchase and return, goods in other orders")
-            << u"TH"_s << true << u"50"_s << u"-50"_s;
+            << u"TH"_s << true << false << u"50"_s << u"-50"_s << 400;
+        QTest::newRow("two purchases, each voided")
+            << u"JH"_s << false << true << u"0"_s << u"0"_s << 0;
     }
     void twoWorkstations()
     {
         QFETCH(QString, secondKind);
         QFETCH(bool, otherOrder);
+        QFETCH(bool, voids);
         QFETCH(QString, rice);
         QFETCH(QString, oil);
+        QFETCH(int, movements);
         Fixture f;
         const QStringList common { f.service.databaseSetting(), QString::number(f.userid),
                                    QString::number(f.service.adminYgid),
                                    QString::number(f.store2) };
+        const QStringList last
+            = voids ? QStringList { u"100"_s, u"void"_s } : QStringList { u"100"_s };
         const QString r = QString::number(f.rice), o = QString::number(f.oil);
         std::unique_ptr<QProcess> one = test::startWorker(
-            f.service, u"order"_s, common + QStringList { u"JH"_s, r, o, u"100"_s });
+            f.service, u"order"_s, common + QStringList { u"JH"_s, r, o } + last);
         std::unique_ptr<QProcess> two = test::startWorker(
             f.service, u"order"_s,
-            common + QStringList { secondKind, otherOrder ? o : r, otherOrder ? r : o, u"100"_s });
+            common + QStringList { secondKind, otherOrder ? o : r, otherOrder ? r : o } + last);
+        QSet<QString> numbers;
         for (QProcess *p : { one.get(), two.get() }) {
             QVERIFY(p->waitForFinished(300000));
             const QByteArray output = p->readAll();
             QVERIFY2(p->exitCode() == 0, output.right(300).constData());
-            QCOMPARE(output.count("ok\n"), 100);
+            const QStringList posted = test::postedNumbers(output);
+            QCOMPARE(posted.size(), 100);
+            numbers.unite(QSet<QString>(posted.begin(), posted.end()));
         }
+        QCOMPARE(numbers.size(), 200);
         QCOMPARE(f.total(f.rice), dec(rice.toLatin1().constData()));
         QCOMPARE(f.inStore(f.rice, f.store2), dec(rice.toLatin1().constData()));
         QCOMPARE(f.total(f.oil), dec(oil.toLatin1().constData()));
         QCOMPARE(f.drift(), 0);
-        QCOMPARE(f.count("hy_kucunmx"), 400);
-        QCOMPARE(f.conn.GetRecordset(db::Sql("select count(distinct bianhao) as n from hy_kucunmx"))
-                     .integer(u"n"),
-                 200);
+        QCOMPARE(f.count("hy_kucunmx"), movements);
     }
 };
 

@@ -1,7 +1,7 @@
 // One workstation in a process of its own, for the tests that kill a workstation at a random
-// moment or run two side by side on one embedded data folder. It repeats one kind of work and
-// prints "ok" after each commit; a database error prints "error: " and its text and ends it
-// with exit code 1.
+// moment or run two side by side on one data folder or service. It repeats one kind of work and
+// prints "ok" after each commit, followed by the number of the document it posted; a database
+// error prints "error: " and its text and ends it with exit code 1.
 //
 //   postingworker signup DATAROOT TAG [SECONDS]      shop sign-ups (the accounts connection)
 //   postingworker post DATAROOT DATABASE USERID YGID RHYID RCARD XHYID XCARD [SECONDS]
@@ -9,13 +9,15 @@
 //                                                    and renewals of the counted card XCARD by
 //                                                    turns, as their dialogs post them, each with
 //                                                    its notice
-//   postingworker recharge DATAROOT DATABASE USERID YGID HYID CARD COUNT
+//   postingworker recharge DATAROOT DATABASE USERID YGID HYID CARD COUNT [void]
 //                                                    COUNT recharges of 1 on the card, on the
-//                                                    database setting DATABASE ("" embedded)
-//   postingworker order DATAROOT DATABASE USERID YGID DID KIND SPID1 SPID2 COUNT
+//                                                    database setting DATABASE ("" embedded);
+//                                                    with "void" each is voided after its "ok"
+//   postingworker order DATAROOT DATABASE USERID YGID DID KIND SPID1 SPID2 COUNT [void]
 //                                                    COUNT goods orders of KIND (JH purchase,
 //                                                    TH return) in the store, each of two lines:
-//                                                    1 of SPID1, then 0.5 of SPID2
+//                                                    1 of SPID1, then 0.5 of SPID2; with "void"
+//                                                    each is voided after its "ok"
 //
 // Without SECONDS it runs until it is killed.
 
@@ -38,18 +40,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int repeat(const QStringList &args, int secondsAt, const std::function<void(int)> &once)
+void reportPosted(QTextStream &out, const QString &number)
+{
+    out << "ok";
+    if (!number.isEmpty())
+        out << ' ' << number;
+    out << '\n';
+    out.flush();
+}
+
+int repeat(const QStringList &args, int secondsAt, const std::function<QString(int)> &once)
 {
     QTextStream out(stdout);
     const QDeadlineTimer deadline = args.size() > secondsAt
         ? QDeadlineTimer(args.at(secondsAt).toLongLong() * 1000)
         : QDeadlineTimer(QDeadlineTimer::Forever);
     try {
-        for (int n = 0; !deadline.hasExpired(); ++n) {
-            once(n);
-            out << "ok\n";
-            out.flush();
-        }
+        for (int n = 0; !deadline.hasExpired(); ++n)
+            reportPosted(out, once(n));
     } catch (const db::DbError &e) {
         out << "error: " << e.description() << '\n';
         return 1;
@@ -57,15 +65,22 @@ int repeat(const QStringList &args, int secondsAt, const std::function<void(int)
     return 0;
 }
 
-// COUNT times `once` after `prepare`, "ok" after each.
-int repeatCount(int count, const std::function<void()> &prepare, const std::function<void()> &once)
+// COUNT times `once` after `prepare`, "ok" and the number after each, then `undo` of that number
+// when asked to.
+int repeatCount(int count, const std::function<void()> &prepare,
+                const std::function<QString()> &once,
+                const std::function<std::optional<QString>(const QString &)> &undo)
 {
     QTextStream out(stdout);
     try {
         prepare();
         for (int n = 0; n < count; ++n) {
-            once();
-            out << "ok\n";
+            const QString number = once();
+            reportPosted(out, number);
+            if (!undo)
+                continue;
+            if (const std::optional<QString> refusal = undo(number))
+                throw db::DbError(*refusal);
         }
     } catch (const db::DbError &e) {
         out << "error: " << e.description() << '\n';
@@ -99,6 +114,7 @@ int main(int argc, char *argv[])
             const accounts::SignUpResult r = accounts::signUp(conn, form);
             if (r.refusal)
                 throw db::DbError(r.refusal.message);
+            return QString();
         });
     }
     if (args.at(1) == u"post" && args.size() >= 10) {
@@ -127,15 +143,20 @@ int main(int argc, char *argv[])
             return result.bianhao;
         };
         return repeat(args, 10, [&](int n) {
+            QString number;
             if (n % 2 == 0) {
-                posted(members::postRecharge(conn, userid, rechargeDoc, recharge));
-                rechargeDoc.next(conn, userid, true);
+                number = posted(members::postRecharge(conn, userid, rechargeDoc, recharge));
+                rechargeDoc.open(conn, userid);
             } else {
-                posted(members::postRenewal(conn, userid, renewalDoc, renewal));
-                renewalDoc.next(conn, userid, true);
+                number = posted(members::postRenewal(conn, userid, renewalDoc, renewal));
+                renewalDoc.open(conn, userid);
             }
+            return number;
         });
     }
+    // Each posting voided after its "ok": the next posting must not take its number again.
+    using Undo = std::function<std::optional<QString>(const QString &)>;
+    const bool voids = args.last() == u"void";
     if (args.at(1) == u"recharge" && args.size() >= 9) {
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
@@ -151,8 +172,12 @@ int main(int argc, char *argv[])
                 const members::RechargeResult r = members::postRecharge(conn, userid, doc, request);
                 if (r.refusal)
                     throw db::DbError(*r.refusal);
-                doc.next(conn, userid, true);
-            });
+                doc.open(conn, userid);
+                return r.bianhao;
+            },
+            voids ? Undo(
+                [&](const QString &number) { return members::voidRecharge(conn, userid, number); })
+                  : Undo());
     }
     if (args.at(1) == u"order" && args.size() >= 11) {
         db::CAdoConn conn;
@@ -170,8 +195,13 @@ int main(int argc, char *argv[])
                 const goods::OrderResult r = goods::postOrder(conn, userid, doc, request);
                 if (r.refusal)
                     throw db::DbError(*r.refusal);
-                doc.next(conn, userid, true);
-            });
+                doc.open(conn, userid);
+                return r.bianhao;
+            },
+            voids ? Undo([&](const QString &number) {
+                return goods::voidOrder(conn, userid, request.kind, number);
+            })
+                  : Undo());
     }
     return 2;
 }

@@ -48,6 +48,7 @@ private slots:
         const QStringList postArgs
             = signUps ? QStringList() : test::preparePostingWorker(c, service);
         qsizetype committed = 0;
+        QSet<QString> numbers;
         for (int kill = 0; kill < Kills; ++kill) {
             const QStringList args = signUps ? QStringList { QString::number(kill) } : postArgs;
             std::unique_ptr<QProcess> worker = test::startWorker(service, mode, args);
@@ -60,7 +61,13 @@ private slots:
             const QByteArray output = worker->readAll();
             QVERIFY2(!output.contains("error"), output.constData());
             QCOMPARE(worker->exitStatus(), QProcess::CrashExit);
-            committed += output.count("ok\n");
+            const QStringList posted = test::postedNumbers(output);
+            committed += signUps ? output.count("ok\n") : posted.size();
+            // A number issued before a kill is never issued again after it.
+            for (const QString &number : posted) {
+                QVERIFY2(!numbers.contains(number), qPrintable(number));
+                numbers.insert(number);
+            }
         }
 
         if (signUps) {

@@ -64,9 +64,18 @@ QString postNew(Connection &c, qint64 userid, DocumentNumber &doc)
     Transaction t(c);
     const QString number = doc.claim(c, userid);
     post(c, userid, doc.kind(), number);
-    doc.next(c, userid, true);
     t.commit();
+    doc.open(c, userid);
     return number;
+}
+
+// A void: the document's rows go, its number with them.
+void voidPosted(Connection &c, qint64 userid, DocKind kind, const QString &number)
+{
+    c.ExecuteSql(
+        kind == DocKind::Jinhuo || kind == DocKind::Tuihuo
+            ? Sql("delete from hy_kucunmx where bianhao=? and userid=?", { number, userid })
+            : Sql("delete from hy_caiwumx where bianhao=? and userid=?", { number, userid }));
 }
 
 int storedCounter(Connection &c, qint64 userid, DocKind kind)
@@ -142,20 +151,17 @@ private slots:
                 .size(),
             1);
 
-        renewal.next(c, service.userid, true);
+        // The posting itself moves the counter on; the next document shows the next number.
+        QCOMPARE(postNew(c, service.userid, renewal), QStringLiteral("XK1220240105001"));
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Xuka), 2);
         QCOMPARE(renewal.text(), QStringLiteral("XK1220240105002"));
-        renewal.next(c, service.userid, false); // a dialog with a mode only reads
-        QCOMPARE(renewal.counter(), 2);
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Xuka), 2);
-
-        // NextBianhao on a missing row creates it with 1 rather than 2.
-        QCOMPARE(advanceCounter(c, service.userid, DocKind::Xiaofei), 1);
         QCOMPARE(readCounter(c, other, DocKind::Xuka), 1);
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Xuka), 2);
+        QCOMPARE(readCounter(c, service.userid, DocKind::Xiaofei), 1);
 
         setCounter(c, service.userid, DocKind::Jinhuo, 999);
         DocumentNumber order(DocKind::Jinhuo, kYgid);
-        order.next(c, service.userid, true);
+        order.open(c, service.userid);
+        QCOMPARE(postNew(c, service.userid, order), QStringLiteral("JH20240105999"));
         QCOMPARE(order.text(), QStringLiteral("JH202401051000"));
     }
 
@@ -194,51 +200,57 @@ private slots:
         QCOMPARE(doc.text(), next);
     }
 
-    void aPostingMovesPastAUsedNumber_data()
+    // A number once posted is never issued again for the account and kind: not to a dialog that
+    // still shows it, not after its document was voided, not when an earlier version posted it
+    // without moving the counter on. A dialog shows the number it will post under.
+    void aNumberIsIssuedOnce_data()
     {
         QTest::addColumn<DocKind>("kind");
         QTest::addRow("journal") << DocKind::Xuka;
         QTest::addRow("stock movements") << DocKind::Tuihuo;
     }
 
-    void aPostingMovesPastAUsedNumber()
+    void aNumberIsIssuedOnce()
     {
         QFETCH(DocKind, kind);
         test::TestService service(test::currentBackend());
         test::Seams seams;
         seams.fixClock(at("2024-01-05T10:00:00"));
         CAdoConn c;
-        const QString prefix = formatDocNumber(kind, kYgid, QDate(2024, 1, 5), 0).chopped(3);
+        const auto number
+            = [&](int counter) { return formatDocNumber(kind, kYgid, QDate(2024, 1, 5), counter); };
         DocumentNumber first(kind, kYgid), second(kind, kYgid);
         first.open(c, service.userid);
         second.open(c, service.userid);
         QCOMPARE(second.text(), first.text());
 
         QVERIFY(fails([&] { first.claim(c, service.userid); })); // only inside a posting
-        QCOMPARE(postNew(c, service.userid, first), prefix + QStringLiteral("001"));
-        // The other workstation showed 001 too; the stored counter is already 2 and is raised
-        // once more, as the dialogs always did.
-        QCOMPARE(postNew(c, service.userid, second), prefix + QStringLiteral("003"));
-        QCOMPARE(storedCounter(c, service.userid, kind), 4);
+        QCOMPARE(postNew(c, service.userid, first), number(1));
+        // The other workstation still shows 001, voided or not.
+        voidPosted(c, service.userid, kind, number(1));
+        QCOMPARE(postNew(c, service.userid, second), number(2));
+        QCOMPARE(storedCounter(c, service.userid, kind), 3);
 
-        // A dialog opened by another posts the shown number and leaves the counter.
-        DocumentNumber once(kind, kYgid), menu(kind, kYgid);
-        once.open(c, service.userid);
+        // Earlier versions posted numbers without moving the counter on (a dialog opened for
+        // one posting, a top-up): they are passed, at opening already.
+        Transaction t(c);
+        post(c, service.userid, kind, number(3));
+        post(c, service.userid, kind, number(4));
+        t.commit();
+        DocumentNumber menu(kind, kYgid);
+        menu.open(c, service.userid);
+        QCOMPARE(menu.text(), number(5));
+        // And at posting, when they were posted after the dialog opened.
         {
             Transaction t(c);
-            post(c, service.userid, kind, once.claim(c, service.userid));
+            post(c, service.userid, kind, number(5));
+            post(c, service.userid, kind, number(6));
             t.commit();
         }
-        menu.open(c, service.userid);
-        QCOMPARE(menu.text(), prefix + QStringLiteral("004"));
-        QCOMPARE(postNew(c, service.userid, menu), prefix + QStringLiteral("005"));
-        QCOMPARE(menu.text(), prefix + QStringLiteral("006"));
-
-        // Numbers that earlier one-off postings took are all passed, not only the first.
-        Transaction t(c);
-        post(c, service.userid, kind, prefix + QStringLiteral("006"));
-        post(c, service.userid, kind, prefix + QStringLiteral("007"));
-        QCOMPARE(menu.claim(c, service.userid), prefix + QStringLiteral("008"));
+        QCOMPARE(postNew(c, service.userid, menu), number(7));
+        QCOMPARE(storedCounter(c, service.userid, kind), 8);
+        QCOMPARE(first.text(), number(2));
+        QCOMPARE(postNew(c, service.userid, first), number(8));
     }
 
     void aFailedPostingConsumesNoNumber()
@@ -249,25 +261,26 @@ private slots:
         CAdoConn c;
         DocumentNumber doc(DocKind::Xiaofei, kYgid);
         doc.open(c, service.userid);
+        QCOMPARE(postNew(c, service.userid, doc), QStringLiteral("XF1220240105001"));
         {
+            // Another workstation took 002 meanwhile: this posting would go under 003, but fails.
             Transaction t(c);
-            post(c, service.userid, DocKind::Xiaofei, doc.text());
+            post(c, service.userid, DocKind::Xiaofei, QStringLiteral("XF1220240105002"));
             t.commit();
         }
         {
             Transaction t(c);
-            QCOMPARE(doc.claim(c, service.userid), QStringLiteral("XF1220240105002"));
+            QCOMPARE(doc.claim(c, service.userid), QStringLiteral("XF1220240105003"));
             post(c, service.userid, DocKind::Xiaofei, doc.text());
-            doc.next(c, service.userid, true);
             // no commit: the posting failed
         }
-        QCOMPARE(doc.text(), QStringLiteral("XF1220240105001")); // back to what it showed
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 1);
+        QCOMPARE(doc.text(), QStringLiteral("XF1220240105002")); // back to what it showed
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 2);
         QVERIFY(
-            !numberUsed(c, service.userid, DocKind::Xiaofei, QStringLiteral("XF1220240105002")));
+            !numberUsed(c, service.userid, DocKind::Xiaofei, QStringLiteral("XF1220240105003")));
         DocumentNumber again(DocKind::Xiaofei, kYgid);
         again.open(c, service.userid);
-        QCOMPARE(postNew(c, service.userid, again), QStringLiteral("XF1220240105002"));
+        QCOMPARE(postNew(c, service.userid, again), QStringLiteral("XF1220240105003"));
 
         // Every second posting failing: each time the number in memory follows the database
         // back, and the numbers that land run on without a gap.
@@ -281,18 +294,19 @@ private slots:
             {
                 Transaction t(c);
                 post(c, service.userid, DocKind::Xiaofei, again.claim(c, service.userid));
-                again.next(c, service.userid, true);
             }
             QCOMPARE(again.text(), shown);
             QCOMPARE(again.counter(), storedCounter(c, service.userid, DocKind::Xiaofei));
         }
         QStringList expected;
-        for (int n = 3; n <= 7; ++n)
+        for (int n = 4; n <= 8; ++n)
             expected << formatDocNumber(DocKind::Xiaofei, kYgid, QDate(2024, 1, 5), n);
         QCOMPARE(posted, expected);
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 8);
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 9);
     }
 
+    // The top-up at checkout takes the recharge counter as it stands and moves it on like any
+    // recharge: a recharge dialog that showed that number posts under the next one.
     void topUpsAtCheckout()
     {
         test::TestService service(test::currentBackend());
@@ -300,15 +314,31 @@ private slots:
         seams.fixClock(at("2024-01-05T10:00:00"));
         CAdoConn c;
         QVERIFY(fails([&] { claimTopUpNumber(c, service.userid); }));
+        {
+            Transaction t(c);
+            const QString first = claimTopUpNumber(c, service.userid);
+            QCOMPARE(first, QStringLiteral("CZ20240105002")); // a new account's first
+            post(c, service.userid, DocKind::Chongzhi, first);
+            t.commit();
+            voidPosted(c, service.userid, DocKind::Chongzhi, first);
+        }
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Chongzhi), 3);
+        DocumentNumber recharge(DocKind::Chongzhi, kYgid);
+        recharge.open(c, service.userid);
+        QCOMPARE(recharge.text(), QStringLiteral("CZ1220240105003"));
+        {
+            Transaction t(c);
+            // The voided top-up's number does not come again.
+            QCOMPARE(claimTopUpNumber(c, service.userid), QStringLiteral("CZ20240105003"));
+            t.commit();
+        }
+        QCOMPARE(postNew(c, service.userid, recharge), QStringLiteral("CZ1220240105004"));
+        // A number an earlier version posted on the counter as it stood is passed.
         Transaction t(c);
-        const QString first = claimTopUpNumber(c, service.userid);
-        QCOMPARE(first, QStringLiteral("CZ20240105002"));
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Chongzhi), 2);
-        QCOMPARE(claimTopUpNumber(c, service.userid), first); // taken as it stands
-        post(c, service.userid, DocKind::Chongzhi, first);
-        // A second top-up the same day must not share the first one's number: a void deletes by it.
-        QCOMPARE(claimTopUpNumber(c, service.userid), QStringLiteral("CZ20240105003"));
+        post(c, service.userid, DocKind::Chongzhi, QStringLiteral("CZ20240105005"));
+        QCOMPARE(claimTopUpNumber(c, service.userid), QStringLiteral("CZ20240105006"));
         t.commit();
+        QCOMPARE(storedCounter(c, service.userid, DocKind::Chongzhi), 7);
     }
 
     void theJournalRow()
@@ -436,13 +466,12 @@ private slots:
         }
         QVERIFY2(!finished.loadAcquire(), qPrintable(errorB));
         post(a, service.userid, DocKind::Xuka, shownA.text());
-        shownA.next(a, service.userid, true);
         t.commit();
         QVERIFY(worker->wait(30000));
         delete worker;
         QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
-        QCOMPARE(numberB, QStringLiteral("XK1220240105003"));
-        QCOMPARE(storedCounter(a, service.userid, DocKind::Xuka), 4);
+        QCOMPARE(numberB, QStringLiteral("XK1220240105002"));
+        QCOMPARE(storedCounter(a, service.userid, DocKind::Xuka), 3);
     }
 
     void workstationsPostingTogetherNeverShareANumber()

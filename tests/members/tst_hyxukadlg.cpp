@@ -216,7 +216,8 @@ private slots:
         QCOMPARE(w.uses(), dec("3"));
     }
 
-    // Opened by the member card dialog: one posting, closed with OK, the counter left.
+    // Opened by the member card dialog: one posting under the number it shows, closed with OK;
+    // the next renewal shows the next number.
     void oneFromAnotherDialog()
     {
         Workstation w;
@@ -231,14 +232,19 @@ private slots:
         dlg->m_dtDaoqi = QDateTime::currentDateTime().addDays(30);
         QVERIFY(dlg->initialise());
         QVERIFY(dlg->m_dtpDaoqi->isEnabled());
-        const int counter = w.counter();
+        const QString shown = dlg->m_stcBianhao->text();
 
         dlg->m_btnOk->click();
         QCOMPARE(w.op.seams.texts(), QStringList { kAsk });
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(w.journalRows(), 1);
         QCOMPARE(w.uses(), dec("13"));
-        QCOMPARE(w.counter(), counter);
+        QCOMPARE(w.conn.GetRecordset(db::Sql("select bianhao from hy_caiwumx")).text(u"bianhao"),
+                 shown);
+        auto next = w.open();
+        QVERIFY(next->initialise());
+        QVERIFY(shown.endsWith(u"001"_s));
+        QCOMPARE(next->m_stcBianhao->text(), shown.chopped(3) + u"002"_s);
     }
 
     // A posting that fails shows the error and nothing of a success; the dialog stays as it is.

@@ -260,7 +260,7 @@ private slots:
         first.expiry = f.today.addDays(20);
         const RechargeResult a = f.post(first);
         QVERIFY(!a.refusal);
-        f.doc.next(f.conn, f.userid, true);
+        f.doc.open(f.conn, f.userid);
         const Decimal afterFirst = f.balance();
         const QDate expiryAfterFirst = f.expiry();
         RechargeRequest second = f.request("30", "35");
@@ -278,10 +278,10 @@ private slots:
         QCOMPARE(f.count("hy_caiwumx"), 0);
 
         // The first voided while the second stands: only the first's change goes.
-        f.doc.next(f.conn, f.userid, true);
+        f.doc.open(f.conn, f.userid);
         const RechargeResult c = f.post(first);
         QVERIFY(!c.refusal);
-        f.doc.next(f.conn, f.userid, true);
+        f.doc.open(f.conn, f.userid);
         QVERIFY(!f.post(second).refusal);
         const Decimal beforeVoid = f.balance();
         QCOMPARE(voidRecharge(f.conn, f.userid, c.bianhao), std::nullopt);
@@ -380,7 +380,7 @@ private slots:
                             "execute function refuse_member()"_s
                           : u"create trigger refuse before insert on fslb "
                             "begin select raise(abort, 'refused'); end"_s));
-        f.doc.next(f.conn, f.userid, true);
+        f.doc.open(f.conn, f.userid);
         ok = f.post(f.request("50"));
         QVERIFY(!ok.refusal);
         QVERIFY(!ok.noticeError.isEmpty());
@@ -389,7 +389,7 @@ private slots:
 
         f.conn.ExecuteSql(
             db::Sql("delete from hy_dxmoban where ming='充值' and userid=?", { f.userid }));
-        f.doc.next(f.conn, f.userid, true);
+        f.doc.open(f.conn, f.userid);
         ok = f.post(f.request("50"));
         QVERIFY(!ok.noticeError.isEmpty());
         QCOMPARE(f.balance(), dec("250"));
@@ -398,29 +398,44 @@ private slots:
     }
 
     // Two workstations recharging one card at once: every recharge lands on the balance, each
-    // under a number of its own.
+    // under a number of its own; also when each is voided at once, taking its journal row away,
+    // while the other workstation still shows the number it had.
+    void twoWorkstationsRechargeOneCard_data()
+    {
+        QTest::addColumn<bool>("voids");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<int>("rows");
+        QTest::addRow("post") << false << u"500"_s << 400;
+        QTest::addRow("post and void") << true << u"100"_s << 0;
+    }
     void twoWorkstationsRechargeOneCard()
     {
+        QFETCH(bool, voids);
+        QFETCH(QString, balance);
+        QFETCH(int, rows);
         Fixture f;
-        const QStringList args { f.service.databaseSetting(),
-                                 QString::number(f.userid),
-                                 QString::number(f.service.adminYgid),
-                                 QString::number(f.hyid),
-                                 u"K001"_s,
-                                 u"200"_s };
+        QStringList args { f.service.databaseSetting(),
+                           QString::number(f.userid),
+                           QString::number(f.service.adminYgid),
+                           QString::number(f.hyid),
+                           u"K001"_s,
+                           u"200"_s };
+        if (voids)
+            args << u"void"_s;
         std::unique_ptr<QProcess> one = test::startWorker(f.service, u"recharge"_s, args);
         std::unique_ptr<QProcess> two = test::startWorker(f.service, u"recharge"_s, args);
+        QStringList numbers;
         for (QProcess *p : { one.get(), two.get() }) {
             QVERIFY(p->waitForFinished(300000));
             const QByteArray output = p->readAll();
             QVERIFY2(p->exitCode() == 0, output.right(300).constData());
-            QCOMPARE(output.count("ok\n"), 200);
+            const QStringList posted = test::postedNumbers(output);
+            QCOMPARE(posted.size(), 200);
+            numbers << posted;
         }
-        QCOMPARE(f.balance(), dec("500"));
-        QCOMPARE(f.count("hy_caiwumx"), 400);
-        QCOMPARE(f.conn.GetRecordset(db::Sql("select count(distinct bianhao) as n from hy_caiwumx"))
-                     .integer(u"n"),
-                 400);
+        QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), 400);
+        QCOMPARE(f.balance(), dec(balance.toLatin1().constData()));
+        QCOMPARE(f.count("hy_caiwumx"), rows);
     }
 };
 

@@ -52,7 +52,7 @@ struct Fixture : test::RenewalFixture
     RenewalResult post(const RenewalRequest &r) { return postRenewal(conn, userid, doc, r); }
     RenewalResult postNext(const RenewalRequest &r)
     {
-        doc.next(conn, userid, true);
+        doc.open(conn, userid);
         return post(r);
     }
 };

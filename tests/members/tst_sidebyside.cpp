@@ -39,7 +39,7 @@ private slots:
             const QByteArray output = file.readAll();
             QVERIFY2(!output.contains("error"), output.right(300).constData());
             // Both kept working: far more than one commit each.
-            QVERIFY2(output.count("ok\n") > 20, qPrintable(log));
+            QVERIFY2(output.count("ok") > 20, qPrintable(log));
         }
         QCOMPARE(signUps->exitCode(), 0);
         QCOMPARE(postings->exitCode(), 0);

@@ -1,6 +1,7 @@
 #pragma once
 // The tests that run workstations as processes of their own (see postingworker.cpp): starting
-// one on a test's service, and counting what a torn sign-up or posting would leave behind.
+// one on a test's service, what it reports, and counting what a torn sign-up or posting would
+// leave behind.
 
 #include "tests/support/testservice.h"
 
@@ -43,6 +44,17 @@ inline qint64 tornSignUps(db::Connection &c)
                     "   not exists (select 1 from yonghu.yonghu y where y.yhid=m.yhid))"
                     " as n"))
         .integer(u"n");
+}
+
+// The document numbers a worker reported ("ok NUMBER"), in order.
+inline QStringList postedNumbers(const QByteArray &output)
+{
+    QStringList numbers;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("ok "))
+            numbers << QString::fromUtf8(line.mid(3));
+    }
+    return numbers;
 }
 
 // What the "post" worker posts on: a stored-value card it recharges by 1 and a counted card it
