@@ -4,6 +4,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
 #include "foundation/db/transaction.h"
+#include "foundation/util/figures.h"
 
 namespace tavelro::goods {
 
@@ -14,11 +15,10 @@ namespace {
         return { 0, text, field };
     }
 
-    // An empty text is 0; anything else must be a number.
-    std::optional<Decimal> typedNumber(const QString &text)
+    // An empty text is 0; anything else is held to its field's rule.
+    Figure typedNumber(const QString &text, const FigureRule &rule)
     {
-        const QString t = text.trimmed();
-        return t.isEmpty() ? Decimal() : Decimal::parse(t);
+        return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
     }
 
     QVariant bound(Decimal value)
@@ -43,17 +43,20 @@ namespace {
             return refused(kGoodsNameTooLong, GoodsField::Name);
         if (form.leiid == 0)
             return refused(kGoodsCategoryEmpty, GoodsField::Category);
-        const auto jia = typedNumber(form.jia);
-        if (!jia)
-            return refused(kGoodsNotANumber, GoodsField::Price);
-        c.jia = *jia;
+        const Figure jia = typedNumber(form.jia, figures::Money);
+        if (!jia.ok())
+            return refused(figureFaultText(jia.fault, figures::Money), GoodsField::Price);
+        if (jia.value.isNegative())
+            return refused(kGoodsPriceNegative, GoodsField::Price);
+        c.jia = jia.value;
         if (form.jiru) {
             if (form.did == 0)
                 return refused(kGoodsStoreMissing, GoodsField::Store);
-            const auto kucun = typedNumber(form.kucun);
-            if (!kucun)
-                return refused(kGoodsNotANumber, GoodsField::Stock);
-            c.kucun = *kucun;
+            // Stock may stand below zero, as sales and returns can leave it.
+            const Figure kucun = typedNumber(form.kucun, figures::Quantity);
+            if (!kucun.ok())
+                return refused(figureFaultText(kucun.fault, figures::Quantity), GoodsField::Stock);
+            c.kucun = kucun.value;
         }
         return {};
     }

@@ -4,6 +4,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
 #include "foundation/db/transaction.h"
+#include "foundation/util/figures.h"
 
 #include <algorithm>
 
@@ -20,13 +21,14 @@ namespace {
     }
 
     // A rule value as typed. The number edit lets a lone sign or point through before a digit:
-    // that, like an empty field, is 0. Anything else must be a number ("1e3" is not).
-    std::optional<Decimal> typedValue(const QString &text)
+    // that, like an empty field, is 0. Anything else is held to its field's rule ("1e3" is no
+    // number).
+    Figure typedValue(const QString &text, const FigureRule &rule)
     {
         const QString t = text.trimmed();
         if (t.isEmpty() || t == u"-" || t == u"." || t == u"-.")
-            return Decimal();
-        return Decimal::parse(t);
+            return {};
+        return readFigure(t, rule);
     }
 
     struct RuleValues
@@ -50,22 +52,27 @@ namespace {
         if (form.beizhu.size() > kCardTypeRemarkMax)
             return refused(kCardTypeRemarkTooLong, CardTypeField::Remark);
 
-        // Each value read, or the refusal for its field.
-        const auto read
-            = [](const QString &text, Decimal &into, CardTypeField field, CardTypeResult &result) {
-                  const auto value = typedValue(text);
-                  if (!value)
-                      result = refused(kCardTypeNotANumber, field);
-                  else
-                      into = *value;
-                  return value.has_value();
-              };
+        // Each value read, or the refusal for its field. The renewal price and the minimum are
+        // money; the others are numbers as the number field takes them (the dialog's fields take
+        // digits only, a type from an older edition may hold a fraction).
+        const auto read = [](const QString &text, Decimal &into, CardTypeField field,
+                             CardTypeResult &result, const FigureRule &rule = figures::Quantity) {
+            const Figure value = typedValue(text, rule);
+            if (!value.ok())
+                result = refused(figureFaultText(value.fault, rule), field);
+            else
+                into = value.value;
+            return value.ok();
+        };
         CardTypeResult result;
         if (form.zhekou) {
             if (!read(form.percent, v.percent, CardTypeField::Discount, result))
                 return result;
             if (v.percent.isZero())
                 return refused(kCardTypeDiscountZero, CardTypeField::Discount);
+            // A member pays a part of the price, never more than it.
+            if (v.percent.isNegative() || v.percent > Decimal::fromInt(100))
+                return refused(kCardTypeDiscountRange, CardTypeField::Discount);
         }
         if (form.jifen) {
             if (!read(form.spend, v.spend, CardTypeField::Points, result)
@@ -75,7 +82,7 @@ namespace {
                 return refused(kCardTypePointsZero, CardTypeField::Points);
         }
         if (form.jici) {
-            if (!read(form.price, v.price, CardTypeField::Price, result)
+            if (!read(form.price, v.price, CardTypeField::Price, result, figures::Money)
                 || !read(form.uses, v.uses, CardTypeField::Uses, result))
                 return result;
             // A counted stored-value card buys its uses by recharge: its renewal price may be 0.
@@ -84,7 +91,8 @@ namespace {
             if (form.countedGoods.isEmpty())
                 return refused(kCardTypeNoGoods, CardTypeField::Goods);
         }
-        if (form.chongzhi && !read(form.minimum, v.minimum, CardTypeField::Minimum, result))
+        if (form.chongzhi
+            && !read(form.minimum, v.minimum, CardTypeField::Minimum, result, figures::Money))
             return result;
         return result;
     }

@@ -5,8 +5,10 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
+#include "foundation/util/figures.h"
 #include "foundation/util/gbk.h"
 
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -23,26 +25,37 @@ namespace {
         return result;
     }
 
-    // A figure as typed: empty is 0, anything else must be a whole number ("1e3" is not).
-    std::optional<Decimal> figure(const QString &text)
+    // A figure as typed: empty is 0, anything else is held to its field's rule ("1e3" is no
+    // number).
+    Figure typedFigure(const QString &text, const FigureRule &rule)
     {
-        const QString t = text.trimmed();
-        return t.isEmpty() ? Decimal() : Decimal::parse(t);
+        return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
     }
 
     struct Figures
     {
         Decimal jifen, xiaofei, yufu;
+        QString refusal; // the first figure's that its rule refuses
     };
 
-    std::optional<Figures> figures(const MemberCardForm &form)
+    // Points are whole; consumption and balance are money (a counted card's uses alike).
+    Figures typedFigures(const MemberCardForm &form)
     {
-        const auto jifen = figure(form.jifen);
-        const auto xiaofei = figure(form.xiaofei);
-        const auto yufu = figure(form.yufu);
-        if (!jifen || !xiaofei || !yufu)
-            return std::nullopt;
-        return Figures { *jifen, *xiaofei, *yufu };
+        Figures typed;
+        const std::tuple<const QString &, const FigureRule &, Decimal &> fields[] = {
+            { form.jifen, figures::Whole, typed.jifen },
+            { form.xiaofei, figures::Money, typed.xiaofei },
+            { form.yufu, figures::Money, typed.yufu },
+        };
+        for (const auto &[text, rule, into] : fields) {
+            const Figure figure = typedFigure(text, rule);
+            if (!figure.ok()) {
+                typed.refusal = figureFaultText(figure.fault, rule);
+                break;
+            }
+            into = figure.value;
+        }
+        return typed;
     }
 
     bool backEntry(db::Connection &conn, qint64 userid)
@@ -188,8 +201,8 @@ MemberCardResult checkMemberCardForm(const MemberCardForm &form)
     // Counted in GBK bytes: a phone typed in full-width digits is too long.
     if (gbk::byteLength(form.dianhua) != 11)
         return refused(kPhoneNot11, MemberCardField::Phone);
-    if (!figures(form))
-        return refused(kFigureNotANumber, MemberCardField::Figures);
+    if (const QString refusal = typedFigures(form).refusal; !refusal.isEmpty())
+        return refused(refusal, MemberCardField::Figures);
     return {};
 }
 
@@ -210,7 +223,7 @@ MemberCardResult addMemberCard(db::Connection &conn, qint64 userid, const Member
             return refused(missing, MemberCardField::Type);
 
         // A new card's figures come from its postings; only an old member brings its own.
-        const Figures typed = oldMember ? *figures(form) : Figures {};
+        const Figures typed = oldMember ? typedFigures(form) : Figures {};
         db::Connection::Values values = holderValues(conn, userid, form, type->lid);
         values.insert(values.begin(), { "userid", userid });
         values.push_back({ "zuofei", 0 });
@@ -261,7 +274,7 @@ MemberCardResult editMemberCard(db::Connection &conn, qint64 userid, qint64 hyid
         // Figures a posting moved are the postings' alone: writing back what the form loaded
         // would undo one made meanwhile.
         if (backEntry(conn, userid) && !hasJournalRows(conn, userid, hyid)) {
-            const Figures typed = *figures(form);
+            const Figures typed = typedFigures(form);
             values.push_back({ "jifen", QVariant::fromValue(typed.jifen) });
             values.push_back({ "xiaofei", QVariant::fromValue(typed.xiaofei) });
             values.push_back({ "yufu", QVariant::fromValue(typed.yufu) });
