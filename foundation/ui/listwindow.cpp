@@ -386,7 +386,7 @@ QString ListWindow::exportExcel()
         }
     }
     if (!written) {
-        platform::messageBox({ QStringLiteral("tavelro"), QStringLiteral("无法创建Excel应用！"),
+        platform::messageBox({ platform::ProgramTitle, QStringLiteral("无法创建Excel应用！"),
                                platform::Buttons::Ok, platform::Icon::None, this });
         return {};
     }

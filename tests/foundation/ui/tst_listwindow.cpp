@@ -375,6 +375,7 @@ private slots:
 
         QCOMPARE(list.exportExcel(), QString());
         QCOMPARE(m_seams->texts(), QStringList({ u"无法创建Excel应用！"_s }));
+        QCOMPARE(m_seams->messages.first().caption, platform::ProgramTitle);
         QVERIFY(m_seams->opened.isEmpty());
     }
 };
