@@ -2,7 +2,10 @@
 #include "documentopeners.h"
 
 #include "accounts/engine/stores.h"
+#include "accounts/engine/topics.h"
 #include "accounts/windows/rightchecks.h"
+#include "goods/engine/stockposting.h"
+#include "goods/engine/topics.h"
 
 #include "foundation/desktop/desktop.h"
 #include "foundation/desktop/dialogrunner.h"
@@ -40,6 +43,10 @@ CKucunMxView::CKucunMxView(Session &session, qint64 spid, qint64 did, QWidget *p
     m_btnAdd->hide();
     m_btnDelete->hide();
     m_btnEdit->setText(u"查看明细"_s);
+    // Every order posted or voided, from any window or thread of the program, and the names the
+    // movements show.
+    watch({ goods::kStockTopic, goods::topics::Goods, goods::topics::Categories,
+            accounts::topics::Employees });
     m_stcGoods = labelLike(m_stcHint, u"所有商品"_s, this);
     m_stcStore = labelLike(m_stcHint, u"所有门店"_s, this);
     m_stcPeriod = labelLike(m_stcHint, u"所有时间段"_s, this);

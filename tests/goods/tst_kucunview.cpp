@@ -2,16 +2,19 @@
 // workstation's store at opening, a store from the picker taken only once found, 显示全部, the
 // category by key, the search, the totals row, the detail handed to the movement view with its
 // goods and store under the right 库存状况; the movement view's period and store, its labels,
-// the document opened by its kind with the list filled again, and both exports.
+// the document opened by its kind with the list filled again, both views following the orders
+// posted and voided elsewhere in the program, and both exports.
 
 #include "tests/accounts/operatorfixture.h"
 #include "tests/support/listwindows.h"
+#include "tests/support/workstations.h"
 #include "tests/support/xlsxparts.h"
 
 #include "foundation/ui/chaxundlg.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/shijianduandlg.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "goods/engine/stockposting.h"
 #include "goods/windows/documentopeners.h"
 #include "goods/windows/kucunmxview.h"
 #include "goods/windows/kucunview.h"
@@ -435,6 +438,58 @@ private slots:
         QCOMPARE(gridColumn(*view.m_grid, 2), QStringList { u"XF2"_s });
         QCOMPARE(f.seams.texts().size(), 1);
         goods::registerDocumentOpener(u"进货"_s, {});
+    }
+
+    // Open stock and movement views follow every order posted or voided in the program, on the
+    // windows' own connection or on another thread's (as a second window's work would be).
+    void openViewsFollowOrdersPostedAndVoided_data()
+    {
+        QTest::addColumn<bool>("otherThread");
+        QTest::newRow("the windows' connection") << false;
+        QTest::newRow("another thread's connection") << true;
+    }
+    void openViewsFollowOrdersPostedAndVoided()
+    {
+        QFETCH(bool, otherThread);
+        F f;
+        Shop shop(f);
+        test::TestWorkspace workspace;
+        CKucunView stock(F::session(), workspace);
+        QVERIFY(stock.OnInitialUpdate());
+        const QStringList before = stockRows(stock);
+        scriptPeriod(f, QString());
+        CKucunMxView moves(F::session(), shop.rice, shop.store1);
+        QVERIFY(moves.OnInitialUpdate());
+        QCOMPARE(gridColumn(*moves.m_grid, 2), QStringList { QString() });
+
+        // The work runs where the row says; false when it met a database error.
+        const auto elsewhere = [&](const std::function<void(db::Connection &)> &work) {
+            if (otherThread)
+                return test::runWorkstations(1, [&](int) { work(F::session().conn()); }) == 0;
+            work(F::session().conn());
+            return true;
+        };
+        QString bianhao;
+        QVERIFY(elsewhere([&](db::Connection &conn) {
+            members::DocumentNumber doc(members::DocKind::Jinhuo, QString());
+            doc.open(conn, shop.userid);
+            goods::OrderRequest order;
+            order.did = shop.store1;
+            order.ygid = f.service.adminYgid;
+            order.lines = { { u"1"_s, shop.rice, u"大米"_s, u"5"_s, u"2"_s, u"10"_s } };
+            bianhao = goods::postOrder(conn, shop.userid, doc, order).bianhao;
+        }));
+        QVERIFY(!bianhao.isEmpty());
+        QTRY_COMPARE(stockRows(stock),
+                     (QStringList { u"大米=7"_s, u"绿茶=3.5"_s, u"花生油=0"_s, u"  合计:=10.5"_s }));
+        QTRY_COMPARE(gridColumn(*moves.m_grid, 2), QStringList { bianhao });
+
+        QVERIFY(elsewhere([&](db::Connection &conn) {
+            goods::voidOrder(conn, shop.userid, members::DocKind::Jinhuo, bianhao);
+        }));
+        QTRY_COMPARE(stockRows(stock), before);
+        QTRY_COMPARE(gridColumn(*moves.m_grid, 2), QStringList { QString() });
+        QVERIFY(f.seams.messages.isEmpty());
     }
 
     // Both exports: their headers and the rows as listed, without the running number or the
