@@ -24,8 +24,6 @@ using ui::Grid;
 
 namespace {
 
-const QString TimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
-
 QLabel *labelLike(QLabel *model, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -119,10 +117,6 @@ bool CKucunMxView::editRecord(const QString &)
 QList<ui::ListColumn> CKucunMxView::columns() const
 {
     const Qt::Alignment centre = Qt::AlignCenter;
-    const Grid::CellSource time = [](const db::Recordset &rs) {
-        const QDateTime when = rs.dateTime(u"shijian");
-        return when.isValid() ? QVariant(when.toString(TimeFormat)) : QVariant();
-    };
     return {
         { QString(), 0, Grid::idField(u"kcmxid"_s) },
         { u"单据编号"_s, 1800, Grid::field(u"bianhao"_s) },
@@ -135,7 +129,7 @@ QList<ui::ListColumn> CKucunMxView::columns() const
         { u"单价"_s, 1000, Grid::decimalField(u"jia"_s), centre },
         { u"金额"_s, 1000, Grid::decimalField(u"jine"_s), centre },
         { u"备注"_s, 1500, Grid::field(u"beizhu"_s) },
-        { u"时间"_s, 1800, time, centre },
+        { u"时间"_s, 1800, Grid::dateTimeField(u"shijian"_s), centre },
     };
 }
 

@@ -514,14 +514,21 @@ private slots:
 
         CKucunMxView moves(F::session(), shop.rice, 0);
         QVERIFY(moves.OnInitialUpdate());
-        const QList<QStringList> moveSheet = test::xlsxSheetRows(moves.exportExcel());
+        const QString movesPath = moves.exportExcel();
+        const QList<QStringList> moveSheet = test::xlsxSheetRows(movesPath);
         QCOMPARE(moveSheet.size(), 2);
         QCOMPARE(
             moveSheet[0],
             (QStringList { u"单据编号"_s, u"单据类别"_s, u"经手人"_s, u"商品名称"_s, u"商品编码"_s,
                            u"商品类别"_s, u"数量"_s, u"单价"_s, u"金额"_s, u"备注"_s, u"时间"_s }));
         QCOMPARE(moveSheet[1].first(), u"JH1"_s);
-        QCOMPARE(moveSheet[1].value(10), u"2026-03-01 09:05:07"_s);
+        // The time is a date-time, which the workbook sorts and filters as one; the grid shows
+        // the same moment as text.
+        const test::XlsxSheetCell time = test::xlsxSheetCells(movesPath).value(1).value(10);
+        QCOMPARE(time.type, QString());
+        QCOMPARE(time.format, u"yyyy-mm-dd hh:mm:ss"_s);
+        QCOMPARE(test::xlsxDateTime(time.value), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)));
+        QCOMPARE(moves.m_grid->text(0, 12), u"2026-03-01 09:05:07"_s);
     }
 };
 
