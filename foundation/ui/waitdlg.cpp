@@ -76,8 +76,7 @@ static std::unique_ptr<Box, BoxCloser> createBox(std::unique_ptr<Box, BoxCloser>
 {
     if (!box->Create()) {
         box.reset();
-        platform::messageBox({QString(), QStringLiteral("is   error"), platform::Buttons::Ok,
-                              platform::Icon::None, nullptr});
+        platform::msg::framework(QStringLiteral("is   error"));
         platform::exitProcess(1);
     }
     return box;

@@ -45,10 +45,7 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
     setButtonTexts(QStringLiteral("新增发卡"), QStringLiteral("编辑资料"),
                    QStringLiteral("删除会员"));
     watch({ members::topics::Members, members::topics::CardTypes });
-    connect(&session, &Session::changed, this, [this](const QStringList &changed) {
-        if (changed.contains(members::topics::CardTypes))
-            ui::guarded(this, [this] { FillTree(); });
-    });
+    watchTree({ members::topics::CardTypes });
 
     // The export moves into the import and export menu, beside the import.
     m_btnExport->hide();

@@ -486,7 +486,7 @@ private slots:
         f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
         dlg.OnTimer();
         QCOMPARE(f.seams.messages.size(), 1);
-        QCOMPARE(f.seams.messages[0].caption, u"tavelro"_s);
+        QCOMPARE(f.seams.messages[0].caption, platform::ProgramTitle);
         QVERIFY(dlg.m_timer.isActive());
         f.breakWith(u"alter table wx_smlog_away rename to wx_smlog"_s);
         f.addScan(f.userid(), AccountPhone, 1, dlg.code());

@@ -404,7 +404,8 @@ private slots:
                                  << QStringList { u"K001"_s };
         QTest::newRow("not a workbook")
             << F::Administrator << u"text"_s << int(platform::IdYes)
-            << QStringList { question, u"tavelro: %1 [box]"_s } << QStringList { u"K001"_s };
+            << QStringList { question, platform::ProgramTitle + u": %1 [box]"_s }
+            << QStringList { u"K001"_s };
         QTest::newRow("declined") << F::Administrator << u"good"_s << int(platform::IdNo)
                                   << QStringList { question } << QStringList { u"K001"_s };
         QTest::newRow("chooser cancelled") << F::Administrator << QString() << int(platform::IdYes)

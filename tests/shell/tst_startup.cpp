@@ -236,7 +236,7 @@ void TestStartup::secondInstanceRefused()
 
     QCOMPARE(startUp(), -2);
     QCOMPARE(seams.texts(), QStringList{QStringLiteral("青禾坊软件已经在运行! ")});
-    QCOMPARE(seams.messages[0].caption, QStringLiteral("tavelro"));
+    QCOMPARE(seams.messages[0].caption, platform::ProgramTitle);
     QVERIFY(seams.dialogsRun.isEmpty());
     QVERIFY(first.isLocked());
 }
@@ -258,7 +258,7 @@ void TestStartup::databaseErrorEndsTheStart()
     }
     QCOMPARE(startUp(), 1);
     QCOMPARE(seams.messages.size(), 1);
-    QCOMPARE(seams.messages[0].caption, QStringLiteral("tavelro"));
+    QCOMPARE(seams.messages[0].caption, platform::ProgramTitle);
     QVERIFY(!theApp.m_pMainWnd);
 }
 
