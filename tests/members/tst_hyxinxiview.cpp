@@ -399,7 +399,9 @@ private slots:
                                   << QStringList { u"K001"_s, u"A1"_s, u"A2"_s };
         QTest::newRow("stopped") << F::Administrator << u"stop"_s << int(platform::IdYes)
                                  << QStringList { question,
-                                                  u"报错信息: "_s + members::kImportNoHolder
+                                                  u"报错信息: "_s
+                                                      + members::importStopText(
+                                                          members::kImportNoHolder, 3, 2)
                                                       + u" [box]"_s }
                                  << QStringList { u"K001"_s };
         QTest::newRow("not a workbook")
@@ -508,7 +510,7 @@ private slots:
         QCOMPARE(moban, QDir(platform::programFolder()).filePath(u"moban.xls"_s));
         db::CAdoConnExcel book;
         book.Connect(moban);
-        QVERIFY(book.GetRecordset(u"Sheet1"_s).isEmpty());
+        QVERIFY(!book.GetRecordset(u"Sheet1"_s).next());
     }
 
     // The menu command opens the list; 新增发卡 opens the card dialog to add, a double-click
