@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 using namespace tavelro;
@@ -464,6 +465,12 @@ private slots:
                   seen << r.caption + u": "_s + r.text + (up ? u" [box]"_s : QString());
                   return r.buttons == platform::Buttons::YesNo ? answer : int(platform::IdOk);
               });
+        // The threads the import's changes were announced from.
+        QList<QThread *> announcers;
+        QObject probe;
+        connect(
+            &theApp.m_session, &Session::changed, &probe,
+            [&] { announcers << QThread::currentThread(); }, Qt::DirectConnection);
         const QList<QAction *> actions = view.m_mnuImportExport->actions();
         QCOMPARE(actions.at(1)->text(), u"从EXCEL导入"_s);
         QVERIFY(actions.at(1)->isEnabled());
@@ -474,8 +481,11 @@ private slots:
         QCOMPARE(seen, messages);
         QCOMPARE(chooserRun, level == F::Administrator);
         QCOMPARE(cardNumbers(view), list);
-        // The tree shows the import card type only when the import went in.
+        // The tree shows the import card type only when the import went in, which it did
+        // beside the window, not on the window's thread.
         QCOMPARE(treeItem(view, members::kImportCardType) != nullptr, list.size() > 1);
+        QCOMPARE(!announcers.isEmpty(), list.size() > 1);
+        QVERIFY(!announcers.contains(QThread::currentThread()));
         QCOMPARE(view.findChildren<CWaitDlg *>().size(), 0);
     }
 
