@@ -1,5 +1,6 @@
 #include "oldimport.h"
 
+#include "excelimport.h"
 #include "takenmembers.h"
 #include "topics.h"
 
@@ -106,10 +107,10 @@ bool oldEditionPresent()
 
 db::Sql oldMembersQuery()
 {
-    return db::Sql("select b.ming as lei,b.chongzhi,b.jifen as leijifen,b.zhekou,b.jici,"
-                   "b.daoqi as dq,b.beizhu as bz,a.bianhao,a.ming,a.pinyin,a.dianhua,a.dizhi,"
-                   "a.nong,a.chusheng,a.zheng,a.qq,a.jifen,a.xiaofei,a.yufu,a.daoqi,a.zuofei,"
-                   "a.beizhu from hy a,hylei b where a.lid=b.lid");
+    return db::Sql("select b.lid as leiid,b.ming as lei,b.chongzhi,b.jifen as leijifen,b.zhekou,"
+                   "b.jici,b.daoqi as dq,b.beizhu as bz,a.bianhao,a.ming,a.pinyin,a.dianhua,"
+                   "a.dizhi,a.nong,a.chusheng,a.zheng,a.qq,a.jifen,a.xiaofei,a.yufu,a.daoqi,"
+                   "a.zuofei,a.beizhu from hy a left join hylei b on a.lid=b.lid");
 }
 
 OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &source,
@@ -126,6 +127,7 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
     TakenMembers taken(conn, userid, TakenMembers::Blanks::Trimmed);
 
     QHash<QString, qint64> categories;
+    qint64 importType = 0;
     bool categoryAdded = false;
     for (; !rows.atEnd(); rows.next()) {
         const QString bianhao = text(rows, u"bianhao"_s);
@@ -134,12 +136,20 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
             ++result.skipped;
             continue;
         }
+        qint64 lid = 0;
         const QString lei = text(rows, u"lei"_s);
         auto category = categories.find(lei);
-        if (category == categories.end()) {
+        if (rows.isNull(u"leiid"_s)) {
+            if (!importType)
+                importType = importCardType(conn, userid);
+            lid = importType;
+            ++result.uncategorised;
+        } else if (category != categories.end()) {
+            lid = *category;
+        } else {
             const db::Recordset found = conn.GetRecordset(
                 db::Sql("select lid from hy_hylei where ming=? and userid=?", { lei, userid }));
-            qint64 lid = found.isEmpty() ? 0 : found.integer(u"lid");
+            lid = found.isEmpty() ? 0 : found.integer(u"lid");
             if (!lid) {
                 lid = conn.Insert(u"hy_hylei"_s,
                                   { { "userid", userid },
@@ -152,11 +162,11 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
                                     { "beizhu", text(rows, u"bz"_s) } });
                 categoryAdded = true;
             }
-            category = categories.insert(lei, lid);
+            categories.insert(lei, lid);
         }
         conn.Insert(u"hy_hy"_s,
                     { { "userid", userid },
-                      { "lid", *category },
+                      { "lid", lid },
                       { "bianhao", bianhao },
                       { "ming", text(rows, u"ming"_s) },
                       { "pinyin", text(rows, u"pinyin"_s) },
@@ -186,8 +196,13 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
 
 QString oldImportSummary(const OldImportResult &result)
 {
-    return u"数据导入成功!\n导入会员 %1 个,跳过卡号或电话已存在的会员 %2 个。"_s.arg(result.imported)
-        .arg(result.skipped);
+    QString text = u"数据导入成功!\n导入会员 %1 个,跳过卡号或电话已存在的会员 %2 个。"_s
+                       .arg(result.imported)
+                       .arg(result.skipped);
+    if (result.uncategorised)
+        text += u"\n其中 %1 个会员的类别在2.0中已不存在,已归入“%2”。"_s.arg(result.uncategorised)
+                    .arg(kImportCardType);
+    return text;
 }
 
 } // namespace tavelro::members
