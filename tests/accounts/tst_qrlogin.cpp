@@ -652,9 +652,9 @@ private slots:
         prompt.m_btnHelp->click();
         QCOMPARE(f.seams.opened.size(), 2);
         QCOMPARE(f.seams.opened[0].url.toString(),
-                 u"http://127.0.0.1:52221/help/bbs/a/a.asp?b=3&id=22"_s);
+                 u"http://www.qinghefang.com/help/bbs/a/a.asp?b=3&id=22"_s);
         QCOMPARE(f.seams.opened[1].url.toString(),
-                 u"http://127.0.0.1:52221/help/bbs/a/a.asp?b=3&id=4"_s);
+                 u"http://www.qinghefang.com/help/bbs/a/a.asp?b=3&id=4"_s);
     }
 
     // The operator of a confirmed log-in scan, as the start-up reads it.
