@@ -146,6 +146,33 @@ public:
         return q.value(0).toInt();
     }
 
+    // SQLite's quick check of the embedded file: every page read and its structure checked
+    // (without comparing indexes to their tables, which the full check does at many times the
+    // cost). Anything it finds marks the file damaged.
+    void quickCheck()
+    {
+        if (m_config.backend != Backend::Sqlite)
+            return;
+        const QString text = QStringLiteral("PRAGMA quick_check(10)");
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.setForwardOnly(true);
+        if (!q.exec(text))
+            failed(q, text);
+        QStringList findings;
+        while (q.next()) {
+            const QString line = q.value(0).toString();
+            if (line != u"ok")
+                findings << line;
+        }
+        if (q.lastError().isValid())
+            failed(q, text);
+        if (findings.isEmpty())
+            return;
+        qCWarning(lcDb).noquote() << "quick check of" << m_file << "found:" << findings.join(u"; ");
+        markDamaged(m_file);
+        throw DbError(damagedFileText(m_file));
+    }
+
 private:
     [[noreturn]] void failed(const QSqlQuery &q, const QString &text)
     {
@@ -444,7 +471,7 @@ void createOrUpgrade(Session &s)
 
 } // namespace
 
-void ensureDatabase(const DbConfig &config)
+void ensureDatabase(const DbConfig &config, FileCheck check)
 {
     if (config.backend == Backend::Sqlite) {
         if (!QDir().mkpath(config.folder))
@@ -460,6 +487,8 @@ void ensureDatabase(const DbConfig &config)
         }
     }
     Session s(config);
+    if (check == FileCheck::Quick)
+        s.quickCheck();
     createOrUpgrade(s);
 }
 
