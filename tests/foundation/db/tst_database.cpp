@@ -827,6 +827,43 @@ private slots:
         QCOMPARE(rowOfFile(file, QStringLiteral("select count(*) from hy_dian")), QVariantList({1}));
     }
 
+    void aTextWithANulIsRefusedAlike_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addRow("an insert") << QStringLiteral("insert");
+        QTest::addRow("a statement's value") << QStringLiteral("update");
+        QTest::addRow("a search") << QStringLiteral("search");
+        QTest::addRow("a cursor's condition") << QStringLiteral("cursor");
+    }
+
+    void aTextWithANulIsRefusedAlike()
+    {
+        QFETCH(QString, route);
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, QStringLiteral("K1"));
+        const QString nul = QStringLiteral("张") + QChar(u'\0') + QStringLiteral("三");
+        const Sql byName = Sql("select hyid from hy_hy where ming=?", {nul});
+        try {
+            if (route == u"insert")
+                addMember(c, service.userid, nul);
+            else if (route == u"update")
+                c.ExecuteSql(Sql("update hy_hy set beizhu=? where hyid=?", {nul, hyid}));
+            else if (route == u"search")
+                c.GetRecordset(Sql("select hyid from hy_hy where ") + Sql::contains(Sql("ming"), nul));
+            else
+                c.openCursor(byName);
+            QFAIL("the text was taken");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(), QStringLiteral("文字中含有空字符(NUL),数据库不能保存,请删除后重试。"));
+        }
+        // Nothing of it landed, and the connection goes on working.
+        Recordset rs = c.GetRecordset(
+            Sql("select count(*) as n, max(beizhu) as beizhu from hy_hy where userid=?", {service.userid}));
+        QCOMPARE(rs.integer(u"n"), 1);
+        QCOMPARE(rs.text(u"beizhu"), QString());
+    }
+
     void anOlderDataFolderMovesIntoOneFile_data()
     {
         QTest::addColumn<QString>("cut");
