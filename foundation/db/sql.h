@@ -78,7 +78,7 @@ private:
 };
 
 // What a value looks like when bound: dates and times as text the embedded back end compares
-// correctly, money as its scaled integer.
+// correctly, money as its scaled integer. A text holding a NUL character throws DbError.
 QVariant bindable(const QVariant &value, Backend backend);
 
 } // namespace tavelro::db
