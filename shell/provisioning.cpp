@@ -15,8 +15,10 @@ void addBuiltinAdministrator(db::Connection &main, db::Connection &accountsDb, q
 {
     db::Recordset account = accountsDb.GetRecordset(Sql("select dianhua from yonghu where yhid=?", {userid}));
     const QString phone = account.atEnd() ? QString() : account.text(u"dianhua");
-    db::Recordset stores = main.GetRecordset(Sql("select did from hy_dian where userid=? order by did", {userid}));
-    // At the first start the store comes after the operator; the store dialog fills it in then.
+    // Held against their deletion until the administrator is in. At the first start the store
+    // comes after the operator; the store dialog fills it in then.
+    db::Recordset stores = main.GetRecordset(Sql("select did from hy_dian where userid=? order by did", {userid})
+                                             + Sql::forUse());
     const qint64 did = stores.atEnd() ? 0 : stores.integer(u"did");
     accounts::addBuiltinAdmin(main, userid, phone, did);
 }

@@ -90,7 +90,9 @@ struct StockMovement
 };
 
 // Inside the caller's transaction (throws DbError outside one): one hy_kucunmx row per movement
-// and both stocks changed by its quantity in the kind's direction.
+// and both stocks changed by its quantity in the kind's direction. The caller has read the goods
+// and the store inside that transaction with db::Sql::forUse() (or db::lockForUse()), so that
+// neither can be deleted under the movements.
 void postMovements(db::Connection &conn, qint64 userid, DocKind kind, const QString &bianhao,
                    qint64 did, qint64 ygid, const QString &beizhu,
                    const QList<StockMovement> &movements);

@@ -1,4 +1,5 @@
 #include "excelimport.h"
+#include "membercards.h"
 #include "takenmembers.h"
 #include "topics.h"
 
@@ -31,11 +32,14 @@ namespace {
         return digits.mid(first).toString();
     }
 
-    // The account's import card type, made with every switch off when it has none.
+    // The account's import card type, made with every switch off when it has none, and held
+    // against its deletion until the import commits.
     qint64 importCardType(db::Connection &conn, qint64 userid)
     {
-        const db::Recordset rs = conn.GetRecordset(db::Sql(
-            "select lid from hy_hylei where ming=? and userid=?", { kImportCardType, userid }));
+        const db::Recordset rs
+            = conn.GetRecordset(db::Sql("select lid from hy_hylei where ming=? and userid=?",
+                                        { kImportCardType, userid })
+                                + db::Sql::forUse());
         if (!rs.isEmpty())
             return rs.integer(u"lid");
         const qint64 lid = conn.Insert(u"hy_hylei"_s,
@@ -94,6 +98,7 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
     ExcelImportResult result;
     db::Transaction transaction(conn);
     const qint64 lid = importCardType(conn, userid);
+    const qint64 salesperson = salespersonForUse(conn, userid, ygid);
 
     TakenMembers taken(conn, userid);
 
@@ -136,7 +141,7 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
                       { "nong", 0 },
                       { "chusheng", QDate(1990, 1, 1) },
                       { "zheng", QString() },
-                      { "ygid", ygid },
+                      { "ygid", salesperson },
                       { "qq", QString() },
                       { "xiaofei", zero },
                       { "yufu", zero },
