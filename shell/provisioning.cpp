@@ -36,7 +36,8 @@ void provisionAccount(db::Connection &main, db::Connection &accounts, qint64 use
     // right, a template or its receipt settings keeps its own row instead of getting the default
     // again beside it.
     main.ExecuteSql(Sql("insert into hy_jldanwei(userid,danwei) select ?,d.danwei from yqb_chushi.jldanwei d"
-                        " where not exists(select 1 from hy_jldanwei a where a.danwei=d.danwei and a.userid=?)",
+                        " where not exists(select 1 from hy_jldanwei a where a.danwei=d.danwei and a.userid=?)"
+                        " on conflict (userid,danwei) do nothing",
                         {userid, userid}));
     main.ExecuteSql(Sql("insert into hy_dxmoban(userid,ming,neirong,luokuan,xt) select ?,d.ming,d.neirong,d.luokuan,d.xt"
                         " from yqb_chushi.dxmoban d"

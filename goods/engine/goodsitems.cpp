@@ -81,14 +81,16 @@ namespace {
         return {};
     }
 
+    // Written rather than looked up first: a unit that a reset of the units is deleting at this
+    // moment still looks present to a read, and would be gone after both commit. The account's
+    // unique index keeps it once.
     void addUnitIfNew(db::Connection &conn, qint64 userid, const QString &danwei)
     {
-        if (danwei.isEmpty()
-            || exists(conn,
-                      db::Sql("select jlid from hy_jldanwei where danwei=? and userid=?",
-                              { danwei, userid })))
+        if (danwei.isEmpty())
             return;
-        conn.Insert(QStringLiteral("hy_jldanwei"), { { "userid", userid }, { "danwei", danwei } });
+        conn.ExecuteSql(db::Sql("insert into hy_jldanwei (userid, danwei) values (?, ?) "
+                                "on conflict (userid, danwei) do nothing",
+                                { userid, danwei }));
     }
 
     void setStoreStock(db::Connection &conn, qint64 userid, qint64 spid, qint64 did, Decimal kucun)
@@ -232,8 +234,11 @@ QStringList resetUnits(db::Connection &conn, qint64 userid)
 {
     db::Transaction transaction(conn);
     conn.ExecuteSql(db::Sql("delete from hy_jldanwei where userid=?", { userid }));
+    // A goods saved meanwhile may have added one of them again. ("where true" tells the embedded
+    // back end where the select ends.)
     conn.ExecuteSql(db::Sql("insert into hy_jldanwei (userid, danwei) select ?, danwei "
-                            "from yqb_chushi.jldanwei order by jlid",
+                            "from yqb_chushi.jldanwei where true order by jlid "
+                            "on conflict (userid, danwei) do nothing",
                             { userid }));
     QStringList units = listUnits(conn, userid);
     transaction.commit();

@@ -85,8 +85,9 @@ inline members::MemberCardForm card(const QString &bianhao, const QString &type)
     return card;
 }
 
-// The records of every race, besides the account's own store and administrator. Returns the first
-// refusal, nothing when all is in place.
+// The records of every race, besides the account's own store and administrator; and the unit 个
+// taken out of the account's units, so that a reset and a goods saved with it both write it.
+// Returns the first refusal, nothing when all is in place.
 inline QString prepare(db::Connection &conn, qint64 userid)
 {
     using namespace tavelro::goods;
@@ -126,6 +127,7 @@ inline QString prepare(db::Connection &conn, qint64 userid)
         if (const GoodsResult r = addGoods(conn, userid, goods); !r.ok())
             return r.refusal;
     }
+    conn.ExecuteSql(db::Sql("delete from hy_jldanwei where danwei='个' and userid=?", { userid }));
     // The counters exist before the race, as on any account that has posted before.
     for (DocKind kind : { DocKind::Chongzhi, DocKind::Jinhuo }) {
         DocumentNumber doc(kind, QString::number(own.admin));
@@ -194,9 +196,11 @@ inline QString use(db::Connection &conn, qint64 userid, const QString &posting)
         employee.storeName = u"竞店"_s;
         return accounts::addEmployee(conn, userid, employee).refusal;
     }
-    GoodsForm goods; // goods in the category, with stock in the store, or edited
+    GoodsForm goods; // goods in the category, with the unit, with stock in the store, or edited
     goods.ming = posting == u"goods edited" ? u"竞货"_s : u"新货"_s;
     goods.leiid = posting == u"goods in category" ? r.freeCategory : r.usedCategory;
+    if (posting == u"goods with unit")
+        goods.danwei = u"个"_s;
     if (posting == u"goods in store" || posting == u"goods edited") {
         goods.jiru = true;
         goods.did = posting == u"goods in store" ? r.store : r.ownStore;
@@ -205,7 +209,8 @@ inline QString use(db::Connection &conn, qint64 userid, const QString &posting)
                                       : addGoods(conn, userid, goods).refusal;
 }
 
-// The delete of the record of kind `record`. Returns its refusal, nothing when it went through.
+// The delete of the record of kind `record`; for "unit", the reset of the units. Returns its
+// refusal, nothing when it went through.
 inline QString remove(db::Connection &conn, qint64 userid, const QString &record)
 {
     const Records r = records(conn, userid);
@@ -219,13 +224,16 @@ inline QString remove(db::Connection &conn, qint64 userid, const QString &record
         return accounts::deleteStore(conn, userid, r.store, r.ownStore);
     if (record == u"cardtype")
         return members::deleteCardType(conn, userid, r.freeType).refusal;
-    return goods::deleteCategory(conn, userid, r.freeCategory).refusal;
+    if (record == u"category")
+        return goods::deleteCategory(conn, userid, r.freeCategory).refusal;
+    goods::resetUnits(conn, userid);
+    return {};
 }
 
 // What no race may leave behind: rows that name a member, card type, employee, store, goods or
 // category that is gone (0 names none where a row may name none), stock whose total differs
-// from its stores or from its movements (the goods here start from 0). Of the rule tables, the
-// ones the races write.
+// from its stores or from its movements (the goods here start from 0), and a unit twice. Of the
+// rule tables, the ones the races write.
 inline qint64 damage(db::Connection &conn, qint64 userid)
 {
     return conn
@@ -268,8 +276,10 @@ inline qint64 damage(db::Connection &conn, qint64 userid)
             "   or a.kucun<>(select coalesce(sum(case when m.lei='进货' then m.shu else -m.shu "
             "end),0)"
             "       from hy_kucunmx m where m.spid=a.spid and m.userid=a.userid)))"
+            " + (select count(*)-count(distinct danwei) from hy_jldanwei where userid=?)"
             " as n",
-            { userid, userid, userid, userid, userid, userid, userid, userid, userid, userid }))
+            { userid, userid, userid, userid, userid, userid, userid, userid, userid, userid,
+              userid }))
         .integer(u"n");
 }
 

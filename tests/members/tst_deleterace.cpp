@@ -92,6 +92,8 @@ private slots:
             // A card whose salesperson is gone is issued without one.
             { "employee", "salesperson", QString(), kInUse },
             { "category", "goods in category", goods::kGoodsCategoryEmpty, goods::kCategoryInUse },
+            // The reset keeps no unit because goods use it: both go through, in either order.
+            { "unit", "goods with unit", QString(), QString() },
         };
         for (const Race &r : races) {
             for (bool postingFirst : { true, false }) {
