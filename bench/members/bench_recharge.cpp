@@ -112,6 +112,10 @@ private:
         m_member = m_raw.prepared(
             u"select bianhao,ming,dianhua,lid,zuofei,yufu,daoqi from hy_hy where hyid=? and userid=?"_s
             + lock);
+        const QString use = pg ? u" for key share"_s : QString();
+        m_operator
+            = m_raw.prepared(u"select ygid from hy_yuangong where ygid=? and userid=?"_s + use);
+        m_store = m_raw.prepared(u"select did from hy_dian where did=? and userid=?"_s + use);
         m_type = m_raw.prepared(u"select * from hy_hylei where lid=? and userid=?"_s);
         m_minimum = m_raw.prepared(
             u"select zuidi from hy_hychongzhi where lid=? and userid=? order by czid desc"_s);
@@ -147,6 +151,13 @@ private:
         const qint64 before = m_member.value(5).toLongLong();
         const qint64 lid = m_member.value(3).toLongLong();
         m_member.finish();
+        for (auto [held, key] : { std::pair { &m_operator, m_service.adminYgid },
+                                  std::pair { &m_store, m_service.did } }) {
+            m_raw.exec(*held, { key, m_userid });
+            if (!held->next())
+                qFatal("raw operator or store missing");
+            held->finish();
+        }
         m_raw.exec(m_type, { lid, m_userid });
         m_type.next();
         m_type.finish();
@@ -236,8 +247,8 @@ private:
     DocumentNumber m_doc { DocKind::Chongzhi, QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
     QString m_begin;
-    QSqlQuery m_member, m_type, m_minimum, m_counter, m_used, m_journal, m_update, m_option,
-        m_switch, m_stock, m_template, m_signature, m_time, m_queue, m_advance;
+    QSqlQuery m_member, m_operator, m_store, m_type, m_minimum, m_counter, m_used, m_journal,
+        m_update, m_option, m_switch, m_stock, m_template, m_signature, m_time, m_queue, m_advance;
 };
 
 } // namespace

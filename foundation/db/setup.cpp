@@ -399,9 +399,14 @@ void insertInitialData(Session &s)
                {QStringLiteral("青禾坊云签本"), ProgramVersion}));
 }
 
-// New tables and indexes of the main database; what is there already stays as it is.
+// New tables and indexes of the main database; what is there already stays as it is. Every step
+// that calls this creates the indexes of today's model, so the rows of an index that became
+// unique are made unique first: an account's units once each, the first of a repeated one kept
+// (version 6).
 void createMissingTables(Session &s)
 {
+    s.plain(QStringLiteral("delete from yqb.hy_jldanwei where jlid not in"
+                           " (select min(jlid) from yqb.hy_jldanwei group by userid,danwei)"));
     for (const QString &statement : createStatements(Database::Yqb, s.backend()))
         s.plain(statement);
 }
@@ -420,6 +425,11 @@ const std::vector<Migration> &migrations()
         {4, createMissingTables},
         // The goods list reads an account's goods in key order from the first page on.
         {5, createMissingTables},
+        // An account's units once each; the unique index stands in for the plain one.
+        {6, [](Session &s) {
+             createMissingTables(s);
+             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_jldanwei_1"));
+         }},
     };
     return list;
 }

@@ -218,6 +218,16 @@ Sql Sql::forUpdate()
     }));
 }
 
+Sql Sql::forUse()
+{
+    // Key share: an update of the row's other columns (a balance, a remark) does not wait for it;
+    // a delete, or a change of its key or a unique name, does.
+    TAVELRO_NODE(([](Backend be, Rendered &out) {
+        if (be == Backend::Postgres)
+            text(out, u" for key share");
+    }));
+}
+
 #undef TAVELRO_NODE
 
 Sql::Rendered Sql::render(Backend backend) const

@@ -1,6 +1,7 @@
 #include "stockposting.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/figures.h"
 
@@ -117,8 +118,10 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumb
     for (const OrderLine &line : request.lines) {
         if (line.spid == 0)
             continue;
-        const db::Recordset goods = conn.GetRecordset(db::Sql(
-            "select jiru from hy_shangpin where spid=? and userid=?", { line.spid, userid }));
+        // Held against its deletion until the commit, as is the store below.
+        const db::Recordset goods = conn.GetRecordset(
+            db::Sql("select jiru from hy_shangpin where spid=? and userid=?", { line.spid, userid })
+            + db::Sql::forUse());
         if (goods.isEmpty())
             return refuse(lineError(line, u"不存在或已被删除!"_s));
         if (!goods.flag(u"jiru"))
@@ -135,10 +138,9 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumb
     }
     if (movements.isEmpty())
         return refuse(kNoGoodsLines);
-    if (!accountRowExists(
-            conn,
-            db::Sql("select did from hy_dian where did=? and userid=?", { request.did, userid })))
+    if (!db::lockForUse(conn, "hy_dian", "did", request.did, userid))
         return refuse(kNoStore);
+    // The employee is only looked up: a movement keeps its employee when that is deleted later.
     if (!accountRowExists(conn,
                           db::Sql("select ygid from hy_yuangong where ygid=? and userid=?",
                                   { request.ygid, userid })))

@@ -91,10 +91,12 @@ struct StockMovement
 };
 
 // Inside the caller's transaction (throws DbError outside one): one hy_kucunmx row per movement
-// and both stocks changed by its quantity in the kind's direction. A movement whose quantity is
-// not above 0, whose price or amount is below 0, or whose figure lies beyond its field's rule is
-// refused before anything is written: the refusal ("数量不能为负数!") comes back, and the caller
-// leaves its transaction uncommitted.
+// and both stocks changed by its quantity in the kind's direction. The caller has read the goods
+// and the store inside that transaction with db::Sql::forUse() (or db::lockForUse()), so that
+// neither can be deleted under the movements. A movement whose quantity is not above 0, whose
+// price or amount is below 0, or whose figure lies beyond its field's rule is refused before
+// anything is written: the refusal ("数量不能为负数!") comes back, and the caller leaves its
+// transaction uncommitted.
 [[nodiscard]] std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
                                                    DocKind kind, const QString &bianhao, qint64 did,
                                                    qint64 ygid, const QString &beizhu,

@@ -3,6 +3,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/figures.h"
 
@@ -106,13 +107,12 @@ namespace {
     }
 
     // Counted goods are kept by id; one that is no goods of the account (deleted since it was
-    // chosen) would count nothing at the desk.
+    // chosen) would count nothing at the desk. Each is held against its deletion until the save
+    // commits.
     bool allGoodsOfAccount(db::Connection &conn, qint64 userid, const QList<qint64> &spids)
     {
         for (qint64 spid : spids) {
-            if (conn.GetRecordset(db::Sql("select spid from hy_shangpin where spid=? and userid=?",
-                                          { spid, userid }))
-                    .isEmpty())
+            if (!db::lockForUse(conn, "hy_shangpin", "spid", spid, userid))
                 return false;
         }
         return true;
@@ -359,9 +359,8 @@ CardTypeResult editCardType(db::Connection &conn, qint64 userid, qint64 lid,
     if (CardTypeResult checked = checkForm(form, values); !checked.ok())
         return checked;
     db::Transaction transaction(conn);
-    if (conn.GetRecordset(
-                db::Sql("select lid from hy_hylei where lid=? and userid=?", { lid, userid }))
-            .isEmpty())
+    // Held until the commit: a delete of the type waits, rather than leave its rules behind.
+    if (!db::lockForChange(conn, "hy_hylei", "lid", lid, userid))
         return refused(kCardTypeMissing, CardTypeField::None);
     if (nameTaken(conn, userid, form.ming.trimmed(), lid))
         return refused(kCardTypeSameAsOther, CardTypeField::Name);
@@ -393,6 +392,7 @@ QStringList goodsNames(db::Connection &conn, qint64 userid, const QList<qint64> 
 CardTypeResult deleteCardType(db::Connection &conn, qint64 userid, qint64 lid)
 {
     db::Transaction transaction(conn);
+    db::lockForChange(conn, "hy_hylei", "lid", lid, userid);
     if (!conn.GetRecordset(
                  db::Sql("select hyid from hy_hy where lid=? and userid=?", { lid, userid }))
              .isEmpty())

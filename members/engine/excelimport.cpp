@@ -1,4 +1,5 @@
 #include "excelimport.h"
+#include "membercards.h"
 #include "takenmembers.h"
 #include "topics.h"
 
@@ -44,8 +45,11 @@ namespace {
 
 qint64 importCardType(db::Connection &conn, qint64 userid)
 {
-    const db::Recordset rs = conn.GetRecordset(db::Sql(
-        "select lid from hy_hylei where ming=? and userid=?", { kImportCardType, userid }));
+    // Held against its deletion until the import commits.
+    const db::Recordset rs
+        = conn.GetRecordset(db::Sql("select lid from hy_hylei where ming=? and userid=?",
+                                    { kImportCardType, userid })
+                            + db::Sql::forUse());
     if (!rs.isEmpty())
         return rs.integer(u"lid");
     const qint64 lid = conn.Insert(u"hy_hylei"_s,
@@ -108,6 +112,7 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
     ExcelImportResult result;
     db::Transaction transaction(conn);
     const qint64 lid = importCardType(conn, userid);
+    const qint64 salesperson = salespersonForUse(conn, userid, ygid);
 
     TakenMembers taken(conn, userid);
 
@@ -157,7 +162,7 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
                       { "nong", 0 },
                       { "chusheng", QDate(1990, 1, 1) },
                       { "zheng", QString() },
-                      { "ygid", ygid },
+                      { "ygid", salesperson },
                       { "qq", QString() },
                       { "xiaofei", zero },
                       { "yufu", zero },

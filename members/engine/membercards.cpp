@@ -4,6 +4,7 @@
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/figures.h"
 #include "foundation/util/gbk.h"
@@ -100,13 +101,32 @@ namespace {
         return {};
     }
 
+    // The salesperson the card will name, held against its deletion until the commit; none (0)
+    // for a name no employee has (any more).
     qint64 salespersonId(db::Connection &conn, qint64 userid, const QString &name)
     {
         if (name.isEmpty())
             return 0;
         const db::Recordset rs = conn.GetRecordset(
-            db::Sql("select ygid from hy_yuangong where ming=? and userid=?", { name, userid }));
+            db::Sql("select ygid from hy_yuangong where ming=? and userid=?", { name, userid })
+            + db::Sql::forUse());
         return rs.isEmpty() ? 0 : rs.integer(u"ygid");
+    }
+
+    std::optional<CardType> typeNamed(db::Connection &conn, qint64 userid, const QString &name,
+                                      const db::Sql &lock)
+    {
+        const db::Recordset rs = conn.GetRecordset(
+            db::Sql("select lid from hy_hylei where ming=? and userid=?", { name, userid }) + lock);
+        if (rs.isEmpty())
+            return std::nullopt;
+        return loadCardType(conn, userid, rs.integer(u"lid"));
+    }
+
+    // The type a card is issued with or moved to, held against its deletion until the commit.
+    std::optional<CardType> typeForUse(db::Connection &conn, qint64 userid, const QString &name)
+    {
+        return typeNamed(conn, userid, name, db::Sql::forUse());
     }
 
     QStringList names(db::Connection &conn, const db::Sql &sql)
@@ -181,11 +201,12 @@ QString salespersonName(db::Connection &conn, qint64 userid, qint64 ygid)
 
 std::optional<CardType> cardTypeNamed(db::Connection &conn, qint64 userid, const QString &name)
 {
-    const db::Recordset rs = conn.GetRecordset(
-        db::Sql("select lid from hy_hylei where ming=? and userid=?", { name, userid }));
-    if (rs.isEmpty())
-        return std::nullopt;
-    return loadCardType(conn, userid, rs.integer(u"lid"));
+    return typeNamed(conn, userid, name, {});
+}
+
+qint64 salespersonForUse(db::Connection &conn, qint64 userid, qint64 ygid)
+{
+    return ygid != 0 && db::lockForUse(conn, "hy_yuangong", "ygid", ygid, userid) ? ygid : 0;
 }
 
 MemberCardResult checkMemberCardForm(const MemberCardForm &form)
@@ -214,7 +235,7 @@ MemberCardResult addMemberCard(db::Connection &conn, qint64 userid, const Member
         db::Transaction transaction(conn);
         if (cardOrPhoneTaken(conn, userid, form, 0))
             return refused(kCardOrPhoneExists, MemberCardField::CardNumber);
-        const std::optional<CardType> type = cardTypeNamed(conn, userid, form.typeName);
+        const std::optional<CardType> type = typeForUse(conn, userid, form.typeName);
         if (!type)
             return refused(kNoCardType, MemberCardField::Type);
         const bool oldMember = backEntry(conn, userid);
@@ -263,7 +284,7 @@ MemberCardResult editMemberCard(db::Connection &conn, qint64 userid, qint64 hyid
         if (cardOrPhoneTaken(conn, userid, form, hyid))
             return refused(kCardOrPhoneOfAnother, MemberCardField::CardNumber);
         const std::optional<CardType> from = loadCardType(conn, userid, card.integer(u"lid"));
-        const std::optional<CardType> to = cardTypeNamed(conn, userid, form.typeName);
+        const std::optional<CardType> to = typeForUse(conn, userid, form.typeName);
         if (!to)
             return refused(kNoCardType, MemberCardField::Type);
         if (from && !canMoveCard(*from, *to))

@@ -1,6 +1,7 @@
 #include "oldimport.h"
 
 #include "excelimport.h"
+#include "membercards.h"
 #include "takenmembers.h"
 #include "topics.h"
 
@@ -126,6 +127,7 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
     db::Transaction transaction(conn);
     TakenMembers taken(conn, userid, TakenMembers::Blanks::Trimmed);
 
+    const qint64 salesperson = salespersonForUse(conn, userid, op.ygid);
     QHash<QString, qint64> categories;
     qint64 importType = 0;
     bool categoryAdded = false;
@@ -147,8 +149,10 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
         } else if (category != categories.end()) {
             lid = *category;
         } else {
+            // Held against its deletion until the import commits.
             const db::Recordset found = conn.GetRecordset(
-                db::Sql("select lid from hy_hylei where ming=? and userid=?", { lei, userid }));
+                db::Sql("select lid from hy_hylei where ming=? and userid=?", { lei, userid })
+                + db::Sql::forUse());
             lid = found.isEmpty() ? 0 : found.integer(u"lid");
             if (!lid) {
                 lid = conn.Insert(u"hy_hylei"_s,
@@ -175,7 +179,7 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
                       { "nong", flag(rows, u"nong"_s) },
                       { "chusheng", date(rows, u"chusheng"_s) },
                       { "zheng", text(rows, u"zheng"_s) },
-                      { "ygid", op.ygid },
+                      { "ygid", salesperson },
                       { "qq", text(rows, u"qq"_s) },
                       { "jifen", QVariant::fromValue(figure(rows, u"jifen"_s)) },
                       { "xiaofei", QVariant::fromValue(figure(rows, u"xiaofei"_s)) },

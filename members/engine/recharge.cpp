@@ -39,6 +39,9 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
         return refuse(kNoMember);
     if (member.flag(u"zuofei"))
         return refuse(kCardVoid);
+    if (const std::optional<QString> gone
+        = holdJournalNames(conn, userid, request.ygid, request.did))
+        return refuse(*gone);
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type || !type->chongzhi)
         return refuse(kRechargeNotStoredValue);

@@ -44,6 +44,9 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
         return refuse(kNoMember, RenewalField::Card);
     if (member.flag(u"zuofei"))
         return refuse(kRenewalCardVoid, RenewalField::None);
+    if (const std::optional<QString> gone
+        = holdJournalNames(conn, userid, request.ygid, request.did))
+        return refuse(*gone, RenewalField::None);
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type)
         return refuse(kRenewalNotCounted, RenewalField::None);

@@ -12,6 +12,12 @@
 //                                                    COUNT goods orders of KIND (JH purchase,
 //                                                    TH return) in the store, each of two lines:
 //                                                    1 of SPID1, then 0.5 of SPID2
+//   postingworker race DATAROOT DATABASE USERID SIDE NAME
+//                                                    one side of a delete racing a posting
+//                                                    (deleterace.h): SIDE "use" runs the posting
+//                                                    NAME, "delete" deletes the record of kind
+//                                                    NAME; prints "ready" once connected, then
+//                                                    "ok" or "refused: " and the refusal
 //
 // Without SECONDS it runs until it is killed.
 
@@ -25,6 +31,7 @@
 #include "members/engine/journal.h"
 #include "members/engine/notices.h"
 #include "members/engine/recharge.h"
+#include "tests/members/deleterace.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -81,7 +88,8 @@ int main(int argc, char *argv[])
     if (args.size() < 4)
         return 2;
     platform::setDataRootOverride(args.at(2));
-    const bool ownDatabase = args.at(1) == u"recharge" || args.at(1) == u"order";
+    const bool ownDatabase
+        = args.at(1) == u"recharge" || args.at(1) == u"order" || args.at(1) == u"race";
     platform::setDatabaseOverride(ownDatabase ? args.at(3) : QString());
 
     if (args.at(1) == u"signup") {
@@ -157,6 +165,24 @@ int main(int argc, char *argv[])
                     throw db::DbError(*r.refusal);
                 doc.next(conn, userid, true);
             });
+    }
+    if (args.at(1) == u"race" && args.size() >= 7) {
+        db::CAdoConn conn;
+        const qint64 userid = args.at(4).toLongLong();
+        QTextStream out(stdout);
+        try {
+            conn.GetRecordset(db::Sql("select 1 as n"));
+            out << "ready\n";
+            out.flush();
+            const QString refusal = args.at(5) == u"use"
+                ? test::race::use(conn, userid, args.at(6))
+                : test::race::remove(conn, userid, args.at(6));
+            out << (refusal.isEmpty() ? u"ok"_s : u"refused: "_s + refusal) << '\n';
+        } catch (const db::DbError &e) {
+            out << "error: " << e.description() << '\n';
+            return 1;
+        }
+        return 0;
     }
     return 2;
 }

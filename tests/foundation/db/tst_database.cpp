@@ -182,19 +182,31 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
-        // journal's record of what a recharge changed, its old rows reading NULL, and the members'
-        // and the goods' indexes in key order.
+        // journal's record of what a recharge changed, its old rows reading NULL, the members'
+        // and the goods' indexes in key order, and an account's units once each (the first of a
+        // repeated one kept, the other account's alike left alone).
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
         const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
             ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3')")
             : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3')");
         QCOMPARE(countOf(c, keyOrderIndexes), 2);
-        for (const char *drop : { "alter table yonghu.yonghu drop column bangding",
-                                  "alter table hy_caiwumx drop column jiudaoqi",
-                                  "alter table hy_caiwumx drop column yufuzeng",
-                                  "drop index ix_hy_hy_5",
-                                  "drop index ix_hy_shangpin_3" })
-            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(drop))));
+        for (const char *downgrade : { "alter table yonghu.yonghu drop column bangding",
+                                       "alter table hy_caiwumx drop column jiudaoqi",
+                                       "alter table hy_caiwumx drop column yufuzeng",
+                                       "drop index ix_hy_hy_5",
+                                       "drop index ix_hy_shangpin_3",
+                                       "drop index ux_hy_jldanwei_1",
+                                       "create index ix_hy_jldanwei_1 on hy_jldanwei (userid,danwei)" })
+            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
+        const qint64 other = service.userid + 1;
+        const auto addUnit = [&](qint64 userid) {
+            return c.Insert(QStringLiteral("hy_jldanwei"), { { "userid", userid }, { "danwei", QStringLiteral("桶") } });
+        };
+        const qint64 firstUnit = addUnit(service.userid);
+        addUnit(service.userid);
+        addUnit(other);
+        const Sql units("select count(*) as n, min(jlid) as first from hy_jldanwei where danwei='桶' and userid=?", { service.userid });
+        QCOMPARE(countOf(c, units), 2);
         c.ExecuteSql(Sql("update schema_version set version=1"));
         c.close();
         QVERIFY(fails([&] { c.GetRecordset(Sql("select bangding from yonghu.yonghu")); }));
@@ -206,6 +218,10 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null", { oldRow })), 1);
         QCOMPARE(countOf(c, keyOrderIndexes), 2);
+        QCOMPARE(countOf(c, units), 1);
+        QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_jldanwei where danwei='桶' and userid=?", { other })), 1);
+        QVERIFY(fails([&] { addUnit(service.userid); }));
 
         // Each class reaches its own database by unqualified names.
         CAdoConnChushi chushi;
