@@ -12,7 +12,7 @@ class CAboutDlg : public QDialog
 public:
     explicit CAboutDlg(QWidget *parent = nullptr);
 
-    // The maker's web site: the setting "MakerUrl", else the service's web server.
+    // The maker's web site: the setting "MakerUrl", else the maker's published address.
     static QUrl makerUrl();
 
     QLabel *m_stcLink = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // The program's application object. Every window action runs inside ui::guarded(), but one
-// forgotten there must not end the program with an operator's work open: a database error or an
-// amount out of range that escapes an event handler is shown here instead, and the event loop
-// goes on.
+// forgotten there must not end the program with an operator's work open: whatever escapes an
+// event handler or a slot (a database error, an amount out of range, memory exhausted, a standard
+// library error) is shown here instead, and the event loop goes on.
 
 #include <QApplication>
 

@@ -83,7 +83,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     : CMainFrameBase(parent)
 {
     m_nAppLook = platform::setting(LookKey, DefaultLook).toUInt();
-    setWindowTitle(QStringLiteral("青禾坊会员云签本2.0"));
+    setWindowTitle(platform::ProgramTitle);
 
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
@@ -229,7 +229,10 @@ tavelro::Session &CMainFrame::session()
 CChildFrame *CMainFrame::openChildView(QWidget *view)
 {
     auto *frame = new CChildFrame;
-    frame->setWindowTitle(QStringLiteral("tavelro"));
+    // A view that asks something before it fills (the movement view's period) is already known
+    // by its own name while it asks.
+    frame->setWindowTitle(view->windowTitle().isEmpty() ? platform::ProgramTitle
+                                                        : view->windowTitle());
     frame->setWidget(view);
     m_mdiArea->addSubWindow(frame);
     // The area gives its children a system menu; ours have none.

@@ -36,7 +36,8 @@ public:
     // The menu's action of a command (also on the tool bar), or null.
     QAction *commandAction(QStringView caption) const;
 
-    // Shows a view in a new maximised child window titled "tavelro" until the view titles it.
+    // Shows a view in a new maximised child window, titled as the view is (the program's title for
+    // a view without one) until the view titles it.
     // A command never reuses an open window: each call opens one more.
     CChildFrame *openChildView(QWidget *view);
     // One more home page window (the start-up's, and Ctrl+N).

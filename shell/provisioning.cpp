@@ -15,8 +15,10 @@ void addBuiltinAdministrator(db::Connection &main, db::Connection &accountsDb, q
 {
     db::Recordset account = accountsDb.GetRecordset(Sql("select dianhua from yonghu where yhid=?", {userid}));
     const QString phone = account.atEnd() ? QString() : account.text(u"dianhua");
-    db::Recordset stores = main.GetRecordset(Sql("select did from hy_dian where userid=? order by did", {userid}));
-    // At the first start the store comes after the operator; the store dialog fills it in then.
+    // Held against their deletion until the administrator is in. At the first start the store
+    // comes after the operator; the store dialog fills it in then.
+    db::Recordset stores = main.GetRecordset(Sql("select did from hy_dian where userid=? order by did", {userid})
+                                             + Sql::forUse());
     const qint64 did = stores.atEnd() ? 0 : stores.integer(u"did");
     accounts::addBuiltinAdmin(main, userid, phone, did);
 }
@@ -34,7 +36,8 @@ void provisionAccount(db::Connection &main, db::Connection &accounts, qint64 use
     // right, a template or its receipt settings keeps its own row instead of getting the default
     // again beside it.
     main.ExecuteSql(Sql("insert into hy_jldanwei(userid,danwei) select ?,d.danwei from yqb_chushi.jldanwei d"
-                        " where not exists(select 1 from hy_jldanwei a where a.danwei=d.danwei and a.userid=?)",
+                        " where not exists(select 1 from hy_jldanwei a where a.danwei=d.danwei and a.userid=?)"
+                        " on conflict (userid,danwei) do nothing",
                         {userid, userid}));
     main.ExecuteSql(Sql("insert into hy_dxmoban(userid,ming,neirong,luokuan,xt) select ?,d.ming,d.neirong,d.luokuan,d.xt"
                         " from yqb_chushi.dxmoban d"

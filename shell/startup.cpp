@@ -52,11 +52,33 @@ void prepareDataFolder()
         platform::openUrl(QUrl::fromLocalFile(video));
 }
 
+std::unique_ptr<QLockFile> instanceLock()
+{
+    auto lock = std::make_unique<QLockFile>(platform::dataPath(QStringLiteral("QHF_YQB_Data/tavelro   mutex .lock")));
+    // Only a lock whose program is gone is stale, however old it is.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+// Takes the single-instance lock when no running program holds it, before anything is written.
+// True when the program before left its lock behind: it did not end cleanly, or it found the data
+// file damaged. (A running program is refused later, in the start's usual place.)
+bool takeFreeInstanceLock(std::unique_ptr<QLockFile> &lock)
+{
+    std::unique_ptr<QLockFile> candidate = instanceLock();
+    const bool leftBehind = QFileInfo::exists(candidate->fileName());
+    if (!candidate->tryLock(0))
+        return false;
+    lock = std::move(candidate);
+    return leftBehind;
+}
+
 // One running program per data folder: a second start is refused while the first holds the lock.
 bool claimSingleInstance(std::unique_ptr<QLockFile> &lock)
 {
-    lock = std::make_unique<QLockFile>(platform::dataPath(QStringLiteral("QHF_YQB_Data/tavelro   mutex .lock")));
-    lock->setStaleLockTime(0);
+    if (lock)
+        return true;
+    lock = instanceLock();
     if (lock->tryLock(0))
         return true;
     const bool held = lock->error() == QLockFile::LockFailedError;
@@ -111,11 +133,14 @@ bool CTavelroApp::InitInstance()
     prepareDataFolder();
 
     const db::DbConfig config = db::DbConfig::current();
+    const bool uncleanEnd = takeFreeInstanceLock(m_instanceLock);
     try {
         // The embedded back end makes its files, schema and initial data on first use; a service
         // database is set up by its administrator with tavelro-dbsetup.
-        if (config.backend == db::Backend::Sqlite)
-            db::ensureDatabase(config);
+        if (config.backend == db::Backend::Sqlite) {
+            m_dataFile = config.embeddedFile();
+            db::ensureDatabase(config, uncleanEnd ? db::FileCheck::Quick : db::FileCheck::None);
+        }
 
         connYonghu().Connect();
         if (!m_bConnected)
@@ -199,7 +224,7 @@ int CTavelroApp::ExitInstance(int code)
     if (m_pMainWnd)
         delete m_pMainWnd.data();
     m_session.closeConnections();
-    m_instanceLock.reset();
+    releaseInstanceLock();
     return code;
 }
 

@@ -1,6 +1,8 @@
 #include "tavelroapp.h"
 #include "mainframebase.h"
 
+#include "foundation/db/damage.h"
+
 #include <QLockFile>
 
 CTavelroApp theApp;
@@ -48,7 +50,22 @@ CTavelroApp::CTavelroApp()
 {
 }
 
-CTavelroApp::~CTavelroApp() = default;
+// The process may end through exit() from anywhere (a refused start, a cancelled login): the lock
+// is decided here then.
+CTavelroApp::~CTavelroApp()
+{
+    releaseInstanceLock();
+}
+
+void CTavelroApp::releaseInstanceLock()
+{
+    // A data file found damaged keeps the lock file behind (its object goes without unlocking),
+    // so the next start reads the whole file through before it writes, as after an unclean end,
+    // and refuses it while it is damaged.
+    if (m_instanceLock && tavelro::db::isDamaged(m_dataFile))
+        (void)m_instanceLock.release();
+    m_instanceLock.reset();
+}
 
 void CTavelroApp::Reset()
 {
@@ -64,6 +81,7 @@ void CTavelroApp::Reset()
     m_pMainWnd.clear();
     m_pChildFrame.clear();
     m_instanceLock.reset();
+    m_dataFile.clear();
 }
 
 void CTavelroApp::ShowOperatorStatus()

@@ -121,6 +121,12 @@ public:
 
     // Held while the program runs, so a second start on this data folder is refused.
     std::unique_ptr<QLockFile> m_instanceLock;
+    // The embedded back end's file of this run (empty on the service back end).
+    QString m_dataFile;
+
+private:
+    // Lets go of the lock at the program's end; a data file found damaged keeps it behind.
+    void releaseInstanceLock();
 };
 
 extern CTavelroApp theApp;

@@ -6,6 +6,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/md5.h"
 
@@ -19,8 +20,6 @@ namespace {
     const QString kDuplicate = QStringLiteral("员工工号或姓名不能重复!");
     const QString kNumberTaken = QStringLiteral("修改的员工编号不能与另一个重复!");
     const QString kLastAdmin = QStringLiteral("系统至少要保留一个系统管理员");
-    const QString kMissing = QStringLiteral("该员工不存在!");
-    const QString kNoStore = QStringLiteral("门店不存在");
     const QString kReferenced = QStringLiteral("无法完成删除,至少有一条信息与其关联!");
 
     bool found(db::Connection &conn, const Sql &query)
@@ -33,10 +32,12 @@ namespace {
         return Sql::identifier(tableOn(conn, Database::Yonghu, "yonghu"));
     }
 
-    std::optional<qint64> storeId(db::Connection &conn, qint64 userid, const QString &name)
+    // The store the employee is saved in, held against its deletion until the save commits.
+    std::optional<qint64> storeForUse(db::Connection &conn, qint64 userid, const QString &name)
     {
-        const db::Recordset rs = conn.GetRecordset(Sql(
-            "select did from hy_dian where ming=? and userid=? order by did", { name, userid }));
+        const db::Recordset rs = conn.GetRecordset(
+            Sql("select did from hy_dian where ming=? and userid=? order by did", { name, userid })
+            + Sql::forUse());
         if (rs.isEmpty())
             return std::nullopt;
         return rs.integer(u"did");
@@ -124,10 +125,11 @@ EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFi
         return { 0, refusal };
     if (numberOrNameTaken(conn, userid, fields, 0))
         return { 0, kDuplicate };
-    const std::optional<qint64> did = storeId(conn, userid, fields.storeName);
-    if (!did)
-        return { 0, kNoStore };
     return writeUnique(conn, userid, fields, 0, [&]() -> EmployeeResult {
+        db::Transaction transaction(conn);
+        const std::optional<qint64> did = storeForUse(conn, userid, fields.storeName);
+        if (!did)
+            return { 0, kStoreMissing };
         const qint64 ygid = conn.Insert(QStringLiteral("hy_yuangong"),
                                         { { "userid", userid },
                                           { "bianhao", fields.bianhao },
@@ -140,6 +142,7 @@ EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFi
                                           { "jibie", fields.admin ? AdminLevel : OrdinaryLevel },
                                           { "bangding", 0 } });
         conn.announce(topics::Employees);
+        transaction.commit();
         return { ygid, {} };
     });
 }
@@ -161,15 +164,18 @@ EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
     if (numberOrNameTaken(conn, userid, fields, ygid))
         return { 0, kDuplicate };
     if (!findEmployee(conn, userid, ygid))
-        return { 0, kMissing };
-    const std::optional<qint64> did = storeId(conn, userid, fields.storeName);
-    if (!did)
-        return { 0, kNoStore };
+        return { 0, kEmployeeMissing };
 
     return writeUnique(conn, userid, fields, ygid, [&]() -> EmployeeResult {
         db::Transaction transaction(conn);
         if (!fields.admin && lastAdmin(conn, userid, ygid))
             return { 0, kLastAdmin };
+        // Held until the commit: a delete of the employee waits, and so does one of the store.
+        if (!db::lockForChange(conn, "hy_yuangong", "ygid", ygid, userid))
+            return { 0, kEmployeeMissing };
+        const std::optional<qint64> did = storeForUse(conn, userid, fields.storeName);
+        if (!did)
+            return { 0, kStoreMissing };
         Sql update("update hy_yuangong set bianhao=?,pinyin=?,ming=?,tel=?,dizhi=?,did=?,jibie=?",
                    { fields.bianhao, fields.pinyin, fields.ming, fields.tel, fields.dizhi, *did,
                      fields.admin ? AdminLevel : OrdinaryLevel });
@@ -189,12 +195,16 @@ EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
 QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
 {
     db::Transaction transaction(conn);
+    // The administrators' rows first, in their order, as a demotion takes them; the employee's
+    // own row after them, so that no two changes of employees wait for each other in a circle.
+    const bool last = lastAdmin(conn, userid, ygid);
+    db::lockForChange(conn, "hy_yuangong", "ygid", ygid, userid);
     if (found(conn,
               Sql("select cwmxid from hy_caiwumx where ygid=? and userid=?", { ygid, userid }))
         || found(conn, Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid })))
         return kReferenced;
     // Without an administrator nobody could set rights or make another one.
-    if (lastAdmin(conn, userid, ygid))
+    if (last)
         return kLastAdmin;
     conn.ExecuteSql(Sql("delete from hy_yuangong where ygid=? and userid=?", { ygid, userid }));
     conn.announce(topics::Employees);

@@ -14,6 +14,8 @@ namespace tavelro::accounts {
 
 inline const QString AdminLevel = QStringLiteral("系统管理员");
 inline const QString OrdinaryLevel = QStringLiteral("一般用户");
+// An employee who is not there (any more).
+inline const QString kEmployeeMissing = QStringLiteral("该员工不存在!");
 
 // What the dialog saves.
 struct EmployeeFields

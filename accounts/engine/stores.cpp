@@ -3,6 +3,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/gbk.h"
 
@@ -14,7 +15,6 @@ namespace {
 
     const QString kExists = QStringLiteral("该门店已存在!");
     const QString kSameAsOther = QStringLiteral("修改的门店名称不能与另一个同名!");
-    const QString kMissing = QStringLiteral("门店不存在");
     const QString kReferenced = QStringLiteral("无法完成删除,至少有一条信息与其关联!");
 
     Store storeOf(const db::Recordset &rs)
@@ -153,7 +153,7 @@ StoreResult editStore(db::Connection &conn, qint64 userid, qint64 did, const Sto
             db::Sql("update hy_dian set ming=?,dianhua=?,dizhi=? where did=? and userid=?",
                     { fields.ming, fields.dianhua, fields.dizhi, did, userid }));
         if (changed == 0)
-            return { 0, kMissing };
+            return { 0, kStoreMissing };
         conn.announce(topics::Stores);
         return { did, {} };
     });
@@ -162,6 +162,7 @@ StoreResult editStore(db::Connection &conn, qint64 userid, qint64 did, const Sto
 QString deleteStore(db::Connection &conn, qint64 userid, qint64 did, qint64 ownDid)
 {
     db::Transaction transaction(conn);
+    db::lockForChange(conn, "hy_dian", "did", did, userid);
     if (found(conn,
               db::Sql("select did from hy_caiwumx where did=? and userid=?", { did, userid })))
         return kReferenced;

@@ -13,6 +13,9 @@ class Connection;
 
 namespace tavelro::accounts {
 
+// A store that is not there (any more).
+inline const QString kStoreMissing = QStringLiteral("门店不存在");
+
 struct StoreFields
 {
     QString ming; // name, unique within the account; saved without blanks around it

@@ -102,8 +102,10 @@ private:
     {
         const bool pg = m_service.backend() == db::Backend::Postgres;
         const QString lock = pg ? u" for update"_s : QString();
-        m_goodsRow = m_raw.prepared(u"select jiru from hy_shangpin where spid=? and userid=?"_s);
-        m_store = m_raw.prepared(u"select did from hy_dian where did=? and userid=?"_s);
+        const QString use = pg ? u" for key share"_s : QString();
+        m_goodsRow
+            = m_raw.prepared(u"select jiru from hy_shangpin where spid=? and userid=?"_s + use);
+        m_store = m_raw.prepared(u"select did from hy_dian where did=? and userid=?"_s + use);
         m_employee = m_raw.prepared(u"select ygid from hy_yuangong where ygid=? and userid=?"_s);
         m_createCounter
             = m_raw.prepared(u"insert into hy_bianhao (userid, lei, bianhao) values (?, ?, 1)"

@@ -1,9 +1,9 @@
 // One recharge posting as the recharge dialog makes it (postRecharge: the member locked and read,
-// the card type and its minimum, the number claimed and checked against the journal and the
-// counter moved past it, the journal row, the relative balance update, then under a savepoint
-// the notice built from the account's switch, stock, template and signature and queued, the
-// commit; then the next number read for the next document) against the same statements written
-// with prepared QSqlQuerys, on each back end. Each posting is timed alone; the sides alternate
+// the operator and the store held, the card type and its minimum, the number claimed and checked
+// against the journal and the counter moved past it, the journal row, the relative balance
+// update, then under a savepoint the notice built from the account's switch, stock, template and
+// signature and queued, the commit; then the next number read for the next document) against the
+// same statements written with prepared QSqlQuerys, on each back end. Each posting is timed alone; the sides alternate
 // which goes first. Prints the medians and the ratio layer / raw of the medians and the median of
 // the per-pair ratios.
 //
@@ -113,6 +113,10 @@ private:
         m_member = m_raw.prepared(
             u"select bianhao,ming,dianhua,lid,zuofei,yufu,daoqi from hy_hy where hyid=? and userid=?"_s
             + lock);
+        const QString use = pg ? u" for key share"_s : QString();
+        m_operator
+            = m_raw.prepared(u"select ygid from hy_yuangong where ygid=? and userid=?"_s + use);
+        m_store = m_raw.prepared(u"select did from hy_dian where did=? and userid=?"_s + use);
         m_type = m_raw.prepared(u"select * from hy_hylei where lid=? and userid=?"_s);
         m_minimum = m_raw.prepared(
             u"select zuidi from hy_hychongzhi where lid=? and userid=? order by czid desc"_s);
@@ -152,6 +156,13 @@ private:
         const qint64 before = m_member.value(5).toLongLong();
         const qint64 lid = m_member.value(3).toLongLong();
         m_member.finish();
+        for (auto [held, key] : { std::pair { &m_operator, m_service.adminYgid },
+                                  std::pair { &m_store, m_service.did } }) {
+            m_raw.exec(*held, { key, m_userid });
+            if (!held->next())
+                qFatal("raw operator or store missing");
+            held->finish();
+        }
         m_raw.exec(m_type, { lid, m_userid });
         m_type.next();
         m_type.finish();
@@ -252,9 +263,9 @@ private:
     DocumentNumber m_doc { DocKind::Chongzhi, QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
     QString m_begin;
-    QSqlQuery m_member, m_type, m_minimum, m_createCounter, m_counter, m_readCounter, m_used,
-        m_journal, m_update, m_option, m_switch, m_stock, m_template, m_signature, m_time, m_queue,
-        m_issue;
+    QSqlQuery m_member, m_operator, m_store, m_type, m_minimum, m_createCounter, m_counter,
+        m_readCounter, m_used, m_journal, m_update, m_option, m_switch, m_stock, m_template,
+        m_signature, m_time, m_queue, m_issue;
 };
 
 } // namespace

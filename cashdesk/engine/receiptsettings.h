@@ -15,8 +15,8 @@ members::ReceiptSettings defaultReceiptSettings();
 // The account's settings; the defaults when its row is missing.
 members::ReceiptSettings readOrDefaultReceiptSettings(db::Connection &conn, qint64 userid);
 
-// Saves the faces, sizes and footer in one transaction. A size of 0 (none chosen in its list)
-// keeps the stored size, or the column's default for a new row.
+// Saves the faces, sizes and footer in one transaction. An empty face or a size of 0 (none
+// chosen in its list) keeps the stored one, or the default for a new row.
 void saveReceiptSettings(db::Connection &conn, qint64 userid,
                          const members::ReceiptSettings &settings);
 

@@ -73,9 +73,9 @@ CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     m_stcShengyu = value();
     m_stcXiaofei = value();
     m_stcJifen = value();
-    m_edtXianjin = new CShuziEdit(this);
-    m_edtJine = new CShuziEdit(this);
-    m_edtZonge = new CShuziEdit(this);
+    m_edtXianjin = new CShuziEdit(figures::Money, this);
+    m_edtJine = new CShuziEdit(figures::Money, this);
+    m_edtZonge = new CShuziEdit(figures::Money, this);
     m_dtpDaoqi = ui::datePicker(this);
     m_edtBeizhu = new CShortEdit(this);
     m_btnOk = new CIconButton(u"充  值"_s, this);

@@ -92,8 +92,8 @@ bool CXiaopiaoDlg::OnInitDialog()
     ui::guarded(this, [&] {
         const members::ReceiptSettings s
             = cashdesk::readOrDefaultReceiptSettings(conn, m_session.userid());
-        select(m_cboZiti1, s.titleFace);
-        select(m_cboZiti2, s.bodyFace);
+        m_cboZiti1->setFace(s.titleFace);
+        m_cboZiti2->setFace(s.bodyFace);
         m_cboDaxiao1->addItems(TitleSizes);
         m_cboDaxiao2->addItems(BodySizes);
         select(m_cboDaxiao1, QString::number(s.titleSize));

@@ -1,4 +1,5 @@
 #include "adoconn.h"
+#include "damage.h"
 #include "dberror.h"
 #include "transaction.h"
 
@@ -109,6 +110,7 @@ bool Connection::Connect()
         sharedConnectedFlag() = 1;
     close();
     m_config = DbConfig::current();
+    m_file = m_config.backend == Backend::Sqlite ? m_config.embeddedFile() : QString();
     m_name = nextConnectionName();
     QString error;
     bool ok = false;
@@ -126,7 +128,8 @@ bool Connection::Connect()
     m_state = State::Failed;
     m_connectError = error;
     qCWarning(lcDb) << "connect failed:" << databaseName(m_database) << m_config.describe() << error;
-    reportConnectFailure(m_failureText.isEmpty() ? error : m_failureText);
+    // A damaged file is named as such, whatever the class says of its failures otherwise.
+    reportConnectFailure(m_failureText.isEmpty() || isDamaged(m_file) ? error : m_failureText);
     if (m_reportsSharedFlag)
         sharedConnectedFlag() = 0;
     return false;
@@ -136,7 +139,11 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
 {
     // The file is made by the set-up, never by a connection: a missing file is an error that
     // names it, not a new empty database. The raw cause goes to the log only.
-    const QString path = m_config.embeddedFile();
+    const QString path = m_file;
+    if (isDamaged(path)) {
+        error = damagedFileText(path);
+        return false;
+    }
     error = QStringLiteral("无法打开数据库文件 %1").arg(path);
     const QFileInfo info(path);
     if (!info.exists() || !info.isReadable() || !info.isWritable() || info.size() == 0) {
@@ -193,6 +200,9 @@ void Connection::ensureOpen()
         Connect();
     if (m_state != State::Open)
         throw DbError(m_connectError);
+    // Found damaged by this connection or another one: nothing more runs on the file.
+    if (isDamaged(m_file))
+        throw DbError(damagedFileText(m_file));
 }
 
 Connection::Statement &Connection::prepared(const QString &text, bool forwardOnly)
@@ -217,6 +227,7 @@ void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
                               << "| values bound:" << r.values.size()
                               << "| code:" << e.nativeErrorCode() << "|"
                               << e.databaseText().section(u'\n', 0, 0);
+    throwIfDamaged(e, m_file, r.text);
     const QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     throw DbError(description, e.nativeErrorCode(), r.text);
 }
@@ -245,10 +256,18 @@ Connection::Statement &Connection::run(const Sql::Rendered &r, bool forwardOnly)
 
 Recordset Connection::GetRecordset(const Sql &sql)
 {
-    Statement &s = run(sql);
+    ensureOpen();
+    const Sql::Rendered r = sql.render(backend());
+    Statement &s = run(r);
     if (!s.header)
         s.header = Recordset::headerOf(s.query);
     Recordset rs = Recordset::fromQuery(s.query, s.header);
+    // A row that cannot be read ends the rows early; the caller must not take them for all.
+    if (s.query.lastError().isValid()) {
+        const QSqlError error = s.query.lastError();
+        m_statements.erase(r.text);
+        fail(error, r);
+    }
     s.query.finish();
     return rs;
 }
@@ -353,11 +372,14 @@ void Connection::commit()
     Q_ASSERT(m_transactionDepth > 0);
     if (--m_transactionDepth > 0)
         return;
-    if (m_rollbackOnly) {
+    // Another connection may have found the file damaged while this transaction ran: none of it
+    // lands then either.
+    const bool damaged = isDamaged(m_file);
+    if (m_rollbackOnly || damaged) {
         m_rollbackOnly = false;
         undoInMemory();
         execPlain(QStringLiteral("ROLLBACK"));
-        throw DbError(QStringLiteral("事务已回滚"));
+        throw DbError(damaged ? damagedFileText(m_file) : QStringLiteral("事务已回滚"));
     }
     try {
         execPlain(QStringLiteral("COMMIT"));

@@ -136,6 +136,8 @@ private:
     bool m_reportsSharedFlag;
     DbConfig m_config;
     QString m_name;
+    // The embedded back end's file (see damage.h); empty on the service back end.
+    QString m_file;
     State m_state = State::Unconnected;
     QString m_connectError;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;

@@ -1,5 +1,6 @@
 #include "cursor.h"
 #include "adoconn.h"
+#include "damage.h"
 #include "dberror.h"
 
 #include <QSqlDriver>
@@ -54,6 +55,7 @@ struct Cursor::State
     QSqlQuery query;
     std::shared_ptr<const Recordset::Header> header;
     QString text; // the statement, for the message of a failure
+    QString file; // the embedded back end's file, which a failure may find damaged
     bool onRecord = false; // the query stands on a record not fetched yet
     int fetched = 0;
     // The service back end's rows wait on the server, behind a connection of the cursor's own,
@@ -75,6 +77,7 @@ struct Cursor::State
     [[noreturn]] void fail(const QSqlError &error)
     {
         end();
+        throwIfDamaged(error, file, text);
         throw DbError(error.databaseText().isEmpty() ? error.text() : error.databaseText(),
                       error.nativeErrorCode(), text);
     }
@@ -157,6 +160,7 @@ Cursor Connection::openCursor(const Sql &sql)
     const Sql::Rendered r = sql.render(backend());
     auto state = std::make_shared<Cursor::State>();
     state->text = r.text;
+    state->file = m_file;
     // See cursor.h. The embedded back end leaves the rest of a forward-only result with the
     // database while the connection runs other statements. The service back end keeps it in a
     // cursor on the server, over a connection of its own, unless a transaction is open here,

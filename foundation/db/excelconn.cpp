@@ -1,171 +1,43 @@
 #include "excelconn.h"
+#include "xlsrecords.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QIODevice>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <freexl.h>
 #include <optional>
-#include <zlib.h>
+#include <zip.h>
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::db {
 
+// One sheet's rows as the workbook gives them, blank ones and the header included.
+class ExcelRows::Source
+{
+public:
+    virtual ~Source() = default;
+    // The next row; false after the last. Throws DbError when the sheet is damaged.
+    virtual bool read(ExcelRow &row) = 0;
+};
+
 namespace {
 
-    // The rows of a sheet as read, header included; a row may be shorter than another.
-    using Rows = QList<QStringList>;
+    // The widest sheet Excel makes; a reference beyond it is damage, not a column to make room for.
+    constexpr int MaxColumns = 16384;
 
-    bool isEmptyRow(const QStringList &row)
+    void putCell(ExcelRow &row, int column, ExcelCell cell)
     {
-        return std::all_of(row.cbegin(), row.cend(),
-                           [](const QString &cell) { return cell.isEmpty(); });
-    }
-
-    // Leading empty rows go, so the first row with a value is the header; trailing ones go too.
-    Rows trimmed(Rows rows)
-    {
-        while (!rows.isEmpty() && isEmptyRow(rows.constLast()))
-            rows.removeLast();
-        qsizetype first = 0;
-        while (first < rows.size() && isEmptyRow(rows.at(first)))
-            ++first;
-        return rows.mid(first);
-    }
-
-    void putCell(Rows &rows, qsizetype row, qsizetype column, const QString &text)
-    {
-        if (text.isEmpty())
+        if (cell.kind == ExcelCell::Kind::Empty)
             return;
-        if (rows.size() <= row)
-            rows.resize(row + 1);
-        QStringList &cells = rows[row];
-        while (cells.size() <= column)
-            cells.append(QString());
-        cells[column] = text;
+        while (row.cells.size() <= column)
+            row.cells.append(ExcelCell());
+        row.cells[column] = std::move(cell);
     }
-
-    // ---- .xls through freexl ------------------------------------------------------------------
-
-    class XlsHandle
-    {
-    public:
-        ~XlsHandle()
-        {
-            if (m_handle)
-                freexl_close(m_handle);
-        }
-        const void *m_handle = nullptr;
-    };
-
-    // ---- the zip of an .xlsx ------------------------------------------------------------------
-
-    class Zip
-    {
-    public:
-        static constexpr quint32 MaxPartSize = 512u << 20;
-
-        // False when the data is no zip that can be read.
-        bool open(QByteArray data)
-        {
-            m_data = std::move(data);
-            const qsizetype n = m_data.size();
-            // The end record is the last thing in the file, followed by a comment of up to 64 KiB.
-            qsizetype end = -1;
-            for (qsizetype i = n - 22; i >= 0 && i >= n - 22 - 0xFFFF; --i) {
-                if (u32(i) == 0x06054b50) {
-                    end = i;
-                    break;
-                }
-            }
-            if (end < 0)
-                return false;
-            const quint16 count = u16(end + 10);
-            qsizetype at = u32(end + 16);
-            for (quint16 i = 0; i < count; ++i) {
-                if (at + 46 > n || u32(at) != 0x02014b50)
-                    return false;
-                Entry e;
-                e.method = u16(at + 10);
-                e.compressed = u32(at + 20);
-                e.size = u32(at + 24);
-                const quint16 nameLength = u16(at + 28);
-                const quint16 extraLength = u16(at + 30);
-                const quint16 commentLength = u16(at + 32);
-                e.local = u32(at + 42);
-                if (at + 46 + nameLength > n)
-                    return false;
-                m_entries.insert(QString::fromUtf8(m_data.mid(at + 46, nameLength)), e);
-                at += 46 + nameLength + extraLength + commentLength;
-            }
-            return true;
-        }
-
-        bool contains(const QString &name) const { return m_entries.contains(name); }
-
-        // The part's bytes; nothing when it is missing or cannot be unpacked.
-        std::optional<QByteArray> part(const QString &name) const
-        {
-            const auto it = m_entries.constFind(name);
-            if (it == m_entries.cend())
-                return std::nullopt;
-            const Entry &e = *it;
-            const qsizetype n = m_data.size();
-            if (e.local + 30 > n || u32(e.local) != 0x04034b50)
-                return std::nullopt;
-            const qsizetype start = e.local + 30 + u16(e.local + 26) + u16(e.local + 28);
-            if (start + qsizetype(e.compressed) > n)
-                return std::nullopt;
-            if (e.method == 0)
-                return m_data.mid(start, e.compressed);
-            // A part that claims more than any member sheet needs is refused before memory
-            // is taken for it.
-            if (e.method != 8 || e.size > MaxPartSize)
-                return std::nullopt;
-            QByteArray out(qsizetype(e.size), Qt::Uninitialized);
-            z_stream z {};
-            if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-                return std::nullopt;
-            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_data.constData() + start));
-            z.avail_in = e.compressed;
-            z.next_out = reinterpret_cast<Bytef *>(out.data());
-            z.avail_out = uInt(out.size());
-            const int rc = inflate(&z, Z_FINISH);
-            const uLong written = z.total_out;
-            inflateEnd(&z);
-            if (rc != Z_STREAM_END || written != e.size)
-                return std::nullopt;
-            return out;
-        }
-
-    private:
-        struct Entry
-        {
-            quint16 method = 0;
-            quint32 compressed = 0;
-            quint32 size = 0;
-            qsizetype local = 0;
-        };
-
-        // Little-endian numbers of the zip's records; 0 past the end.
-        quint32 little(qsizetype at, int bytes) const
-        {
-            if (at < 0 || at + bytes > m_data.size())
-                return 0;
-            quint32 value = 0;
-            for (int i = bytes - 1; i >= 0; --i)
-                value = (value << 8) | quint8(m_data.at(at + i));
-            return value;
-        }
-        quint16 u16(qsizetype at) const { return quint16(little(at, 2)); }
-        quint32 u32(qsizetype at) const { return little(at, 4); }
-
-        QByteArray m_data;
-        QHash<QString, Entry> m_entries;
-    };
 
     // What a number format makes of a number.
     enum class NumberKind { Number, Date, Time, DateTime };
@@ -247,43 +119,16 @@ namespace {
         return CAdoConnExcel::numberText(serial);
     }
 
-    // The text of an element and its descendants' texts, leaving out phonetic guides (rPh), which
-    // are not part of what the cell shows.
-    QString richText(QXmlStreamReader &xml)
-    {
-        QString text;
-        int depth = 1;
-        int skipDepth = 0;
-        while (depth > 0 && !xml.atEnd()) {
-            switch (xml.readNext()) {
-            case QXmlStreamReader::StartElement:
-                ++depth;
-                if (!skipDepth && xml.name() == u"rPh")
-                    skipDepth = depth;
-                break;
-            case QXmlStreamReader::EndElement:
-                if (skipDepth == depth)
-                    skipDepth = 0;
-                --depth;
-                break;
-            case QXmlStreamReader::Characters:
-                if (!skipDepth)
-                    text += xml.text();
-                break;
-            default:
-                break;
-            }
-        }
-        return text;
-    }
-
     // "AB12" → column 27 (from 0); -1 without letters.
     int referenceColumn(QStringView reference)
     {
         int column = 0;
         qsizetype i = 0;
-        for (; i < reference.size() && reference.at(i).isLetter(); ++i)
+        for (; i < reference.size() && reference.at(i).isLetter(); ++i) {
             column = column * 26 + (reference.at(i).toUpper().unicode() - 'A' + 1);
+            if (column > MaxColumns)
+                return MaxColumns;
+        }
         return i == 0 ? -1 : column - 1;
     }
 
@@ -295,16 +140,109 @@ namespace {
         return QDir::cleanPath(folder + u'/' + target);
     }
 
+    // The text of a shared or inline string (<si>, <is>): its <t> elements, alone or in runs
+    // (<r>). Whatever else stands between them, the file's line breaks and indentation or a
+    // phonetic guide (<rPh>), is not part of what the cell shows.
+    QString itemText(QXmlStreamReader &xml)
+    {
+        QString text;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"t") {
+                text += xml.readElementText();
+            } else if (xml.name() == u"r") {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == u"t")
+                        text += xml.readElementText();
+                    else
+                        xml.skipCurrentElement();
+                }
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        return text;
+    }
+
+    // ---- .xls through freexl -------------------------------------------------------------------
+
+    class XlsHandle
+    {
+    public:
+        XlsHandle() = default;
+        Q_DISABLE_COPY_MOVE(XlsHandle)
+        ~XlsHandle()
+        {
+            if (m_handle)
+                freexl_close(m_handle);
+        }
+        const void *m_handle = nullptr;
+    };
+
+    // ---- .xlsx through libzip ------------------------------------------------------------------
+
+    class ZipArchive
+    {
+    public:
+        ZipArchive() = default;
+        Q_DISABLE_COPY_MOVE(ZipArchive)
+        ~ZipArchive()
+        {
+            if (m_zip)
+                zip_discard(m_zip);
+        }
+        bool open(const QString &path)
+        {
+            int error = 0;
+            m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+            return m_zip != nullptr;
+        }
+        zip_t *m_zip = nullptr;
+    };
+
+    // One part of the zip, unpacked as it is read: the XML reader pulls from it a piece at a time.
+    class ZipPart : public QIODevice
+    {
+    public:
+        ZipPart(zip_t *zip, const QString &name)
+            : m_file(zip_fopen(zip, name.toUtf8().constData(), ZIP_FL_NOCASE))
+        {
+            if (m_file)
+                QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        }
+        ~ZipPart() override
+        {
+            if (m_file)
+                zip_fclose(m_file);
+        }
+        // The part is missing, or its data turned out damaged while it was read.
+        bool failed() const { return !m_file || m_failed; }
+        bool isSequential() const override { return true; }
+
+    protected:
+        qint64 readData(char *data, qint64 size) override
+        {
+            const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(size));
+            if (n < 0)
+                m_failed = true;
+            return n;
+        }
+        qint64 writeData(const char *, qint64) override { return -1; }
+
+    private:
+        zip_file_t *m_file;
+        bool m_failed = false;
+    };
+
 } // namespace
 
-// One readable workbook: its sheet names and how to get one sheet's rows.
-class CAdoConnExcel::Workbook
+// One readable workbook: its sheet names and a reader of one sheet's rows.
+class CAdoConnExcel::Workbook : public std::enable_shared_from_this<CAdoConnExcel::Workbook>
 {
 public:
     virtual ~Workbook() = default;
     virtual QStringList sheetNames() const = 0;
-    // nullopt: the sheet is damaged.
-    virtual std::optional<Rows> rows(int sheet) const = 0;
+    // Throws DbError when the sheet cannot be read.
+    virtual std::unique_ptr<ExcelRows::Source> rows(int sheet) const = 0;
 };
 
 namespace {
@@ -312,14 +250,15 @@ namespace {
     class XlsWorkbook : public CAdoConnExcel::Workbook
     {
     public:
-        explicit XlsWorkbook(const QString &path)
-            : m_path(QFile::encodeName(path))
+        explicit XlsWorkbook(QString path)
+            : m_path(std::move(path))
         {
         }
 
         bool open()
         {
-            if (freexl_open(m_path.constData(), &m_handle.m_handle) != FREEXL_OK)
+            const void **handle = &m_handle.m_handle;
+            if (freexl_open(QFile::encodeName(m_path).constData(), handle) != FREEXL_OK)
                 return false;
             unsigned int count = 0;
             if (freexl_get_info(m_handle.m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
@@ -335,227 +274,370 @@ namespace {
 
         QStringList sheetNames() const override { return m_names; }
 
-        std::optional<Rows> rows(int sheet) const override
-        {
-            const void *h = m_handle.m_handle;
-            unsigned int rowCount = 0;
-            unsigned short columnCount = 0;
-            if (freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)) != FREEXL_OK
-                || freexl_worksheet_dimensions(h, &rowCount, &columnCount) != FREEXL_OK)
-                return std::nullopt;
-            Rows result;
-            for (unsigned int r = 0; r < rowCount; ++r) {
-                for (unsigned short c = 0; c < columnCount; ++c) {
-                    FreeXL_CellValue cell;
-                    if (freexl_get_cell_value(h, r, c, &cell) != FREEXL_OK)
-                        return std::nullopt;
-                    putCell(result, r, c, text(cell));
-                }
-            }
-            return result;
-        }
+        std::unique_ptr<ExcelRows::Source> rows(int sheet) const override;
 
-    private:
-        static QString text(const FreeXL_CellValue &cell)
+        static ExcelCell cell(const FreeXL_CellValue &value)
         {
-            switch (cell.type) {
+            using Kind = ExcelCell::Kind;
+            switch (value.type) {
             case FREEXL_CELL_INT:
-                return QString::number(cell.value.int_value);
+                return { Kind::Number, QString::number(value.value.int_value),
+                         double(value.value.int_value) };
             case FREEXL_CELL_DOUBLE:
-                return CAdoConnExcel::numberText(cell.value.double_value);
+                return { Kind::Number, CAdoConnExcel::numberText(value.value.double_value),
+                         value.value.double_value };
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                return QString::fromUtf8(cell.value.text_value);
+            case FREEXL_CELL_TIME: {
+                QString text = QString::fromUtf8(value.value.text_value);
+                return { text.isEmpty() ? Kind::Empty : Kind::Text, text, 0 };
+            }
             default:
                 return {};
             }
         }
 
-        QByteArray m_path;
+        QString m_path;
         XlsHandle m_handle;
         QStringList m_names;
     };
 
+    // freexl holds the sheet already (an .xls has at most 65,536 rows); the rows are made from it
+    // one by one, with the cells freexl leaves out taken from the sheet's own records.
+    class XlsRows : public ExcelRows::Source
+    {
+    public:
+        XlsRows(std::shared_ptr<const XlsWorkbook> book, XlsCells extra, unsigned int rows,
+                unsigned short columns)
+            : m_book(std::move(book))
+            , m_extra(std::move(extra))
+            , m_rows(std::max<unsigned int>(rows, unsigned(m_extra.rows)))
+            , m_freexlRows(rows)
+            , m_columns(columns)
+        {
+        }
+
+        bool read(ExcelRow &row) override
+        {
+            if (m_next >= m_rows)
+                return false;
+            const unsigned int r = m_next++;
+            row.number = int(r) + 1;
+            row.cells.clear();
+            for (unsigned short c = 0; r < m_freexlRows && c < m_columns; ++c) {
+                FreeXL_CellValue value;
+                if (freexl_get_cell_value(m_book->m_handle.m_handle, r, c, &value) != FREEXL_OK)
+                    throw DbError(CAdoConnExcel::notAWorkbook(m_book->m_path));
+                putCell(row, c, XlsWorkbook::cell(value));
+            }
+            for (auto it = m_extra.cells.lowerBound(XlsCells::key(int(r), 0));
+                 it != m_extra.cells.cend() && it.key() < XlsCells::key(int(r) + 1, 0); ++it)
+                putCell(row, int(it.key() & 0xFFFF), *it);
+            return true;
+        }
+
+    private:
+        std::shared_ptr<const XlsWorkbook> m_book;
+        XlsCells m_extra;
+        unsigned int m_rows;
+        unsigned int m_freexlRows;
+        unsigned short m_columns;
+        unsigned int m_next = 0;
+    };
+
+    std::unique_ptr<ExcelRows::Source> XlsWorkbook::rows(int sheet) const
+    {
+        const void *h = m_handle.m_handle;
+        unsigned int rowCount = 0;
+        unsigned short columnCount = 0;
+        if (freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)) != FREEXL_OK
+            || freexl_worksheet_dimensions(h, &rowCount, &columnCount) != FREEXL_OK)
+            throw DbError(CAdoConnExcel::notAWorkbook(m_path));
+        std::optional<XlsCells> extra = readXlsCells(m_path, sheet);
+        if (!extra)
+            throw DbError(CAdoConnExcel::notAWorkbook(m_path));
+        return std::make_unique<XlsRows>(
+            std::static_pointer_cast<const XlsWorkbook>(shared_from_this()), std::move(*extra),
+            rowCount, columnCount);
+    }
+
     class XlsxWorkbook : public CAdoConnExcel::Workbook
     {
     public:
-        // False when the zip holds no workbook that can be read.
-        bool open(QByteArray data)
+        explicit XlsxWorkbook(QString path)
+            : m_path(std::move(path))
         {
-            if (!m_zip.open(std::move(data)))
-                return false;
-            const std::optional<QByteArray> workbook = m_zip.part(u"xl/workbook.xml"_s);
-            const std::optional<QByteArray> rels = m_zip.part(u"xl/_rels/workbook.xml.rels"_s);
-            if (!workbook || !rels)
-                return false;
+        }
 
+        // False when the file holds no workbook that can be read.
+        bool open()
+        {
+            if (!m_zip.open(m_path))
+                return false;
             QHash<QString, QString> targets;
-            QXmlStreamReader relXml(*rels);
-            while (!relXml.atEnd()) {
-                if (relXml.readNext() != QXmlStreamReader::StartElement
-                    || relXml.name() != u"Relationship")
-                    continue;
-                const QXmlStreamAttributes a = relXml.attributes();
-                const QString target = resolveTarget(u"xl"_s, a.value("Target"_L1).toString());
-                targets.insert(a.value("Id"_L1).toString(), target);
-                const QStringView type = a.value("Type"_L1);
-                if (type.endsWith(u"/sharedStrings"))
-                    m_sharedStringsPart = target;
-                else if (type.endsWith(u"/styles"))
-                    m_stylesPart = target;
-            }
-            if (relXml.hasError())
+            const bool relsRead
+                = readPart(u"xl/_rels/workbook.xml.rels"_s, [&](QXmlStreamReader &xml) {
+                      while (!xml.atEnd()) {
+                          if (xml.readNext() != QXmlStreamReader::StartElement
+                              || xml.name() != u"Relationship")
+                              continue;
+                          const QXmlStreamAttributes a = xml.attributes();
+                          const QString target
+                              = resolveTarget(u"xl"_s, a.value("Target"_L1).toString());
+                          targets.insert(a.value("Id"_L1).toString(), target);
+                          const QStringView type = a.value("Type"_L1);
+                          if (type.endsWith(u"/sharedStrings"))
+                              m_sharedStringsPart = target;
+                          else if (type.endsWith(u"/styles"))
+                              m_stylesPart = target;
+                      }
+                  });
+            if (!relsRead)
                 return false;
-
-            QXmlStreamReader xml(*workbook);
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement)
-                    continue;
-                if (xml.name() == u"workbookPr") {
-                    const QStringView d = xml.attributes().value("date1904"_L1);
-                    m_from1904 = d == u"1" || d == u"true";
-                } else if (xml.name() == u"sheet") {
-                    // The relationship id is in the relationships namespace, whatever its prefix.
-                    QString id;
-                    for (const QXmlStreamAttribute &a : xml.attributes()) {
-                        if (a.name() == u"id" && a.namespaceUri().endsWith(u"/relationships"))
-                            id = a.value().toString();
+            return readPart(u"xl/workbook.xml"_s, [&](QXmlStreamReader &xml) {
+                while (!xml.atEnd()) {
+                    if (xml.readNext() != QXmlStreamReader::StartElement)
+                        continue;
+                    if (xml.name() == u"workbookPr") {
+                        const QStringView d = xml.attributes().value("date1904"_L1);
+                        m_from1904 = d == u"1" || d == u"true";
+                    } else if (xml.name() == u"sheet") {
+                        // The relationship id is in the relationships namespace, whatever its
+                        // prefix.
+                        QString id;
+                        for (const QXmlStreamAttribute &a : xml.attributes()) {
+                            if (a.name() == u"id" && a.namespaceUri().endsWith(u"/relationships"))
+                                id = a.value().toString();
+                        }
+                        m_names.append(xml.attributes().value("name"_L1).toString());
+                        m_sheetParts.append(targets.value(id));
                     }
-                    m_names.append(xml.attributes().value("name"_L1).toString());
-                    m_sheetParts.append(targets.value(id));
                 }
-            }
-            return !xml.hasError();
+            });
         }
 
         QStringList sheetNames() const override { return m_names; }
 
-        std::optional<Rows> rows(int sheet) const override
+        std::unique_ptr<ExcelRows::Source> rows(int sheet) const override;
+
+        // Reads a whole (small) part; false when it is missing or damaged.
+        template<typename Read> bool readPart(const QString &name, Read &&read) const
         {
-            const std::optional<QByteArray> part = m_zip.part(m_sheetParts.value(sheet));
-            if (!part || !readSharedStrings() || !readStyles())
-                return std::nullopt;
-            Rows result;
-            QXmlStreamReader xml(*part);
-            qsizetype row = -1;
-            int column = -1;
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement)
-                    continue;
-                if (xml.name() == u"row") {
-                    bool ok = false;
-                    const qsizetype r = xml.attributes().value("r"_L1).toLongLong(&ok);
-                    row = ok && r > 0 ? r - 1 : row + 1;
-                    column = -1;
-                } else if (xml.name() == u"c") {
-                    const QXmlStreamAttributes a = xml.attributes();
-                    const int c = referenceColumn(a.value("r"_L1));
-                    column = c >= 0 ? c : column + 1;
-                    const QString type = a.value("t"_L1).toString();
-                    const int style = a.value("s"_L1).toInt();
-                    QString value;
-                    QString inlineText;
-                    while (xml.readNextStartElement()) {
-                        if (xml.name() == u"v")
-                            value = xml.readElementText();
-                        else if (xml.name() == u"is")
-                            inlineText = richText(xml);
-                        else
-                            xml.skipCurrentElement();
-                    }
-                    putCell(result, std::max<qsizetype>(row, 0), column,
-                            cellText(type, style, value, inlineText));
-                }
-            }
-            if (xml.hasError())
-                return std::nullopt;
-            return result;
+            ZipPart part(m_zip.m_zip, name);
+            if (part.failed())
+                return false;
+            QXmlStreamReader xml(&part);
+            read(xml);
+            return !xml.hasError() && !part.failed();
         }
 
-    private:
-        QString cellText(const QString &type, int style, const QString &value,
-                         const QString &inlineText) const
+        // The workbook's shared strings and its styles' kinds of number, read once for the first
+        // sheet asked for.
+        bool readShared() const
         {
-            if (type == u"inlineStr")
-                return inlineText;
-            if (type == u"s")
-                return m_sharedStrings.value(value.toInt());
+            if (m_sharedRead)
+                return true;
+            if (!m_sharedStringsPart.isEmpty()
+                && !readPart(m_sharedStringsPart, [&](QXmlStreamReader &xml) {
+                       while (!xml.atEnd()) {
+                           if (xml.readNext() == QXmlStreamReader::StartElement
+                               && xml.name() == u"si")
+                               m_sharedStrings.append(itemText(xml));
+                       }
+                   }))
+                return false;
+            QHash<int, NumberKind> custom;
+            if (!m_stylesPart.isEmpty() && !readPart(m_stylesPart, [&](QXmlStreamReader &xml) {
+                    bool inCellXfs = false;
+                    while (!xml.atEnd()) {
+                        const QXmlStreamReader::TokenType token = xml.readNext();
+                        if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs")
+                            inCellXfs = false;
+                        if (token != QXmlStreamReader::StartElement)
+                            continue;
+                        const QXmlStreamAttributes a = xml.attributes();
+                        if (xml.name() == u"numFmt") {
+                            custom.insert(a.value("numFmtId"_L1).toInt(),
+                                          customKind(a.value("formatCode"_L1).toString()));
+                        } else if (xml.name() == u"cellXfs") {
+                            inCellXfs = true;
+                        } else if (inCellXfs && xml.name() == u"xf") {
+                            const int id = a.value("numFmtId"_L1).toInt();
+                            m_styleKinds.append(custom.contains(id) ? custom.value(id)
+                                                                    : builtinKind(id));
+                        }
+                    }
+                }))
+                return false;
+            m_sharedRead = true;
+            return true;
+        }
+
+        // What a cell holds, from its type, style, formula and value as the sheet wrote them.
+        std::optional<ExcelCell> cell(QStringView type, int style, bool formula,
+                                      const QString &value) const
+        {
+            using Kind = ExcelCell::Kind;
+            if (type == u"s") {
+                bool ok = false;
+                const qsizetype index = value.toLongLong(&ok);
+                if (!ok || index < 0 || index >= m_sharedStrings.size())
+                    return std::nullopt;
+                const QString &text = m_sharedStrings.at(index);
+                return ExcelCell { text.isEmpty() ? Kind::Empty : Kind::Text, text, 0 };
+            }
+            // A formula saved without its result (or with an empty one, as a writer that
+            // computes nothing leaves it) has nothing to read.
+            if (value.isEmpty())
+                return ExcelCell { formula ? Kind::NoValue : Kind::Empty, {}, 0 };
             if (type == u"b")
-                return value == u"1" ? u"TRUE"_s : u"FALSE"_s;
-            if (type == u"str" || type == u"e" || value.isEmpty())
-                return value;
+                return ExcelCell { Kind::Text, value == u"1" ? u"TRUE"_s : u"FALSE"_s, 0 };
+            if (type == u"str" || type == u"e" || type == u"d" || type == u"inlineStr")
+                return ExcelCell { Kind::Text, value, 0 };
             bool ok = false;
             const double number = value.toDouble(&ok);
             if (!ok)
-                return value;
+                return std::nullopt;
             const NumberKind kind = m_styleKinds.value(style, NumberKind::Number);
-            return kind == NumberKind::Number ? CAdoConnExcel::numberText(number)
-                                              : serialText(number, kind, m_from1904);
+            if (kind != NumberKind::Number)
+                return ExcelCell { Kind::Text, serialText(number, kind, m_from1904), 0 };
+            return ExcelCell { Kind::Number, CAdoConnExcel::numberText(number), number };
         }
 
-        bool readSharedStrings() const
-        {
-            if (m_sharedRead || m_sharedStringsPart.isEmpty())
-                return true;
-            const std::optional<QByteArray> part = m_zip.part(m_sharedStringsPart);
-            if (!part)
-                return false;
-            QXmlStreamReader xml(*part);
-            while (!xml.atEnd()) {
-                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
-                    m_sharedStrings.append(richText(xml));
-            }
-            m_sharedRead = true;
-            return !xml.hasError();
-        }
-
-        bool readStyles() const
-        {
-            if (m_stylesRead || m_stylesPart.isEmpty())
-                return true;
-            const std::optional<QByteArray> part = m_zip.part(m_stylesPart);
-            if (!part)
-                return false;
-            QHash<int, NumberKind> custom;
-            QXmlStreamReader xml(*part);
-            bool inCellXfs = false;
-            while (!xml.atEnd()) {
-                const QXmlStreamReader::TokenType token = xml.readNext();
-                if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs")
-                    inCellXfs = false;
-                if (token != QXmlStreamReader::StartElement)
-                    continue;
-                const QXmlStreamAttributes a = xml.attributes();
-                if (xml.name() == u"numFmt") {
-                    custom.insert(a.value("numFmtId"_L1).toInt(),
-                                  customKind(a.value("formatCode"_L1).toString()));
-                } else if (xml.name() == u"cellXfs") {
-                    inCellXfs = true;
-                } else if (inCellXfs && xml.name() == u"xf") {
-                    const int id = a.value("numFmtId"_L1).toInt();
-                    m_styleKinds.append(custom.contains(id) ? custom.value(id) : builtinKind(id));
-                }
-            }
-            m_stylesRead = true;
-            return !xml.hasError();
-        }
-
-        Zip m_zip;
+        QString m_path;
+        ZipArchive m_zip;
         QStringList m_names;
         QStringList m_sheetParts;
         QString m_sharedStringsPart;
         QString m_stylesPart;
         bool m_from1904 = false;
         mutable bool m_sharedRead = false;
-        mutable bool m_stylesRead = false;
         mutable QStringList m_sharedStrings;
         mutable QList<NumberKind> m_styleKinds;
     };
 
+    // The sheet's part, read a row at a time as the rows are asked for.
+    class XlsxRows : public ExcelRows::Source
+    {
+    public:
+        XlsxRows(std::shared_ptr<const XlsxWorkbook> book, const QString &part)
+            : m_book(std::move(book))
+            , m_part(m_book->m_zip.m_zip, part)
+            , m_xml(&m_part)
+        {
+        }
+
+        bool failed() const { return m_part.failed(); }
+
+        bool read(ExcelRow &row) override
+        {
+            bool found = false;
+            while (!found && !m_xml.atEnd()) {
+                found
+                    = m_xml.readNext() == QXmlStreamReader::StartElement && m_xml.name() == u"row";
+                if (found)
+                    readRow(row);
+            }
+            if (m_xml.hasError() || m_part.failed())
+                throw DbError(CAdoConnExcel::notAWorkbook(m_book->m_path));
+            return found;
+        }
+
+    private:
+        void readRow(ExcelRow &row)
+        {
+            bool ok = false;
+            const int r = m_xml.attributes().value("r"_L1).toInt(&ok);
+            row.number = ok && r > 0 ? r : row.number + 1;
+            row.cells.clear();
+            int column = -1;
+            while (m_xml.readNextStartElement()) {
+                if (m_xml.name() != u"c") {
+                    m_xml.skipCurrentElement();
+                    continue;
+                }
+                const QXmlStreamAttributes a = m_xml.attributes();
+                const int c = referenceColumn(a.value("r"_L1));
+                column = c >= 0 ? c : column + 1;
+                const QString type = a.value("t"_L1).toString();
+                const int style = a.value("s"_L1).toInt();
+                QString value;
+                bool formula = false;
+                while (m_xml.readNextStartElement()) {
+                    if (m_xml.name() == u"v") {
+                        value = m_xml.readElementText();
+                    } else if (m_xml.name() == u"is") {
+                        value = itemText(m_xml);
+                    } else {
+                        formula = formula || m_xml.name() == u"f";
+                        m_xml.skipCurrentElement();
+                    }
+                }
+                std::optional<ExcelCell> cell = m_book->cell(type, style, formula, value);
+                if (!cell || column >= MaxColumns)
+                    m_xml.raiseError(u"damaged cell"_s);
+                else
+                    putCell(row, column, std::move(*cell));
+            }
+        }
+
+        std::shared_ptr<const XlsxWorkbook> m_book;
+        ZipPart m_part;
+        QXmlStreamReader m_xml;
+    };
+
+    std::unique_ptr<ExcelRows::Source> XlsxWorkbook::rows(int sheet) const
+    {
+        if (!readShared())
+            throw DbError(CAdoConnExcel::notAWorkbook(m_path));
+        auto rows = std::make_unique<XlsxRows>(
+            std::static_pointer_cast<const XlsxWorkbook>(shared_from_this()),
+            m_sheetParts.value(sheet));
+        if (rows->failed())
+            throw DbError(CAdoConnExcel::notAWorkbook(m_path));
+        return rows;
+    }
+
 } // namespace
+
+bool ExcelRow::isBlank() const
+{
+    return std::all_of(cells.cbegin(), cells.cend(), [](const ExcelCell &cell) {
+        return cell.kind == ExcelCell::Kind::Empty
+            || (cell.kind == ExcelCell::Kind::Text && cell.text.trimmed().isEmpty());
+    });
+}
+
+QString excelCellName(int row, int column)
+{
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return u"第%1行第%2列"_s.arg(row).arg(letters);
+}
+
+ExcelRows::ExcelRows(std::unique_ptr<Source> source)
+    : m_source(std::move(source))
+{
+}
+
+ExcelRows::ExcelRows(ExcelRows &&) noexcept = default;
+ExcelRows &ExcelRows::operator=(ExcelRows &&) noexcept = default;
+ExcelRows::~ExcelRows() = default;
+
+bool ExcelRows::next()
+{
+    while (m_source->read(m_row)) {
+        if (m_row.isBlank())
+            continue;
+        if (m_headerRead)
+            return true;
+        m_headerRead = true;
+    }
+    return false;
+}
 
 void CAdoConnExcel::Connect(const QString &path)
 {
@@ -564,17 +646,17 @@ void CAdoConnExcel::Connect(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(notReadable(path));
-    QByteArray data = file.readAll();
+    const QByteArray start = file.read(8);
     file.close();
     // The kind by its first bytes: a compound file is the older workbook, a zip the newer one.
-    if (data.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    if (start.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         auto book = std::make_shared<XlsWorkbook>(path);
         if (!book->open())
             throw DbError(notAWorkbook(path));
         m_book = std::move(book);
-    } else if (data.startsWith("PK\x03\x04")) {
-        auto book = std::make_shared<XlsxWorkbook>();
-        if (!book->open(std::move(data)))
+    } else if (start.startsWith("PK\x03\x04")) {
+        auto book = std::make_shared<XlsxWorkbook>(path);
+        if (!book->open())
             throw DbError(notAWorkbook(path));
         m_book = std::move(book);
     } else {
@@ -582,7 +664,7 @@ void CAdoConnExcel::Connect(const QString &path)
     }
 }
 
-QList<QStringList> CAdoConnExcel::GetRecordset(const QString &sheet) const
+ExcelRows CAdoConnExcel::GetRecordset(const QString &sheet) const
 {
     if (!m_book)
         throw DbError(noSheet(sheet));
@@ -592,11 +674,7 @@ QList<QStringList> CAdoConnExcel::GetRecordset(const QString &sheet) const
     });
     if (found == names.cend())
         throw DbError(noSheet(sheet));
-    const qsizetype index = found - names.cbegin();
-    const std::optional<Rows> rows = m_book->rows(int(index));
-    if (!rows)
-        throw DbError(notAWorkbook(m_path));
-    return trimmed(*rows).mid(1);
+    return ExcelRows(m_book->rows(int(found - names.cbegin())));
 }
 
 QString CAdoConnExcel::numberText(double value)

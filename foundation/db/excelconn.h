@@ -1,27 +1,84 @@
 #pragma once
-// The workbook connection: reads one sheet of an Excel workbook as rows of texts, the way the
-// member import takes its cards. Both kinds of workbook are read: the older .xls (Excel 97-2003)
-// and .xlsx; the kind is told by the file's content, not by its name.
+// The workbook connection: reads one sheet of an Excel workbook row by row, the way the member
+// import takes its cards. Both kinds of workbook are read: the older .xls (Excel 97-2003) and
+// .xlsx; the kind is told by the file's content, not by its name.
 //
-// The first row with a value holds the column names and is not returned; columns go by position
-// from column A.
+// Rows are handed out as the sheet is read, so a sheet of any size takes little memory: only the
+// workbook's shared texts are held. The first row with a value holds the column names and is not
+// handed out, and neither is a row without any value (LibreOffice leaves those out of an .xlsx,
+// gnumeric keeps them): each row carries its own number in the sheet instead. Columns go by
+// position from column A.
+//
 // A cell without a value reads as "" and every other cell as its text: a number as the shortest
 // text that gives it back, in full up to 15 significant digits ("12", "3.05", a phone typed as a
 // number "13800138000"), beyond that with an exponent; a date as "yyyy-MM-dd", a date with a time
-// as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss"; TRUE and FALSE as Excel shows them. Empty rows
-// between rows stay (as rows of empty texts); empty rows after the last value are dropped.
+// as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss"; TRUE and FALSE as Excel shows them. A text is
+// what the cell shows: the characters of its runs, without the file's own line breaks and
+// indentation between them.
+//
+// A formula cell reads as the result the workbook saved with it, which is what Excel and
+// LibreOffice show. Programs that write workbooks without computing them (xlwt, openpyxl) save
+// no result, and LibreOffice saves a text result into an .xls as 0; such a cell reads as NoValue,
+// never as an empty text or a 0 that was not there.
 //
 // Failures (a missing or unreadable file, a file that is not a workbook or is damaged, no sheet of
-// that name) throw DbError with a text the operator can read.
+// that name) throw DbError with a text the operator can read; damage found in the middle of a
+// sheet is thrown by the row that meets it.
 
 #include "dberror.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 namespace tavelro::db {
+
+struct ExcelCell
+{
+    enum class Kind {
+        Empty,
+        Text, // a text, a date or time, TRUE/FALSE, an error such as #N/A
+        Number, // a plain number: `number` holds it, `text` its text
+        NoValue, // a formula whose result the workbook does not hold
+    };
+    Kind kind = Kind::Empty;
+    QString text;
+    double number = 0;
+};
+
+struct ExcelRow
+{
+    int number = 0; // the row's number in the sheet, from 1
+    QList<ExcelCell> cells; // from column A; rows differ in length
+
+    ExcelCell cell(qsizetype column) const { return cells.value(column); }
+    // No cell with a value: empty cells, or texts of blanks only.
+    bool isBlank() const;
+};
+
+// Where a cell is, as the operator finds it in the sheet: "第5行第E列" (row and column from 1).
+QString excelCellName(int row, int column);
+
+// The rows of one sheet after its header row, read as they are asked for.
+class ExcelRows
+{
+public:
+    class Source;
+    explicit ExcelRows(std::unique_ptr<Source> source);
+    ExcelRows(ExcelRows &&) noexcept;
+    ExcelRows &operator=(ExcelRows &&) noexcept;
+    ~ExcelRows();
+
+    // Moves to the next row with a value; false after the last. Throws DbError when the sheet
+    // turns out to be damaged.
+    bool next();
+    const ExcelRow &row() const { return m_row; }
+
+private:
+    std::unique_ptr<Source> m_source;
+    ExcelRow m_row;
+    bool m_headerRead = false;
+};
 
 class CAdoConnExcel
 {
@@ -29,9 +86,9 @@ public:
     // Opens the workbook; throws DbError when it cannot be read.
     void Connect(const QString &path);
     bool isOpen() const { return bool(m_book); }
-    // The rows after the header row of the sheet named `sheet` (compared without regard to
-    // case, as Excel names sheets). Throws DbError when there is no such sheet.
-    QList<QStringList> GetRecordset(const QString &sheet) const;
+    // The rows of the sheet named `sheet` (compared without regard to case, as Excel names
+    // sheets). Throws DbError when there is no such sheet. The rows keep the workbook open.
+    ExcelRows GetRecordset(const QString &sheet) const;
 
     // A number as the workbook connection writes it (see above).
     static QString numberText(double value);

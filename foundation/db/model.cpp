@@ -93,9 +93,11 @@ std::vector<Table> describe()
         {D::Yqb, "hy_splei", "leiid", "userid",
          {key("leiid"), account("userid"), text("lei")},
          {unique({"userid", "lei"})}},
+        // A unit once per account: a goods saved with a new unit writes it unless it is there
+        // (version 6).
         {D::Yqb, "hy_jldanwei", "jlid", "userid",
          {key("jlid"), account("userid"), text("danwei")},
-         {index({"userid", "danwei"})}},
+         {unique({"userid", "danwei"})}},
         {D::Yqb, "hy_kucun", "kcid", "userid",
          {key("kcid"), account("userid"), ref("spid"), dec("kucun")},
          {unique({"userid", "spid"})}},

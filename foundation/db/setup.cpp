@@ -1,4 +1,5 @@
 #include "setup.h"
+#include "damage.h"
 #include "dberror.h"
 #include "initialdata.h"
 #include "model.h"
@@ -56,6 +57,8 @@ class Session
 public:
     explicit Session(const DbConfig &config) : m_config(config)
     {
+        if (config.backend == Backend::Sqlite && isDamaged(config.embeddedFile()))
+            throw DbError(damagedFileText(config.embeddedFile()));
         static int counter = 0;
         m_name = QStringLiteral("tavelro-setup-%1").arg(++counter);
         QSqlDatabase db = QSqlDatabase::addDatabase(
@@ -69,6 +72,7 @@ public:
             return;
         }
         const QString path = config.embeddedFile();
+        m_file = path;
         QString cause;
         if (QFileInfo::exists(path) && !looksLikeDatabase(path)) {
             cause = QStringLiteral("not a database file");
@@ -110,7 +114,7 @@ public:
     {
         QSqlQuery q(QSqlDatabase::database(m_name, false));
         if (!q.exec(native(text)))
-            throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+            failed(q, text);
     }
 
     QSqlQuery exec(const Sql &sql)
@@ -121,7 +125,7 @@ public:
         for (const QVariant &v : r.values)
             q.addBindValue(v);
         if (!q.exec())
-            throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), r.text);
+            failed(q, r.text);
         return q;
     }
 
@@ -133,18 +137,52 @@ public:
             ? QStringLiteral("select to_regclass('yqb.schema_version') is not null")
             : QStringLiteral("select count(*) from yqb.sqlite_master where name='schema_version'");
         if (!q.exec(native(probe)) || !q.next())
-            throw DbError(q.lastError().text());
+            failed(q, probe);
         if (!q.value(0).toBool())
             return 0;
-        if (!q.exec(native(QStringLiteral("select max(version) from yqb.schema_version")))
-            || !q.next())
-            throw DbError(q.lastError().text());
+        const QString read = QStringLiteral("select max(version) from yqb.schema_version");
+        if (!q.exec(native(read)) || !q.next())
+            failed(q, read);
         return q.value(0).toInt();
     }
 
+    // SQLite's quick check of the embedded file: every page read and its structure checked
+    // (without comparing indexes to their tables, which the full check does at many times the
+    // cost). Anything it finds marks the file damaged.
+    void quickCheck()
+    {
+        if (m_config.backend != Backend::Sqlite)
+            return;
+        const QString text = QStringLiteral("PRAGMA quick_check(10)");
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.setForwardOnly(true);
+        if (!q.exec(text))
+            failed(q, text);
+        QStringList findings;
+        while (q.next()) {
+            const QString line = q.value(0).toString();
+            if (line != u"ok")
+                findings << line;
+        }
+        if (q.lastError().isValid())
+            failed(q, text);
+        if (findings.isEmpty())
+            return;
+        qCWarning(lcDb).noquote() << "quick check of" << m_file << "found:" << findings.join(u"; ");
+        markDamaged(m_file);
+        throw DbError(damagedFileText(m_file));
+    }
+
 private:
+    [[noreturn]] void failed(const QSqlQuery &q, const QString &text)
+    {
+        throwIfDamaged(q.lastError(), m_file, text);
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+    }
+
     DbConfig m_config;
     QString m_name;
+    QString m_file; // the embedded back end's, once it opened
 };
 
 // The older layout kept each database in a file of its own beside yqb.db (attached to one
@@ -361,9 +399,14 @@ void insertInitialData(Session &s)
                {QStringLiteral("青禾坊云签本"), ProgramVersion}));
 }
 
-// New tables and indexes of the main database; what is there already stays as it is.
+// New tables and indexes of the main database; what is there already stays as it is. Every step
+// that calls this creates the indexes of today's model, so the rows of an index that became
+// unique are made unique first: an account's units once each, the first of a repeated one kept
+// (version 6).
 void createMissingTables(Session &s)
 {
+    s.plain(QStringLiteral("delete from yqb.hy_jldanwei where jlid not in"
+                           " (select min(jlid) from yqb.hy_jldanwei group by userid,danwei)"));
     for (const QString &statement : createStatements(Database::Yqb, s.backend()))
         s.plain(statement);
 }
@@ -416,6 +459,11 @@ const std::vector<Migration> &migrations()
         {4, createMissingTables},
         // The goods list reads an account's goods in key order from the first page on.
         {5, createMissingTables},
+        // An account's units once each; the unique index stands in for the plain one.
+        {6, [](Session &s) {
+             createMissingTables(s);
+             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_jldanwei_1"));
+         }},
         {7, trimCardNumbers},
     };
     return list;
@@ -468,7 +516,7 @@ void createOrUpgrade(Session &s)
 
 } // namespace
 
-void ensureDatabase(const DbConfig &config)
+void ensureDatabase(const DbConfig &config, FileCheck check)
 {
     if (config.backend == Backend::Sqlite) {
         if (!QDir().mkpath(config.folder))
@@ -484,6 +532,8 @@ void ensureDatabase(const DbConfig &config)
         }
     }
     Session s(config);
+    if (check == FileCheck::Quick)
+        s.quickCheck();
     createOrUpgrade(s);
 }
 

@@ -6,9 +6,15 @@
 
 namespace tavelro::db {
 
+// Whether the set-up first reads an existing embedded file through: after an unclean end (a crash,
+// a power cut) its pages may be damaged, and SQLite's quick check finds that before anything is
+// written. It reads the whole file, so a clean start goes without it.
+enum class FileCheck { None, Quick };
+
 // Creates whatever is missing (files or schemas, tables, initial data) and brings an older schema
-// up to date. Safe to run again on a database that is current.
-void ensureDatabase(const DbConfig &config);
+// up to date. Safe to run again on a database that is current. A damaged file (see damage.h) is
+// refused with its text before the first write.
+void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None);
 
 // The schema version a database holds, or 0 when it has none yet.
 int storedSchemaVersion(const DbConfig &config);

@@ -86,7 +86,7 @@ Sql Sql::contains(const Sql &column, const QString &value)
     part->node = [column, pattern = QString(u'%' + escaped + u'%')](Backend b, Rendered &out) {
         renderInto(column, b, out);
         text(out, b == Backend::Postgres ? u" ilike ? escape '\\'" : u" like ? escape '\\'");
-        out.values.append(pattern);
+        out.values.append(bindable(pattern, b));
     };
     s.m_parts.push_back(std::move(part));
     return s;
@@ -218,6 +218,16 @@ Sql Sql::forUpdate()
     }));
 }
 
+Sql Sql::forUse()
+{
+    // Key share: an update of the row's other columns (a balance, a remark) does not wait for it;
+    // a delete, or a change of its key or a unique name, does.
+    TAVELRO_NODE(([](Backend be, Rendered &out) {
+        if (be == Backend::Postgres)
+            text(out, u" for key share");
+    }));
+}
+
 #undef TAVELRO_NODE
 
 Sql::Rendered Sql::render(Backend backend) const
@@ -242,11 +252,17 @@ QVariant bindable(const QVariant &value, Backend)
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QString:
+    case QMetaType::QString: {
+        const QString text = value.toString();
         // Qt binds a null QString as SQL NULL; an operator's empty field is an empty text.
-        if (value.toString().isNull())
+        if (text.isNull())
             return QString::fromLatin1("");
+        // PostgreSQL keeps no NUL in a text and the embedded back end would keep one that no
+        // other program reads back whole: refused alike on both, before anything runs.
+        if (text.contains(QChar(u'\0')))
+            throw DbError(QStringLiteral("文字中含有空字符(NUL),数据库不能保存,请删除后重试。"));
         break;
+    }
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     default:

@@ -60,6 +60,11 @@ public:
     // Locks the rows read for the rest of the transaction on the service back end; the embedded
     // back end already serialises writing transactions.
     static Sql forUpdate();
+    // Locks the rows read against their deletion for the rest of the transaction on the service
+    // back end, as a posting that is about to name them does: such postings go on side by side,
+    // while one that comes after a delete holding the row (forUpdate()) waits for it and then
+    // reads nothing of a row it deleted. Renders nothing on the embedded back end.
+    static Sql forUse();
 
     struct Rendered
     {
@@ -78,7 +83,7 @@ private:
 };
 
 // What a value looks like when bound: dates and times as text the embedded back end compares
-// correctly, money as its scaled integer.
+// correctly, money as its scaled integer. A text holding a NUL character throws DbError.
 QVariant bindable(const QVariant &value, Backend backend);
 
 } // namespace tavelro::db

@@ -70,7 +70,11 @@ void show(const QString &caption, const QString &text, Icon icon, QWidget *paren
 
 int messageBox(const MessageRequest &request)
 {
-    return handler()(request);
+    if (!request.caption.isEmpty())
+        return handler()(request);
+    MessageRequest titled = request;
+    titled.caption = ProgramTitle;
+    return handler()(titled);
 }
 
 MessageHandler setMessageHandler(MessageHandler h)
@@ -126,7 +130,7 @@ void loginFailed(const QString &text, QWidget *parent)
 }
 void framework(const QString &text, QWidget *parent)
 {
-    show(QStringLiteral("tavelro"), text, Icon::Exclamation, parent);
+    show(ProgramTitle, text, Icon::Exclamation, parent);
 }
 } // namespace msg
 

@@ -9,6 +9,9 @@ class QWidget;
 
 namespace tavelro::platform {
 
+// The program's title: its main window's, and the caption of every box that has none of its own.
+inline const QString ProgramTitle = QStringLiteral("青禾坊会员云签本2.0");
+
 enum class Icon { None, Information, Exclamation, Question, Stop };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 
@@ -26,6 +29,8 @@ struct MessageRequest
 
 using MessageHandler = std::function<int(const MessageRequest &)>;
 
+// A request without a caption is shown under the program's title, as the framework's own box is:
+// no box goes up with an empty title bar.
 int messageBox(const MessageRequest &request);
 // Returns the handler that was in place, so a test can restore it.
 MessageHandler setMessageHandler(MessageHandler handler);
@@ -44,7 +49,8 @@ void warn(const QString &text, QWidget *parent = nullptr);       // 警告信息
 void error(const QString &text, QWidget *parent = nullptr);      // 报错信息, stop
 void missing(const QString &text, QWidget *parent = nullptr);    // 错误信息, exclamation
 void loginFailed(const QString &text, QWidget *parent = nullptr);// 登录失败, exclamation
-// The framework's own box: the application's title as caption and a warning icon.
+// The framework's own box (a database error, a start that cannot go on): the program's title as
+// caption and a warning icon.
 void framework(const QString &text, QWidget *parent = nullptr);
 } // namespace msg
 

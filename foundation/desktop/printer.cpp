@@ -8,9 +8,8 @@ namespace tavelro::platform {
 
 std::unique_ptr<QPrinter> printerFor(const QPrinterInfo &info)
 {
-    // A receipt's layout is in the printer's own device units (a receipt printer's 203 dpi);
-    // QPrinter's default mode would give it the screen's resolution, and a 400-unit line would
-    // come out twice as wide as the paper.
+    // Receipts are placed on the printer's own dots (a receipt printer's 203 dpi); QPrinter's
+    // default mode would place them on the screen's coarser grid.
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 

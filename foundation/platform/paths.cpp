@@ -109,8 +109,10 @@ void setServiceBaseUrlOverride(const QUrl &url)
 
 QUrl makerSiteUrl()
 {
+    // The maker's own site, not the shop service: receipts print it for the shops' customers,
+    // and the service's address is often a machine on the shop's own network.
     const QString configured = setting(QStringLiteral("MakerUrl")).toString();
-    return configured.isEmpty() ? serviceBaseUrl() : QUrl(configured);
+    return QUrl(configured.isEmpty() ? QStringLiteral("http://www.qinghefang.com") : configured);
 }
 
 QString programFolder()

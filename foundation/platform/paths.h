@@ -29,8 +29,8 @@ void clearDatabaseOverride();
 QUrl serviceBaseUrl();
 void setServiceBaseUrlOverride(const QUrl &url);
 
-// The maker's web site (help pages, the about box's link): the setting "MakerUrl", else the
-// service's address.
+// The maker's web site (help pages, the about box's link, the receipts' brand line): the setting
+// "MakerUrl", else the maker's published address.
 QUrl makerSiteUrl();
 
 // The folder of the running program, where its companion files are installed.

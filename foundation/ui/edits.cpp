@@ -1,14 +1,14 @@
 #include "edits.h"
 
-#include "foundation/util/decimal.h"
 #include "foundation/util/gbk.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QToolTip>
 
 namespace {
 
@@ -25,7 +25,7 @@ bool typesText(const QKeyEvent *event)
 }
 
 // Ctrl with a letter: on the old fields these came as control characters and were refused, so
-// copy, cut, paste, undo and select-all by shortcut do nothing there.
+// copy, cut, paste and undo by shortcut do nothing there.
 bool isCtrlLetter(const QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -45,7 +45,7 @@ RestrictedEdit::RestrictedEdit(CtrlLetters ctrlLetters, QWidget *parent)
     setAcceptDrops(false);
 }
 
-QString RestrictedEdit::admitAtCaret(const QString &insertion) const
+RestrictedEdit::Admission RestrictedEdit::admitAtCaret(const QString &insertion) const
 {
     QString rest = text();
     int pos = cursorPosition();
@@ -60,19 +60,41 @@ void RestrictedEdit::insertAdmitted(const QString &insertion)
 {
     if (isReadOnly())
         return;
-    const QString admitted = admitAtCaret(insertion);
-    if (!admitted.isEmpty())
-        insert(admitted);
+    const Admission admitted = admitAtCaret(insertion);
+    if (!admitted.refusal.isEmpty()) {
+        tellRefusal(admitted.refusal);
+        return;
+    }
+    if (!admitted.text.isEmpty())
+        insert(admitted.text);
+}
+
+void RestrictedEdit::pasteFrom(QClipboard::Mode mode)
+{
+    QString pasted = QGuiApplication::clipboard()->text(mode);
+    // A figure copied from a sheet or a page brings blanks or a line break along; they are no
+    // part of it.
+    if (!admitAtCaret(pasted).refusal.isEmpty())
+        pasted = pasted.trimmed();
+    insertAdmitted(pasted);
 }
 
 void RestrictedEdit::pasteAdmitted()
 {
-    insertAdmitted(QGuiApplication::clipboard()->text());
+    pasteFrom(QClipboard::Clipboard);
+}
+
+void RestrictedEdit::tellRefusal(const QString &tip)
+{
+    QApplication::beep();
+    QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), tip, this, QRect(), 3000);
+    emit refused(tip);
 }
 
 void RestrictedEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (m_ctrlLetters == CtrlLetters::Swallow && isCtrlLetter(event)) {
+    if (m_ctrlLetters == CtrlLetters::Swallow && isCtrlLetter(event)
+        && !event->matches(QKeySequence::SelectAll)) {
         event->accept();
         return;
     }
@@ -83,10 +105,15 @@ void RestrictedEdit::keyPressEvent(QKeyEvent *event)
     }
     if (!isReadOnly() && typesText(event)) {
         const QString typed = event->text();
-        const QString admitted = admitAtCaret(typed);
-        if (admitted != typed) {
-            if (!admitted.isEmpty())
-                insert(admitted);
+        const Admission admitted = admitAtCaret(typed);
+        if (!admitted.refusal.isEmpty()) {
+            tellRefusal(admitted.refusal);
+            event->accept();
+            return;
+        }
+        if (admitted.text != typed) {
+            if (!admitted.text.isEmpty())
+                insert(admitted.text);
             event->accept();
             return;
         }
@@ -101,17 +128,21 @@ void RestrictedEdit::inputMethodEvent(QInputMethodEvent *event)
         event->ignore();
         return;
     }
-    if (event->commitString().isEmpty()) {
+    const QString commit = event->commitString();
+    if (commit.isEmpty()) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
-    const QString admitted = admitAtCaret(event->commitString());
-    if (admitted == event->commitString()) {
+    const Admission admitted = admitAtCaret(commit);
+    if (admitted.refusal.isEmpty() && admitted.text == commit) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
+    if (!admitted.refusal.isEmpty())
+        tellRefusal(admitted.refusal);
     QInputMethodEvent filtered(event->preeditString(), event->attributes());
-    filtered.setCommitString(admitted, event->replacementStart(), event->replacementLength());
+    filtered.setCommitString(admitted.refusal.isEmpty() ? admitted.text : QString(),
+                             event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&filtered);
 }
 
@@ -137,7 +168,7 @@ void RestrictedEdit::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()
         && !isReadOnly()) {
         deselect();
-        insertAdmitted(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        pasteFrom(QClipboard::Selection);
         event->accept();
         return;
     }
@@ -150,46 +181,64 @@ CappedEdit::CappedEdit(int maxBytes, QWidget *parent)
 {
 }
 
-QString CappedEdit::admit(const QString &text, int, const QString &insertion) const
+// What does not fit is cut at a whole character, without a word: the cap is the field's length.
+RestrictedEdit::Admission CappedEdit::admit(const QString &text, int,
+                                            const QString &insertion) const
 {
-    return gbk::leftBytes(insertion, m_maxBytes - gbk::byteLength(text));
+    return { gbk::leftBytes(insertion, m_maxBytes - gbk::byteLength(text)), {} };
 }
 
 } // namespace tavelro::ui
 
 CShuziEdit::CShuziEdit(QWidget *parent)
-    : RestrictedEdit(CtrlLetters::Swallow, parent)
+    : CShuziEdit(tavelro::figures::Quantity, parent)
 {
 }
 
-QString CShuziEdit::admit(const QString &text, int pos, const QString &insertion) const
+CShuziEdit::CShuziEdit(const tavelro::FigureRule &rule, QWidget *parent)
+    : RestrictedEdit(CtrlLetters::Swallow, parent)
+    , m_rule(rule)
 {
+}
+
+CShuziEdit::Admission CShuziEdit::admit(const QString &text, int pos,
+                                        const QString &insertion) const
+{
+    using tavelro::FigureFault;
     QString now = text;
     QString admitted;
     for (const QChar c : insertion) {
         const qsizetype point = now.indexOf(u'.');
+        const bool digit = c >= u'0' && c <= u'9';
         bool takes = false;
-        if (c >= u'0' && c <= u'9') {
+        if (digit) {
             // A digit that lands before the point never counts against the decimals.
-            takes = point < 0 || pos <= point || now.size() - point - 1 < m_nDecimals;
+            takes = point < 0 || pos <= point || now.size() - point - 1 < m_rule.decimals;
         } else if (c == u'-') {
-            takes = pos == 0 && !now.startsWith(u'-');
+            takes = m_rule.sign && pos == 0 && !now.startsWith(u'-');
         } else if (c == u'.') {
-            takes = point < 0 && pos != 0 && !(pos == 1 && now.startsWith(u'-'));
+            // The digits after the caret become decimals.
+            takes = m_rule.decimals > 0 && point < 0 && pos != 0
+                && !(pos == 1 && now.startsWith(u'-')) && now.size() - pos <= m_rule.decimals;
         }
         if (!takes)
-            continue;
+            return { admitted, tavelro::figureHint(m_rule) };
         QString next = now;
         next.insert(pos, c);
-        // The amount columns hold no more than the money type does; "-" and "12." on the way
-        // to a number stay allowed.
-        if (c != u'-' && c != u'.' && !tavelro::Decimal::parse(next))
-            continue;
+        // "-" and "12." on the way to a number stay allowed; a digit must leave a number within
+        // the limit.
+        if (digit) {
+            const FigureFault fault = tavelro::readFigure(next, m_rule).fault;
+            if (fault == FigureFault::Range)
+                return { admitted, tavelro::figureFaultText(fault, m_rule) };
+            if (fault == FigureFault::NotANumber)
+                return { admitted, tavelro::figureHint(m_rule) };
+        }
         now = next;
         ++pos;
         admitted += c;
     }
-    return admitted;
+    return { admitted, {} };
 }
 
 void CShuziEdit::focusOutEvent(QFocusEvent *event)
@@ -218,12 +267,11 @@ CAlnumEdit::CAlnumEdit(QWidget *parent)
 {
 }
 
-QString CAlnumEdit::admit(const QString &, int, const QString &insertion) const
+CAlnumEdit::Admission CAlnumEdit::admit(const QString &, int, const QString &insertion) const
 {
-    QString admitted;
     for (const QChar c : insertion) {
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
-            admitted += c;
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return { {}, QStringLiteral("只能输入英文字母和数字") };
     }
-    return admitted;
+    return { insertion, {} };
 }

@@ -5,9 +5,14 @@
 //
 // Whatever the operator puts in goes through one rule, whether typed, committed by an input
 // method or pasted by key, menu or middle button: a paste counts as its characters typed one by
-// one at the caret, so what the rule refuses is left out and the caret ends after what went in.
-// Text that the program sets with setText() is never filtered.
+// one at the caret. A number or user-name field refuses such a text whole when the rule refuses
+// any character of it, so that it never turns into another number or name, and tells the
+// operator at the field (a beep and a short tip saying what it takes); a free-text field takes
+// what fits its cap. Text that the program sets with setText() is never filtered.
 
+#include "foundation/util/figures.h"
+
+#include <QClipboard>
 #include <QLineEdit>
 
 namespace tavelro::ui {
@@ -19,15 +24,25 @@ public:
     // Pastes the clipboard through the field's rule; the context menu's paste comes here.
     void pasteAdmitted();
 
+signals:
+    // The rule refused what the operator typed, pasted or committed; `tip` is what the field
+    // told.
+    void refused(const QString &tip);
+
 protected:
-    // The number and user-name fields take no clipboard shortcuts (Ctrl with a letter); the
-    // free-text fields keep them.
+    // The number and user-name fields take no clipboard shortcuts (Ctrl with a letter other than
+    // select-all); the free-text fields keep them.
     enum class CtrlLetters { Pass, Swallow };
     RestrictedEdit(CtrlLetters ctrlLetters, QWidget *parent);
 
-    // The part of `insertion` that may go in at `pos` of `text`, where `text` is the field's text
-    // without the selection that the insertion replaces.
-    virtual QString admit(const QString &text, int pos, const QString &insertion) const = 0;
+    struct Admission
+    {
+        QString text; // what goes in
+        QString refusal; // when not empty: the rest was refused, and the operator is told this
+    };
+    // What of `insertion` may go in at `pos` of `text`, where `text` is the field's text without
+    // the selection that the insertion replaces.
+    virtual Admission admit(const QString &text, int pos, const QString &insertion) const = 0;
 
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -35,29 +50,36 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QString admitAtCaret(const QString &insertion) const;
+    Admission admitAtCaret(const QString &insertion) const;
+    // A paste or an input method's text, whole or not at all.
     void insertAdmitted(const QString &insertion);
+    void pasteFrom(QClipboard::Mode mode);
+    void tellRefusal(const QString &tip);
 
     CtrlLetters m_ctrlLetters;
 };
 
 } // namespace tavelro::ui
 
-// Numbers: amounts, prices, quantities, points, discounts, years. Digits, one leading minus
-// sign, one decimal point (not first, not right after the minus) and at most five decimals, and
-// never a number beyond what the money type and its columns hold.
+// Numbers: amounts, prices, quantities, points, discounts. Digits, a leading minus sign and one
+// decimal point (not first, not right after the minus) as the field's rule takes them, no more
+// decimals than it keeps, and never a figure beyond its limit (foundation/util/figures.h). Without
+// a rule it is a quantity: five decimals and a sign.
 class CShuziEdit : public tavelro::ui::RestrictedEdit
 {
     Q_OBJECT
 public:
     explicit CShuziEdit(QWidget *parent = nullptr);
+    explicit CShuziEdit(const tavelro::FigureRule &rule, QWidget *parent = nullptr);
+
+    const tavelro::FigureRule &rule() const { return m_rule; }
 
 protected:
-    QString admit(const QString &text, int pos, const QString &insertion) const override;
+    Admission admit(const QString &text, int pos, const QString &insertion) const override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    int m_nDecimals = 5;
+    tavelro::FigureRule m_rule;
 };
 
 namespace tavelro::ui {
@@ -68,7 +90,7 @@ class CappedEdit : public RestrictedEdit
     Q_OBJECT
 protected:
     CappedEdit(int maxBytes, QWidget *parent);
-    QString admit(const QString &text, int pos, const QString &insertion) const override;
+    Admission admit(const QString &text, int pos, const QString &insertion) const override;
 
 private:
     int m_maxBytes;
@@ -102,5 +124,5 @@ public:
     explicit CAlnumEdit(QWidget *parent = nullptr);
 
 protected:
-    QString admit(const QString &text, int pos, const QString &insertion) const override;
+    Admission admit(const QString &text, int pos, const QString &insertion) const override;
 };

@@ -76,12 +76,8 @@ void CFontCombo::FillFonts(int maxRecent)
     m_recent.clear();
     m_maxRecent = maxRecent;
     for (const QString &family : QFontDatabase::families()) {
-        // A face that several foundries ship is reported once per foundry, as "Face [foundry]";
-        // the receipt asks for the face by its name alone, so it is listed once.
-        QString face = family;
-        if (const qsizetype bracket = face.indexOf(u" ["); bracket > 0 && face.endsWith(u']'))
-            face.truncate(bracket);
-        if (face.contains(u' ') || m_symbol.contains(face))
+        const QString face = listedFace(family);
+        if (face.isEmpty() || m_symbol.contains(face))
             continue;
         if (QFontDatabase::isBitmapScalable(family) || !QFontDatabase::isScalable(family))
             continue;
@@ -104,6 +100,38 @@ void CFontCombo::FillFonts(int maxRecent)
     }
     view()->setMinimumWidth(TextIndent + widest + view()->verticalScrollBar()->sizeHint().width()
                             + 2 * view()->frameWidth());
+}
+
+QString CFontCombo::listedFace(const QString &family)
+{
+    // A vertical face (its name led by "@" where the system offers them) sets text from top to
+    // bottom, and a receipt prints across.
+    if (family.startsWith(u'@'))
+        return {};
+    // A face that several foundries ship is reported once per foundry, as "Face [foundry]"; the
+    // receipt asks for the face by its name alone, so it is listed once.
+    QString face = family;
+    if (const qsizetype bracket = face.indexOf(u" ["); bracket > 0 && face.endsWith(u']'))
+        face.truncate(bracket);
+    return face;
+}
+
+void CFontCombo::setFace(const QString &face)
+{
+    if (face.isEmpty()) {
+        setCurrentIndex(-1);
+        return;
+    }
+    int at = findText(face, Qt::MatchExactly);
+    if (at < 0) {
+        // Not installed here (chosen on another workstation, or the default's 宋体): it is
+        // listed in its sorted place all the same, so that saving keeps it.
+        at = int(m_recent.size());
+        while (at < count() && QString::compare(itemText(at), face, Qt::CaseInsensitive) < 0)
+            ++at;
+        insertItem(at, face);
+    }
+    setCurrentIndex(at);
 }
 
 void CFontCombo::OnFaceChosen(const QString &face)

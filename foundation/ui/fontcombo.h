@@ -1,7 +1,8 @@
 #pragma once
 // The font list of the receipt settings: the faces installed on this computer, each drawn in
 // its own face, sorted, with the faces chosen last standing above the list, newest first, and a
-// line under them. The owner reads and sets the chosen face as the current text.
+// line under them. The owner reads the chosen face as the current text and shows a stored one
+// with setFace().
 
 #include <QComboBox>
 #include <QHash>
@@ -15,9 +16,14 @@ public:
 
     explicit CFontCombo(QWidget *parent = nullptr);
 
-    // Lists every face (once, without bitmap faces and faces whose name holds a blank) and keeps
-    // up to maxRecent chosen faces at the top.
+    // Lists every installed face (once, without bitmap and vertical faces) and keeps up to
+    // maxRecent chosen faces at the top.
     void FillFonts(int maxRecent);
+    // Shows a stored face: its entry, or, for a face not installed here, an entry of its own;
+    // none for an empty name.
+    void setFace(const QString &face);
+    // The name a font family is listed under; empty for a family that is not listed.
+    static QString listedFace(const QString &family);
     // Puts a chosen face at the top, as choosing it from the list does.
     void OnFaceChosen(const QString &face);
 

@@ -612,6 +612,14 @@ Grid::CellSource Grid::dateField(const QString &column)
     };
 }
 
+Grid::CellSource Grid::dateTimeField(const QString &column)
+{
+    return [column](const db::Recordset &rs) {
+        const QDateTime when = rs.dateTime(column);
+        return when.isValid() ? QVariant(when) : QVariant();
+    };
+}
+
 Grid::CellSource Grid::rowNumber()
 {
     return [](const db::Recordset &rs) { return QVariant(rs.position() + 1); };
@@ -626,6 +634,8 @@ QString Grid::displayText(const QVariant &value)
         return {};
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     default:
         if (value.typeId() == qMetaTypeId<Decimal>())
             return value.value<Decimal>().toPlainText();

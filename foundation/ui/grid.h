@@ -47,7 +47,7 @@ public:
 
     enum Role {
         IdRole = Qt::UserRole + 1, // any cell: the value of the row's id column (see setIdColumn)
-        ValueRole, // the cell's typed value: QString, qint64, int, Decimal or QDate
+        ValueRole, // the cell's typed value: QString, qint64, int, Decimal, QDate or QDateTime
     };
     // The records a fetch adds to a loaded grid; the first page is bigger than any view.
     static constexpr int PageRows = 500;
@@ -101,9 +101,11 @@ public:
     static CellSource idField(const QString &column); // a key: a whole number
     static CellSource decimalField(const QString &column); // a money or quantity column: Decimal
     static CellSource dateField(const QString &column); // a date, shown as 2024-01-31
+    // A moment, shown as 2024-01-31 08:05:09.
+    static CellSource dateTimeField(const QString &column);
     static CellSource rowNumber(); // 1, 2, 3 ... in the record's order
     // The text the grid shows for a value: a Decimal without trailing zeros, a date as
-    // yyyy-MM-dd, nothing for a null value.
+    // yyyy-MM-dd, a moment as yyyy-MM-dd HH:mm:ss, nothing for a null value.
     static QString displayText(const QVariant &value);
     // One row per record from the recordset's current position, one source per column (an empty
     // source leaves its cell empty). The recordset is read to its end.

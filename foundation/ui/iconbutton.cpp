@@ -7,7 +7,11 @@
 namespace {
 
 constexpr int IconMargin = 3;
+// The focus rectangle stands inside the edge: the two lines of a raised button, the one line a
+// flat button shows under the mouse. An icon-only button is barely larger than its icon, so the
+// flat one's rectangle goes round the icon rather than over it.
 constexpr int FocusInset = 3;
+constexpr int FlatFocusInset = 1;
 
 // A one-pixel edge, one colour on the top and left lines and another on the bottom and right.
 void drawEdge(QPainter &painter, const QRect &r, const QColor &topLeft, const QColor &bottomRight)
@@ -153,14 +157,16 @@ void CIconButton::paintEvent(QPaintEvent *)
         painter.drawText(area, flags, text());
     }
 
-    // Flat buttons draw no focus rectangle.
-    if (focused && raised) {
+    // Every button shows that the keyboard is on it: a flat one's background alone does not,
+    // since its focus colour is the button face it has anyway.
+    if (focused) {
         // Every other pixel, as the classic focus rectangle.
         QPen dotted(pal.color(QPalette::ButtonText), 0);
         dotted.setDashPattern({ 1, 1 });
         painter.setPen(dotted);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(r.adjusted(FocusInset, FocusInset, -FocusInset - 1, -FocusInset - 1));
+        const int inset = raised ? FocusInset : FlatFocusInset;
+        painter.drawRect(r.adjusted(inset, inset, -inset - 1, -inset - 1));
     }
 }
 

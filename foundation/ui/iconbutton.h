@@ -3,7 +3,8 @@
 // the left (OK, 配置, 帮助 of the document dialogs: SetFlat(false) and SetIcon) and a flat button
 // that shows a raised edge only while the mouse is over it (the small icon buttons beside the
 // fields, and the sky-blue "×" of the list windows, which sets its colours with SetColor).
-// Clicks, the default button and Enter behave as for any QPushButton.
+// Clicks, the default button and Enter behave as for any QPushButton. Both looks draw a dotted
+// focus rectangle while the button has the keyboard focus.
 
 #include "foundation/ui/icons.h"
 

@@ -17,9 +17,17 @@
 #include <QResizeEvent>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace tavelro::ui {
 
 namespace {
+
+    bool touches(const QStringList &changed, const QStringList &topics)
+    {
+        return std::any_of(changed.cbegin(), changed.cend(),
+                           [&](const QString &topic) { return topics.contains(topic); });
+    }
 
     QLabel *blueLabel(const QString &text, QWidget *parent)
     {
@@ -117,12 +125,16 @@ void ListWindow::setButtonTexts(const QString &add, const QString &edit, const Q
 void ListWindow::watch(const QStringList &topics)
 {
     connect(&m_session, &Session::changed, this, [this, topics](const QStringList &changed) {
-        for (const QString &topic : changed) {
-            if (topics.contains(topic)) {
-                RefreshGrid();
-                return;
-            }
-        }
+        if (touches(changed, topics))
+            RefreshGrid();
+    });
+}
+
+void ListWindow::watchTree(const QStringList &topics)
+{
+    connect(&m_session, &Session::changed, this, [this, topics](const QStringList &changed) {
+        if (m_tree && touches(changed, topics))
+            ui::guarded(this, [this] { FillTree(); });
     });
 }
 
@@ -386,7 +398,7 @@ QString ListWindow::exportExcel()
         }
     }
     if (!written) {
-        platform::messageBox({ QStringLiteral("tavelro"), QStringLiteral("无法创建Excel应用！"),
+        platform::messageBox({ platform::ProgramTitle, QStringLiteral("无法创建Excel应用！"),
                                platform::Buttons::Ok, platform::Icon::None, this });
         return {};
     }

@@ -141,6 +141,8 @@ protected:
     // Refreshes the grid after every commit that changed records of these kinds, wherever it
     // was made.
     void watch(const QStringList &topics);
+    // Fills the tree again after every commit that changed its categories, wherever it was made.
+    void watchTree(const QStringList &topics);
 
     // The captions of the add, edit and delete buttons ("添加门店", ...).
     void setButtonTexts(const QString &add, const QString &edit, const QString &del);

@@ -1,14 +1,18 @@
 #include "waitdlg.h"
 
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/process.h"
 #include "foundation/desktop/windowcreation.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace tavelro::ui {
@@ -22,6 +26,24 @@ QSize pixelsOf(const QFont &font, QSize units)
     const QFontMetrics fm(font);
     return {units.width() * fm.averageCharWidth() / 4, units.height() * fm.height() / 8};
 }
+
+// Holds every close the operator asks for while work runs beside the windows: the window would go
+// from under the code that waits for the work. Closes the program makes itself go through.
+class CloseHolder : public QObject
+{
+public:
+    CloseHolder() { qApp->installEventFilter(this); }
+    ~CloseHolder() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !event->spontaneous() || !watched->isWidgetType())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -76,8 +98,7 @@ static std::unique_ptr<Box, BoxCloser> createBox(std::unique_ptr<Box, BoxCloser>
 {
     if (!box->Create()) {
         box.reset();
-        platform::messageBox({QString(), QStringLiteral("is   error"), platform::Buttons::Ok,
-                              platform::Icon::None, nullptr});
+        platform::msg::framework(QStringLiteral("is   error"));
         platform::exitProcess(1);
     }
     return box;
@@ -111,6 +132,46 @@ ProgressBox openProgressBox(QWidget *parent, int items)
     return box;
 }
 
+void runBeside(CWaitDlg &box, const std::function<void()> &work)
+{
+    QEventLoop loop;
+    // A connect that fails in the work reports itself; the box showing that belongs to this
+    // thread, which runs its events until the work is done.
+    QThread *const windows = QThread::currentThread();
+    const db::ConnectFailureReporter reporter = db::setConnectFailureReporter({});
+    db::setConnectFailureReporter([&](const QString &text) {
+        if (!reporter)
+            return;
+        if (QThread::currentThread() == windows)
+            reporter(text);
+        else
+            QMetaObject::invokeMethod(&loop, [&] { reporter(text); }, Qt::BlockingQueuedConnection);
+    });
+
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work();
+        } catch (const std::bad_alloc &) {
+            failure = std::make_exception_ptr(
+                db::DbError(QStringLiteral("内存不足,操作没有完成,什么也没有写入。")));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    {
+        const CloseHolder holder;
+        thread->start();
+        box.raise();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        thread->wait();
+    }
+    db::setConnectFailureReporter(reporter);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace tavelro::ui
 
 CWaitDlg::CWaitDlg(QWidget *parent) : BusyBoxBase(parent, {124, 29})
@@ -131,6 +192,11 @@ void CWaitDlg::setText(const QString &text)
 QString CWaitDlg::text() const
 {
     return m_stcText->text();
+}
+
+void CWaitDlg::postText(const QString &text)
+{
+    QMetaObject::invokeMethod(this, [this, text] { setText(text); }, Qt::QueuedConnection);
 }
 
 CJinduDlg::CJinduDlg(QWidget *parent) : BusyBoxBase(parent, {201, 54})

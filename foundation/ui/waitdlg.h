@@ -1,13 +1,15 @@
 #pragma once
-// The boxes shown while a long operation runs on the one user-interface thread. They take no
-// input and have no caption or buttons; the caller creates one, shows it, sets its text or bar,
-// does its work and destroys it. Because nothing else runs meanwhile, every change paints at once.
+// The boxes shown while a long operation runs. They take no input and have no caption or buttons;
+// the caller creates one, shows it, sets its text or bar, does its work and destroys it. Work done
+// on the user-interface thread paints every change at once; work that may take minutes runs
+// beside the windows instead (runBeside()), so they keep painting meanwhile.
 //
 //     auto box = openWaitBox(nullptr, QStringLiteral("正在获取数据,请稍候..."));
 //     ...work...
 //     box.reset();   // or let it go out of scope
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -42,6 +44,9 @@ public:
     explicit CWaitDlg(QWidget *parent = nullptr);
     void setText(const QString &text);
     QString text() const;
+    // Sets the text from work running beside the windows (see ui::runBeside()): the box changes
+    // when its own thread next runs its events.
+    void postText(const QString &text);
 
     QLabel *m_stcText = nullptr;
 };
@@ -75,5 +80,12 @@ WaitBox openWaitBox(QWidget *parent, const QString &text = {});
 // The same box made but not shown yet, for a caller that shows it only at times.
 WaitBox createWaitBox(QWidget *parent);
 ProgressBox openProgressBox(QWidget *parent, int items);
+
+// Runs `work` on a thread of its own while `box` shows: the windows keep painting, and the
+// operator's input, closing a window included, waits until the work is done. What the work throws
+// is thrown here, on the caller's thread (a lack of memory as a DbError). The work takes its
+// database connections from its own thread (Session::conn() there opens them; they close when it
+// ends); a failed connect is shown on the windows' thread.
+void runBeside(CWaitDlg &box, const std::function<void()> &work);
 
 } // namespace tavelro::ui

@@ -52,15 +52,41 @@ namespace {
         return n;
     }
 
+    // Excel holds at most this many characters (UTF-16 units) in a cell; libxlsxwriter refuses a
+    // longer text and leaves the cell empty.
+    constexpr qsizetype CellTextLimit = 32767;
+    const QString CutMark = QStringLiteral("…");
+
+    // A text as long as a cell may hold: a longer one keeps its beginning and ends with the mark,
+    // so the reader sees that something is missing. A character outside the basic plane is kept
+    // whole or not at all.
+    QString cellText(const QString &text)
+    {
+        if (text.size() <= CellTextLimit)
+            return text;
+        qsizetype kept = CellTextLimit - CutMark.size();
+        if (text.at(kept - 1).isHighSurrogate())
+            --kept;
+        return text.left(kept) + CutMark;
+    }
+
     // One cell as the workbook takes it, and the width of its text as the grid shows it.
     struct Cell
     {
-        enum Kind { Text, Number, Day } kind = Text;
+        enum Kind { Text, Number, Day, Moment } kind = Text;
         double number = 0;
-        QDate day;
+        QDateTime when; // a Day's date at midnight, or a Moment
         QString text;
         qsizetype width = 0;
     };
+
+    Cell textCell(const QString &text)
+    {
+        Cell cell;
+        cell.text = cellText(text);
+        cell.width = gbkLength(cell.text);
+        return cell;
+    }
 
     // Excel keeps every number as a double; an amount of up to 15 digits comes through exact (the
     // division of the exact millionths is rounded once, as reading its text would be).
@@ -69,9 +95,7 @@ namespace {
         Cell cell;
         switch (value.typeId()) {
         case QMetaType::QString:
-            cell.text = value.toString();
-            cell.width = gbkLength(cell.text);
-            return cell;
+            return textCell(value.toString());
         case QMetaType::UnknownType:
             return cell;
         case QMetaType::Int:
@@ -83,10 +107,18 @@ namespace {
             cell.width = value.toString().size();
             return cell;
         case QMetaType::QDate:
-            cell.day = value.toDate();
-            if (cell.day.isValid()) {
+            if (value.toDate().isValid()) {
                 cell.kind = Cell::Day;
+                cell.when = value.toDate().startOfDay();
                 cell.width = 10; // yyyy-mm-dd
+            }
+            return cell;
+        case QMetaType::QDateTime:
+            // The clock time as stored: the shop's local time, whatever the machine's zone.
+            if (value.toDateTime().isValid()) {
+                cell.kind = Cell::Moment;
+                cell.when = value.toDateTime();
+                cell.width = 19; // yyyy-mm-dd hh:mm:ss
             }
             return cell;
         default:
@@ -97,9 +129,7 @@ namespace {
                 cell.width = plainTextLength(d);
                 return cell;
             }
-            cell.text = Grid::displayText(value);
-            cell.width = gbkLength(cell.text);
-            return cell;
+            return textCell(Grid::displayText(value));
         }
     }
 
@@ -124,6 +154,9 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
     lxw_format *date = workbook_add_format(workbook);
     format_set_align(date, LXW_ALIGN_LEFT);
     format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format *moment = workbook_add_format(workbook);
+    format_set_align(moment, LXW_ALIGN_LEFT);
+    format_set_num_format(moment, "yyyy-mm-dd hh:mm:ss");
 
     QList<qsizetype> widths(headers.size(), 0);
     auto put = [&](int row, const QVariantList &values) {
@@ -135,9 +168,14 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
             case Cell::Number:
                 worksheet_write_number(sheet, r, c, cell.number, left);
                 break;
-            case Cell::Day: {
-                lxw_datetime when { cell.day.year(), cell.day.month(), cell.day.day(), 0, 0, 0.0 };
-                worksheet_write_datetime(sheet, r, c, &when, date);
+            case Cell::Day:
+            case Cell::Moment: {
+                const QDate d = cell.when.date();
+                const QTime t = cell.when.time();
+                lxw_datetime when { d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                                    t.second() + t.msec() / 1000.0 };
+                worksheet_write_datetime(sheet, r, c, &when,
+                                         cell.kind == Cell::Day ? date : moment);
                 break;
             }
             case Cell::Text:

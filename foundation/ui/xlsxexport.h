@@ -1,8 +1,10 @@
 #pragma once
 // Writes a table as a real Excel workbook (.xlsx): the headers in row 1, the rows below, every
 // cell left-aligned and each column as wide as its longest text. Texts are written as texts,
-// whole numbers and Decimals as numbers, dates as dates shown yyyy-mm-dd, a null value as an
-// empty cell, so a workbook sums and sorts its amounts and dates as Excel's own.
+// whole numbers and Decimals as numbers, dates as dates shown yyyy-mm-dd, moments (QDateTime) as
+// date-times shown yyyy-mm-dd hh:mm:ss, a null value as an empty cell, so a workbook sums and
+// sorts its amounts and times as Excel's own. A text longer than a cell holds (32,767
+// characters) keeps its first 32,766 and ends with "…".
 
 #include <QString>
 #include <QStringList>

@@ -3,6 +3,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 
 namespace tavelro::goods {
@@ -94,6 +95,7 @@ CategoryResult renameCategory(db::Connection &conn, qint64 userid, qint64 leiid,
 CategoryResult deleteCategory(db::Connection &conn, qint64 userid, qint64 leiid)
 {
     db::Transaction transaction(conn);
+    db::lockForChange(conn, "hy_splei", "leiid", leiid, userid);
     if (!conn.GetRecordset(db::Sql("select spid from hy_shangpin where leiid=? and userid=?",
                                    { leiid, userid }))
              .isEmpty())

@@ -3,7 +3,9 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
+#include "foundation/util/figures.h"
 
 namespace tavelro::goods {
 
@@ -14,11 +16,10 @@ namespace {
         return { 0, text, field };
     }
 
-    // An empty text is 0; anything else must be a number.
-    std::optional<Decimal> typedNumber(const QString &text)
+    // An empty text is 0; anything else is held to its field's rule.
+    Figure typedNumber(const QString &text, const FigureRule &rule)
     {
-        const QString t = text.trimmed();
-        return t.isEmpty() ? Decimal() : Decimal::parse(t);
+        return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
     }
 
     QVariant bound(Decimal value)
@@ -43,17 +44,20 @@ namespace {
             return refused(kGoodsNameTooLong, GoodsField::Name);
         if (form.leiid == 0)
             return refused(kGoodsCategoryEmpty, GoodsField::Category);
-        const auto jia = typedNumber(form.jia);
-        if (!jia)
-            return refused(kGoodsNotANumber, GoodsField::Price);
-        c.jia = *jia;
+        const Figure jia = typedNumber(form.jia, figures::Money);
+        if (!jia.ok())
+            return refused(figureFaultText(jia.fault, figures::Money), GoodsField::Price);
+        if (jia.value.isNegative())
+            return refused(kGoodsPriceNegative, GoodsField::Price);
+        c.jia = jia.value;
         if (form.jiru) {
             if (form.did == 0)
                 return refused(kGoodsStoreMissing, GoodsField::Store);
-            const auto kucun = typedNumber(form.kucun);
-            if (!kucun)
-                return refused(kGoodsNotANumber, GoodsField::Stock);
-            c.kucun = *kucun;
+            // Stock may stand below zero, as sales and returns can leave it.
+            const Figure kucun = typedNumber(form.kucun, figures::Quantity);
+            if (!kucun.ok())
+                return refused(figureFaultText(kucun.fault, figures::Quantity), GoodsField::Stock);
+            c.kucun = kucun.value;
         }
         return {};
     }
@@ -63,18 +67,14 @@ namespace {
         return !conn.GetRecordset(select).isEmpty();
     }
 
-    // The checks against the account's rows; `spid` is the goods itself on an edit.
+    // The checks against the account's rows; `spid` is the goods itself on an edit. The category
+    // and the store the goods will name are held against their deletion until the commit.
     GoodsResult checkRows(db::Connection &conn, qint64 userid, qint64 spid, const GoodsForm &form,
                           const QString &ming)
     {
-        if (!exists(conn,
-                    db::Sql("select leiid from hy_splei where leiid=? and userid=?",
-                            { form.leiid, userid })))
+        if (!db::lockForUse(conn, "hy_splei", "leiid", form.leiid, userid))
             return refused(kGoodsCategoryEmpty, GoodsField::Category);
-        if (form.jiru
-            && !exists(
-                conn,
-                db::Sql("select did from hy_dian where did=? and userid=?", { form.did, userid })))
+        if (form.jiru && !db::lockForUse(conn, "hy_dian", "did", form.did, userid))
             return refused(kGoodsStoreMissing, GoodsField::Store);
         if (exists(conn,
                    db::Sql("select spid from hy_shangpin where ming=? and spid<>? and "
@@ -84,14 +84,16 @@ namespace {
         return {};
     }
 
+    // Written rather than looked up first: a unit that a reset of the units is deleting at this
+    // moment still looks present to a read, and would be gone after both commit. The account's
+    // unique index keeps it once.
     void addUnitIfNew(db::Connection &conn, qint64 userid, const QString &danwei)
     {
-        if (danwei.isEmpty()
-            || exists(conn,
-                      db::Sql("select jlid from hy_jldanwei where danwei=? and userid=?",
-                              { danwei, userid })))
+        if (danwei.isEmpty())
             return;
-        conn.Insert(QStringLiteral("hy_jldanwei"), { { "userid", userid }, { "danwei", danwei } });
+        conn.ExecuteSql(db::Sql("insert into hy_jldanwei (userid, danwei) values (?, ?) "
+                                "on conflict (userid, danwei) do nothing",
+                                { userid, danwei }));
     }
 
     void setStoreStock(db::Connection &conn, qint64 userid, qint64 spid, qint64 did, Decimal kucun)
@@ -183,9 +185,9 @@ GoodsResult editGoods(db::Connection &conn, qint64 userid, qint64 spid, const Go
     if (GoodsResult checked = checkForm(form, c); !checked.ok())
         return checked;
     db::Transaction transaction(conn);
-    if (!exists(
-            conn,
-            db::Sql("select spid from hy_shangpin where spid=? and userid=?", { spid, userid })))
+    // Locked until the commit: a delete of the goods waits, and so do the postings of its stock,
+    // whose changes the total below would otherwise miss.
+    if (!db::lockForChange(conn, "hy_shangpin", "spid", spid, userid))
         return refused(kGoodsMissing, GoodsField::None);
     if (GoodsResult checked = checkRows(conn, userid, spid, form, c.ming); !checked.ok())
         return checked;
@@ -207,6 +209,7 @@ GoodsResult editGoods(db::Connection &conn, qint64 userid, qint64 spid, const Go
 GoodsResult deleteGoods(db::Connection &conn, qint64 userid, qint64 spid)
 {
     db::Transaction transaction(conn);
+    db::lockForChange(conn, "hy_shangpin", "spid", spid, userid);
     for (const char *table : { "hy_spxfmx", "hy_hyjici", "hy_kucunmx", "hy_jishi" })
         if (exists(conn,
                    db::Sql("select spid from ") + db::Sql::identifier(QString::fromLatin1(table))
@@ -234,8 +237,11 @@ QStringList resetUnits(db::Connection &conn, qint64 userid)
 {
     db::Transaction transaction(conn);
     conn.ExecuteSql(db::Sql("delete from hy_jldanwei where userid=?", { userid }));
+    // A goods saved meanwhile may have added one of them again. ("where true" tells the embedded
+    // back end where the select ends.)
     conn.ExecuteSql(db::Sql("insert into hy_jldanwei (userid, danwei) select ?, danwei "
-                            "from yqb_chushi.jldanwei order by jlid",
+                            "from yqb_chushi.jldanwei where true order by jlid "
+                            "on conflict (userid, danwei) do nothing",
                             { userid }));
     QStringList units = listUnits(conn, userid);
     transaction.commit();

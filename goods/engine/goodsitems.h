@@ -80,6 +80,7 @@ inline const QString kGoodsCategoryEmpty = QStringLiteral("请选择商品或服
 inline const QString kGoodsExists = QStringLiteral("该商品名(服务)已存在!");
 inline const QString kGoodsMissing = QStringLiteral("数据不存在!");
 inline const QString kGoodsNotANumber = QStringLiteral("请输入正确的数字!");
+inline const QString kGoodsPriceNegative = QStringLiteral("预设单价不能为负数!");
 inline const QString kGoodsInUse = QStringLiteral("无法完成删除,至少有一条信息与其关联!");
 inline const QString kGoodsStoreMissing = QStringLiteral("请选择仓库(门店)!");
 // The name's edit holds at most this; a longer text is refused rather than cut.

@@ -1,9 +1,10 @@
 #include "stockposting.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
+#include "foundation/util/figures.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -12,15 +13,51 @@ namespace tavelro::goods {
 
 namespace {
 
-    // A cell's number as the operator can type it: a sign, digits and a point between digits.
-    // "1.", "1e3", "-" and "" are refused rather than read as something the operator did not see.
-    std::optional<Decimal> cellNumber(const QString &text)
+    // A figure of a line: the grid's name for it, the rule it is typed under, and whether it
+    // must be above 0 (a quantity) or only not below (a price or an amount). A line that moved
+    // stock against its kind would undo what the order says it did.
+    struct LineFigure
     {
-        static const QRegularExpression plain(u"^-?(\\d+|\\d*\\.\\d+)$"_s);
-        const QString t = text.trimmed();
-        if (!plain.match(t).hasMatch())
-            return std::nullopt;
-        return Decimal::parse(t);
+        QString name;
+        FigureRule rule;
+        bool positive;
+    };
+    const LineFigure kShu { u"数量"_s, figures::Quantity, true };
+    const LineFigure kJia { u"单价"_s, figures::Money, false };
+    const LineFigure kJine { u"金额"_s, figures::Money, false };
+
+    // Why the value may not be posted as the figure, in the words that follow a line's name.
+    std::optional<QString> valueFault(Decimal value, const LineFigure &figure)
+    {
+        if (const FigureFault fault = checkFigure(value, figure.rule); fault != FigureFault::None)
+            return figure.name + figureFaultText(fault, figure.rule);
+        if (figure.positive && value.isZero())
+            return figure.name + u"不能为0!"_s;
+        if (value.isNegative())
+            return figure.name + u"不能为负数!"_s;
+        return std::nullopt;
+    }
+
+    // A cell's figure into `value`, or why it may not be posted. "1e3", "-" and "" are refused
+    // rather than read as something the operator did not see.
+    std::optional<QString> cellFault(const QString &text, const LineFigure &figure, Decimal &value)
+    {
+        const Figure typed = readFigure(text, figure.rule);
+        if (typed.fault == FigureFault::NotANumber)
+            return figure.name + u"不是有效的数字!"_s;
+        if (!typed.ok())
+            return figure.name + figureFaultText(typed.fault, figure.rule);
+        value = typed.value;
+        return valueFault(value, figure);
+    }
+
+    std::optional<QString> movementFault(const StockMovement &m)
+    {
+        if (auto fault = valueFault(m.shu, kShu))
+            return fault;
+        if (auto fault = valueFault(m.jia, kJia))
+            return fault;
+        return valueFault(m.jine, kJine);
     }
 
     QString lineError(const OrderLine &line, const QString &what)
@@ -81,31 +118,29 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumb
     for (const OrderLine &line : request.lines) {
         if (line.spid == 0)
             continue;
-        const db::Recordset goods = conn.GetRecordset(db::Sql(
-            "select jiru from hy_shangpin where spid=? and userid=?", { line.spid, userid }));
+        // Held against its deletion until the commit, as is the store below.
+        const db::Recordset goods = conn.GetRecordset(
+            db::Sql("select jiru from hy_shangpin where spid=? and userid=?", { line.spid, userid })
+            + db::Sql::forUse());
         if (goods.isEmpty())
             return refuse(lineError(line, u"不存在或已被删除!"_s));
         if (!goods.flag(u"jiru"))
             return refuse(lineError(line, notKeptText(request.kind)));
-        const std::optional<Decimal> shu = cellNumber(line.shu);
-        if (!shu)
-            return refuse(lineError(line, u"数量不是有效的数字!"_s));
-        if (shu->isZero())
-            return refuse(lineError(line, u"数量不能为0!"_s));
-        const std::optional<Decimal> jia = cellNumber(line.jia);
-        if (!jia)
-            return refuse(lineError(line, u"单价不是有效的数字!"_s));
-        const std::optional<Decimal> jine = cellNumber(line.jine);
-        if (!jine)
-            return refuse(lineError(line, u"金额不是有效的数字!"_s));
-        movements.append({ line.spid, *shu, *jia, *jine });
+        StockMovement movement { line.spid, {}, {}, {} };
+        std::optional<QString> fault = cellFault(line.shu, kShu, movement.shu);
+        if (!fault)
+            fault = cellFault(line.jia, kJia, movement.jia);
+        if (!fault)
+            fault = cellFault(line.jine, kJine, movement.jine);
+        if (fault)
+            return refuse(lineError(line, *fault));
+        movements.append(movement);
     }
     if (movements.isEmpty())
         return refuse(kNoGoodsLines);
-    if (!accountRowExists(
-            conn,
-            db::Sql("select did from hy_dian where did=? and userid=?", { request.did, userid })))
+    if (!db::lockForUse(conn, "hy_dian", "did", request.did, userid))
         return refuse(kNoStore);
+    // The employee is only looked up: a movement keeps its employee when that is deleted later.
     if (!accountRowExists(conn,
                           db::Sql("select ygid from hy_yuangong where ygid=? and userid=?",
                                   { request.ygid, userid })))
@@ -121,18 +156,24 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumb
                                   QVariant::fromValue(m.shu), QVariant::fromValue(m.jia),
                                   QVariant::fromValue(m.jine), request.beizhu }));
     }
-    postMovements(conn, userid, request.kind, result.bianhao, request.did, request.ygid,
-                  request.beizhu, movements);
+    if (const std::optional<QString> refusal
+        = postMovements(conn, userid, request.kind, result.bianhao, request.did, request.ygid,
+                        request.beizhu, movements))
+        return refuse(*refusal);
     transaction.commit();
     result.lines = int(movements.size());
     return result;
 }
 
-void postMovements(db::Connection &conn, qint64 userid, DocKind kind, const QString &bianhao,
-                   qint64 did, qint64 ygid, const QString &beizhu,
-                   const QList<StockMovement> &movements)
+std::optional<QString> postMovements(db::Connection &conn, qint64 userid, DocKind kind,
+                                     const QString &bianhao, qint64 did, qint64 ygid,
+                                     const QString &beizhu, const QList<StockMovement> &movements)
 {
     db::requireTransaction(conn);
+    for (const StockMovement &m : movements) {
+        if (std::optional<QString> fault = movementFault(m))
+            return fault;
+    }
     const QString lei = members::kindText(kind);
     for (const StockMovement &m : movements) {
         conn.ExecuteSql(
@@ -151,6 +192,7 @@ void postMovements(db::Connection &conn, qint64 userid, DocKind kind, const QStr
     for (const StockMovement &m : std::as_const(byGoods))
         changeStock(conn, userid, m.spid, did, directed(kind, m.shu));
     conn.announce(kStockTopic);
+    return std::nullopt;
 }
 
 std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, DocKind kind,

@@ -75,8 +75,9 @@ struct OrderResult
 
 // The checks of OK in grid order, then the posting under the number claimed from `doc` (the caller
 // shows the next order's number with doc.open(conn, userid)). Per line, in order: the goods
-// exists, is kept in stock, its quantity is a plain number other than 0, its price and amount are
-// plain numbers ("1.", "1e3", "-" are not).
+// exists, is kept in stock, its quantity is a number above 0 and its price and amount numbers not
+// below 0, each within what its field takes (foundation/util/figures.h: money with two decimals,
+// a quantity with five, both below the limit; "1." is 1, "1e3" and "-" are no number).
 OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumber &doc,
                       const OrderRequest &request);
 
@@ -90,10 +91,16 @@ struct StockMovement
 };
 
 // Inside the caller's transaction (throws DbError outside one): one hy_kucunmx row per movement
-// and both stocks changed by its quantity in the kind's direction.
-void postMovements(db::Connection &conn, qint64 userid, DocKind kind, const QString &bianhao,
-                   qint64 did, qint64 ygid, const QString &beizhu,
-                   const QList<StockMovement> &movements);
+// and both stocks changed by its quantity in the kind's direction. The caller has read the goods
+// and the store inside that transaction with db::Sql::forUse() (or db::lockForUse()), so that
+// neither can be deleted under the movements. A movement whose quantity is not above 0, whose
+// price or amount is below 0, or whose figure lies beyond its field's rule is refused before
+// anything is written: the refusal ("数量不能为负数!") comes back, and the caller leaves its
+// transaction uncommitted.
+[[nodiscard]] std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
+                                                   DocKind kind, const QString &bianhao, qint64 did,
+                                                   qint64 ygid, const QString &beizhu,
+                                                   const QList<StockMovement> &movements);
 
 struct StoredLine
 {

@@ -2,7 +2,10 @@
 #include "documentopeners.h"
 
 #include "accounts/engine/stores.h"
+#include "accounts/engine/topics.h"
 #include "accounts/windows/rightchecks.h"
+#include "goods/engine/stockposting.h"
+#include "goods/engine/topics.h"
 
 #include "foundation/desktop/desktop.h"
 #include "foundation/desktop/dialogrunner.h"
@@ -21,8 +24,6 @@ using ui::Grid;
 
 namespace {
 
-const QString TimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
-
 QLabel *labelLike(QLabel *model, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -40,6 +41,10 @@ CKucunMxView::CKucunMxView(Session &session, qint64 spid, qint64 did, QWidget *p
     m_btnAdd->hide();
     m_btnDelete->hide();
     m_btnEdit->setText(u"查看明细"_s);
+    // Every order posted or voided, from any window or thread of the program, and the names the
+    // movements show.
+    watch({ goods::kStockTopic, goods::topics::Goods, goods::topics::Categories,
+            accounts::topics::Employees });
     m_stcGoods = labelLike(m_stcHint, u"所有商品"_s, this);
     m_stcStore = labelLike(m_stcHint, u"所有门店"_s, this);
     m_stcPeriod = labelLike(m_stcHint, u"所有时间段"_s, this);
@@ -112,10 +117,6 @@ bool CKucunMxView::editRecord(const QString &)
 QList<ui::ListColumn> CKucunMxView::columns() const
 {
     const Qt::Alignment centre = Qt::AlignCenter;
-    const Grid::CellSource time = [](const db::Recordset &rs) {
-        const QDateTime when = rs.dateTime(u"shijian");
-        return when.isValid() ? QVariant(when.toString(TimeFormat)) : QVariant();
-    };
     return {
         { QString(), 0, Grid::idField(u"kcmxid"_s) },
         { u"单据编号"_s, 1800, Grid::field(u"bianhao"_s) },
@@ -128,7 +129,7 @@ QList<ui::ListColumn> CKucunMxView::columns() const
         { u"单价"_s, 1000, Grid::decimalField(u"jia"_s), centre },
         { u"金额"_s, 1000, Grid::decimalField(u"jine"_s), centre },
         { u"备注"_s, 1500, Grid::field(u"beizhu"_s) },
-        { u"时间"_s, 1800, time, centre },
+        { u"时间"_s, 1800, Grid::dateTimeField(u"shijian"_s), centre },
     };
 }
 

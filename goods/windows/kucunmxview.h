@@ -2,7 +2,8 @@
 // "库存变动明细": the stock movements of one goods, in every store or in one, over the period the
 // operator chooses as the window opens (Cancel: all times), oldest first. 查看明细 or a double
 // click opens the movement's document in view mode through the opener registered for its kind,
-// and the list is filled again afterwards, so a document voided there is gone from it.
+// and the list is filled again afterwards, so a document voided there is gone from it; so it is
+// after every order posted or voided elsewhere in this program.
 
 #include "goods/engine/stockqueries.h"
 

@@ -4,7 +4,9 @@
 #include "accounts/engine/stores.h"
 #include "goods/engine/goodscategories.h"
 #include "goods/engine/goodslist.h"
+#include "goods/engine/stockposting.h"
 #include "goods/engine/stockqueries.h"
+#include "goods/engine/topics.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/guard.h"
@@ -24,6 +26,10 @@ CKucunView::CKucunView(Session &session, ui::Workspace &workspace, QWidget *pare
     m_btnAdd->hide();
     m_btnDelete->hide();
     m_btnEdit->setText(u"查看明细"_s);
+    // Every order posted or voided, from any window or thread of the program, and every goods
+    // or category saved.
+    watch({ goods::kStockTopic, goods::topics::Goods, goods::topics::Categories });
+    watchTree({ goods::topics::Categories });
 
     m_stcStore = new QLabel(u"门店:"_s, this);
     m_stcStore->setPalette(m_stcHint->palette());

@@ -2,7 +2,8 @@
 // "库存信息": the stock of every goods kept in stock, as the total over all stores or as the stock
 // of one store (the workstation's store when the window opens), beside the tree of goods
 // categories, with the search 库存查询 and a totals row "  合计:" under the list. 查看明细 or a
-// double click opens the movements of the row's goods in the store shown. The window only reads.
+// double click opens the movements of the row's goods in the store shown. The window only reads;
+// it fills again after every order posted or voided in this program, from whatever window.
 
 #include "foundation/ui/listwindow.h"
 

@@ -72,8 +72,9 @@ CIconButton *iconButton(const QString &text, int icon, const QString &tip, QWidg
 
 } // namespace
 
-// The numeric edit of the quantity, price and amount cells, offered on goods lines only. It keeps
-// the open editor, so that 合计, 添加, 删除 and OK can commit what is being typed first.
+// The numeric edit of the quantity, price and amount cells, offered on goods lines only: a
+// quantity in the quantity cell, money in the others. It keeps the open editor, so that 合计,
+// 添加, 删除 and OK can commit what is being typed first.
 class COrderDlg::CellDelegate : public QStyledItemDelegate
 {
 public:
@@ -89,7 +90,8 @@ public:
     {
         if (m_dlg->isView() || !m_dlg->hasGoods(index.row()))
             return nullptr;
-        auto *edit = new CShuziEdit(parent);
+        auto *edit
+            = new CShuziEdit(index.column() == ColShu ? figures::Quantity : figures::Money, parent);
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignCenter);
         m_editor = edit;

@@ -58,7 +58,7 @@ CShangpinDlg::CShangpinDlg(Session &session, QWidget *parent)
     m_cboLei = new QComboBox(this);
     m_cboLei->setMinimumContentsLength(8);
     m_btnLei = accounts::form::button(QStringLiteral("设置"), this);
-    m_edtJia = new CShuziEdit(this);
+    m_edtJia = new CShuziEdit(figures::Money, this);
     m_cboDanwei = new QComboBox(this);
     m_cboDanwei->setEditable(true);
     m_cboDanwei->setInsertPolicy(QComboBox::NoInsert);
@@ -70,7 +70,7 @@ CShangpinDlg::CShangpinDlg(Session &session, QWidget *parent)
     m_stockSection = new QWidget(this);
     m_cboDian = new QComboBox(m_stockSection);
     m_cboDian->setMinimumContentsLength(12);
-    m_edtKucun = new CShuziEdit(m_stockSection);
+    m_edtKucun = new CShuziEdit(figures::Quantity, m_stockSection);
 
     const auto label = [this](const QString &text) { return new QLabel(text, this); };
     auto *grid = new QGridLayout;

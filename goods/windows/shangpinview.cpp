@@ -31,6 +31,7 @@ CShangpinView::CShangpinView(Session &session, QWidget *parent)
                    QStringLiteral("删除商品(服务)"));
     // Every saved goods, from this list's dialog or any other window, and a renamed category.
     watch({ goods::topics::Goods, goods::topics::Categories });
+    watchTree({ goods::topics::Categories });
 
     m_btnLei = new QPushButton(QStringLiteral("商品(服务)类别"), this);
     connect(m_btnLei, &QPushButton::clicked, this, &CShangpinView::OnLei);

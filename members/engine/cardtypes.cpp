@@ -3,7 +3,9 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
+#include "foundation/util/figures.h"
 
 #include <algorithm>
 
@@ -20,13 +22,14 @@ namespace {
     }
 
     // A rule value as typed. The number edit lets a lone sign or point through before a digit:
-    // that, like an empty field, is 0. Anything else must be a number ("1e3" is not).
-    std::optional<Decimal> typedValue(const QString &text)
+    // that, like an empty field, is 0. Anything else is held to its field's rule ("1e3" is no
+    // number).
+    Figure typedValue(const QString &text, const FigureRule &rule)
     {
         const QString t = text.trimmed();
         if (t.isEmpty() || t == u"-" || t == u"." || t == u"-.")
-            return Decimal();
-        return Decimal::parse(t);
+            return {};
+        return readFigure(t, rule);
     }
 
     struct RuleValues
@@ -50,22 +53,27 @@ namespace {
         if (form.beizhu.size() > kCardTypeRemarkMax)
             return refused(kCardTypeRemarkTooLong, CardTypeField::Remark);
 
-        // Each value read, or the refusal for its field.
-        const auto read
-            = [](const QString &text, Decimal &into, CardTypeField field, CardTypeResult &result) {
-                  const auto value = typedValue(text);
-                  if (!value)
-                      result = refused(kCardTypeNotANumber, field);
-                  else
-                      into = *value;
-                  return value.has_value();
-              };
+        // Each value read, or the refusal for its field. The renewal price and the minimum are
+        // money; the others are numbers as the number field takes them (the dialog's fields take
+        // digits only, a type from an older edition may hold a fraction).
+        const auto read = [](const QString &text, Decimal &into, CardTypeField field,
+                             CardTypeResult &result, const FigureRule &rule = figures::Quantity) {
+            const Figure value = typedValue(text, rule);
+            if (!value.ok())
+                result = refused(figureFaultText(value.fault, rule), field);
+            else
+                into = value.value;
+            return value.ok();
+        };
         CardTypeResult result;
         if (form.zhekou) {
             if (!read(form.percent, v.percent, CardTypeField::Discount, result))
                 return result;
             if (v.percent.isZero())
                 return refused(kCardTypeDiscountZero, CardTypeField::Discount);
+            // A member pays a part of the price, never more than it.
+            if (v.percent.isNegative() || v.percent > Decimal::fromInt(100))
+                return refused(kCardTypeDiscountRange, CardTypeField::Discount);
         }
         if (form.jifen) {
             if (!read(form.spend, v.spend, CardTypeField::Points, result)
@@ -75,7 +83,7 @@ namespace {
                 return refused(kCardTypePointsZero, CardTypeField::Points);
         }
         if (form.jici) {
-            if (!read(form.price, v.price, CardTypeField::Price, result)
+            if (!read(form.price, v.price, CardTypeField::Price, result, figures::Money)
                 || !read(form.uses, v.uses, CardTypeField::Uses, result))
                 return result;
             // A counted stored-value card buys its uses by recharge: its renewal price may be 0.
@@ -84,7 +92,8 @@ namespace {
             if (form.countedGoods.isEmpty())
                 return refused(kCardTypeNoGoods, CardTypeField::Goods);
         }
-        if (form.chongzhi && !read(form.minimum, v.minimum, CardTypeField::Minimum, result))
+        if (form.chongzhi
+            && !read(form.minimum, v.minimum, CardTypeField::Minimum, result, figures::Money))
             return result;
         return result;
     }
@@ -98,13 +107,12 @@ namespace {
     }
 
     // Counted goods are kept by id; one that is no goods of the account (deleted since it was
-    // chosen) would count nothing at the desk.
+    // chosen) would count nothing at the desk. Each is held against its deletion until the save
+    // commits.
     bool allGoodsOfAccount(db::Connection &conn, qint64 userid, const QList<qint64> &spids)
     {
         for (qint64 spid : spids) {
-            if (conn.GetRecordset(db::Sql("select spid from hy_shangpin where spid=? and userid=?",
-                                          { spid, userid }))
-                    .isEmpty())
+            if (!db::lockForUse(conn, "hy_shangpin", "spid", spid, userid))
                 return false;
         }
         return true;
@@ -351,9 +359,8 @@ CardTypeResult editCardType(db::Connection &conn, qint64 userid, qint64 lid,
     if (CardTypeResult checked = checkForm(form, values); !checked.ok())
         return checked;
     db::Transaction transaction(conn);
-    if (conn.GetRecordset(
-                db::Sql("select lid from hy_hylei where lid=? and userid=?", { lid, userid }))
-            .isEmpty())
+    // Held until the commit: a delete of the type waits, rather than leave its rules behind.
+    if (!db::lockForChange(conn, "hy_hylei", "lid", lid, userid))
         return refused(kCardTypeMissing, CardTypeField::None);
     if (nameTaken(conn, userid, form.ming.trimmed(), lid))
         return refused(kCardTypeSameAsOther, CardTypeField::Name);
@@ -385,6 +392,7 @@ QStringList goodsNames(db::Connection &conn, qint64 userid, const QList<qint64> 
 CardTypeResult deleteCardType(db::Connection &conn, qint64 userid, qint64 lid)
 {
     db::Transaction transaction(conn);
+    db::lockForChange(conn, "hy_hylei", "lid", lid, userid);
     if (!conn.GetRecordset(
                  db::Sql("select hyid from hy_hy where lid=? and userid=?", { lid, userid }))
              .isEmpty())

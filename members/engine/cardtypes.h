@@ -116,6 +116,7 @@ CardTypeResult deleteCardType(db::Connection &conn, qint64 userid, qint64 lid);
 
 inline const QString kCardTypeNameEmpty = QStringLiteral("请填写会员卡类别!");
 inline const QString kCardTypeDiscountZero = QStringLiteral("折扣不能为0或为空");
+inline const QString kCardTypeDiscountRange = QStringLiteral("折扣比例应在0到100之间!");
 inline const QString kCardTypePointsZero = QStringLiteral("积分设置有误!至少有一项为0或为空!");
 inline const QString kCardTypePriceEmpty = QStringLiteral("次数金额不能为空!");
 inline const QString kCardTypeNoGoods = QStringLiteral("请设置和添加适用计次的商品或服务!");

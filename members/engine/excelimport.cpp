@@ -1,4 +1,5 @@
 #include "excelimport.h"
+#include "membercards.h"
 #include "takenmembers.h"
 #include "topics.h"
 
@@ -7,7 +8,7 @@
 #include "foundation/db/transaction.h"
 #include "foundation/util/decimal.h"
 
-#include <QSet>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -31,27 +32,38 @@ namespace {
         return digits.mid(first).toString();
     }
 
-    // The account's import card type, made with every switch off when it has none.
-    qint64 importCardType(db::Connection &conn, qint64 userid)
+    // The columns the import reads: card number, holder, phone, address, points.
+    constexpr int ImportColumns = 5;
+
+    // A number of more than 15 digits: Excel keeps only the first 15 of what was typed.
+    bool beyondFifteenDigits(const db::ExcelCell &cell)
     {
-        const db::Recordset rs = conn.GetRecordset(db::Sql(
-            "select lid from hy_hylei where ming=? and userid=?", { kImportCardType, userid }));
-        if (!rs.isEmpty())
-            return rs.integer(u"lid");
-        const qint64 lid = conn.Insert(u"hy_hylei"_s,
-                                       { { "userid", userid },
-                                         { "ming", kImportCardType },
-                                         { "chongzhi", 0 },
-                                         { "jifen", 0 },
-                                         { "zhekou", 0 },
-                                         { "jici", 0 },
-                                         { "daoqi", 0 },
-                                         { "beizhu", QString() } });
-        conn.announce(topics::CardTypes);
-        return lid;
+        return cell.kind == db::ExcelCell::Kind::Number && std::fabs(cell.number) >= 1e15;
     }
 
 } // namespace
+
+qint64 importCardType(db::Connection &conn, qint64 userid)
+{
+    // Held against its deletion until the import commits.
+    const db::Recordset rs
+        = conn.GetRecordset(db::Sql("select lid from hy_hylei where ming=? and userid=?",
+                                    { kImportCardType, userid })
+                            + db::Sql::forUse());
+    if (!rs.isEmpty())
+        return rs.integer(u"lid");
+    const qint64 lid = conn.Insert(u"hy_hylei"_s,
+                                   { { "userid", userid },
+                                     { "ming", kImportCardType },
+                                     { "chongzhi", 0 },
+                                     { "jifen", 0 },
+                                     { "zhekou", 0 },
+                                     { "jici", 0 },
+                                     { "daoqi", 0 },
+                                     { "beizhu", QString() } });
+    conn.announce(topics::CardTypes);
+    return lid;
+}
 
 bool ParseNumber(QString &text)
 {
@@ -88,42 +100,56 @@ QString importDoneText(const ExcelImportResult &result)
         + u"\n导入 %1 个会员,跳过 %2 个已有会员。"_s.arg(result.imported).arg(result.skipped);
 }
 
+QString importStopText(const QString &what, int row, int column)
+{
+    return what + u"\n出错位置:"_s + db::excelCellName(row, column)
+        + u"\n本次导入没有写入任何会员,请改正后重新导入。"_s;
+}
+
 ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid,
-                                const QList<QStringList> &rows, const QDate &today)
+                                db::ExcelRows &rows, const QDate &today)
 {
     ExcelImportResult result;
     db::Transaction transaction(conn);
     const qint64 lid = importCardType(conn, userid);
+    const qint64 salesperson = salespersonForUse(conn, userid, ygid);
 
     TakenMembers taken(conn, userid);
 
-    const auto stop = [&](const QString &message) {
+    const auto stop = [](const QString &what, int row, int column) {
         ExcelImportResult stopped;
-        stopped.refusal = message;
+        stopped.refusal = importStopText(what, row, column);
         return stopped; // the transaction rolls back as it goes
     };
     const QVariant zero = QVariant::fromValue(Decimal());
-    for (const QStringList &row : rows) {
+    while (rows.next()) {
+        const db::ExcelRow &row = rows.row();
+        for (int column = 0; column < ImportColumns; ++column) {
+            if (row.cell(column).kind == db::ExcelCell::Kind::NoValue)
+                return stop(kImportNoValue, row.number, column + 1);
+        }
         // Stored without blanks at either end, as the member card dialog stores it.
-        const QString bianhao = row.value(0).trimmed();
+        const QString bianhao = row.cell(0).text.trimmed();
         if (bianhao.isEmpty())
-            return stop(kImportNoCardNumber);
-        const QString dianhua = row.value(2);
+            return stop(kImportNoCardNumber, row.number, 1);
+        if (beyondFifteenDigits(row.cell(0)))
+            return stop(kImportLongCardNumber, row.number, 1);
+        const QString dianhua = row.cell(2).text;
         if (taken.has(bianhao, dianhua)) {
             ++result.skipped;
             continue;
         }
-        const QString ming = row.value(1);
+        const QString ming = row.cell(1).text;
         if (ming.trimmed().isEmpty())
-            return stop(kImportNoHolder);
-        QString points = row.value(4);
+            return stop(kImportNoHolder, row.number, 2);
+        QString points = row.cell(4).text;
         std::optional<Decimal> jifen = Decimal();
         if (ParseNumber(points))
             jifen = Decimal::parse(points); // nothing when the points column cannot hold it
         else if (!points.isEmpty())
             jifen.reset();
         if (!jifen)
-            return stop(kImportPointsNotNumber);
+            return stop(kImportPointsNotNumber, row.number, 5);
 
         conn.Insert(u"hy_hy"_s,
                     { { "userid", userid },
@@ -131,13 +157,13 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
                       { "bianhao", bianhao },
                       { "ming", ming },
                       { "dianhua", dianhua },
-                      { "dizhi", row.value(3) },
+                      { "dizhi", row.cell(3).text },
                       { "jifen", QVariant::fromValue(*jifen) },
                       { "pinyin", QString() },
                       { "nong", 0 },
                       { "chusheng", QDate(1990, 1, 1) },
                       { "zheng", QString() },
-                      { "ygid", ygid },
+                      { "ygid", salesperson },
                       { "qq", QString() },
                       { "xiaofei", zero },
                       { "yufu", zero },
@@ -157,7 +183,8 @@ ExcelImportResult importMembersFromWorkbook(db::Connection &conn, qint64 userid,
 {
     db::CAdoConnExcel workbook;
     workbook.Connect(path);
-    return importMembers(conn, userid, ygid, workbook.GetRecordset(kImportSheet), today);
+    db::ExcelRows rows = workbook.GetRecordset(kImportSheet);
+    return importMembers(conn, userid, ygid, rows, today);
 }
 
 } // namespace tavelro::members

@@ -2,21 +2,23 @@
 // Members brought in from an Excel workbook: one card per row of the sheet "Sheet1" after its
 // header row, taking card number, holder, phone, address and points by column position, all filed
 // under the card type "导入类别", which the import makes (every switch off) when the account has
-// none.
+// none. Rows without any value are passed over, wherever they stand.
 //
-// The whole import is one transaction: a row that stops it (no card number, no holder, points
-// that are no plain number) leaves the account as it was, the import card type included. A row
-// whose card number or phone the account already has (or an earlier row of the sheet brought) is
-// skipped and counted, so importing a workbook twice adds nobody.
+// The whole import is one transaction, and the rows are written as the sheet is read, so a sheet
+// of any length is never held whole. A row that stops it (no card number, no holder, points that
+// are no plain number, a cell whose formula result the workbook does not hold, a card number
+// typed as a number of more than 15 digits, which Excel keeps only the first 15 of) leaves the
+// account as it was, the import card type included; the operator is told the row and column. A
+// row whose card number or phone the account already has (or an earlier row of the sheet brought)
+// is skipped and counted, so importing a workbook twice adds nobody.
 
 #include <QDate>
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace tavelro::db {
 class Connection;
-}
+class ExcelRows;
+} // namespace tavelro::db
 
 namespace tavelro::members {
 
@@ -25,6 +27,10 @@ inline const QString kImportSheet = QStringLiteral("Sheet1");
 inline const QString kImportNoCardNumber = QStringLiteral("导入遇到错误:会员编号信息不能为空!");
 inline const QString kImportNoHolder = QStringLiteral("导入遇到错误:会员持卡人信息不能为空!");
 inline const QString kImportPointsNotNumber = QStringLiteral("导入遇到错误:积分必须为数字!");
+inline const QString kImportNoValue
+    = QStringLiteral("导入遇到错误:该单元格是公式,工作簿中没有保存它的计算结果,请把公式换成数值!");
+inline const QString kImportLongCardNumber = QStringLiteral(
+    "导入遇到错误:会员编号是超过15位的数字,EXCEL只保存了它的前15位,请把该列设为文本后重新输入!");
 inline const QString kImportDone = QStringLiteral("数据导入成功!");
 
 // The number test of the points column. Blanks around go (in place); what remains must be a run
@@ -39,17 +45,23 @@ struct ExcelImportResult
 {
     int imported = 0;
     int skipped = 0; // card number or phone already in the account
-    QString refusal; // the stop's message; nothing was written
+    QString refusal; // the stop's message with its place (importStopText()); nothing was written
     bool ok() const { return refusal.isEmpty(); }
 };
 
 // What the operator is told after a successful import.
 QString importDoneText(const ExcelImportResult &result);
+// What the operator is told of a stop: what went wrong (one of the texts above), the cell (row and
+// column from 1), and that nothing was imported.
+QString importStopText(const QString &what, int row, int column);
 
-// Imports the rows (after the header) for the operator `ygid`, with `today` as every card's
-// expiry. Database failures throw DbError; nothing is written then.
+// The account's import card type, made with every switch off when it has none.
+qint64 importCardType(db::Connection &conn, qint64 userid);
+
+// Imports the rows for the operator `ygid`, with `today` as every card's expiry. Database
+// failures, and a sheet found damaged on the way, throw DbError; nothing is written then.
 ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid,
-                                const QList<QStringList> &rows, const QDate &today);
+                                db::ExcelRows &rows, const QDate &today);
 // Reads the sheet "Sheet1" of the workbook first; a workbook that cannot be read throws DbError
 // with its description before anything is written.
 ExcelImportResult importMembersFromWorkbook(db::Connection &conn, qint64 userid, qint64 ygid,

@@ -1,7 +1,10 @@
 #include "journal.h"
 #include "topics.h"
 
+#include "accounts/engine/employees.h"
+#include "accounts/engine/stores.h"
 #include "foundation/db/adoconn.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 
 namespace tavelro::members {
@@ -9,6 +12,17 @@ namespace tavelro::members {
 QString topUpRemark()
 {
     return QStringLiteral("余额不足,补充充值");
+}
+
+std::optional<QString> holdJournalNames(db::Connection &conn, qint64 userid, qint64 ygid,
+                                        qint64 did)
+{
+    // Employees before stores: every posting locks them in that order.
+    if (ygid != 0 && !db::lockForUse(conn, "hy_yuangong", "ygid", ygid, userid))
+        return accounts::kEmployeeMissing;
+    if (did != 0 && !db::lockForUse(conn, "hy_dian", "did", did, userid))
+        return accounts::kStoreMissing;
+    return std::nullopt;
 }
 
 qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &entry)

@@ -35,6 +35,11 @@ struct JournalEntry
 // The remark of the top-up a checkout makes for a short balance.
 QString topUpRemark();
 
+// Inside the posting's transaction (throws DbError outside one), before its row is written: holds
+// the operator and the store the row will name against their deletion until the commit (0 names
+// none). The refusal when either is gone, as the employee's or the store's own text.
+std::optional<QString> holdJournalNames(db::Connection &conn, qint64 userid, qint64 ygid,
+                                        qint64 did);
 // Adds the row inside the posting's transaction (throws DbError outside one); returns its key.
 qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &entry);
 // A void: deletes every row of the account that carries the number, inside the void's

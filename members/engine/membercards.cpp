@@ -4,9 +4,12 @@
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
+#include "foundation/util/figures.h"
 #include "foundation/util/gbk.h"
 
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -23,26 +26,37 @@ namespace {
         return result;
     }
 
-    // A figure as typed: empty is 0, anything else must be a whole number ("1e3" is not).
-    std::optional<Decimal> figure(const QString &text)
+    // A figure as typed: empty is 0, anything else is held to its field's rule ("1e3" is no
+    // number).
+    Figure typedFigure(const QString &text, const FigureRule &rule)
     {
-        const QString t = text.trimmed();
-        return t.isEmpty() ? Decimal() : Decimal::parse(t);
+        return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
     }
 
     struct Figures
     {
         Decimal jifen, xiaofei, yufu;
+        QString refusal; // the first figure's that its rule refuses
     };
 
-    std::optional<Figures> figures(const MemberCardForm &form)
+    // Points are whole; consumption and balance are money (a counted card's uses alike).
+    Figures typedFigures(const MemberCardForm &form)
     {
-        const auto jifen = figure(form.jifen);
-        const auto xiaofei = figure(form.xiaofei);
-        const auto yufu = figure(form.yufu);
-        if (!jifen || !xiaofei || !yufu)
-            return std::nullopt;
-        return Figures { *jifen, *xiaofei, *yufu };
+        Figures typed;
+        const std::tuple<const QString &, const FigureRule &, Decimal &> fields[] = {
+            { form.jifen, figures::Whole, typed.jifen },
+            { form.xiaofei, figures::Money, typed.xiaofei },
+            { form.yufu, figures::Money, typed.yufu },
+        };
+        for (const auto &[text, rule, into] : fields) {
+            const Figure figure = typedFigure(text, rule);
+            if (!figure.ok()) {
+                typed.refusal = figureFaultText(figure.fault, rule);
+                break;
+            }
+            into = figure.value;
+        }
+        return typed;
     }
 
     bool backEntry(db::Connection &conn, qint64 userid)
@@ -87,13 +101,32 @@ namespace {
         return {};
     }
 
+    // The salesperson the card will name, held against its deletion until the commit; none (0)
+    // for a name no employee has (any more).
     qint64 salespersonId(db::Connection &conn, qint64 userid, const QString &name)
     {
         if (name.isEmpty())
             return 0;
         const db::Recordset rs = conn.GetRecordset(
-            db::Sql("select ygid from hy_yuangong where ming=? and userid=?", { name, userid }));
+            db::Sql("select ygid from hy_yuangong where ming=? and userid=?", { name, userid })
+            + db::Sql::forUse());
         return rs.isEmpty() ? 0 : rs.integer(u"ygid");
+    }
+
+    std::optional<CardType> typeNamed(db::Connection &conn, qint64 userid, const QString &name,
+                                      const db::Sql &lock)
+    {
+        const db::Recordset rs = conn.GetRecordset(
+            db::Sql("select lid from hy_hylei where ming=? and userid=?", { name, userid }) + lock);
+        if (rs.isEmpty())
+            return std::nullopt;
+        return loadCardType(conn, userid, rs.integer(u"lid"));
+    }
+
+    // The type a card is issued with or moved to, held against its deletion until the commit.
+    std::optional<CardType> typeForUse(db::Connection &conn, qint64 userid, const QString &name)
+    {
+        return typeNamed(conn, userid, name, db::Sql::forUse());
     }
 
     QStringList names(db::Connection &conn, const db::Sql &sql)
@@ -176,11 +209,12 @@ QString salespersonName(db::Connection &conn, qint64 userid, qint64 ygid)
 
 std::optional<CardType> cardTypeNamed(db::Connection &conn, qint64 userid, const QString &name)
 {
-    const db::Recordset rs = conn.GetRecordset(
-        db::Sql("select lid from hy_hylei where ming=? and userid=?", { name, userid }));
-    if (rs.isEmpty())
-        return std::nullopt;
-    return loadCardType(conn, userid, rs.integer(u"lid"));
+    return typeNamed(conn, userid, name, {});
+}
+
+qint64 salespersonForUse(db::Connection &conn, qint64 userid, qint64 ygid)
+{
+    return ygid != 0 && db::lockForUse(conn, "hy_yuangong", "ygid", ygid, userid) ? ygid : 0;
 }
 
 MemberCardResult checkMemberCardForm(const MemberCardForm &form)
@@ -196,8 +230,8 @@ MemberCardResult checkMemberCardForm(const MemberCardForm &form)
     // Counted in GBK bytes: a phone typed in full-width digits is too long.
     if (gbk::byteLength(form.dianhua) != 11)
         return refused(kPhoneNot11, MemberCardField::Phone);
-    if (!figures(form))
-        return refused(kFigureNotANumber, MemberCardField::Figures);
+    if (const QString refusal = typedFigures(form).refusal; !refusal.isEmpty())
+        return refused(refusal, MemberCardField::Figures);
     return {};
 }
 
@@ -210,7 +244,7 @@ MemberCardResult addMemberCard(db::Connection &conn, qint64 userid, const Member
         db::Transaction transaction(conn);
         if (cardOrPhoneTaken(conn, userid, form, 0))
             return refused(kCardOrPhoneExists, MemberCardField::CardNumber);
-        const std::optional<CardType> type = cardTypeNamed(conn, userid, form.typeName);
+        const std::optional<CardType> type = typeForUse(conn, userid, form.typeName);
         if (!type)
             return refused(kNoCardType, MemberCardField::Type);
         const bool oldMember = backEntry(conn, userid);
@@ -219,7 +253,7 @@ MemberCardResult addMemberCard(db::Connection &conn, qint64 userid, const Member
             return refused(missing, MemberCardField::Type);
 
         // A new card's figures come from its postings; only an old member brings its own.
-        const Figures typed = oldMember ? *figures(form) : Figures {};
+        const Figures typed = oldMember ? typedFigures(form) : Figures {};
         db::Connection::Values values = holderValues(conn, userid, form, type->lid);
         values.insert(values.begin(), { "userid", userid });
         values.push_back({ "zuofei", 0 });
@@ -260,7 +294,7 @@ MemberCardResult editMemberCard(db::Connection &conn, qint64 userid, qint64 hyid
         if (cardOrPhoneTaken(conn, userid, form, hyid))
             return refused(kCardOrPhoneOfAnother, MemberCardField::CardNumber);
         const std::optional<CardType> from = loadCardType(conn, userid, card.integer(u"lid"));
-        const std::optional<CardType> to = cardTypeNamed(conn, userid, form.typeName);
+        const std::optional<CardType> to = typeForUse(conn, userid, form.typeName);
         if (!to)
             return refused(kNoCardType, MemberCardField::Type);
         if (from && !canMoveCard(*from, *to))
@@ -271,7 +305,7 @@ MemberCardResult editMemberCard(db::Connection &conn, qint64 userid, qint64 hyid
         // Figures a posting moved are the postings' alone: writing back what the form loaded
         // would undo one made meanwhile.
         if (backEntry(conn, userid) && !hasJournalRows(conn, userid, hyid)) {
-            const Figures typed = *figures(form);
+            const Figures typed = typedFigures(form);
             values.push_back({ "jifen", QVariant::fromValue(typed.jifen) });
             values.push_back({ "xiaofei", QVariant::fromValue(typed.xiaofei) });
             values.push_back({ "yufu", QVariant::fromValue(typed.yufu) });

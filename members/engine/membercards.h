@@ -122,6 +122,9 @@ QStringList salespersonNames(db::Connection &conn, qint64 userid);
 QString salespersonName(db::Connection &conn, qint64 userid, qint64 ygid);
 // The account's type of that name with its rule rows; nothing when there is none.
 std::optional<CardType> cardTypeNamed(db::Connection &conn, qint64 userid, const QString &name);
+// Inside a transaction that writes members: the employee who sold them, held against its
+// deletion until the commit; none (0) when the account has no such employee (any more).
+qint64 salespersonForUse(db::Connection &conn, qint64 userid, qint64 ygid);
 
 // The refusals that need no database, in the form's order; an empty result passes.
 MemberCardResult checkMemberCardForm(const MemberCardForm &form);

@@ -1,6 +1,7 @@
 #include "memberlist.h"
 #include "topics.h"
 
+#include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 
 namespace tavelro::members {
@@ -37,6 +38,7 @@ db::Sql memberCategoryCondition(const QString &category)
 QString deleteMember(db::Connection &conn, qint64 userid, qint64 hyid)
 {
     db::Transaction transaction(conn);
+    db::lockForChange(conn, "hy_hy", "hyid", hyid, userid);
     // Journal rows, redemptions and open timed sessions would lose their member.
     const db::Sql uses[] = {
         db::Sql("select hyid from hy_caiwumx where hyid=? and userid=?", { hyid, userid }),

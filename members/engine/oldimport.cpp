@@ -1,5 +1,7 @@
 #include "oldimport.h"
 
+#include "excelimport.h"
+#include "membercards.h"
 #include "takenmembers.h"
 #include "topics.h"
 
@@ -106,10 +108,10 @@ bool oldEditionPresent()
 
 db::Sql oldMembersQuery()
 {
-    return db::Sql("select b.ming as lei,b.chongzhi,b.jifen as leijifen,b.zhekou,b.jici,"
-                   "b.daoqi as dq,b.beizhu as bz,a.bianhao,a.ming,a.pinyin,a.dianhua,a.dizhi,"
-                   "a.nong,a.chusheng,a.zheng,a.qq,a.jifen,a.xiaofei,a.yufu,a.daoqi,a.zuofei,"
-                   "a.beizhu from hy a,hylei b where a.lid=b.lid");
+    return db::Sql("select b.lid as leiid,b.ming as lei,b.chongzhi,b.jifen as leijifen,b.zhekou,"
+                   "b.jici,b.daoqi as dq,b.beizhu as bz,a.bianhao,a.ming,a.pinyin,a.dianhua,"
+                   "a.dizhi,a.nong,a.chusheng,a.zheng,a.qq,a.jifen,a.xiaofei,a.yufu,a.daoqi,"
+                   "a.zuofei,a.beizhu from hy a left join hylei b on a.lid=b.lid");
 }
 
 OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &source,
@@ -125,7 +127,9 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
     db::Transaction transaction(conn);
     TakenMembers taken(conn, userid, TakenMembers::Blanks::Trimmed);
 
+    const qint64 salesperson = salespersonForUse(conn, userid, op.ygid);
     QHash<QString, qint64> categories;
+    qint64 importType = 0;
     bool categoryAdded = false;
     for (; !rows.atEnd(); rows.next()) {
         const QString bianhao = text(rows, u"bianhao"_s);
@@ -134,12 +138,22 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
             ++result.skipped;
             continue;
         }
+        qint64 lid = 0;
         const QString lei = text(rows, u"lei"_s);
         auto category = categories.find(lei);
-        if (category == categories.end()) {
+        if (rows.isNull(u"leiid"_s)) {
+            if (!importType)
+                importType = importCardType(conn, userid);
+            lid = importType;
+            ++result.uncategorised;
+        } else if (category != categories.end()) {
+            lid = *category;
+        } else {
+            // Held against its deletion until the import commits.
             const db::Recordset found = conn.GetRecordset(
-                db::Sql("select lid from hy_hylei where ming=? and userid=?", { lei, userid }));
-            qint64 lid = found.isEmpty() ? 0 : found.integer(u"lid");
+                db::Sql("select lid from hy_hylei where ming=? and userid=?", { lei, userid })
+                + db::Sql::forUse());
+            lid = found.isEmpty() ? 0 : found.integer(u"lid");
             if (!lid) {
                 lid = conn.Insert(u"hy_hylei"_s,
                                   { { "userid", userid },
@@ -152,11 +166,11 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
                                     { "beizhu", text(rows, u"bz"_s) } });
                 categoryAdded = true;
             }
-            category = categories.insert(lei, lid);
+            categories.insert(lei, lid);
         }
         conn.Insert(u"hy_hy"_s,
                     { { "userid", userid },
-                      { "lid", *category },
+                      { "lid", lid },
                       { "bianhao", bianhao },
                       { "ming", text(rows, u"ming"_s) },
                       { "pinyin", text(rows, u"pinyin"_s) },
@@ -165,7 +179,7 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
                       { "nong", flag(rows, u"nong"_s) },
                       { "chusheng", date(rows, u"chusheng"_s) },
                       { "zheng", text(rows, u"zheng"_s) },
-                      { "ygid", op.ygid },
+                      { "ygid", salesperson },
                       { "qq", text(rows, u"qq"_s) },
                       { "jifen", QVariant::fromValue(figure(rows, u"jifen"_s)) },
                       { "xiaofei", QVariant::fromValue(figure(rows, u"xiaofei"_s)) },
@@ -186,8 +200,13 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
 
 QString oldImportSummary(const OldImportResult &result)
 {
-    return u"数据导入成功!\n导入会员 %1 个,跳过卡号或电话已存在的会员 %2 个。"_s.arg(result.imported)
-        .arg(result.skipped);
+    QString text = u"数据导入成功!\n导入会员 %1 个,跳过卡号或电话已存在的会员 %2 个。"_s
+                       .arg(result.imported)
+                       .arg(result.skipped);
+    if (result.uncategorised)
+        text += u"\n其中 %1 个会员的类别在2.0中已不存在,已归入“%2”。"_s.arg(result.uncategorised)
+                    .arg(kImportCardType);
+    return text;
 }
 
 } // namespace tavelro::members

@@ -1,6 +1,9 @@
 #pragma once
-// Members brought over from a shop's older edition: every member of its database "qhfhy" that has
-// a category is added to the account, with its category found by name or created.
+// Members brought over from a shop's older edition: every member of its database "qhfhy" is added
+// to the account, with its category found by name or created. A member whose category the older
+// edition no longer has (it kept members of a deleted category) goes under the Excel import's card
+// type "导入类别", made when the account has none, and is counted apart, so the shop can give it a
+// type of its own.
 //
 // The import is one transaction: a database error or a value that is not what its column holds
 // stops it, and nothing of it stays. A member whose card number or phone the account already has
@@ -35,7 +38,8 @@ inline const QString kOldImportRefused = QStringLiteral("对不起,您没有此�
 QString oldEditionMarkerPath();
 bool oldEditionPresent();
 
-// The older database's members with their categories, in the order the database gives them.
+// The older database's members with their categories (none for a member whose category is gone),
+// in the order the database gives them.
 db::Sql oldMembersQuery();
 
 struct OldImportResult
@@ -43,6 +47,7 @@ struct OldImportResult
     QString refusal; // the operator lacks the right; nothing was read or written
     int imported = 0;
     int skipped = 0; // card number or phone already there
+    int uncategorised = 0; // of the imported, those whose category was gone
     bool ok() const { return refusal.isEmpty(); }
 };
 
@@ -51,7 +56,7 @@ struct OldImportResult
 OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &source,
                                  qint64 userid, const Operator &op);
 
-// "数据导入成功!" with the counts.
+// "数据导入成功!" with the counts, naming the members put under the import card type.
 QString oldImportSummary(const OldImportResult &result);
 
 } // namespace tavelro::members

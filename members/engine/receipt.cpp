@@ -13,11 +13,16 @@ namespace {
 
     const QString NowFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     const QString DateFormat = QStringLiteral("yyyy-MM-dd");
-    const QString GoodsHeading = QStringLiteral("名称        数量(次)  金额");
+    const QString Equals = QStringLiteral("=");
 
-    QString rule(QChar c, int n)
+    // The heading over goods lines, its words over the columns of the values.
+    void addHeading(ReceiptLayout &sheet, int k, const QString &count, int countColumn,
+                    bool withAmount)
     {
-        return QString(n, c);
+        sheet.line(k, QStringLiteral("名称"));
+        sheet.line(k, count, countColumn);
+        if (withAmount)
+            sheet.line(k, QStringLiteral("金额"), 18);
     }
 
     // What every kind reads: the connection and the account.
@@ -81,14 +86,14 @@ namespace {
 
     // Start, end and the goods line of a timing, lines 3 to 10.
     void addTiming(ReceiptLayout &sheet, const Source &src, const TimedReceipt &r,
-                   const QString &heading, int countColumn, bool withAmount)
+                   int countColumn, bool withAmount)
     {
         addNumberAndOperator(sheet, src, r.header);
         const QString format = r.byDay ? DateFormat : NowFormat;
         sheet.line(5, QStringLiteral("开始时间:") + r.start.toString(format));
         sheet.line(6, QStringLiteral("结束时间:") + r.end.toString(format));
-        sheet.line(7, rule(u'=', 35));
-        sheet.line(8, heading);
+        sheet.rule(7, Equals, 35);
+        addHeading(sheet, 8, QStringLiteral("小时(天)"), countColumn, withAmount);
         Recordset goods
             = src.conn.GetRecordset(Sql("select * from hy_shangpin where spid=? and userid=?",
                                         { r.spid.toLongLong(), src.userid }));
@@ -96,7 +101,7 @@ namespace {
         sheet.line(9, QString::number(r.count), countColumn);
         if (withAmount)
             sheet.line(9, r.amount, 18);
-        sheet.line(10, rule(u'=', 36));
+        sheet.rule(10, Equals, 36);
     }
 
     ReceiptLayout titled(const ReceiptHeader &header, const QString &kind)
@@ -108,10 +113,10 @@ namespace {
 
 } // namespace
 
-void ReceiptLayout::footer(int top, int bottom, int brandLine)
+void ReceiptLayout::footer(int top, int end, int brandLine)
 {
     footerTop = top;
-    footerBottom = bottom;
+    footerEnd = end;
     brand = brandLine;
     if (brand >= 0)
         brandText = QStringLiteral("青禾坊") + QStringLiteral("软件:")
@@ -136,13 +141,13 @@ ReceiptLayout renewalReceipt(db::Connection &conn, qint64 userid, const RenewalR
     const Source src { conn, userid };
     ReceiptLayout sheet = titled(r.header, QStringLiteral("续卡"));
     addHeader(sheet, src, r.header);
-    sheet.line(6, rule(u'=', 35));
+    sheet.rule(6, Equals, 35);
     const Recordset member = addMemberLines(sheet, src, r.member, 8);
     sheet.line(11, QStringLiteral("续卡金额:") + r.amount);
     sheet.line(12, QStringLiteral("卡上总额(次):") + figure(member, u"yufu"));
     addExpiry(sheet, 13, r.expiry);
-    sheet.line(14, rule(u'=', 35));
-    sheet.footer(15, 15, 19);
+    sheet.rule(14, Equals, 35);
+    sheet.footer(15, 30, 19);
     return sheet;
 }
 
@@ -151,40 +156,35 @@ ReceiptLayout rechargeReceipt(db::Connection &conn, qint64 userid, const Recharg
     const Source src { conn, userid };
     ReceiptLayout sheet = titled(r.header, QStringLiteral("充值"));
     addHeader(sheet, src, r.header);
-    sheet.line(6, rule(u'=', 35));
+    sheet.rule(6, Equals, 35);
     addMemberLines(sheet, src, r.member, 8);
     sheet.line(11, QStringLiteral("充值现金:") + r.cash);
     sheet.line(12, QStringLiteral("充值金额(次):") + r.credited);
     sheet.line(13, QStringLiteral("卡上总额:") + r.total);
     addExpiry(sheet, 14, r.expiry);
-    sheet.line(15, rule(u'=', 35));
-    sheet.footer(16, 15, 20);
+    sheet.rule(15, Equals, 35);
+    sheet.footer(16, 30, 20);
     return sheet;
 }
 
-ReceiptLayout checkoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &r,
-                              int linesPerPage)
+ReceiptLayout checkoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &r)
 {
     const Source src { conn, userid };
     ReceiptLayout sheet = titled(r.header, QStringLiteral("消费"));
     addHeader(sheet, src, r.header);
-    sheet.line(6, rule(u'=', 35));
-    sheet.line(7, GoodsHeading);
+    sheet.rule(6, Equals, 35);
+    addHeading(sheet, 7, QStringLiteral("数量(次)"), 11, true);
     Recordset goods = conn.GetRecordset(
         Sql("select b.ming,a.shu,a.jine from hy_spxfmx a,hy_shangpin b where a.spid=b.spid"
             " and a.bianhao=? and a.userid=? order by a.spmxid",
             { r.header.number, userid }));
-    int i = 0;
-    for (; !goods.atEnd(); goods.next(), ++i) {
-        if (i - (sheet.pages - 1) * linesPerPage + 7 > linesPerPage)
-            ++sheet.pages;
-        const int k = i - (sheet.pages - 1) * linesPerPage + 9;
-        sheet.line(k, goods.text(u"ming"));
-        sheet.line(k, figure(goods, u"shu"), 11);
-        sheet.line(k, figure(goods, u"jine"), 18);
+    int n = 0;
+    for (; !goods.atEnd(); goods.next(), ++n) {
+        sheet.line(n + 9, goods.text(u"ming"));
+        sheet.line(n + 9, figure(goods, u"shu"), 11);
+        sheet.line(n + 9, figure(goods, u"jine"), 18);
     }
-    const int n = i - (sheet.pages - 1) * linesPerPage;
-    sheet.line(n + 11, rule(u'-', 32));
+    sheet.rule(n + 11, QStringLiteral("-"), 32);
     const Recordset member = addMemberLines(sheet, src, r.member, n + 12);
     sheet.line(n + 15,
                r.counted ? QStringLiteral("消费次数:") + r.totalQuantity
@@ -192,8 +192,8 @@ ReceiptLayout checkoutReceipt(db::Connection &conn, qint64 userid, const Checkou
     sheet.line(n + 16, QStringLiteral("卡上余额(次):") + figure(member, u"yufu"));
     sheet.line(n + 17, QStringLiteral("累计消费:") + figure(member, u"xiaofei"));
     sheet.line(n + 18, QStringLiteral("累计积分:") + figure(member, u"jifen"));
-    sheet.line(n + 19, rule(u'=', 36));
-    sheet.footer(n + 20, n + 15, n + 24);
+    sheet.rule(n + 19, Equals, 36);
+    sheet.footer(n + 20, 2 * (n + 15), n + 24);
     return sheet;
 }
 
@@ -201,13 +201,13 @@ ReceiptLayout timedReceipt(db::Connection &conn, qint64 userid, const TimedRecei
 {
     const Source src { conn, userid };
     ReceiptLayout sheet = titled(r.header, QStringLiteral("计时消费"));
-    addTiming(sheet, src, r, QStringLiteral("名称        小时(天)  金额"), 11, true);
+    addTiming(sheet, src, r, 11, true);
     const Recordset member = addMemberLines(sheet, src, r.member, 12);
     sheet.line(15, QStringLiteral("消费金额:") + r.amount);
     sheet.line(16, QStringLiteral("卡上余额:") + figure(member, u"yufu"));
     sheet.line(17, QStringLiteral("累计消费:") + figure(member, u"xiaofei"));
     sheet.line(18, QStringLiteral("累计积分:") + figure(member, u"jifen"));
-    sheet.footer(20, 15);
+    sheet.footer(20, 30);
     return sheet;
 }
 
@@ -215,9 +215,9 @@ ReceiptLayout timedStartTicket(db::Connection &conn, qint64 userid, const TimedR
 {
     const Source src { conn, userid };
     ReceiptLayout sheet = titled(r.header, QStringLiteral("计时消费"));
-    addTiming(sheet, src, r, QStringLiteral("名称            小时(天)"), 15, false);
+    addTiming(sheet, src, r, 15, false);
     addMemberLines(sheet, src, r.member, 12);
-    sheet.footer(17, 15);
+    sheet.footer(17, 30);
     return sheet;
 }
 
@@ -225,26 +225,26 @@ ReceiptLayout sampleReceipt(const QString &store)
 {
     ReceiptLayout sheet;
     sheet.title = store + QStringLiteral("XX单据");
-    const QString wideRule = QStringLiteral("＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝ ＝");
+    const QString wideEquals = QStringLiteral("＝ ");
     sheet.line(3, QStringLiteral("单据编号:XX-XXXX-XX-XX-XXX"));
     sheet.line(4, QStringLiteral("经手人:XXX"));
     sheet.line(5, QStringLiteral("交易时间:") + platform::now().toString(NowFormat));
-    sheet.line(6, wideRule);
-    sheet.line(7, GoodsHeading);
+    sheet.rule(6, wideEquals, 12);
+    addHeading(sheet, 7, QStringLiteral("数量(次)"), 11, true);
     for (int k : { 9, 10 }) {
         sheet.line(k, QStringLiteral("XXXX"));
         sheet.line(k, QStringLiteral("X"), 11);
         sheet.line(k, QStringLiteral("XXX"), 18);
     }
-    sheet.line(12, QStringLiteral("- - - - - - - - - - - - - - - -"));
+    sheet.rule(12, QStringLiteral("- "), 16);
     const char16_t *const lines[]
         = { u"会员卡号:XXXXXX", u"会员姓名:XXX", u"会员类别:XXX", u"XX金额:XXX",
             u"卡上余额:XXX",    u"累计消费:XXX", u"累计积分:XXX" };
     int k = 13;
     for (const char16_t *text : lines)
         sheet.line(k++, QString::fromUtf16(text));
-    sheet.line(20, wideRule);
-    sheet.footer(21, 17, 25);
+    sheet.rule(20, wideEquals, 12);
+    sheet.footer(21, 34, 25);
     return sheet;
 }
 

@@ -90,40 +90,43 @@ struct ReceiptSettings
 
 ReceiptSettings readReceiptSettings(db::Connection &conn, qint64 userid);
 
-// One text of a receipt: on line k of its page (y = 2 + k * pitch), from a column counted in
-// average character widths (x = column * width + 2).
+// One text of a receipt's body, on row k: the rows are the body font's lines, counted from the
+// top of the paper's printable area, and a row whose text wraps pushes the rows after it down.
+// Texts on one row stand in columns counted in character cells of the body font (squeezed when
+// the paper is too narrow for them). A rule repeats its text as often as the paper's width
+// allows, at most `repeat` times.
 struct ReceiptItem
 {
-    int page = 1;
     int k = 0;
     int column = 0;
     QString text;
+    int repeat = 0; // a rule: how many times the text stands at most; 0 for a plain text
 };
 
-// What one receipt prints.
+// What one receipt prints. The windows lay it out on the printable width of the printer's paper
+// and begin a new page, at row 3, where the rows reach the paper's end.
 struct ReceiptLayout
 {
     QString title;
     std::vector<ReceiptItem> items;
-    int pages = 1;
-    int footerTop = 0; // line of the footer's top
-    int footerBottom = 0; // the footer ends at y = 2 * (2 + footerBottom * pitch)
-    int brand = -1; // line of the brand, none when negative
+    int footerTop = 0; // row of the footer's first line
+    int footerEnd = 0; // the footer's lines stop before this row; further lines are left out
+    int brand = -1; // row of the brand, or right after the footer's last line; none when negative
     QString brandText;
 
     void line(int k, const QString &text, int column = 0)
     {
-        items.push_back({ pages, k, column, text });
+        items.push_back({ k, column, text, 0 });
     }
-    void footer(int top, int bottom, int brandLine = -1);
+    // The text repeated, at most `count` times, without a trailing blank.
+    void rule(int k, const QString &text, int count) { items.push_back({ k, 0, text, count }); }
+    void footer(int top, int end, int brandLine = -1);
 };
 
 ReceiptLayout renewalReceipt(db::Connection &conn, qint64 userid, const RenewalReceipt &receipt);
 ReceiptLayout rechargeReceipt(db::Connection &conn, qint64 userid, const RechargeReceipt &receipt);
-// One line per goods line of the sale (number header.number); spans pages of linesPerPage lines
-// when it must.
-ReceiptLayout checkoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &receipt,
-                              int linesPerPage);
+// One row per goods line of the sale (number header.number).
+ReceiptLayout checkoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &receipt);
 ReceiptLayout timedReceipt(db::Connection &conn, qint64 userid, const TimedReceipt &receipt);
 ReceiptLayout timedStartTicket(db::Connection &conn, qint64 userid, const TimedReceipt &receipt);
 // The sample of the receipt settings, with placeholders for every value; its title starts with

@@ -8,6 +8,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
+#include "foundation/util/figures.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,11 +39,19 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
         return refuse(kNoMember);
     if (member.flag(u"zuofei"))
         return refuse(kCardVoid);
+    if (const std::optional<QString> gone
+        = holdJournalNames(conn, userid, request.ygid, request.did))
+        return refuse(*gone);
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type || !type->chongzhi)
         return refuse(kRechargeNotStoredValue);
     if (request.cash <= Decimal() || request.amount <= Decimal())
         return refuse(kRechargeZero);
+    for (const Decimal money : { request.cash, request.amount }) {
+        if (const FigureFault fault = checkFigure(money, figures::Money);
+            fault != FigureFault::None)
+            return refuse(figureFaultText(fault, figures::Money));
+    }
     if (const std::optional<QString> refusal = rechargeRefusal(*type, request.cash))
         return refuse(*refusal);
     if (type->daoqi && !expiryAcceptable(request.expiry, platform::today()))

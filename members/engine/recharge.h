@@ -40,6 +40,8 @@ struct RechargeRequest
     QString shownCard; // the card number the card field shows at OK, as the lookup put it there
     qint64 did = 0; // the workstation's store
     qint64 ygid = 0; // the operator
+    // Both above 0 and money as a field takes it (two decimals, below the limit of
+    // foundation/util/figures.h), or refused.
     Decimal cash;
     Decimal amount; // what goes on the card: the cash, or the hand-edited amount
     QDate expiry; // the picker's date, written only for a type with validity

@@ -7,6 +7,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
+#include "foundation/util/figures.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,9 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
         return refuse(kNoMember, RenewalField::Card);
     if (member.flag(u"zuofei"))
         return refuse(kRenewalCardVoid, RenewalField::None);
+    if (const std::optional<QString> gone
+        = holdJournalNames(conn, userid, request.ygid, request.did))
+        return refuse(*gone, RenewalField::None);
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type)
         return refuse(kRenewalNotCounted, RenewalField::None);
@@ -52,6 +56,9 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
         return refuse(kExpiryNotAfterToday, RenewalField::Expiry);
     if (request.amount.isZero())
         return refuse(kRenewalZero, RenewalField::Amount);
+    if (const FigureFault fault = checkFigure(request.amount, figures::Money);
+        fault != FigureFault::None)
+        return refuse(figureFaultText(fault, figures::Money), RenewalField::Amount);
     const CountedGoods *counted = type->firstCounted();
     if (!counted)
         return refuse(kRenewalNoCountedRow, RenewalField::None);

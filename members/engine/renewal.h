@@ -43,7 +43,7 @@ struct RenewalRequest
     QString shownCard; // the card number the card field shows at OK, as the lookup put it there
     qint64 did = 0; // the workstation's store
     qint64 ygid = 0; // the operator
-    Decimal amount; // 续卡金额
+    Decimal amount; // 续卡金额: not 0, and money as a field takes it (foundation/util/figures.h)
     QDate expiry; // the picker's date, written only for a type with validity
     QString beizhu;
     QString store; // the store's name, for the notice

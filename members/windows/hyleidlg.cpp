@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace tavelro;
@@ -31,20 +30,12 @@ namespace {
 const QString Right = QStringLiteral("会员类别");
 const QColor Blue = QColor(0, 0, 255);
 
-// The rules' numbers are short: their edits need not take the group's width.
-QLineEdit *numberEdit(QWidget *parent)
+// The rules' numbers are short: their edits need not take the group's width. Percent, spend,
+// points, uses and minimum take whole numbers; the renewal price is money.
+QLineEdit *numberEdit(const FigureRule &rule, QWidget *parent)
 {
-    auto *edit = new CShuziEdit(parent);
+    auto *edit = new CShuziEdit(rule, parent);
     edit->setMaximumWidth(90);
-    return edit;
-}
-
-// Percent, spend, points, uses and minimum take whole numbers only.
-QLineEdit *digitsEdit(QWidget *parent)
-{
-    QLineEdit *edit = numberEdit(parent);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;
 }
 
@@ -75,18 +66,18 @@ CHyleiDlg::CHyleiDlg(Session &session, QWidget *parent)
 
     m_edtMing = new CShortEdit(this);
     m_chkZhekou = new QCheckBox(QStringLiteral("启用折扣"), this);
-    m_edtZhekou = digitsEdit(this);
+    m_edtZhekou = numberEdit(figures::Whole, this);
     m_chkJifen = new QCheckBox(QStringLiteral("启用积分"), this);
-    m_edtXiaofei = digitsEdit(this);
-    m_edtJifen = digitsEdit(this);
+    m_edtXiaofei = numberEdit(figures::Whole, this);
+    m_edtJifen = numberEdit(figures::Whole, this);
     m_chkJici = new QCheckBox(QStringLiteral("启用计次"), this);
-    m_edtShu = digitsEdit(this);
-    m_edtJine = numberEdit(this);
+    m_edtShu = numberEdit(figures::Whole, this);
+    m_edtJine = numberEdit(figures::Money, this);
     m_cboGoods = new QComboBox(this);
     m_cboGoods->setMinimumContentsLength(12);
     m_btnGoods = accounts::form::button(QStringLiteral("设置"), this);
     m_chkChongzhi = new QCheckBox(QStringLiteral("启用充值"), this);
-    m_edtZuidi = digitsEdit(this);
+    m_edtZuidi = numberEdit(figures::Whole, this);
     m_chkDaoqi = new QCheckBox(QStringLiteral("启用使用期限"), this);
     m_edtBeizhu = new CLongEdit(this);
     m_btnOk = accounts::form::button(QStringLiteral("保存"), this);

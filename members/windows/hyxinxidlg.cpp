@@ -61,9 +61,9 @@ void setBigRedFont(QWidget *edit)
     edit->setPalette(palette);
 }
 
-QLineEdit *figureEdit(QWidget *parent)
+QLineEdit *figureEdit(const FigureRule &rule, QWidget *parent)
 {
-    auto *edit = new CShuziEdit(parent);
+    auto *edit = new CShuziEdit(rule, parent);
     setBigRedFont(edit);
     return edit;
 }
@@ -103,16 +103,17 @@ CHyxinxiDlg::CHyxinxiDlg(Session &session, QWidget *parent)
     m_btnLei = new QPushButton(u"设置"_s, this);
     m_edtMing = new CShortEdit(this);
     m_edtPinyin = new CShortEdit(this);
-    m_edtDianhua = new CShuziEdit(this);
+    m_edtDianhua = new CShuziEdit(figures::Digits, this);
     m_edtDizhi = new CShortEdit(this);
     m_dtpShengri = ui::datePicker(this);
     m_chkNongli = new QCheckBox(u"农历"_s, this);
     m_edtQq = new CShortEdit(this);
     m_edtZheng = new CShortEdit(this);
     m_btnDuanxin = new QPushButton(u"发送短信"_s, this);
-    m_edtJifen = figureEdit(this);
-    m_edtXiaofei = figureEdit(this);
-    m_edtYufu = figureEdit(this);
+    // Points are whole; consumption and balance are money (a counted card's uses alike).
+    m_edtJifen = figureEdit(figures::Whole, this);
+    m_edtXiaofei = figureEdit(figures::Money, this);
+    m_edtYufu = figureEdit(figures::Money, this);
     m_cboYuangong = new QComboBox(this);
     m_edtBeizhu = new CLongEdit(this);
     m_dtpDaoqi = ui::datePicker(this);

@@ -45,10 +45,7 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
     setButtonTexts(QStringLiteral("新增发卡"), QStringLiteral("编辑资料"),
                    QStringLiteral("删除会员"));
     watch({ members::topics::Members, members::topics::CardTypes });
-    connect(&session, &Session::changed, this, [this](const QStringList &changed) {
-        if (changed.contains(members::topics::CardTypes))
-            ui::guarded(this, [this] { FillTree(); });
-    });
+    watchTree({ members::topics::CardTypes });
 
     // The export moves into the import and export menu, beside the import.
     m_btnExport->hide();
@@ -138,11 +135,18 @@ void CHyxinxiView::OnImportExcel()
     }
     members::ExcelImportResult result;
     ui::WaitBox box = ui::openWaitBox(this, QStringLiteral("正在导入数据,请稍候..."));
-    // A workbook that cannot be read, or a database failure, shows its description; nothing
-    // was written then.
+    // A sheet of many thousand rows takes minutes: it goes in beside the window, on a connection
+    // of its own. A workbook that cannot be read, or a database failure, shows its description;
+    // nothing was written then.
+    Session &s = session();
+    const qint64 userid = s.userid();
+    const qint64 ygid = s.op().ygid;
+    const QString path = dlg.m_strPath;
+    const QDate today = platform::today();
     if (!ui::guarded(this, [&] {
-            result = members::importMembersFromWorkbook(
-                m_conn, session().userid(), session().op().ygid, dlg.m_strPath, platform::today());
+            ui::runBeside(*box, [&] {
+                result = members::importMembersFromWorkbook(s.conn(), userid, ygid, path, today);
+            });
         }))
         return;
     if (!result.ok()) {

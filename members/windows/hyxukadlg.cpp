@@ -94,7 +94,7 @@ void CHyxukaDlg::buildControls()
                             &m_stcShengyu, &m_stcXiaofei, &m_stcJifen })
         *label = new QLabel(this);
     m_edtBeizhu = new CShortEdit(this);
-    m_edtJine = new CShuziEdit(this);
+    m_edtJine = new CShuziEdit(figures::Money, this);
     m_edtJine->setFont(fontOf(u"黑体"_s, 18));
     m_dtpDaoqi = ui::datePicker(this);
     m_btnOk = new CIconButton(u"续  卡"_s, this);

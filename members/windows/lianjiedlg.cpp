@@ -75,20 +75,30 @@ void CLianjieDlg::OnOK()
         return;
     }
 
+    // Connecting and a long import run beside the window, on connections of their own.
     ui::WaitBox box = ui::openWaitBox(this, u"正在连接本地服务器,请稍候..."_s);
-    m_jiubanSql.m_strServer = server;
-    m_jiubanSql.m_strUid = uid;
-    m_jiubanSql.m_strPwd = m_editPwd->text();
-    // A failed connect has shown its message; the operator may correct the fields.
-    if (!m_jiubanSql.Connect())
-        return;
-
-    box->setText(u"正在导入会员信息,请稍候..."_s);
+    const QString pwd = m_editPwd->text();
+    Session &session = m_session;
+    CWaitDlg &wait = *box;
+    bool connected = false;
     members::OldImportResult result;
     const bool done = ui::guarded(this, [&] {
-        result = members::importOldMembers(m_session.conn(), m_jiubanSql, m_session.userid(),
-                                           m_session.op());
+        ui::runBeside(wait, [&] {
+            db::CAdoConnJiubanSql source;
+            source.m_strServer = server;
+            source.m_strUid = uid;
+            source.m_strPwd = pwd;
+            // A failed connect has shown its message; the operator may correct the fields.
+            if (!source.Connect())
+                return;
+            connected = true;
+            wait.postText(u"正在导入会员信息,请稍候..."_s);
+            result = members::importOldMembers(session.conn(), source, session.userid(),
+                                               session.op());
+        });
     });
+    if (done && !connected)
+        return;
     box.reset();
     if (!done) {
         // The error was shown; the import wrote nothing.

@@ -34,6 +34,5 @@ public:
 
 private:
     tavelro::Session &m_session;
-    tavelro::db::CAdoConnJiubanSql m_jiubanSql;
     tavelro::db::CAdoConnJiuban m_jiuban;
 };

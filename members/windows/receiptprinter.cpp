@@ -7,57 +7,17 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTextLayout>
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <map>
 
 namespace tavelro::members {
 
 namespace {
 
-    // The pitch and the column unit come from the printer's own default font, so a receipt keeps
-    // its proportions on every printer whatever fonts the account chose.
-    struct Metrics
-    {
-        int p = 1; // line pitch
-        int w = 1; // average character width
-        int pageHeight = 0; // of the printable area
-
-        int linesPerPage() const { return pageHeight / p - 3; }
-    };
-
-    Metrics metricsOf(QPrinter &printer)
-    {
-        const QFontMetrics fm(QFont(), &printer);
-        return { std::max(1, fm.height()), std::max(1, fm.averageCharWidth()), printer.height() };
-    }
-
-    // Word-wrapped and left-aligned; lines that start below the rectangle are not drawn and the
-    // last one is cut at its bottom, as the operators' printers always did.
-    void drawFooter(QPainter &painter, const QRect &rect, QString text)
-    {
-        text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-        text.replace(u'\n', QChar::LineSeparator);
-        QTextLayout layout(text, painter.font(), painter.device());
-        QTextOption option(Qt::AlignLeft);
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        qreal y = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(rect.width());
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        layout.endLayout();
-        painter.save();
-        painter.setClipRect(rect);
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
-            if (rect.top() + line.y() >= rect.bottom())
-                break;
-            line.draw(&painter, rect.topLeft());
-        }
-        painter.restore();
-    }
+    constexpr qreal Unlimited = std::numeric_limits<qreal>::max();
+    constexpr qreal NoWrap = 1e6; // a line width that nothing reaches
 
     QFont receiptFont(const QString &face, int tenths)
     {
@@ -67,48 +27,264 @@ namespace {
         return font;
     }
 
-    void paint(QPrinter &printer, const ReceiptSettings &s, const Metrics &m,
-               const ReceiptLayout &sheet)
+    // A text broken into lines no wider than the paper: between words, or inside a word that is
+    // longer than a line (a web address, a long number). A labelled value ("交易时间:" + the
+    // time) that needs more than one line starts its value on a line of its own.
+    class Paragraph
     {
-        printer.setDocName(QStringLiteral("MyMenu printing"));
-        QPainter painter;
-        if (!painter.begin(&printer))
-            return;
-        painter.setFont(receiptFont(s.titleFace, s.titleSize));
-        painter.drawText(QRect(QPoint(2, 0), QPoint(399, 999)), Qt::AlignHCenter | Qt::TextWordWrap,
-                         sheet.title);
-        painter.setFont(receiptFont(s.bodyFace, s.bodySize));
-        const qreal ascent = QFontMetricsF(painter.font(), &printer).ascent();
-        const auto at = [&](int k) { return 2 + k * m.p; };
-        for (int page = 1; page <= sheet.pages; ++page) {
-            if (page > 1)
-                printer.newPage();
-            for (const ReceiptItem &item : sheet.items)
-                if (item.page == page)
-                    painter.drawText(QPointF(item.column * m.w + 2, at(item.k) + ascent),
-                                     item.text);
+    public:
+        enum Breaks { Words, AfterLabel };
+
+        Paragraph(const QString &text, const QFont &font, const QPaintDevice *device, qreal width,
+                  Qt::Alignment alignment, Breaks breaks = Words)
+            : m_layout(withLineBreaks(text), font, device)
+        {
+            QTextOption option(alignment);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            m_layout.setTextOption(option);
+            m_layout.beginLayout();
+            const QString &laidOut = m_layout.text();
+            const qsizetype label = breaks == AfterLabel ? labelLength(laidOut) : 0;
+            for (QTextLine line = m_layout.createLine(); line.isValid();
+                 line = m_layout.createLine()) {
+                line.setLineWidth(width);
+                if (line.lineNumber() == 0 && label > 0 && line.textLength() < laidOut.size()) {
+                    line.setNumColumns(int(label));
+                    if (line.naturalTextWidth() > width)
+                        line.setLineWidth(width);
+                }
+            }
+            m_layout.endLayout();
         }
-        drawFooter(
-            painter,
-            QRect(QPoint(2, at(sheet.footerTop)), QPoint(399, 2 * at(sheet.footerBottom) - 1)),
-            s.footer);
-        if (sheet.brand >= 0)
-            painter.drawText(QPointF(2, at(sheet.brand) + ascent), sheet.brandText);
-        painter.end();
+
+        int lineCount() const { return m_layout.lineCount(); }
+        QTextLine line(int i) const { return m_layout.lineAt(i); }
+        // Draws line i with its baseline at the given height.
+        void drawLine(QPainter &painter, int i, qreal baseline) const
+        {
+            const QTextLine l = line(i);
+            l.draw(&painter, QPointF(0, baseline - l.ascent() - l.y()));
+        }
+
+    private:
+        // Up to and with the first colon, when a value follows it.
+        static qsizetype labelLength(const QString &text)
+        {
+            for (qsizetype i = 0; i + 1 < text.size(); ++i)
+                if (text[i] == u':' || text[i] == u'：')
+                    return i + 1;
+            return 0;
+        }
+
+        static QString withLineBreaks(QString text)
+        {
+            text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+            text.replace(u'\n', QChar::LineSeparator);
+            return text;
+        }
+
+        QTextLayout m_layout;
+    };
+
+    // The texts of each row, left to right.
+    using Rows = std::map<int, std::vector<const ReceiptItem *>>;
+
+    Rows rowsOf(const ReceiptLayout &sheet)
+    {
+        Rows rows;
+        for (const ReceiptItem &item : sheet.items)
+            rows[item.k].push_back(&item);
+        for (auto &[k, row] : rows)
+            std::stable_sort(row.begin(), row.end(), [](const ReceiptItem *a, const ReceiptItem *b) {
+                return a->column < b->column;
+            });
+        return rows;
     }
 
-    // The frame every kind shares: the settings, the printer, then the kind's layout for the
-    // printer's page; a database error on the way is shown and nothing is printed.
+    // Lays a receipt out on the printable area of the printer's paper, in the printer's device
+    // units: the fonts are in points and the width is the paper's, so a receipt keeps its shape
+    // from a 48 mm roll at 203 dpi to an office printer's A4 page at 1200 dpi.
+    class ReceiptPainter
+    {
+    public:
+        ReceiptPainter(QPrinter &printer, const ReceiptSettings &settings)
+            : m_printer(printer)
+            , m_title(receiptFont(settings.titleFace, settings.titleSize))
+            , m_body(receiptFont(settings.bodyFace, settings.bodySize))
+            , m_width(printer.width())
+            , m_height(printer.height())
+            , m_footer(settings.footer)
+        {
+            // A row is as high as a line that mixes Chinese and Latin letters: the Chinese come
+            // from a fallback face when the chosen one lacks them, and it may stand taller.
+            const Paragraph sample(QStringLiteral("单据编号:Xg0"), m_body, &printer, NoWrap,
+                                   Qt::AlignLeft);
+            m_pitch = std::max<qreal>(1, sample.line(0).height());
+            m_ascent = sample.line(0).ascent();
+        }
+
+        void paint(const ReceiptLayout &sheet)
+        {
+            m_printer.setDocName(QStringLiteral("MyMenu printing"));
+            if (!m_painter.begin(&m_printer))
+                return;
+            const Rows rows = rowsOf(sheet);
+            m_columns = columnsOf(rows);
+            const Paragraph title(sheet.title, m_title, &m_printer, m_width, Qt::AlignHCenter);
+            for (int i = 0; i < title.lineCount(); ++i) {
+                title.drawLine(m_painter, i, m_y + title.line(i).ascent());
+                m_y += title.line(i).height();
+            }
+            // The header starts on row 3, or below a title that needs more room.
+            m_y = std::max(3 * m_pitch, m_y + m_pitch / 2);
+            m_row = 3;
+
+            for (const auto &[k, row] : rows) {
+                moveTo(k);
+                if (row.size() == 1 && row.front()->column == 0)
+                    paintText(row.front()->repeat > 0 ? ruleText(*row.front())
+                                                      : row.front()->text);
+                else
+                    paintColumns(row);
+                m_row = k + 1;
+            }
+
+            moveTo(sheet.footerTop);
+            const qreal footer
+                = paintText(m_footer, (sheet.footerEnd - sheet.footerTop) * m_pitch,
+                            Paragraph::Words);
+            if (sheet.brand >= 0) {
+                // On its own row when the footer leaves it free, else right below the footer.
+                m_y += std::max<qreal>(0, (sheet.brand - sheet.footerTop) * m_pitch - footer);
+                paintText(sheet.brandText);
+            }
+            m_painter.end();
+        }
+
+    private:
+        void moveTo(int k)
+        {
+            m_y += (k - m_row) * m_pitch;
+            m_row = k;
+        }
+
+        // Starts a new page, at row 3, when a line of this height does not fit below the last.
+        void makeRoom(qreal height)
+        {
+            if (m_y + height <= m_height || m_y <= 3 * m_pitch)
+                return;
+            m_printer.newPage();
+            m_y = 3 * m_pitch;
+        }
+
+        // A body text wrapped across the width, its lines on rows of their own, as far as they
+        // fit in the limit; returns the height it took.
+        qreal paintText(const QString &text, qreal limit = Unlimited,
+                        Paragraph::Breaks breaks = Paragraph::AfterLabel)
+        {
+            const Paragraph paragraph(text, m_body, &m_printer, m_width, Qt::AlignLeft, breaks);
+            qreal used = 0;
+            for (int i = 0; i < paragraph.lineCount(); ++i) {
+                const qreal height = std::max(m_pitch, paragraph.line(i).height());
+                if (used + height > limit + 0.5)
+                    break;
+                makeRoom(height);
+                paragraph.drawLine(m_painter, i, m_y + m_ascent);
+                m_y += height;
+                used += height;
+            }
+            return used;
+        }
+
+        // Texts side by side in their columns; each stops short of the next column.
+        void paintColumns(const std::vector<const ReceiptItem *> &row)
+        {
+            makeRoom(m_pitch);
+            const QFontMetricsF metrics(m_body, &m_printer);
+            for (size_t i = 0; i < row.size(); ++i) {
+                const qreal x = m_columns[row[i]->column];
+                const qreal end = i + 1 < row.size()
+                    ? m_columns[row[i + 1]->column] - metrics.horizontalAdvance(u' ')
+                    : m_width;
+                const QString text = metrics.elidedText(row[i]->text, Qt::ElideRight, end - x);
+                const Paragraph cell(text, m_body, &m_printer, NoWrap, Qt::AlignLeft);
+                m_painter.save();
+                m_painter.translate(x, 0);
+                cell.drawLine(m_painter, 0, m_y + m_ascent);
+                m_painter.restore();
+            }
+            m_y += m_pitch;
+        }
+
+        // As many repeats as the width holds, at most the rule's own count.
+        QString ruleText(const ReceiptItem &item) const
+        {
+            const QFontMetricsF metrics(m_body, &m_printer);
+            for (int n = item.repeat; n > 1; --n) {
+                const QString text = item.text.repeated(n).trimmed();
+                if (metrics.horizontalAdvance(text) <= m_width)
+                    return text;
+            }
+            return item.text.trimmed();
+        }
+
+        // Where each column starts: a multiple of the body font's average character, or of a
+        // wider unit where a column's text (a heading's word) would reach the next column. On
+        // paper too narrow for that, the columns move left from the right edge as far as their
+        // widest texts need, and the first column's texts (names) are cut short.
+        std::map<int, qreal> columnsOf(const Rows &rows) const
+        {
+            const QFontMetricsF metrics(m_body, &m_printer);
+            const qreal gap = metrics.horizontalAdvance(u' ');
+            qreal cell = metrics.averageCharWidth();
+            std::map<int, qreal> widest;
+            for (const auto &[k, row] : rows) {
+                for (size_t i = 0; i < row.size(); ++i) {
+                    if (row[i]->column == 0)
+                        continue;
+                    const qreal width = metrics.horizontalAdvance(row[i]->text);
+                    widest[row[i]->column] = std::max(widest[row[i]->column], width);
+                    if (i + 1 < row.size())
+                        cell = std::max(cell,
+                                        (width + gap) / (row[i + 1]->column - row[i]->column));
+                }
+            }
+            std::map<int, qreal> x;
+            qreal end = m_width;
+            for (auto it = widest.rbegin(); it != widest.rend(); ++it) {
+                x[it->first] = std::max<qreal>(0, std::min(it->first * cell, end - it->second));
+                end = x[it->first] - gap;
+            }
+            x[0] = 0;
+            return x;
+        }
+
+        QPrinter &m_printer;
+        QPainter m_painter;
+        QFont m_title;
+        QFont m_body;
+        qreal m_width;
+        qreal m_height;
+        QString m_footer;
+        qreal m_pitch = 1; // a row
+        qreal m_ascent = 0; // from a row's top to its baseline
+        std::map<int, qreal> m_columns; // where each column starts
+        qreal m_y = 0; // top of the next row on the page
+        int m_row = 0; // the row that starts at m_y
+    };
+
+    // The frame every kind shares: the settings, the printer, then the kind's layout; a database
+    // error on the way is shown and nothing is printed.
     void printReceipt(db::Connection &conn, qint64 userid,
-                      const std::function<ReceiptLayout(int linesPerPage)> &layout)
+                      const std::function<ReceiptLayout()> &layout)
     {
         ui::guarded(nullptr, [&] {
             const ReceiptSettings settings = readReceiptSettings(conn, userid);
             const std::unique_ptr<QPrinter> printer = platform::makePrinter();
             if (!printer)
                 return;
-            const Metrics metrics = metricsOf(*printer);
-            paint(*printer, settings, metrics, layout(metrics.linesPerPage()));
+            const ReceiptLayout sheet = layout();
+            ReceiptPainter(*printer, settings).paint(sheet);
         });
     }
 
@@ -116,33 +292,32 @@ namespace {
 
 void printRenewalReceipt(db::Connection &conn, qint64 userid, const RenewalReceipt &r)
 {
-    printReceipt(conn, userid, [&](int) { return renewalReceipt(conn, userid, r); });
+    printReceipt(conn, userid, [&] { return renewalReceipt(conn, userid, r); });
 }
 
 void printRechargeReceipt(db::Connection &conn, qint64 userid, const RechargeReceipt &r)
 {
-    printReceipt(conn, userid, [&](int) { return rechargeReceipt(conn, userid, r); });
+    printReceipt(conn, userid, [&] { return rechargeReceipt(conn, userid, r); });
 }
 
 void printCheckoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &r)
 {
-    printReceipt(conn, userid,
-                 [&](int linesPerPage) { return checkoutReceipt(conn, userid, r, linesPerPage); });
+    printReceipt(conn, userid, [&] { return checkoutReceipt(conn, userid, r); });
 }
 
 void printTimedReceipt(db::Connection &conn, qint64 userid, const TimedReceipt &r)
 {
-    printReceipt(conn, userid, [&](int) { return timedReceipt(conn, userid, r); });
+    printReceipt(conn, userid, [&] { return timedReceipt(conn, userid, r); });
 }
 
 void printTimedStartTicket(db::Connection &conn, qint64 userid, const TimedReceipt &r)
 {
-    printReceipt(conn, userid, [&](int) { return timedStartTicket(conn, userid, r); });
+    printReceipt(conn, userid, [&] { return timedStartTicket(conn, userid, r); });
 }
 
 void printSampleReceipt(db::Connection &conn, qint64 userid, const QString &store)
 {
-    printReceipt(conn, userid, [&](int) { return sampleReceipt(store); });
+    printReceipt(conn, userid, [&] { return sampleReceipt(store); });
 }
 
 } // namespace tavelro::members

@@ -1,7 +1,9 @@
 #pragma once
 // Prints the member receipts (see members/engine/receipt.h) to the printer that
-// platform::makePrinter() gives, without a dialog; without one nothing is printed. A missing
-// settings, member or employee row shows the database's error and prints nothing at all.
+// platform::makePrinter() gives, without a dialog; without one nothing is printed. A receipt is
+// laid out on the printable width of that printer's paper, whatever its resolution: a 58 or
+// 80 mm roll or an office printer's page. A missing settings, member or employee row shows the
+// database's error and prints nothing at all.
 
 #include "members/engine/receipt.h"
 

@@ -486,7 +486,7 @@ private slots:
         f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
         dlg.OnTimer();
         QCOMPARE(f.seams.messages.size(), 1);
-        QCOMPARE(f.seams.messages[0].caption, u"tavelro"_s);
+        QCOMPARE(f.seams.messages[0].caption, platform::ProgramTitle);
         QVERIFY(dlg.m_timer.isActive());
         f.breakWith(u"alter table wx_smlog_away rename to wx_smlog"_s);
         f.addScan(f.userid(), AccountPhone, 1, dlg.code());
@@ -652,9 +652,9 @@ private slots:
         prompt.m_btnHelp->click();
         QCOMPARE(f.seams.opened.size(), 2);
         QCOMPARE(f.seams.opened[0].url.toString(),
-                 u"http://127.0.0.1:52221/help/bbs/a/a.asp?b=3&id=22"_s);
+                 u"http://www.qinghefang.com/help/bbs/a/a.asp?b=3&id=22"_s);
         QCOMPARE(f.seams.opened[1].url.toString(),
-                 u"http://127.0.0.1:52221/help/bbs/a/a.asp?b=3&id=4"_s);
+                 u"http://www.qinghefang.com/help/bbs/a/a.asp?b=3&id=4"_s);
     }
 
     // The operator of a confirmed log-in scan, as the start-up reads it.

@@ -107,7 +107,7 @@ private slots:
 
         // The database's fault is shown; no claim that the right is missing follows it.
         QVERIFY(!accounts::checkDialogRight(theApp.m_session, kStores));
-        QCOMPARE(f.seams.messages.first().caption, u"tavelro"_s);
+        QCOMPARE(f.seams.messages.first().caption, platform::ProgramTitle);
         QCOMPARE(f.seams.messages.size(), 1);
         QVERIFY(!f.seams.texts().contains(u"对不起您没有此权限!"_s));
 
@@ -223,7 +223,7 @@ private slots:
         dlg.OnOK();
 
         QCOMPARE(f.seams.messages.size(), 1);
-        QCOMPARE(f.seams.messages.first().caption, u"tavelro"_s);
+        QCOMPARE(f.seams.messages.first().caption, platform::ProgramTitle);
         QVERIFY(f.seams.texts().first().contains(u"refused"_s));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(rightsInDatabase(f.conn, userid), before);
@@ -238,7 +238,7 @@ private slots:
         CQuanxianDlg dlg(theApp.m_session);
         QCOMPARE(dlg.exec(), int(QDialog::Rejected));
         QCOMPARE(f.seams.messages.size(), 1);
-        QCOMPARE(f.seams.messages.first().caption, u"tavelro"_s);
+        QCOMPARE(f.seams.messages.first().caption, platform::ProgramTitle);
     }
 
     // The boxes follow the catalog: a group where its first right comes, each right in order.

@@ -422,7 +422,7 @@ private slots:
         f.breakWith(u"alter table hy_dxqianming rename to hy_dxqianming_gone"_s);
         dlg.OnOK();
         QCOMPARE(f.seams.messages.size(), 1);
-        QCOMPARE(f.seams.messages.first().caption, u"tavelro"_s);
+        QCOMPARE(f.seams.messages.first().caption, platform::ProgramTitle);
         QCOMPARE(finished.size(), 0);
         QCOMPARE(dlg.m_edtDianhua->text(), u"0571-1"_s);
         QVERIFY(accounts::listStores(f.conn, userid).isEmpty());

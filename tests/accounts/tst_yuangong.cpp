@@ -459,7 +459,7 @@ private slots:
         dlg.m_edtTel->setText(u"13766666666"_s);
         dlg.OnOK();
         QCOMPARE(f.seams.messages.size(), 1);
-        QCOMPARE(f.seams.messages.first().caption, u"tavelro"_s);
+        QCOMPARE(f.seams.messages.first().caption, platform::ProgramTitle);
         QCOMPARE(finished.size(), 0);
         const Row row = *employeeRow(f.conn, f.service.userid, owner);
         QCOMPARE(row.ming, u"员工owner"_s);

@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 
 using namespace tavelro;
 
@@ -176,6 +177,27 @@ private slots:
         lines << Rule35 << Footer;
         test::expectInOrder(pdf.lines(), lines);
         QCOMPARE(pdf.lines().join(u'\n').contains(u"到期时间"_s), validity);
+    }
+
+    // The money fields keep two decimals: a third one typed is refused at the field, where the
+    // operator is told, and the recharge posts and prints what the field shows.
+    void aThirdDecimalIsRefusedAtTheField()
+    {
+        Desk f;
+        test::PdfPrinter pdf;
+        CHychongzhiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        QSignalSpy refused(dlg.m_edtXianjin, &CShuziEdit::refused);
+        type(dlg.m_edtXianjin, u"100.005"_s);
+        QCOMPARE(dlg.m_edtXianjin->text(), u"100.00"_s);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(dlg.m_edtZonge->text(), u"200.5"_s);
+
+        dlg.OnOK(); // yes to the receipt
+        QCOMPARE(f.balance(), u"200.5"_s);
+        test::expectInOrder(
+            pdf.lines(), { u"充值现金:100.00"_s, u"充值金额(次):100.00"_s, u"卡上总额:200.5"_s });
     }
 
     // The notice went out with the posting; after the receipt question the operator hears why

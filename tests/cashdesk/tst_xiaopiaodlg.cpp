@@ -1,6 +1,6 @@
-// The receipt settings: one row per account written and read back through the dialog, a size
-// outside its list kept, the sample printed with the new settings, the defaults restored, a
-// failed save that asks nothing.
+// The receipt settings: one row per account written and read back through the dialog, the
+// installed faces offered and a stored face kept, a size outside its list kept, the sample
+// printed with the new settings, the defaults restored, a failed save that asks nothing.
 
 #include "deskfixture.h"
 
@@ -112,6 +112,42 @@ private slots:
         QCOMPARE(stored(f).footer, u"再见"_s);
         QCOMPARE(stored(f).titleSize, 160);
         QCOMPARE(rowsOf(f, other), otherRows);
+    }
+
+    // The face lists offer the installed families, those with blanks and the Chinese ones
+    // among them, and show a stored face even where it is not installed, so that saving other
+    // settings keeps it.
+    void showsAndKeepsTheStoredFaces_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("installed") << u"WenQuanYi Micro Hei"_s << u"DejaVu Sans"_s;
+        QTest::newRow("not installed") << u"宋体"_s << u"Microsoft YaHei UI"_s;
+    }
+    void showsAndKeepsTheStoredFaces()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        test::DeskFixture f;
+        f.logIn(test::OperatorFixture::Administrator);
+        f.conn.ExecuteSql(db::Sql("update hy_xiaopiao set ziti1=?,ziti2=? where userid=?",
+                                  { title, body, f.service.userid }));
+        CXiaopiaoDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        for (CFontCombo *faces : { dlg.m_cboZiti1, dlg.m_cboZiti2 }) {
+            for (const QString &installed : { u"WenQuanYi Micro Hei"_s, u"DejaVu Sans"_s,
+                                              u"DejaVu Sans Mono"_s, u"Nimbus Roman"_s })
+                QVERIFY2(faces->findText(installed) >= 0, qPrintable(installed));
+        }
+        QCOMPARE(dlg.m_cboZiti1->currentText(), title);
+        QCOMPARE(dlg.m_cboZiti2->currentText(), body);
+        dlg.m_edtBeizhu->setText(u"再见"_s);
+        f.seams.answer(platform::IdNo);
+        dlg.OnOK();
+        const members::ReceiptSettings s = stored(f);
+        QCOMPARE(s.footer, u"再见"_s);
+        QCOMPARE(s.titleFace, title);
+        QCOMPARE(s.bodyFace, body);
     }
 
     void aSizeOutsideItsListIsKept()

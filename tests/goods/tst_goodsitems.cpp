@@ -177,12 +177,20 @@ private slots:
                                  << kGoodsNotANumber << GoodsField::Price;
         QTest::newRow("price 1e3") << name << 1 << u"1e3"_s << false << false << u"0"_s
                                    << kGoodsNotANumber << GoodsField::Price;
+        QTest::newRow("negative price") << name << 1 << u"-0.5"_s << false << false << u"0"_s
+                                        << kGoodsPriceNegative << GoodsField::Price;
+        QTest::newRow("third decimal of the price")
+            << name << 1 << u"2.405"_s << false << false << u"0"_s << u"小数不能超过2位!"_s
+            << GoodsField::Price;
         QTest::newRow("no store") << name << 1 << u"1"_s << true << false << u"1"_s
                                   << kGoodsStoreMissing << GoodsField::Store;
         QTest::newRow("stock -") << name << 1 << u"1"_s << true << true << u"-"_s
                                  << kGoodsNotANumber << GoodsField::Stock;
         QTest::newRow("stock 1e3") << name << 1 << u"1"_s << true << true << u"1e3"_s
                                    << kGoodsNotANumber << GoodsField::Stock;
+        QTest::newRow("stock at the column's edge")
+            << name << 1 << u"1"_s << true << true << u"9223372036854"_s << u"数值超出范围!"_s
+            << GoodsField::Stock;
     }
     void refusals()
     {

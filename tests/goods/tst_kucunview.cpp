@@ -2,16 +2,19 @@
 // workstation's store at opening, a store from the picker taken only once found, 显示全部, the
 // category by key, the search, the totals row, the detail handed to the movement view with its
 // goods and store under the right 库存状况; the movement view's period and store, its labels,
-// the document opened by its kind with the list filled again, and both exports.
+// the document opened by its kind with the list filled again, both views following the orders
+// posted and voided elsewhere in the program, and both exports.
 
 #include "tests/accounts/operatorfixture.h"
 #include "tests/support/listwindows.h"
+#include "tests/support/workstations.h"
 #include "tests/support/xlsxparts.h"
 
 #include "foundation/ui/chaxundlg.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/shijianduandlg.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "goods/engine/stockposting.h"
 #include "goods/windows/documentopeners.h"
 #include "goods/windows/kucunmxview.h"
 #include "goods/windows/kucunview.h"
@@ -437,6 +440,58 @@ private slots:
         goods::registerDocumentOpener(u"进货"_s, {});
     }
 
+    // Open stock and movement views follow every order posted or voided in the program, on the
+    // windows' own connection or on another thread's (as a second window's work would be).
+    void openViewsFollowOrdersPostedAndVoided_data()
+    {
+        QTest::addColumn<bool>("otherThread");
+        QTest::newRow("the windows' connection") << false;
+        QTest::newRow("another thread's connection") << true;
+    }
+    void openViewsFollowOrdersPostedAndVoided()
+    {
+        QFETCH(bool, otherThread);
+        F f;
+        Shop shop(f);
+        test::TestWorkspace workspace;
+        CKucunView stock(F::session(), workspace);
+        QVERIFY(stock.OnInitialUpdate());
+        const QStringList before = stockRows(stock);
+        scriptPeriod(f, QString());
+        CKucunMxView moves(F::session(), shop.rice, shop.store1);
+        QVERIFY(moves.OnInitialUpdate());
+        QCOMPARE(gridColumn(*moves.m_grid, 2), QStringList { QString() });
+
+        // The work runs where the row says; false when it met a database error.
+        const auto elsewhere = [&](const std::function<void(db::Connection &)> &work) {
+            if (otherThread)
+                return test::runWorkstations(1, [&](int) { work(F::session().conn()); }) == 0;
+            work(F::session().conn());
+            return true;
+        };
+        QString bianhao;
+        QVERIFY(elsewhere([&](db::Connection &conn) {
+            members::DocumentNumber doc(members::DocKind::Jinhuo, QString());
+            doc.open(conn, shop.userid);
+            goods::OrderRequest order;
+            order.did = shop.store1;
+            order.ygid = f.service.adminYgid;
+            order.lines = { { u"1"_s, shop.rice, u"大米"_s, u"5"_s, u"2"_s, u"10"_s } };
+            bianhao = goods::postOrder(conn, shop.userid, doc, order).bianhao;
+        }));
+        QVERIFY(!bianhao.isEmpty());
+        QTRY_COMPARE(stockRows(stock),
+                     (QStringList { u"大米=7"_s, u"绿茶=3.5"_s, u"花生油=0"_s, u"  合计:=10.5"_s }));
+        QTRY_COMPARE(gridColumn(*moves.m_grid, 2), QStringList { bianhao });
+
+        QVERIFY(elsewhere([&](db::Connection &conn) {
+            goods::voidOrder(conn, shop.userid, members::DocKind::Jinhuo, bianhao);
+        }));
+        QTRY_COMPARE(stockRows(stock), before);
+        QTRY_COMPARE(gridColumn(*moves.m_grid, 2), QStringList { QString() });
+        QVERIFY(f.seams.messages.isEmpty());
+    }
+
     // Both exports: their headers and the rows as listed, without the running number or the
     // totals row.
     void exports()
@@ -459,14 +514,21 @@ private slots:
 
         CKucunMxView moves(F::session(), shop.rice, 0);
         QVERIFY(moves.OnInitialUpdate());
-        const QList<QStringList> moveSheet = test::xlsxSheetRows(moves.exportExcel());
+        const QString movesPath = moves.exportExcel();
+        const QList<QStringList> moveSheet = test::xlsxSheetRows(movesPath);
         QCOMPARE(moveSheet.size(), 2);
         QCOMPARE(
             moveSheet[0],
             (QStringList { u"单据编号"_s, u"单据类别"_s, u"经手人"_s, u"商品名称"_s, u"商品编码"_s,
                            u"商品类别"_s, u"数量"_s, u"单价"_s, u"金额"_s, u"备注"_s, u"时间"_s }));
         QCOMPARE(moveSheet[1].first(), u"JH1"_s);
-        QCOMPARE(moveSheet[1].value(10), u"2026-03-01 09:05:07"_s);
+        // The time is a date-time, which the workbook sorts and filters as one; the grid shows
+        // the same moment as text.
+        const test::XlsxSheetCell time = test::xlsxSheetCells(movesPath).value(1).value(10);
+        QCOMPARE(time.type, QString());
+        QCOMPARE(time.format, u"yyyy-mm-dd hh:mm:ss"_s);
+        QCOMPARE(test::xlsxDateTime(time.value), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)));
+        QCOMPARE(moves.m_grid->text(0, 12), u"2026-03-01 09:05:07"_s);
     }
 };
 

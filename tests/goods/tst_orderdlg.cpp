@@ -114,7 +114,8 @@ QStringList goodsNames(const COrderDlg &dlg)
     return names;
 }
 
-// Types into a cell through the grid's own editor and commits it with 合计.
+// Types into a cell through the grid's own editor, key by key over the text it opens with, and
+// commits it with 合计.
 bool typeIntoCell(COrderDlg &dlg, int row, int col, const QString &text)
 {
     const QModelIndex index = dlg.m_grid->model()->index(row, col);
@@ -123,7 +124,8 @@ bool typeIntoCell(COrderDlg &dlg, int row, int col, const QString &text)
     auto *editor = dlg.m_grid->findChild<CShuziEdit *>();
     if (!editor || !editor->isVisible())
         return false;
-    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
     dlg.m_btnTotals->click();
     return true;
 }
@@ -267,6 +269,17 @@ private slots:
             << int(COrderDlg::ColJia) << QString() << QStringList { u"1"_s, u"0"_s, u"0"_s };
         QTest::newRow("emptied amount")
             << int(COrderDlg::ColJine) << QString() << QStringList { u"1"_s, u"0"_s, u"0"_s };
+        // The price and amount cells take money, the quantity cell a quantity.
+        QTest::newRow("third decimal of a price refused")
+            << int(COrderDlg::ColJia) << u"2.345"_s << QStringList { u"1"_s, u"2.34"_s, u"2"_s };
+        QTest::newRow("fifth decimal of a quantity")
+            << int(COrderDlg::ColShu) << u"0.12345"_s
+            << QStringList { u"0.12345"_s, u"2.4"_s, u"0"_s };
+        QTest::newRow("a letter is refused, not read")
+            << int(COrderDlg::ColJine) << u"1e3"_s << QStringList { u"1"_s, u"13"_s, u"13"_s };
+        QTest::newRow("tenth whole digit refused")
+            << int(COrderDlg::ColShu) << u"1234567890"_s
+            << QStringList { u"123456789"_s, u"2.4"_s, u"296296294"_s };
     }
     void leavingACell()
     {
@@ -284,24 +297,32 @@ private slots:
         QCOMPARE(dlg->m_gridTotals->text(0, 5), expected.at(2));
     }
 
-    // A cell the posting cannot read stops OK with its line's message: nothing is posted, no
-    // number is used, and the dialog keeps its lines and number.
+    // A cell the posting refuses stops OK with its line's message: nothing is posted, no
+    // number is used, and the dialog keeps its lines and number. Typed cells go through the
+    // cell editor; the others hold what no editor lets through.
     void badCellPostsNothing_data()
     {
+        QTest::addColumn<bool>("typed");
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         const QString prefix = u"错误:第2行,大米2"_s;
-        QTest::newRow("1.") << int(COrderDlg::ColShu) << u"1."_s
-                            << prefix + u"数量不是有效的数字!"_s;
-        QTest::newRow("1e3") << int(COrderDlg::ColJia) << u"1e3"_s
+        QTest::newRow("negative quantity")
+            << true << int(COrderDlg::ColShu) << u"-2"_s << prefix + u"数量不能为负数!"_s;
+        QTest::newRow("negative price")
+            << true << int(COrderDlg::ColJia) << u"-0.5"_s << prefix + u"单价不能为负数!"_s;
+        QTest::newRow("zero") << true << int(COrderDlg::ColShu) << u"0"_s
+                              << prefix + u"数量不能为0!"_s;
+        QTest::newRow("1e3") << false << int(COrderDlg::ColJia) << u"1e3"_s
                              << prefix + u"单价不是有效的数字!"_s;
-        QTest::newRow("-") << int(COrderDlg::ColJine) << u"-"_s
+        QTest::newRow("-") << false << int(COrderDlg::ColJine) << u"-"_s
                            << prefix + u"金额不是有效的数字!"_s;
-        QTest::newRow("zero") << int(COrderDlg::ColShu) << u"0"_s << prefix + u"数量不能为0!"_s;
+        QTest::newRow("third decimal")
+            << false << int(COrderDlg::ColJine) << u"2.405"_s << prefix + u"金额小数不能超过2位!"_s;
     }
     void badCellPostsNothing()
     {
+        QFETCH(bool, typed);
         QFETCH(int, col);
         QFETCH(QString, text);
         QFETCH(QString, message);
@@ -310,7 +331,10 @@ private slots:
         dlg->m_lstGoods->setChecked(0, true);
         dlg->m_lstGoods->setChecked(1, true);
         dlg->m_btnAddChecked->click();
-        dlg->m_grid->setText(1, col, text);
+        if (typed)
+            QVERIFY(typeIntoCell(*dlg, 1, col, text));
+        else
+            dlg->m_grid->setText(1, col, text);
         const QString number = dlg->m_stcBianhao->text();
         const QStringList before = line(*dlg, 1);
         dlg->m_btnOk->click();
@@ -394,7 +418,8 @@ private slots:
         dlg->m_lstGoods->setChecked(0, true);
         dlg->m_lstGoods->setChecked(1, true);
         dlg->m_btnAddChecked->click();
-        QVERIFY(typeIntoCell(*dlg, 0, COrderDlg::ColShu, u"5"_s));
+        // A quantity left with its point is the whole number, as in the goods dialog.
+        QVERIFY(typeIntoCell(*dlg, 0, COrderDlg::ColShu, u"5."_s));
         dlg->m_btnOk->click();
 
         QCOMPARE(f.seams.texts(),

@@ -1,10 +1,11 @@
 // The goods list: its columns with goods of a missing category left out, the tree by category key
 // and the search replacing each other, the delete with its right and its reference check taking
-// the stock rows along, the export's own headers and stock flag, and the menu command with the
-// goods and category dialogs.
+// the stock rows along, the export's own headers and stock flag, the menu command with the goods
+// and category dialogs, and the goods and categories saved elsewhere showing at once.
 
 #include "tests/accounts/operatorfixture.h"
 #include "tests/support/listwindows.h"
+#include "tests/support/workstations.h"
 #include "tests/support/xlsxparts.h"
 
 #include "goods/engine/goodscategories.h"
@@ -138,6 +139,39 @@ private slots:
         QCOMPARE(column(view, 0), (QStringList { u"1"_s, u"2"_s, u"3"_s }));
         QCOMPARE(column(view, 7), (QStringList { u"是"_s, u"否"_s, u"否"_s }));
         QCOMPARE(view.m_grid->columnWidth(1), 0);
+    }
+
+    // An open list follows goods and categories saved in another window of the program, here
+    // on another thread's connection: the category joins the tree, and the goods the list, which
+    // keeps the category it was narrowed to. It shows no stock, so an order posted elsewhere
+    // changes nothing in it.
+    void followsGoodsAndCategoriesSavedElsewhere()
+    {
+        Shop f;
+        f.addGoods(u"W1"_s, u"精洗"_s, u"JX"_s, f.wash);
+        CShangpinView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+        view.OnTreeSelChanged(treeItem(view, u"洗车"_s));
+
+        qint64 added = 0;
+        const int failed = test::runWorkstations(1, [&](int) {
+            db::Connection &conn = theApp.m_session.conn();
+            added = goods::addCategory(conn, f.service.userid, u"新类"_s).leiid;
+            goods::GoodsForm form;
+            form.ming = u"普洗"_s;
+            form.bianma = u"W2"_s;
+            form.leiid = f.wash;
+            goods::addGoods(conn, f.service.userid, form);
+            form.ming = u"新品"_s;
+            form.bianma = u"N1"_s;
+            form.leiid = added;
+            goods::addGoods(conn, f.service.userid, form);
+        });
+        QCOMPARE(failed, 0);
+        QVERIFY(added > 0);
+        QTRY_VERIFY(treeItem(view, u"新类"_s));
+        QTRY_COMPARE(codes(view), (QStringList { u"W1"_s, u"W2"_s }));
+        QVERIFY(f.seams.messages.isEmpty());
     }
 
     // The tree narrows by the category's key; its root, 显示全部 and a search each replace the

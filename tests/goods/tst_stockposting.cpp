@@ -6,6 +6,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
 #include "goods/engine/stockposting.h"
 
 #include <QSqlQuery>
@@ -114,9 +115,9 @@ class TestStockPosting : public QObject
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
 
-    // Purchases into two stores, then a return that takes a store below zero and a return line
-    // with a negative quantity that puts stock back: after each order the total is the sum over
-    // the stores, and each order stands under a number of its kind.
+    // Purchases into two stores, then a return that takes a store below zero and one from a store
+    // that never held the goods: after each order the total is the sum over the stores, and each
+    // order stands under a number of its kind. A quantity left as "3." is 3.
     void purchaseAndReturnAcrossStores()
     {
         Fixture f;
@@ -124,7 +125,7 @@ private slots:
             = f.post(DocKind::Jinhuo, f.store1,
                      { Fixture::line(1, f.rice, "10", "2.5", "25"),
                        Fixture::line(2, 0, ""), // a line without goods
-                       Fixture::line(3, f.oil, "3"), Fixture::line(4, f.rice, "0.5") });
+                       Fixture::line(3, f.oil, "3."), Fixture::line(4, f.rice, "0.5") });
         QVERIFY(!first.refusal);
         QCOMPARE(first.lines, 3);
         QVERIFY(first.bianhao.startsWith(u"JH"_s));
@@ -142,13 +143,13 @@ private slots:
 
         const OrderResult back
             = f.post(DocKind::Tuihuo, f.store2,
-                     { Fixture::line(1, f.rice, "6"), Fixture::line(2, f.oil, "-2") });
+                     { Fixture::line(1, f.rice, "6"), Fixture::line(2, f.oil, "2") });
         QVERIFY(!back.refusal);
         QVERIFY(back.bianhao.startsWith(u"TH"_s));
         QCOMPARE(f.inStore(f.rice, f.store2), dec("-2"));
         QCOMPARE(f.total(f.rice), dec("8.5"));
-        QCOMPARE(f.inStore(f.oil, f.store2), dec("2"));
-        QCOMPARE(f.total(f.oil), dec("5"));
+        QCOMPARE(f.inStore(f.oil, f.store2), dec("-2"));
+        QCOMPARE(f.total(f.oil), dec("1"));
         QCOMPARE(f.inStore(f.oil, f.store1), dec("3"));
         QCOMPARE(f.drift(), 0);
 
@@ -192,17 +193,38 @@ private slots:
                               << u"错误:第2行,货2数量不能为0!"_s;
         QTest::newRow("zero with decimals") << out << u"ro"_s << qty("-0.00") << u"2"_s << u"2"_s
                                             << 0 << u"错误:第2行,货2数量不能为0!"_s;
-        for (const char *bad : { "-", "1.", "1e3", "", "1,5", "--1" }) {
+        for (const char *bad : { "-", "1e3", "", "1,5", "--1" }) {
             QTest::addRow("quantity '%s'", bad) << in << u"ro"_s << qty(bad) << u"2"_s << u"2"_s
                                                 << 0 << u"错误:第2行,货2数量不是有效的数字!"_s;
         }
-        for (const char *bad : { "-", "1.", "1e3" }) {
+        for (const char *bad : { "-", "1e3" }) {
             QTest::addRow("price '%s'", bad)
                 << in << u"ro"_s << ok << QString::fromLatin1(bad) << u"2"_s << 0
                 << u"错误:第1行,货1单价不是有效的数字!"_s;
         }
         QTest::newRow("amount") << in << u"ro"_s << ok << u"2"_s << u"1e3"_s << 0
                                 << u"错误:第1行,货1金额不是有效的数字!"_s;
+        // A line moves stock in its order's direction only, at a price that is none below 0.
+        QTest::newRow("negative purchase") << in << u"ro"_s << qty("-2") << u"2"_s << u"2"_s << 0
+                                           << u"错误:第2行,货2数量不能为负数!"_s;
+        QTest::newRow("negative return") << out << u"ro"_s << qty("-2") << u"2"_s << u"2"_s << 0
+                                         << u"错误:第2行,货2数量不能为负数!"_s;
+        QTest::newRow("negative price")
+            << in << u"ro"_s << ok << u"-1"_s << u"0"_s << 0 << u"错误:第1行,货1单价不能为负数!"_s;
+        QTest::newRow("negative amount") << out << u"ro"_s << ok << u"0"_s << u"-0.01"_s << 0
+                                         << u"错误:第1行,货1金额不能为负数!"_s;
+        // Money keeps two decimals, a quantity five, and no figure reaches the columns' edge.
+        QTest::newRow("third decimal of a price") << in << u"ro"_s << ok << u"2.345"_s << u"2"_s
+                                                  << 0 << u"错误:第1行,货1单价小数不能超过2位!"_s;
+        QTest::newRow("sixth decimal of a quantity")
+            << in << u"ro"_s << qty("0.000001") << u"2"_s << u"2"_s << 0
+            << u"错误:第2行,货2数量小数不能超过5位!"_s;
+        QTest::newRow("quantity at the column's edge")
+            << in << u"ro"_s << qty("9223372036854") << u"2"_s << u"2"_s << 0
+            << u"错误:第2行,货2数量数值超出范围!"_s;
+        QTest::newRow("amount computed beyond the limit")
+            << in << u"ro"_s << ok << u"100000"_s << u"1000000000"_s << 0
+            << u"错误:第1行,货1金额数值超出范围!"_s;
         QTest::newRow("empty order")
             << in << u"--"_s << ok << u"2"_s << u"2"_s << 0 << kNoGoodsLines;
         QTest::newRow("no store") << in << u"ro"_s << ok << u"2"_s << u"2"_s << 1 << kNoStore;
@@ -245,6 +267,43 @@ private slots:
         QCOMPARE(f.counter(k), counter);
     }
 
+    // The stock posting itself refuses what no order may post, whoever calls it, before it
+    // writes anything; the caller's transaction is left to roll back.
+    void postingRefusesBadMovements_data()
+    {
+        QTest::addColumn<QString>("shu");
+        QTest::addColumn<QString>("jia");
+        QTest::addColumn<QString>("jine");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("negative quantity") << u"-2"_s << u"2"_s << u"2"_s << u"数量不能为负数!"_s;
+        QTest::newRow("no quantity") << u"0"_s << u"2"_s << u"2"_s << u"数量不能为0!"_s;
+        QTest::newRow("negative price") << u"1"_s << u"-1"_s << u"0"_s << u"单价不能为负数!"_s;
+        QTest::newRow("third decimal of an amount")
+            << u"1"_s << u"2"_s << u"2.005"_s << u"金额小数不能超过2位!"_s;
+        QTest::newRow("quantity beyond the limit")
+            << u"1000000000"_s << u"0"_s << u"0"_s << u"数量数值超出范围!"_s;
+    }
+    void postingRefusesBadMovements()
+    {
+        QFETCH(QString, shu);
+        QFETCH(QString, jia);
+        QFETCH(QString, jine);
+        QFETCH(QString, expected);
+        Fixture f;
+        db::Transaction transaction(f.conn);
+        const auto value = [](const QString &text) { return Decimal::parse(text).value(); };
+        const QList<StockMovement> movements {
+            { f.oil, value(u"1"_s), value(u"2"_s), value(u"2"_s) },
+            { f.rice, value(shu), value(jia), value(jine) },
+        };
+        QCOMPARE(postMovements(f.conn, f.userid, DocKind::Jinhuo, u"JH20240101001"_s, f.store1,
+                               f.service.adminYgid, QString(), movements),
+                 std::optional(expected));
+        QCOMPARE(f.count("hy_kucunmx"), 0);
+        QCOMPARE(f.count("hy_kucun"), 0);
+        QCOMPARE(f.count("hy_ckkucun"), 0);
+    }
+
     // The void takes back every stored line from the store it moved, also when the order's
     // employee is gone meanwhile, and deletes the order; a second void finds nothing to take back.
     void voidRestoresEveryLine_data()
@@ -264,10 +323,10 @@ private slots:
         const OrderResult order
             = f.post(k, f.store2,
                      { Fixture::line(1, f.rice, "5", "3", "15"), Fixture::line(2, f.oil, "2"),
-                       Fixture::line(3, f.rice, "-1.5") },
+                       Fixture::line(3, f.rice, "1.5") },
                      f.clerk);
         QVERIFY(!order.refusal);
-        QCOMPARE(f.total(f.rice), dec(k == DocKind::Jinhuo ? "23.5" : "16.5"));
+        QCOMPARE(f.total(f.rice), dec(k == DocKind::Jinhuo ? "26.5" : "13.5"));
         QCOMPARE(f.count("hy_ckkucun"), 4);
 
         QCOMPARE(f.conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { f.clerk })),
@@ -280,7 +339,7 @@ private slots:
         QCOMPARE(shown->yuangong, QString());
         QCOMPARE(shown->lines.at(0).ming, u"大米"_s);
         QCOMPARE(shown->lines.at(0).jine, dec("15"));
-        QCOMPARE(shown->lines.at(2).shu, dec("-1.5"));
+        QCOMPARE(shown->lines.at(2).shu, dec("1.5"));
         // The other kind never shows this order.
         QVERIFY(!loadOrder(f.conn, f.userid,
                            k == DocKind::Jinhuo ? DocKind::Tuihuo : DocKind::Jinhuo,

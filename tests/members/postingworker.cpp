@@ -18,6 +18,12 @@
 //                                                    TH return) in the store, each of two lines:
 //                                                    1 of SPID1, then 0.5 of SPID2; with "void"
 //                                                    each is voided after its "ok"
+//   postingworker race DATAROOT DATABASE USERID SIDE NAME
+//                                                    one side of a delete racing a posting
+//                                                    (deleterace.h): SIDE "use" runs the posting
+//                                                    NAME, "delete" deletes the record of kind
+//                                                    NAME; prints "ready" once connected, then
+//                                                    "ok" or "refused: " and the refusal
 //
 // Without SECONDS it runs until it is killed.
 
@@ -29,6 +35,7 @@
 #include "members/engine/docnumbers.h"
 #include "members/engine/recharge.h"
 #include "members/engine/renewal.h"
+#include "tests/members/deleterace.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -202,6 +209,24 @@ int main(int argc, char *argv[])
                 return goods::voidOrder(conn, userid, request.kind, number);
             })
                   : Undo());
+    }
+    if (args.at(1) == u"race" && args.size() >= 7) {
+        db::CAdoConn conn;
+        const qint64 userid = args.at(4).toLongLong();
+        QTextStream out(stdout);
+        try {
+            conn.GetRecordset(db::Sql("select 1 as n"));
+            out << "ready\n";
+            out.flush();
+            const QString refusal = args.at(5) == u"use"
+                ? test::race::use(conn, userid, args.at(6))
+                : test::race::remove(conn, userid, args.at(6));
+            out << (refusal.isEmpty() ? u"ok"_s : u"refused: "_s + refusal) << '\n';
+        } catch (const db::DbError &e) {
+            out << "error: " << e.description() << '\n';
+            return 1;
+        }
+        return 0;
     }
     return 2;
 }

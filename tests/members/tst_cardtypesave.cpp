@@ -150,6 +150,15 @@ private slots:
             "discount exponent", [](CardTypeForm &f) { f.percent = u"1e3"_s; }, kCardTypeNotANumber,
             F::Discount);
         row(
+            "discount above 100", [](CardTypeForm &f) { f.percent = u"10013"_s; },
+            kCardTypeDiscountRange, F::Discount);
+        row(
+            "discount just above 100", [](CardTypeForm &f) { f.percent = u"100.00001"_s; },
+            kCardTypeDiscountRange, F::Discount);
+        row(
+            "discount negative", [](CardTypeForm &f) { f.percent = u"-5"_s; },
+            kCardTypeDiscountRange, F::Discount);
+        row(
             "spend zero", [](CardTypeForm &f) { f.spend = u"0"_s; }, kCardTypePointsZero,
             F::Points);
         row(
@@ -173,7 +182,10 @@ private slots:
             F::Uses);
         row(
             "uses beyond range", [](CardTypeForm &f) { f.uses = QString(30, u'9'); },
-            kCardTypeNotANumber, F::Uses);
+            u"数值超出范围!"_s, F::Uses);
+        row(
+            "third decimal of the price", [](CardTypeForm &f) { f.price = u"300.005"_s; },
+            u"小数不能超过2位!"_s, F::Price);
         row(
             "no goods", [](CardTypeForm &f) { f.countedGoods.clear(); }, kCardTypeNoGoods,
             F::Goods);
@@ -227,10 +239,10 @@ private slots:
                                   << u"300"_s << u"50"_s;
         QTest::newRow("trailing point") << FormChange([](CardTypeForm &f) { f.percent = u"1."_s; })
                                         << u"1"_s << u"12"_s << u"300"_s << u"50"_s;
-        QTest::newRow("above 100, negative price") << FormChange([](CardTypeForm &f) {
-            f.percent = u"150"_s;
+        QTest::newRow("full price, negative price") << FormChange([](CardTypeForm &f) {
+            f.percent = u"100"_s;
             f.price = u"-0.5"_s;
-        }) << u"150"_s << u"12"_s << u"-0.5"_s << u"50"_s;
+        }) << u"100"_s << u"12"_s << u"-0.5"_s << u"50"_s;
         QTest::newRow("no limit, no minimum, price 0 with recharge")
             << FormChange([](CardTypeForm &f) {
                    f.uses.clear();

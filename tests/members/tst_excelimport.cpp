@@ -1,7 +1,9 @@
-// Members imported from workbooks the test writes (.xls and .xlsx), on both back ends: the
-// number test of the points, the counts with twins skipped (card number or phone, in the account
-// or earlier in the sheet), a second run adding nobody, the fixed columns of an imported card,
-// and every stop and unreadable workbook leaving the account untouched, import type included.
+// Members imported from workbooks the test writes (.xls and .xlsx) and from those LibreOffice,
+// gnumeric, openpyxl and xlwt wrote, on both back ends: the number test of the points, the counts
+// with twins skipped (card number or phone, in the account or earlier in the sheet), a second run
+// adding nobody, the fixed columns of an imported card, empty rows passed over, and every stop
+// (told with its cell) and unreadable or damaged workbook leaving the account untouched, import
+// type included.
 
 #include "tests/support/testservice.h"
 #include "tests/support/workbooks.h"
@@ -200,40 +202,53 @@ private slots:
     }
 
     // A stop anywhere in the sheet leaves the account as it was, the import type included.
+    // The bad row stands after an empty one, as row 4 of the sheet.
     void stopWritesNothing_data()
     {
         addKinds();
         QTest::addColumn<QVariantList>("bad");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no card number, xls")
-            << WorkbookKind::Xls << QVariantList { QVariant(), u"某人"_s } << kImportNoCardNumber;
-        QTest::newRow("blank card number, xlsx")
-            << WorkbookKind::Xlsx << QVariantList { u" "_s, u"某人"_s } << kImportNoCardNumber;
+        QTest::addColumn<int>("column");
+        QTest::newRow("no card number, xls") << WorkbookKind::Xls
+                                             << QVariantList { QVariant(), u"某人"_s }
+                                             << kImportNoCardNumber << 1;
+        QTest::newRow("blank card number, xlsx") << WorkbookKind::Xlsx
+                                                 << QVariantList { u" "_s, u"某人"_s }
+                                                 << kImportNoCardNumber << 1;
+        QTest::newRow("16-digit card number, xls")
+            << WorkbookKind::Xls << QVariantList { 1234567890123456.0, u"某人"_s }
+            << kImportLongCardNumber << 1;
+        QTest::newRow("16-digit card number, xlsx")
+            << WorkbookKind::Xlsx << QVariantList { 1234567890123456.0, u"某人"_s }
+            << kImportLongCardNumber << 1;
         QTest::newRow("no holder, xlsx")
-            << WorkbookKind::Xlsx << QVariantList { u"B9"_s } << kImportNoHolder;
+            << WorkbookKind::Xlsx << QVariantList { u"B9"_s } << kImportNoHolder << 2;
         QTest::newRow("points 1,000, xls")
             << WorkbookKind::Xls
             << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), u"1,000"_s }
-            << kImportPointsNotNumber;
+            << kImportPointsNotNumber << 5;
         QTest::newRow("points 12中, xlsx")
             << WorkbookKind::Xlsx
             << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), u"12中"_s }
-            << kImportPointsNotNumber;
+            << kImportPointsNotNumber << 5;
         QTest::newRow("points beyond what a card holds, xls")
             << WorkbookKind::Xls
             << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), u"99999999999999"_s }
-            << kImportPointsNotNumber;
+            << kImportPointsNotNumber << 5;
     }
     void stopWritesNothing()
     {
         QFETCH(WorkbookKind, kind);
         QFETCH(QVariantList, bad);
         QFETCH(QString, message);
+        QFETCH(int, column);
         Fixture f;
-        const QString path = f.workbook(kind, { { u"B1"_s, u"甲"_s }, bad, { u"B2"_s, u"乙"_s } });
+        const QString path
+            = f.workbook(kind, { { u"B1"_s, u"甲"_s }, {}, bad, { u"B2"_s, u"乙"_s } });
         QVERIFY(!path.isEmpty());
         const ExcelImportResult result = f.run(path);
-        QCOMPARE(result.refusal, message);
+        QCOMPARE(result.refusal, importStopText(message, 4, column));
+        QVERIFY(result.refusal.contains(u"第4行第"_s));
         QCOMPARE(f.members(), 1);
         QCOMPARE(f.importTypes(), 0);
         QVERIFY(f.announced.isEmpty());
@@ -287,6 +302,82 @@ private slots:
             error = e.description();
         }
         QCOMPARE(error, expected);
+        QCOMPARE(f.members(), 1);
+        QCOMPARE(f.importTypes(), 0);
+    }
+
+    // The workbooks of other programs: their members as the sheet shows them (no indentation of
+    // gnumeric's XML in a card number or name, formulas as their results, the empty row passed
+    // over), or the stop at the cell whose value the workbook does not hold.
+    void importsTheWorkbooksOfOtherPrograms_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QString>("refusal");
+        const QStringList members {
+            u"A001|张三丰|13800138000|东街1号|12"_s, u"A002|李四||西街|12.5"_s,
+            u"1003|王五|13900000005|东街1号|3.05"_s, u"A004|张三丰|13900000006|南街|0"_s,
+        };
+        QTest::newRow("gnumeric xlsx") << u"gnumeric.xlsx"_s << members << QString();
+        QTest::newRow("gnumeric xls") << u"gnumeric.xls"_s << members << QString();
+        QTest::newRow("libreoffice xlsx") << u"libreoffice.xlsx"_s << members << QString();
+        // LibreOffice saved the text of ="A"&"002" into the .xls as 0.
+        QTest::newRow("libreoffice xls") << u"libreoffice.xls"_s << QStringList()
+                                         << importStopText(kImportNoValue, 4, 1);
+        QTest::newRow("16 digits, libreoffice xlsx") << u"libreoffice-long-card.xlsx"_s
+                                                     << QStringList()
+                                                     << importStopText(kImportLongCardNumber, 3, 1);
+        QTest::newRow("16 digits, gnumeric xls") << u"gnumeric-long-card.xls"_s << QStringList()
+                                                 << importStopText(kImportLongCardNumber, 3, 1);
+        QTest::newRow("openpyxl") << u"openpyxl.xlsx"_s << QStringList()
+                                  << importStopText(kImportNoValue, 3, 5);
+        QTest::newRow("xlwt") << u"xlwt.xls"_s << QStringList()
+                              << importStopText(kImportNoValue, 3, 5);
+    }
+    void importsTheWorkbooksOfOtherPrograms()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, cards);
+        QFETCH(QString, refusal);
+        Fixture f;
+        const ExcelImportResult result = f.run(test::sheetsFile(file));
+        QCOMPARE(result.refusal, refusal);
+        QCOMPARE(result.imported, int(cards.size()));
+        QStringList imported;
+        for (db::Recordset rs = f.conn.GetRecordset(
+                 db::Sql("select a.bianhao,a.ming,a.dianhua,a.dizhi,a.jifen from hy_hy a "
+                         "join hy_hylei b on b.lid=a.lid and b.userid=a.userid "
+                         "where a.userid=? and b.ming=? order by a.hyid",
+                         { f.userid, kImportCardType }));
+             !rs.atEnd(); rs.next())
+            imported << rs.text(u"bianhao") + u'|' + rs.text(u"ming") + u'|' + rs.text(u"dianhua")
+                    + u'|' + rs.text(u"dizhi") + u'|' + rs.decimal(u"jifen").toPlainText();
+        QCOMPARE(imported, cards);
+        if (!refusal.isEmpty())
+            QCOMPARE(f.importTypes(), 0);
+        // A second run finds every member there.
+        if (refusal.isEmpty())
+            QCOMPARE(f.run(test::sheetsFile(file)).skipped, int(cards.size()));
+    }
+
+    // Rows are written as they are read: a sheet damaged after thousands of good rows leaves the
+    // account as it was.
+    void damagedSheetWritesNothing()
+    {
+        Fixture f;
+        QList<QVariantList> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows.append({ u"D%1"_s.arg(i), u"会员%1"_s.arg(i) });
+        const QString whole = f.workbook(WorkbookKind::XlsxInline, rows);
+        const QString cut = f.dir.filePath(u"cut.xlsx"_s);
+        QVERIFY(test::writeCutWorkbook(whole, cut, 200000));
+        QString error;
+        try {
+            f.run(cut);
+        } catch (const db::DbError &e) {
+            error = e.description();
+        }
+        QCOMPARE(error, db::CAdoConnExcel::notAWorkbook(cut));
         QCOMPARE(f.members(), 1);
         QCOMPARE(f.importTypes(), 0);
     }

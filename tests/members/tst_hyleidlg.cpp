@@ -271,26 +271,31 @@ private slots:
     void refusalsFocusTheirField_data()
     {
         QTest::addColumn<QString>("ming");
+        QTest::addColumn<QString>("percent"); // typed into the discount field
         QTest::addColumn<QString>("price");
         QTest::addColumn<bool>("withGoods");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
-        QTest::newRow("no name") << u" "_s << u"10"_s << true << members::kCardTypeNameEmpty
+        const QString full = u"100"_s;
+        QTest::newRow("no name") << u" "_s << full << u"10"_s << true << members::kCardTypeNameEmpty
                                  << u"name"_s;
-        QTest::newRow("300 characters")
-            << QString(300, u'卡') << u"10"_s << true << members::kCardTypeNameTooLong << u"name"_s;
+        QTest::newRow("300 characters") << QString(300, u'卡') << full << u"10"_s << true
+                                        << members::kCardTypeNameTooLong << u"name"_s;
+        QTest::newRow("discount above 100") << u"卡"_s << u"10013"_s << u"10"_s << true
+                                            << members::kCardTypeDiscountRange << u"discount"_s;
         QTest::newRow("price 1e3")
-            << u"卡"_s << u"1e3"_s << true << members::kCardTypeNotANumber << u"price"_s;
-        QTest::newRow("no price") << u"卡"_s << QString() << true << members::kCardTypePriceEmpty
-                                  << u"price"_s;
-        QTest::newRow("no goods") << u"卡"_s << u"10"_s << false << members::kCardTypeNoGoods
-                                  << u"goods"_s;
+            << u"卡"_s << full << u"1e3"_s << true << members::kCardTypeNotANumber << u"price"_s;
+        QTest::newRow("no price") << u"卡"_s << full << QString() << true
+                                  << members::kCardTypePriceEmpty << u"price"_s;
+        QTest::newRow("no goods") << u"卡"_s << full << u"10"_s << false
+                                  << members::kCardTypeNoGoods << u"goods"_s;
         QTest::newRow("name taken")
-            << u"云签本"_s << u"10"_s << true << members::kCardTypeExists << u"name"_s;
+            << u"云签本"_s << full << u"10"_s << true << members::kCardTypeExists << u"name"_s;
     }
     void refusalsFocusTheirField()
     {
         QFETCH(QString, ming);
+        QFETCH(QString, percent);
         QFETCH(QString, price);
         QFETCH(bool, withGoods);
         QFETCH(QString, text);
@@ -309,6 +314,8 @@ private slots:
             dlg.OnPickGoods();
         }
         dlg.m_edtMing->setText(ming);
+        dlg.m_edtZhekou->selectAll();
+        QTest::keyClicks(dlg.m_edtZhekou, percent);
         dlg.m_edtXiaofei->setText(u"10"_s);
         dlg.m_edtJifen->setText(u"1"_s);
         dlg.m_edtJine->setText(price);
@@ -316,6 +323,7 @@ private slots:
         QCOMPARE(f.seams.texts(), QStringList { text });
         QCOMPARE(f.seams.messages.first().caption, u"提示信息"_s);
         const QHash<QString, QWidget *> fields { { u"name"_s, dlg.m_edtMing },
+                                                 { u"discount"_s, dlg.m_edtZhekou },
                                                  { u"price"_s, dlg.m_edtJine },
                                                  { u"goods"_s, dlg.m_cboGoods } };
         QCOMPARE(dlg.focusWidget(), fields.value(field));

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 using namespace tavelro;
@@ -399,12 +400,15 @@ private slots:
                                   << QStringList { u"K001"_s, u"A1"_s, u"A2"_s };
         QTest::newRow("stopped") << F::Administrator << u"stop"_s << int(platform::IdYes)
                                  << QStringList { question,
-                                                  u"报错信息: "_s + members::kImportNoHolder
+                                                  u"报错信息: "_s
+                                                      + members::importStopText(
+                                                          members::kImportNoHolder, 3, 2)
                                                       + u" [box]"_s }
                                  << QStringList { u"K001"_s };
         QTest::newRow("not a workbook")
             << F::Administrator << u"text"_s << int(platform::IdYes)
-            << QStringList { question, u"tavelro: %1 [box]"_s } << QStringList { u"K001"_s };
+            << QStringList { question, platform::ProgramTitle + u": %1 [box]"_s }
+            << QStringList { u"K001"_s };
         QTest::newRow("declined") << F::Administrator << u"good"_s << int(platform::IdNo)
                                   << QStringList { question } << QStringList { u"K001"_s };
         QTest::newRow("chooser cancelled") << F::Administrator << QString() << int(platform::IdYes)
@@ -462,6 +466,12 @@ private slots:
                   seen << r.caption + u": "_s + r.text + (up ? u" [box]"_s : QString());
                   return r.buttons == platform::Buttons::YesNo ? answer : int(platform::IdOk);
               });
+        // The threads the import's changes were announced from.
+        QList<QThread *> announcers;
+        QObject probe;
+        connect(
+            &theApp.m_session, &Session::changed, &probe,
+            [&] { announcers << QThread::currentThread(); }, Qt::DirectConnection);
         const QList<QAction *> actions = view.m_mnuImportExport->actions();
         QCOMPARE(actions.at(1)->text(), u"从EXCEL导入"_s);
         QVERIFY(actions.at(1)->isEnabled());
@@ -472,8 +482,11 @@ private slots:
         QCOMPARE(seen, messages);
         QCOMPARE(chooserRun, level == F::Administrator);
         QCOMPARE(cardNumbers(view), list);
-        // The tree shows the import card type only when the import went in.
+        // The tree shows the import card type only when the import went in, which it did
+        // beside the window, not on the window's thread.
         QCOMPARE(treeItem(view, members::kImportCardType) != nullptr, list.size() > 1);
+        QCOMPARE(!announcers.isEmpty(), list.size() > 1);
+        QVERIFY(!announcers.contains(QThread::currentThread()));
         QCOMPARE(view.findChildren<CWaitDlg *>().size(), 0);
     }
 
@@ -508,7 +521,7 @@ private slots:
         QCOMPARE(moban, QDir(platform::programFolder()).filePath(u"moban.xls"_s));
         db::CAdoConnExcel book;
         book.Connect(moban);
-        QVERIFY(book.GetRecordset(u"Sheet1"_s).isEmpty());
+        QVERIFY(!book.GetRecordset(u"Sheet1"_s).next());
     }
 
     // The menu command opens the list; 新增发卡 opens the card dialog to add, a double-click

@@ -178,12 +178,15 @@ private slots:
         f.source.addCategory(1, u"金卡"_s);
         f.source.addMember(1, u"M1"_s, u"13800000001"_s);
         f.source.addMember(1, u"M2"_s, u"13800000001"_s);
-        f.seams.scriptDialog([&f](QDialog *d) {
+        // The command's dialog is gone once the command returns: its outcome is kept here.
+        int outcome = -1;
+        f.seams.scriptDialog([&f, &outcome](QDialog *d) {
             auto *dlg = qobject_cast<CLianjieDlg *>(d);
             if (!dlg || !dlg->initialise())
                 return int(QDialog::Rejected);
             Shop::connectTo(*dlg, f.source.path, u"sa"_s);
-            return dlg->result();
+            outcome = dlg->result();
+            return outcome;
         });
         registerWindows();
         test::TestWorkspace workspace;
@@ -193,7 +196,7 @@ private slots:
         QCOMPARE(f.seams.messages.last().caption, u"完成信息"_s);
         QCOMPARE(f.seams.texts().last(),
                  u"数据导入成功!\n导入会员 1 个,跳过卡号或电话已存在的会员 1 个。"_s);
-        QCOMPARE(f.seams.dialogsRun[0]->result(), int(QDialog::Accepted));
+        QCOMPARE(outcome, int(QDialog::Accepted));
         QCOMPARE(f.members(), 1);
     }
 

@@ -299,6 +299,9 @@ private slots:
         QTest::addRow("exponent") << u"1e3"_s << kFigureNotANumber;
         QTest::addRow("lone sign") << u"-"_s << kFigureNotANumber;
         QTest::addRow("lone point") << u"."_s << kFigureNotANumber;
+        // The balance is money: two decimals, below the limit of a typed figure.
+        QTest::addRow("third decimal") << u"12.505"_s << u"小数不能超过2位!"_s;
+        QTest::addRow("beyond the limit") << u"1000000000"_s << u"数值超出范围!"_s;
     }
     void backEntryStoresTheTypedFigures()
     {

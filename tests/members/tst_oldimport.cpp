@@ -9,6 +9,7 @@
 #include "foundation/db/dberror.h"
 #include "foundation/db/jiubanconn.h"
 #include "foundation/session/session.h"
+#include "members/engine/excelimport.h"
 #include "members/engine/oldimport.h"
 #include "members/engine/topics.h"
 
@@ -110,7 +111,7 @@ private slots:
 
     // Two members of a category the account lacks: one category, created with the older
     // remark and every switch off, both members in it with their own values; a member whose
-    // category is gone stays behind.
+    // category is gone goes under the import card type and is named in the counts.
     void newCategory()
     {
         QFETCH_GLOBAL(Backend, backend);
@@ -126,10 +127,14 @@ private slots:
 
         const OldImportResult r = f.import();
         QVERIFY(r.ok());
-        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.imported, 3);
         QCOMPARE(r.skipped, 0);
-        QCOMPARE(f.count("hy_hy"), 2);
-        QVERIFY(f.member(u"A3"_s).isEmpty());
+        QCOMPARE(r.uncategorised, 1);
+        QCOMPARE(oldImportSummary(r), u"数据导入成功!\n导入会员 3 个,跳过卡号或电话已存在的会员 0 个。"
+                                      "\n其中 1 个会员的类别在2.0中已不存在,已归入“导入类别”。"_s);
+        QCOMPARE(f.count("hy_hy"), 3);
+        QCOMPARE(f.member(u"A3"_s).text(u"lei"), kImportCardType);
+        QCOMPARE(f.member(u"A3"_s).text(u"dianhua"), u"13800000003"_s);
 
         const Recordset type = f.conn.GetRecordset(
             Sql("select * from hy_hylei where ming=? and userid=?", { u"金卡"_s, f.service.userid }));

@@ -1,17 +1,21 @@
-// Receipts printed to a PDF file and read back with pdftotext: their lines, values, fonts,
-// footer, paging and the failures that print nothing. Runs on both back ends.
+// Receipts printed to a PDF file and read back with pdftotext: their lines, values, fonts, the
+// papers they fit, footer, paging and the failures that print nothing. Runs on both back ends.
 
 #include "tests/accounts/operatorfixture.h"
 #include "tests/support/pdfprinter.h"
 
 #include "foundation/desktop/printer.h"
+#include "foundation/platform/paths.h"
 #include "members/windows/receiptprinter.h"
 
+#include <QMap>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QGuiApplication>
 #include <QTest>
+#include <algorithm>
 
 using namespace tavelro;
 using namespace tavelro::members;
@@ -291,52 +295,161 @@ private slots:
         expectInOrder(pdf.lines(), { Rule35, QStringLiteral("多谢光临 See you") });
     }
 
-    // The layout is in the printer's own units: at 203 dpi the 400-unit title and footer
-    // rectangles are 50 mm wide and land on an 80 mm receipt roll, with the title centred in its
-    // own rectangle (at the screen's 96 dpi they were 106 mm wide). Words are what pdftotext reads,
-    // in points from the paper's edge; the layout's origin is the printable area's corner, found
-    // from the first header line at x = 2.
-    void landsOnTheReceiptPaper()
+    // Each kind on a 58 mm and an 80 mm roll at a receipt printer's 203 dpi and on an A4 page
+    // at 1200 dpi: nothing leaves the printable area or lands on another text, the title is
+    // centred over the whole width (on one line when it fits), the rules hold as many characters
+    // as fit (the full count where there is room), and the footer's lines, all of them, come
+    // before the brand line, which carries the maker's address.
+    void fitsThePaper_data()
     {
+        QTest::addColumn<test::Paper>("paper");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<int>("titleSize"); // tenths of a point
+        QTest::addColumn<int>("bodySize");
+        const test::Paper roll58 { { 58, 297 }, 5, 203 };
+        const test::Paper roll80 { { 80, 297 }, 4, 203 };
+        const test::Paper a4 { { 210, 297 }, 10, 1200 };
+        const std::pair<const char *, test::Paper> papers[]
+            = { { "58mm", roll58 }, { "80mm", roll80 }, { "A4", a4 } };
+        for (const auto &[name, paper] : papers)
+            for (const char *kind : { "renewal", "recharge", "sample" })
+                QTest::addRow("%s %s", name, kind)
+                    << paper << QString::fromLatin1(kind) << u"本店"_s << 96 << 96;
+        // The largest sizes the settings offer, and a store whose name needs two lines.
+        for (const char *kind : { "renewal", "recharge", "sample" })
+            QTest::addRow("58mm large %s", kind)
+                << roll58 << QString::fromLatin1(kind) << u"青禾坊连锁会员店人民路分店"_s << 220
+                << 140;
+    }
+    void fitsThePaper()
+    {
+        QFETCH(test::Paper, paper);
+        QFETCH(QString, kind);
+        QFETCH(QString, store);
+        QFETCH(int, titleSize);
+        QFETCH(int, bodySize);
         Shop shop;
-        const qreal paperMm = 80;
-        PdfPrinter pdf(297, paperMm);
-        QStringList footer;
-        for (int i = 0; i < 40; ++i)
-            footer << QStringLiteral("thanks%1").arg(i);
-        shop.conn.ExecuteSql(db::Sql("update hy_xiaopiao set beizhu=? where userid=?",
-                                     { footer.join(u' '), shop.service.userid }));
-        ReceiptHeader header = shop.header(u"XK-0001"_s);
-        header.store = QStringLiteral("Riverside Garden Members Club of the Old Town");
-        printRenewalReceipt(shop.conn, shop.service.userid, { header, shop.member(), u"200"_s, std::nullopt });
+        PdfPrinter pdf(paper);
+        const QString footer = QStringLiteral("谢谢您的惠顾,欢迎您再次光临!本店地址:青禾路88号,"
+                                              "营业时间9:00-21:00,会员热线400-800-1234。");
+        shop.conn.ExecuteSql(db::Sql(
+            "update hy_xiaopiao set daxiao1=?,daxiao2=?,beizhu=? where userid=?",
+            { titleSize, bodySize, footer, shop.service.userid }));
+        const QString maker = u"https://maker.example/yqb"_s;
+        platform::setSetting(u"MakerUrl"_s, maker);
+        ReceiptHeader header = shop.header(u"XK-20240503-0001"_s);
+        header.store = store;
+        QString title;
+        if (kind == u"renewal"_s) {
+            title = store + u"续卡单据"_s;
+            printRenewalReceipt(shop.conn, shop.service.userid,
+                                { header, shop.member(), u"200"_s, QDate(2025, 5, 3) });
+        } else if (kind == u"recharge"_s) {
+            title = store + u"充值单据"_s;
+            printRechargeReceipt(shop.conn, shop.service.userid,
+                                 { header, shop.member(), u"100"_s, u"120"_s, u"270.5"_s,
+                                   QDate(2025, 5, 3) });
+        } else {
+            title = store + u"XX单据"_s;
+            printSampleReceipt(shop.conn, shop.service.userid, store);
+        }
+        QVERIFY(shop.seams.messages.isEmpty());
+        QCOMPARE(pdf.pages(), 1);
+        const QRectF area = platform::makePrinter()->pageLayout().paintRect(QPageLayout::Point);
+        QVERIFY2(qAbs(area.width() * 25.4 / 72 - (paper.sizeMm.width() - 2 * paper.sideMarginMm))
+                     < 0.5,
+                 qPrintable(QString::number(area.width())));
+        const QList<QPair<QString, QRectF>> words = pdf.words(1);
+        const auto where = [](const QPair<QString, QRectF> &w) {
+            return QStringLiteral("%1 at %2,%3..%4,%5")
+                .arg(w.first)
+                .arg(w.second.left())
+                .arg(w.second.top())
+                .arg(w.second.right())
+                .arg(w.second.bottom());
+        };
 
-        const auto points = [](qreal units) { return units * 72.0 / PdfPrinter::Dpi; };
-        const qreal paper = paperMm / 25.4 * 72.0;
-        const QList<QPair<QString, QRectF>> words = pdf.words();
-        qreal origin = -1;
-        for (const auto &[text, rect] : words) {
-            if (text.startsWith(QStringLiteral("单据编号")))
-                origin = rect.left() - points(2);
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QRectF box = words[i].second;
+            QVERIFY2(box.left() >= area.left() - 0.5 && box.right() <= area.right() + 0.5,
+                     qPrintable(where(words[i]) + u" leaves the printable area"_s));
+            for (qsizetype j = i + 1; j < words.size(); ++j)
+                QVERIFY2(!box.adjusted(0.5, 0.5, -0.5, -0.5)
+                              .intersects(words[j].second.adjusted(0.5, 0.5, -0.5, -0.5)),
+                         qPrintable(where(words[i]) + u" overlaps "_s + where(words[j])));
         }
-        QVERIFY(origin >= 0);
-        QRectF title;
-        int footerWords = 0;
-        for (const auto &[text, rect] : words) {
-            const bool isFooter = text.startsWith(QStringLiteral("thanks"));
-            if (rect.top() < origin + points(2 + 3 * 10)) // above the header's lines
-                title = title.united(rect);
-            else if (!isFooter)
-                continue;
-            footerWords += isFooter;
-            QVERIFY2(rect.left() >= origin + points(2) - 0.5
-                         && rect.right() <= origin + points(400) + 0.5 && rect.right() < paper,
-                     qPrintable(text + u' ' + QString::number(rect.right() - origin)));
+
+        // The title: every word before the header's first line; each of its lines centred.
+        qsizetype headerAt = 0;
+        while (headerAt < words.size() && !words[headerAt].first.startsWith(u"单据编号"_s))
+            ++headerAt;
+        QVERIFY(headerAt < words.size());
+        QString titleText;
+        QMap<int, QRectF> titleLines;
+        for (qsizetype i = 0; i < headerAt; ++i) {
+            titleText += words[i].first;
+            QRectF &line = titleLines[qRound(words[i].second.top())];
+            line = line.isNull() ? words[i].second : line.united(words[i].second);
+            QVERIFY(words[i].second.bottom() <= words[headerAt].second.top() + 0.5);
         }
-        QCOMPARE(footerWords, footer.size());
-        // The title wraps inside its rectangle, centred on it.
-        QVERIFY2(title.width() > points(300), qPrintable(QString::number(title.width())));
-        QVERIFY2(qAbs(title.center().x() - origin - points(200.5)) < points(20),
-                 qPrintable(QString::number(title.center().x() - origin)));
+        QCOMPARE(titleText, title);
+        if (store == u"本店"_s)
+            QCOMPARE(titleLines.size(), 1);
+        else
+            QVERIFY(titleLines.size() > 1);
+        for (const QRectF &line : std::as_const(titleLines))
+            QVERIFY2(qAbs(line.center().x() - area.center().x()) < 1.5,
+                     qPrintable(QString::number(line.center().x() - area.center().x())));
+
+        // The rules: each on a line of its own, its characters as many as fit, up to the
+        // layout's own count.
+        QMap<int, QList<QRectF>> ruleLines;
+        QMap<int, QString> ruleTexts;
+        for (const auto &[text, box] : words) {
+            if (!text.isEmpty()
+                && std::all_of(text.begin(), text.end(),
+                               [](QChar c) { return c == u'=' || c == u'＝' || c == u'-'; })) {
+                ruleLines[qRound(box.top())] << box;
+                ruleTexts[qRound(box.top())] += text;
+            }
+        }
+        QCOMPARE(ruleLines.size(), kind == u"sample"_s ? 3 : 2);
+        for (auto it = ruleTexts.cbegin(); it != ruleTexts.cend(); ++it) {
+            const QString &rule = it.value();
+            const int most = rule.startsWith(u'=') ? 35 : rule.startsWith(u'＝') ? 12 : 16;
+            QVERIFY2(rule.size() <= most, qPrintable(rule));
+            if (ruleLines[it.key()].size() == 1) { // a rule without blanks
+                const qreal width = ruleLines[it.key()].first().width();
+                QVERIFY2(rule.size() == most || width * (rule.size() + 1) / rule.size()
+                             > area.width(),
+                         qPrintable(rule + u' ' + QString::number(width)));
+            }
+            if (paper.sizeMm.width() > 200)
+                QCOMPARE(rule.size(), most);
+        }
+
+        // The footer, whole, between the last rule and the brand line, which stands below it.
+        qsizetype brandAt = headerAt;
+        while (brandAt < words.size() && !words[brandAt].first.startsWith(u"青禾坊软件"_s))
+            ++brandAt;
+        QVERIFY(brandAt < words.size());
+        const qreal lastRule = ruleLines.lastKey();
+        QString footerText;
+        qreal footerBottom = 0;
+        for (qsizetype i = headerAt; i < brandAt; ++i) {
+            if (words[i].second.top() > lastRule + 1) {
+                footerText += words[i].first;
+                footerBottom = std::max(footerBottom, words[i].second.bottom());
+            }
+        }
+        QCOMPARE(footerText, footer);
+        QString brandText;
+        for (qsizetype i = brandAt; i < words.size(); ++i) {
+            brandText += words[i].first;
+            QVERIFY2(words[i].second.top() >= footerBottom - 0.5, qPrintable(where(words[i])));
+        }
+        QCOMPARE(brandText, u"青禾坊软件:"_s + maker);
     }
 
     // The workstation's printer is set to paint in the device's own resolution, which a
@@ -366,15 +479,13 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("w399")));
     }
 
-    // Two goods lines more than the first page holds: they go to the top of the next page and the
-    // member block follows them there.
+    // Goods lines beyond the first page go on at the top of the next, and the member block
+    // follows them there.
     void checkoutContinuesOnANewPage()
     {
         Shop shop;
         PdfPrinter pdf(150);
-        const auto printer = platform::makePrinter();
-        const int perPage = printer->height() / QFontMetrics(QFont(), printer.get()).height() - 3;
-        const int count = perPage - 6 + 2;
+        const int count = 30;
         for (int i = 0; i < count; ++i)
             shop.addSaleLine(u"XF-0009"_s,
                              shop.addGoods(QStringLiteral("商品%1").arg(i, 2, 10, QChar(u'0'))), 1,
@@ -384,14 +495,25 @@ private slots:
         QCOMPARE(pdf.pages(), 2);
         const QStringList first = pdf.lines(1);
         const QStringList last = pdf.lines(2);
-        expectInOrder(first,
-                      { QStringLiteral("本店消费单据"), QStringLiteral("商品00 1 1"),
-                        QStringLiteral("商品%1 1 %2").arg(count - 3).arg(count - 2) });
         QVERIFY(!first.join(u'\n').contains(QStringLiteral("会员卡号")));
-        QCOMPARE(last.value(0), QStringLiteral("商品%1 1 %2").arg(count - 2).arg(count - 1));
-        expectInOrder(last,
-                      { QStringLiteral("商品%1 1 %2").arg(count - 1).arg(count), QString(32, u'-'),
-                        QStringLiteral("消费金额:210"), Rule36, Footer });
+        // Every goods line once, in order, the first page's last one before the second's first.
+        QStringList goods;
+        for (const QString &line : first + last)
+            if (line.startsWith(u"商品"_s))
+                goods << line;
+        QCOMPARE(goods.size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(goods[i], QStringLiteral("商品%1 1 %2").arg(i, 2, 10, QChar(u'0')).arg(i + 1));
+        QVERIFY(first.last().startsWith(u"商品"_s));
+        QVERIFY(last.first().startsWith(u"商品"_s));
+        expectInOrder(first, { QStringLiteral("本店消费单据"), QStringLiteral("商品00 1 1") });
+        expectInOrder(last, { QString(32, u'-'), QStringLiteral("消费金额:210"), Rule36, Footer });
+        // The first page is filled to its end, not beyond it.
+        const qreal pageEnd = 150 / 25.4 * 72;
+        qreal lowest = 0;
+        for (const auto &word : pdf.words(1))
+            lowest = std::max(lowest, word.second.bottom());
+        QVERIFY2(lowest < pageEnd && lowest > pageEnd - 72, qPrintable(QString::number(lowest)));
     }
 
     void missingRowShowsTheErrorAndPrintsNothing_data()

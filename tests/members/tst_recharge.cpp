@@ -133,6 +133,13 @@ private slots:
                                        << 0 << kRechargeZero << u"100.5"_s;
         QTest::newRow("zero amount") << false << u"0"_s << false << false << u"50"_s << u"0"_s << 0
                                      << kRechargeZero << u"100.5"_s;
+        // Money keeps two decimals and stays below the limit of a typed figure.
+        QTest::newRow("third decimal of the cash")
+            << false << u"0"_s << false << false << u"100.005"_s << u"100"_s << 0
+            << u"小数不能超过2位!"_s << u"100.5"_s;
+        QTest::newRow("amount beyond the limit")
+            << false << u"0"_s << false << false << u"50"_s << u"1000000000"_s << 0
+            << u"数值超出范围!"_s << u"100.5"_s;
         QTest::newRow("below minimum")
             << false << u"100"_s << false << false << u"99.5"_s << u"150"_s << 0
             << u"充值金额不够,该充值卡最低须冲100元"_s << "100.5";

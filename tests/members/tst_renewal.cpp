@@ -91,6 +91,11 @@ private slots:
         QTest::newRow("amount zero")
             << true << 10 << false << 30 << u"0.00"_s << kRenewalZero << u"3"_s;
         QTest::newRow("amount negative") << true << 10 << false << 30 << u"-5"_s << ok << u"13"_s;
+        // Money keeps two decimals and stays below the limit of a typed figure.
+        QTest::newRow("third decimal")
+            << true << 10 << false << 30 << u"300.005"_s << u"小数不能超过2位!"_s << u"3"_s;
+        QTest::newRow("beyond the limit")
+            << true << 10 << false << 30 << u"-1000000000"_s << u"数值超出范围!"_s << u"3"_s;
         // The expiry is checked before the amount.
         QTest::newRow("both wrong")
             << true << 10 << false << 0 << u"0"_s << kExpiryNotAfterToday << u"3"_s;

@@ -272,7 +272,7 @@ private slots:
         QPointer<CChildFrame> again = frame->openChildView(new QWidget);
         QVERIFY(list != again);
         QCOMPARE(frame->mdiArea()->activeSubWindow(), again.data());
-        QCOMPARE(list->windowTitle(), QStringLiteral("tavelro"));
+        QCOMPARE(list->windowTitle(), platform::ProgramTitle);
         QVERIFY(list->isMaximized());
         QVERIFY(!(list->windowFlags() & Qt::WindowSystemMenuHint));
         list->showNormal();
@@ -282,6 +282,12 @@ private slots:
         QTRY_VERIFY(list.isNull());
         QVERIFY(seams.messages.isEmpty());
         QCOMPARE(frame->mdiArea()->subWindowList().size(), 3);
+
+        // A view is known by its own name from the start: the movement view asks its period
+        // before it fills and titles its window.
+        auto *titled = new QWidget;
+        titled->setWindowTitle(QStringLiteral("库存变动明细"));
+        QCOMPARE(frame->openChildView(titled)->windowTitle(), QStringLiteral("库存变动明细"));
     }
 
     // Steps: "员工信息" or "门店信息" opens that list, "tab N" clicks the N-th tab, "close" closes

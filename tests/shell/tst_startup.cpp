@@ -14,11 +14,13 @@
 #include "accounts/windows/shangdiandlg.h"
 #include "accounts/windows/yhzhucedlg.h"
 #include "foundation/db/adoconn.h"
+#include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/paths.h"
 #include "foundation/ui/xuanzedlg.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QSqlQuery>
@@ -114,6 +116,34 @@ void useServiceAccount(const test::TestService &service)
     shell::rememberAccount(QString::number(service.userid));
 }
 
+QString instanceLockPath()
+{
+    return platform::dataPath(QStringLiteral("QHF_YQB_Data/tavelro   mutex .lock"));
+}
+
+// The lock a program leaves when it ends without letting go of it: Qt's own lock text, naming a
+// process that runs no more.
+bool leaveStaleLock()
+{
+    QByteArray text;
+    {
+        QLockFile lock(instanceLockPath());
+        QFile f(instanceLockPath());
+        if (!lock.tryLock(0) || !f.open(QIODevice::ReadOnly))
+            return false;
+        text = f.readAll();
+    }
+    QFile f(instanceLockPath());
+    return f.open(QIODevice::WriteOnly) && text.contains('\n')
+        && f.write("2147483647" + text.mid(text.indexOf('\n'))) > 0;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -131,6 +161,8 @@ private slots:
     void secondInstanceRefused();
     void databaseErrorEndsTheStart();
     void unreachableService();
+    void aDamagedFileAfterAnUncleanEnd_data();
+    void aDamagedFileAfterAnUncleanEnd();
     void operatorByPhone_data();
     void operatorByPhone();
 };
@@ -231,12 +263,12 @@ void TestStartup::secondInstanceRefused()
     test::Seams seams;
     useServiceAccount(service);
     // The first program holds the lock; it is still held after the second start was refused.
-    QLockFile first(platform::dataPath(QStringLiteral("QHF_YQB_Data/tavelro   mutex .lock")));
+    QLockFile first(instanceLockPath());
     QVERIFY(first.tryLock(0));
 
     QCOMPARE(startUp(), -2);
     QCOMPARE(seams.texts(), QStringList{QStringLiteral("青禾坊软件已经在运行! ")});
-    QCOMPARE(seams.messages[0].caption, QStringLiteral("tavelro"));
+    QCOMPARE(seams.messages[0].caption, platform::ProgramTitle);
     QVERIFY(seams.dialogsRun.isEmpty());
     QVERIFY(first.isLocked());
 }
@@ -258,7 +290,7 @@ void TestStartup::databaseErrorEndsTheStart()
     }
     QCOMPARE(startUp(), 1);
     QCOMPARE(seams.messages.size(), 1);
-    QCOMPARE(seams.messages[0].caption, QStringLiteral("tavelro"));
+    QCOMPARE(seams.messages[0].caption, platform::ProgramTitle);
     QVERIFY(!theApp.m_pMainWnd);
 }
 
@@ -276,6 +308,63 @@ void TestStartup::unreachableService()
     QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(seams.texts(), QStringList{QStringLiteral("无法获得用户信息,请检测网络设置!")});
     platform::setDatabaseOverride(service.databaseSetting());
+}
+
+void TestStartup::aDamagedFileAfterAnUncleanEnd_data()
+{
+    QTest::addColumn<bool>("uncleanEnd"); // the program before left its lock behind
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("outcome"); // of the start-up: 1 refused, -1 the main window
+    QTest::addRow("unclean end, damaged file") << true << true << 1;
+    QTest::addRow("unclean end, sound file") << true << false << -1;
+    QTest::addRow("clean end, damaged file: not read through") << false << true << -1;
+}
+
+void TestStartup::aDamagedFileAfterAnUncleanEnd()
+{
+    if (test::currentBackend() != db::Backend::Sqlite)
+        QSKIP("embedded files only");
+    QFETCH(bool, uncleanEnd);
+    QFETCH(bool, damaged);
+    QFETCH(int, outcome);
+    test::TestService service(db::Backend::Sqlite);
+    AppConnections app;
+    test::Seams seams;
+    useServiceAccount(service);
+    scriptDeclineBinding(seams);
+    scriptLogin(seams, service.adminNumber, service.adminPassword);
+    const QString file = db::DbConfig::current().embeddedFile();
+    const Sql members = Sql("select * from hy_hy where userid=?", {service.userid});
+    {
+        db::CAdoConn c;
+        c.Insert(QStringLiteral("hy_hy"), {{"userid", service.userid}, {"bianhao", QStringLiteral("K1")},
+                                           {"ming", QStringLiteral("会员")}});
+    }
+    if (damaged)
+        QVERIFY(test::damageTablePage(file, QStringLiteral("hy_hy")));
+    if (uncleanEnd)
+        QVERIFY(leaveStaleLock());
+    const QByteArray before = contentsOf(file);
+
+    QCOMPARE(startUp(), outcome);
+    if (outcome == 1) {
+        QCOMPARE(seams.texts(), QStringList{db::damagedFileText(file)});
+        QVERIFY(!theApp.m_pMainWnd);
+        QCOMPARE(contentsOf(file), before); // nothing was written
+    } else {
+        QVERIFY2(seams.messages.isEmpty(), qPrintable(seams.texts().join(u'|')));
+        // Without the check the damage waits for the first statement that meets it.
+        try {
+            theApp.conn().GetRecordset(members);
+            QVERIFY(!damaged);
+        } catch (const db::DbError &e) {
+            QVERIFY(damaged);
+            QCOMPARE(e.description(), db::damagedFileText(file));
+        }
+    }
+    // A file found damaged keeps the lock behind, so the next start reads it through again.
+    theApp.ExitInstance(0);
+    QCOMPARE(QFile::exists(instanceLockPath()), damaged);
 }
 
 void TestStartup::operatorByPhone_data()

@@ -1,5 +1,6 @@
 #include "pdfprinter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPageSize>
 #include <QPrinter>
@@ -18,20 +19,41 @@ QString runProgram(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-PdfPrinter::PdfPrinter(qreal heightMm, qreal widthMm)
+PdfPrinter::PdfPrinter(const Paper &paper)
 {
     const auto pdf = platform::pdfPrinterFactory(path);
-    m_previous = platform::setPrinterFactory([pdf, heightMm, widthMm] {
+    m_previous = platform::setPrinterFactory([pdf, paper] {
         auto printer = pdf();
-        printer->setResolution(Dpi);
-        printer->setPageSize(QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter));
+        printer->setResolution(paper.dpi);
+        printer->setPageSize(QPageSize(paper.sizeMm, QPageSize::Millimeter));
+        if (paper.sideMarginMm >= 0) {
+            QMarginsF margins = printer->pageLayout().margins(QPageLayout::Millimeter);
+            margins.setLeft(paper.sideMarginMm);
+            margins.setRight(paper.sideMarginMm);
+            printer->setPageMargins(margins, QPageLayout::Millimeter);
+        }
         return printer;
     });
+}
+
+PdfPrinter::PdfPrinter(qreal heightMm, qreal widthMm)
+    : PdfPrinter(Paper { QSizeF(widthMm, heightMm) })
+{
 }
 
 PdfPrinter::~PdfPrinter()
 {
     platform::setPrinterFactory(m_previous);
+    const QString keep = qEnvironmentVariable("TAVELRO_TEST_KEEP_PDF");
+    if (!keep.isEmpty() && printed()) {
+        QString name = QString::fromLatin1(QTest::currentTestFunction());
+        if (const char *row = QTest::currentDataTag())
+            name += u'-' + QString::fromUtf8(row);
+        name.replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("_"));
+        QDir().mkpath(keep);
+        QFile::remove(QDir(keep).filePath(name + QStringLiteral(".pdf")));
+        QFile::copy(path, QDir(keep).filePath(name + QStringLiteral(".pdf")));
+    }
 }
 
 QStringList PdfPrinter::lines(int page) const
@@ -51,13 +73,17 @@ QStringList PdfPrinter::lines(int page) const
     return out;
 }
 
-QList<QPair<QString, QRectF>> PdfPrinter::words() const
+QList<QPair<QString, QRectF>> PdfPrinter::words(int page) const
 {
     static const QRegularExpression word(
         QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                        "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    const QString html = runProgram(QStringLiteral("pdftotext"),
-                                    { QStringLiteral("-bbox"), path, QStringLiteral("-") });
+    QStringList args { QStringLiteral("-bbox") };
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    const QString html
+        = runProgram(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
     QList<QPair<QString, QRectF>> out;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();

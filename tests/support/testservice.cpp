@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -86,6 +87,36 @@ qint64 insertAccount(db::Connection &c, const QString &userName, const QString &
 }
 
 } // namespace
+
+bool damageTablePage(const QString &file, const QString &table)
+{
+    qint64 offset = -1;
+    const QString name = QStringLiteral("tavelro-test-damage");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            // Whatever the write-ahead log still holds goes into the file first, so the page
+            // read from now on is the one damaged.
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.prepare(QStringLiteral("select pageno,pgoffset from dbstat where name=? and "
+                                     "pagetype='leaf' order by path desc limit 1"));
+            q.addBindValue(table);
+            if (q.exec() && q.next())
+                offset = q.value(1).toLongLong();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile f(file);
+    if (offset < 0 || !f.open(QIODevice::ReadWrite) || !f.seek(offset))
+        return false;
+    QByteArray bytes = f.read(40);
+    for (char &b : bytes)
+        b = char(~b);
+    return f.seek(offset) && f.write(bytes) == bytes.size();
+}
 
 bool postgresAvailable()
 {

@@ -26,6 +26,11 @@ Decimal dec(const char *text);
 // The rows of a table, over every account.
 qint64 rowCount(db::Connection &conn, const char *table);
 
+// Damages the embedded file as a failing disk would: 40 bytes flipped at the start of the page
+// that holds the table's last rows in key order (its header and first cell pointers, so SQLite
+// notices). Returns false when it found no such page. No connection may hold the file open.
+bool damageTablePage(const QString &file, const QString &table);
+
 // The back ends this run can test: the embedded one always, the service one when
 // TAVELRO_TEST_PG is set (a URL of a PostgreSQL login that may create databases).
 void addBackendRows();

@@ -1,12 +1,15 @@
 #include "workbooks.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace tavelro::test {
 
@@ -122,6 +125,39 @@ QList<SheetData> importSheet(const QList<QVariantList> &rows)
                           QStringLiteral("积分") } } };
     sheet.rows += rows;
     return { sheet };
+}
+
+QString sheetsFile(const QString &name)
+{
+    return QDir(QStringLiteral(TAVELRO_SHEETS)).filePath(name);
+}
+
+bool writeCutWorkbook(const QString &from, const QString &to, qsizetype keep)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return false;
+    const QByteArray part("xl/worksheets/sheet1.xml");
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(to).constData(), 0, &error);
+    if (!zip)
+        return false;
+    QByteArray sheet;
+    if (zip_file_t *file = zip_fopen(zip, part.constData(), 0)) {
+        char buffer[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+            sheet.append(buffer, n);
+        zip_fclose(file);
+    }
+    // zip_close() reads the buffer, so it lives until then.
+    sheet.truncate(keep);
+    zip_source_t *source = zip_source_buffer(zip, sheet.constData(), zip_uint64_t(sheet.size()), 0);
+    const bool replaced
+        = source && zip_file_add(zip, part.constData(), source, ZIP_FL_OVERWRITE) >= 0;
+    if (!replaced)
+        zip_source_free(source);
+    return zip_close(zip) == 0 && replaced;
 }
 
 } // namespace tavelro::test

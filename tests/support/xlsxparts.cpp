@@ -1,7 +1,10 @@
 #include "xlsxparts.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 namespace tavelro::test {
 
@@ -64,6 +67,59 @@ QList<QStringList> xlsxSheetRows(const QString &path)
         }
     }
     return rows;
+}
+
+QList<QList<XlsxSheetCell>> xlsxSheetCells(const QString &path)
+{
+    // A style's number format: the built-in 0 (General) or one the workbook defines.
+    QHash<QString, QString> formatCodes { { QStringLiteral("0"), QStringLiteral("General") } };
+    QStringList styleFormats;
+    QXmlStreamReader styles(xlsxPart(path, QStringLiteral("xl/styles.xml")));
+    bool inCellStyles = false;
+    while (!styles.atEnd()) {
+        styles.readNext();
+        if (styles.isEndElement() && styles.name() == u"cellXfs")
+            inCellStyles = false;
+        if (!styles.isStartElement())
+            continue;
+        if (styles.name() == u"numFmt")
+            formatCodes.insert(styles.attributes().value(QStringLiteral("numFmtId")).toString(),
+                               styles.attributes().value(QStringLiteral("formatCode")).toString());
+        else if (styles.name() == u"cellXfs")
+            inCellStyles = true;
+        else if (inCellStyles && styles.name() == u"xf")
+            styleFormats << styles.attributes().value(QStringLiteral("numFmtId")).toString();
+    }
+    QList<QList<XlsxSheetCell>> rows;
+    QXmlStreamReader sheet(xlsxPart(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement())
+            continue;
+        if (sheet.name() == u"row") {
+            rows.append(QList<XlsxSheetCell>());
+        } else if (sheet.name() == u"c") {
+            XlsxSheetCell cell;
+            const int style = sheet.attributes().value(QStringLiteral("s")).toInt();
+            cell.format = formatCodes.value(styleFormats.value(style, QStringLiteral("0")));
+            const XlsxCell stored = readXlsxCell(sheet);
+            cell.type = stored.type;
+            cell.value = stored.value;
+            rows.last() << cell;
+        }
+    }
+    return rows;
+}
+
+QDateTime xlsxDateTime(const QString &value)
+{
+    bool ok = false;
+    const double serial = value.toDouble(&ok);
+    if (!ok)
+        return {};
+    const double days = std::floor(serial);
+    const qint64 seconds = std::llround((serial - days) * 86400);
+    return QDateTime(QDate(1899, 12, 30).addDays(qint64(days)), QTime(0, 0)).addSecs(seconds);
 }
 
 } // namespace tavelro::test

@@ -3,6 +3,7 @@
 // sheet's cells point at by index.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QXmlStreamReader>
 #include <QString>
@@ -28,5 +29,20 @@ XlsxCell readXlsxCell(QXmlStreamReader &sheet);
 // The first sheet's rows as texts, its header row first, shared texts looked up; a cell left out
 // or empty reads as an empty text (up to column Z).
 QList<QStringList> xlsxSheetRows(const QString &path);
+
+// One cell of the first sheet as the file holds it: its type and stored value (see XlsxCell) and
+// its style's number format ("General" without one).
+struct XlsxSheetCell
+{
+    QString type;
+    QString format;
+    QString value;
+};
+// The first sheet's cells row by row, in the order the file holds them.
+QList<QList<XlsxSheetCell>> xlsxSheetCells(const QString &path);
+
+// The moment a date-time cell's stored value stands for (Excel's day number, 1899-12-30 being
+// day 0, with the time of day as its fraction), to the second.
+QDateTime xlsxDateTime(const QString &value);
 
 } // namespace tavelro::test

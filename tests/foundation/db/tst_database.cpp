@@ -5,6 +5,7 @@
 #include "tests/support/workstations.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/initialdata.h"
 #include "foundation/db/model.h"
@@ -19,6 +20,7 @@
 #include <QSqlError>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
@@ -115,6 +117,25 @@ void splitIntoFourFiles(const DbConfig &config)
     QSqlDatabase::removeDatabase(name);
 }
 
+// The first row of a query on the embedded file, read past the layer (which refuses a damaged
+// file); empty when the query fails.
+QVariantList rowOfFile(const QString &file, const QString &query)
+{
+    QVariantList row;
+    const QString name = QStringLiteral("tst-plain");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(query) && q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return row;
+}
+
 QMap<QString, qint64> rowsPerTable(Connection &c)
 {
     QMap<QString, qint64> rows;
@@ -161,19 +182,31 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
-        // journal's record of what a recharge changed, its old rows reading NULL, and the members'
-        // and the goods' indexes in key order.
+        // journal's record of what a recharge changed, its old rows reading NULL, the members'
+        // and the goods' indexes in key order, and an account's units once each (the first of a
+        // repeated one kept, the other account's alike left alone).
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
         const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
             ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3')")
             : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3')");
         QCOMPARE(countOf(c, keyOrderIndexes), 2);
-        for (const char *drop : { "alter table yonghu.yonghu drop column bangding",
-                                  "alter table hy_caiwumx drop column jiudaoqi",
-                                  "alter table hy_caiwumx drop column yufuzeng",
-                                  "drop index ix_hy_hy_5",
-                                  "drop index ix_hy_shangpin_3" })
-            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(drop))));
+        for (const char *downgrade : { "alter table yonghu.yonghu drop column bangding",
+                                       "alter table hy_caiwumx drop column jiudaoqi",
+                                       "alter table hy_caiwumx drop column yufuzeng",
+                                       "drop index ix_hy_hy_5",
+                                       "drop index ix_hy_shangpin_3",
+                                       "drop index ux_hy_jldanwei_1",
+                                       "create index ix_hy_jldanwei_1 on hy_jldanwei (userid,danwei)" })
+            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
+        const qint64 other = service.userid + 1;
+        const auto addUnit = [&](qint64 userid) {
+            return c.Insert(QStringLiteral("hy_jldanwei"), { { "userid", userid }, { "danwei", QStringLiteral("桶") } });
+        };
+        const qint64 firstUnit = addUnit(service.userid);
+        addUnit(service.userid);
+        addUnit(other);
+        const Sql units("select count(*) as n, min(jlid) as first from hy_jldanwei where danwei='桶' and userid=?", { service.userid });
+        QCOMPARE(countOf(c, units), 2);
         c.ExecuteSql(Sql("update schema_version set version=1"));
         c.close();
         QVERIFY(fails([&] { c.GetRecordset(Sql("select bangding from yonghu.yonghu")); }));
@@ -185,6 +218,10 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null", { oldRow })), 1);
         QCOMPARE(countOf(c, keyOrderIndexes), 2);
+        QCOMPARE(countOf(c, units), 1);
+        QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_jldanwei where danwei='桶' and userid=?", { other })), 1);
+        QVERIFY(fails([&] { addUnit(service.userid); }));
 
         // Each class reaches its own database by unqualified names.
         CAdoConnChushi chushi;
@@ -739,6 +776,148 @@ private slots:
             }
             leftAlone();
         }
+    }
+
+    void aStatementThatMeetsADamagedPageStopsEveryWrite_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addRow("all rows read at once") << QStringLiteral("rows");
+        QTest::addRow("rows read page by page") << QStringLiteral("cursor");
+        QTest::addRow("an update") << QStringLiteral("update");
+        QTest::addRow("an insert") << QStringLiteral("insert");
+    }
+
+    void aStatementThatMeetsADamagedPageStopsEveryWrite()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        QFETCH(QString, route);
+        test::TestService service(Backend::Sqlite);
+        const DbConfig config = DbConfig::current();
+        const QString file = config.embeddedFile();
+        // Members on many pages: a read hands out rows before it meets the damaged last one.
+        {
+            CAdoConn c;
+            Transaction t(c);
+            for (int i = 0; i < 300; ++i)
+                addMember(c, service.userid, QStringLiteral("K%1").arg(i));
+            t.commit();
+        }
+        QVERIFY(test::damageTablePage(file, QStringLiteral("hy_hy")));
+        const QString damaged = damagedFileText(file);
+        QVERIFY(damaged.contains(file));
+
+        CAdoConn c;
+        const Sql members = Sql("select * from hy_hy where userid=? order by hyid", {service.userid});
+        try {
+            if (route == u"rows") {
+                c.GetRecordset(members);
+            } else if (route == u"cursor") {
+                Cursor cursor = c.openCursor(members);
+                while (!cursor.atEnd())
+                    cursor.fetch(50);
+            } else if (route == u"update") {
+                c.ExecuteSql(Sql("update hy_hy set beizhu=? where userid=?",
+                                 {QStringLiteral("老客户"), service.userid}));
+            } else {
+                addMember(c, service.userid, QStringLiteral("NEW"));
+            }
+            QFAIL("the damaged page went unnoticed");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(), damaged);
+        }
+
+        // From now on nothing goes into the file, through any connection of the program.
+        const QString phone = QStringLiteral("0571-0000000");
+        const std::vector<std::pair<const char *, std::function<void()>>> refused {
+            {"a write elsewhere",
+             [&] { c.ExecuteSql(Sql("update hy_dian set dianhua=? where did=?", {phone, service.did})); }},
+            {"a new connection",
+             [&] {
+                 CAdoConn other;
+                 other.Insert(QStringLiteral("hy_dian"),
+                              {{"userid", service.userid}, {"ming", QStringLiteral("分店")}});
+             }},
+            {"a transaction on another database", [] { CAdoConnDuanxin sms; Transaction t(sms); }},
+            {"a read on another database",
+             [] { CAdoConnYonghu accounts; accounts.GetRecordset(Sql("select * from yonghu")); }},
+            {"the set-up", [&] { ensureDatabase(config); }},
+        };
+        for (const auto &[what, attempt] : refused) {
+            try {
+                attempt();
+                QFAIL(what);
+            } catch (const DbError &e) {
+                QVERIFY2(e.description() == damaged, what);
+            }
+        }
+        QCOMPARE(rowOfFile(file, QStringLiteral("select count(*), max(dianhua) from hy_dian")),
+                 QVariantList({1, QStringLiteral("0571-88888888")}));
+    }
+
+    // A posting that was under way on one connection when another found the file damaged.
+    void aTransactionUnderWayCommitsNothingIntoADamagedFile()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        test::TestService service(Backend::Sqlite);
+        const QString file = DbConfig::current().embeddedFile();
+        {
+            CAdoConn c;
+            addMember(c, service.userid, QStringLiteral("K1"));
+        }
+        QVERIFY(test::damageTablePage(file, QStringLiteral("hy_hy")));
+
+        CAdoConn writer;
+        Transaction posting(writer);
+        writer.Insert(QStringLiteral("hy_dian"), {{"userid", service.userid}, {"ming", QStringLiteral("分店")}});
+        CAdoConn reader;
+        QVERIFY(fails([&] { reader.GetRecordset(Sql("select * from hy_hy where userid=?", {service.userid})); }));
+        try {
+            posting.commit();
+            QFAIL("the posting went into the damaged file");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(), damagedFileText(file));
+        }
+        QVERIFY(!writer.inTransaction());
+        QCOMPARE(rowOfFile(file, QStringLiteral("select count(*) from hy_dian")), QVariantList({1}));
+    }
+
+    void aTextWithANulIsRefusedAlike_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addRow("an insert") << QStringLiteral("insert");
+        QTest::addRow("a statement's value") << QStringLiteral("update");
+        QTest::addRow("a search") << QStringLiteral("search");
+        QTest::addRow("a cursor's condition") << QStringLiteral("cursor");
+    }
+
+    void aTextWithANulIsRefusedAlike()
+    {
+        QFETCH(QString, route);
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, QStringLiteral("K1"));
+        const QString nul = QStringLiteral("张") + QChar(u'\0') + QStringLiteral("三");
+        const Sql byName = Sql("select hyid from hy_hy where ming=?", {nul});
+        try {
+            if (route == u"insert")
+                addMember(c, service.userid, nul);
+            else if (route == u"update")
+                c.ExecuteSql(Sql("update hy_hy set beizhu=? where hyid=?", {nul, hyid}));
+            else if (route == u"search")
+                c.GetRecordset(Sql("select hyid from hy_hy where ") + Sql::contains(Sql("ming"), nul));
+            else
+                c.openCursor(byName);
+            QFAIL("the text was taken");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(), QStringLiteral("文字中含有空字符(NUL),数据库不能保存,请删除后重试。"));
+        }
+        // Nothing of it landed, and the connection goes on working.
+        Recordset rs = c.GetRecordset(
+            Sql("select count(*) as n, max(beizhu) as beizhu from hy_hy where userid=?", {service.userid}));
+        QCOMPARE(rs.integer(u"n"), 1);
+        QCOMPARE(rs.text(u"beizhu"), QString());
     }
 
     void anOlderDataFolderMovesIntoOneFile_data()

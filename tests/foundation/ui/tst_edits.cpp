@@ -7,14 +7,18 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
 using namespace tavelro;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Kind { Shuzi, Alnum, Short, Long };
+// A number field as it is made without a rule (a quantity), and with the rules of money, of
+// digits only and of a phone.
+enum class Kind { Shuzi, Money, Whole, Phone, Alnum, Short, Long };
 // Typed key by key; pasted with Shift+Insert, with Ctrl+V or from the context menu; committed by
 // an input method.
 enum class Input { Type, PasteKey, CtrlV, MenuPaste, Ime };
@@ -24,6 +28,12 @@ std::unique_ptr<QLineEdit> makeEdit(Kind kind)
     switch (kind) {
     case Kind::Shuzi:
         return std::make_unique<CShuziEdit>();
+    case Kind::Money:
+        return std::make_unique<CShuziEdit>(figures::Money);
+    case Kind::Whole:
+        return std::make_unique<CShuziEdit>(figures::Whole);
+    case Kind::Phone:
+        return std::make_unique<CShuziEdit>(figures::Digits);
     case Kind::Alnum:
         return std::make_unique<CAlnumEdit>();
     case Kind::Short:
@@ -105,124 +115,170 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("caretAfter");
+        QTest::addColumn<QString>("tip"); // what the field told at its last refusal; empty: none
 
         const QString a59 = QStringLiteral("a").repeated(59);
         const QString a60 = QStringLiteral("a").repeated(60);
         const QString zh = QStringLiteral("中");
 
-        // Numbers.
+        // Numbers. A refusal tells what the field takes, or that the figure is beyond the limit.
+        const QString quantity = u"只能输入数字,小数不超过5位"_s;
+        const QString money = u"只能输入数字,小数不超过2位"_s;
+        const QString digits = u"只能输入数字"_s;
+        const QString range = u"数值超出范围!"_s;
         QTest::addRow("sixth decimal refused")
             << Kind::Shuzi << "12.34567" << 8 << 0 << Input::Type << "8"
-            << "12.34567" << 8;
+            << "12.34567" << 8 << quantity;
         QTest::addRow("digit just before the point taken")
             << Kind::Shuzi << "12.34567" << 2 << 0 << Input::Type << "8"
-            << "128.34567" << 3;
+            << "128.34567" << 3 << QString();
         QTest::addRow("decimals stop at five")
             << Kind::Shuzi << "1.2" << 3 << 0 << Input::Type << "345678"
-            << "1.23456" << 7;
+            << "1.23456" << 7 << quantity;
         QTest::addRow("minus first") << Kind::Shuzi << "" << 0 << 0 << Input::Type << "-5"
-                                     << "-5" << 2;
+                                     << "-5" << 2 << QString();
         QTest::addRow("minus once") << Kind::Shuzi << "-5" << 0 << 0 << Input::Type << "-"
-                                    << "-5" << 0;
+                                    << "-5" << 0 << quantity;
         QTest::addRow("minus not inside") << Kind::Shuzi << "5" << 1 << 0 << Input::Type << "-"
-                                          << "5" << 1;
+                                          << "5" << 1 << quantity;
         QTest::addRow("minus before digits") << Kind::Shuzi << "5" << 0 << 0 << Input::Type << "-"
-                                             << "-5" << 1;
+                                             << "-5" << 1 << QString();
+        QTest::addRow("no digit before the minus")
+            << Kind::Shuzi << "-5" << 0 << 0 << Input::Type << "3"
+            << "-5" << 0 << quantity;
         QTest::addRow("point not first") << Kind::Shuzi << "" << 0 << 0 << Input::Type << ".5"
-                                         << "5" << 1;
+                                         << "5" << 1 << quantity;
         QTest::addRow("point not after minus")
             << Kind::Shuzi << "-" << 1 << 0 << Input::Type << ".5"
-            << "-5" << 2;
+            << "-5" << 2 << quantity;
         QTest::addRow("point once") << Kind::Shuzi << "1.5" << 3 << 0 << Input::Type << ".2"
-                                    << "1.52" << 4;
+                                    << "1.52" << 4 << quantity;
         QTest::addRow("point between digits") << Kind::Shuzi << "12" << 1 << 0 << Input::Type << "."
-                                              << "1.2" << 2;
+                                              << "1.2" << 2 << QString();
         QTest::addRow("no letters blanks punctuation or Chinese")
             << Kind::Shuzi << "" << 0 << 0 << Input::Type << "1a 2,3中"
-            << "123" << 3;
+            << "123" << 3 << quantity;
         QTest::addRow("typing over a selection judges what stays")
             << Kind::Shuzi << "-5" << 0 << 2 << Input::Type << "-"
-            << "-" << 1;
-        QTest::addRow("paste counts as typing")
+            << "-" << 1 << QString();
+        QTest::addRow("paste with a refused character refused whole")
             << Kind::Shuzi << "" << 0 << 0 << Input::PasteKey << "-1,234.567890"
-            << "-1234.56789" << 11;
+            << "" << 0 << quantity;
         QTest::addRow("paste lands at the caret")
-            << Kind::Shuzi << "12" << 1 << 0 << Input::PasteKey << "x9."
-            << "19.2" << 3;
-        QTest::addRow("menu paste held to the rule")
+            << Kind::Shuzi << "12" << 1 << 0 << Input::PasteKey << "9."
+            << "19.2" << 3 << QString();
+        QTest::addRow("a pasted line break is no part of the figure")
+            << Kind::Shuzi << "" << 0 << 0 << Input::PasteKey << " 12.5\n"
+            << "12.5" << 4 << QString();
+        QTest::addRow("menu paste refused whole")
             << Kind::Shuzi << "" << 0 << 0 << Input::MenuPaste << "ab12"
-            << "12" << 2;
+            << "" << 0 << quantity;
         QTest::addRow("Ctrl+V does nothing in a number")
             << Kind::Shuzi << "7" << 1 << 0 << Input::CtrlV << "12"
-            << "7" << 1;
-        QTest::addRow("input method held to the rule")
+            << "7" << 1 << QString();
+        QTest::addRow("input method refused whole")
             << Kind::Shuzi << "" << 0 << 0 << Input::Ime << "１2三"
-            << "2" << 1;
-        // The amount columns hold at most 9,223,372,036,854.775807 either way.
-        QTest::addRow("largest amount typed whole")
-            << Kind::Shuzi << "" << 0 << 0 << Input::Type << "9223372036854.775807"
-            << "9223372036854.77580" << 19;
-        QTest::addRow("a digit past the largest whole part refused")
-            << Kind::Shuzi << "9223372036854" << 13 << 0 << Input::Type << "0.5"
-            << "9223372036854.5" << 15;
-        QTest::addRow("decimals past the largest refused")
-            << Kind::Shuzi << "9223372036854.7758" << 18 << 0 << Input::Type << "10"
-            << "9223372036854.77580" << 19;
-        QTest::addRow("decimals past the smallest refused")
-            << Kind::Shuzi << "-9223372036854.7758" << 19 << 0 << Input::Type << "10"
-            << "-9223372036854.77580" << 20;
+            << "" << 0 << quantity;
+        QTest::addRow("input method digits taken")
+            << Kind::Shuzi << "" << 0 << 0 << Input::Ime << "25"
+            << "25" << 2 << QString();
+        // Money keeps two decimals.
+        QTest::addRow("third decimal of money refused")
+            << Kind::Money << "100.00" << 6 << 0 << Input::Type << "5"
+            << "100.00" << 6 << money;
+        QTest::addRow("a point that would leave three decimals")
+            << Kind::Money << "12345" << 2 << 0 << Input::Type << "."
+            << "12345" << 2 << money;
+        QTest::addRow("a letter typed is refused, not read")
+            << Kind::Money << "" << 0 << 0 << Input::Type << "1e3"
+            << "13" << 2 << money;
+        QTest::addRow("a pasted exponent refused whole")
+            << Kind::Money << "" << 0 << 0 << Input::PasteKey << "1e3"
+            << "" << 0 << money;
+        QTest::addRow("money pasted with a third decimal refused whole")
+            << Kind::Money << "" << 0 << 0 << Input::PasteKey << "100.005"
+            << "" << 0 << money;
+        QTest::addRow("digits only: no sign, no point")
+            << Kind::Whole << "" << 0 << 0 << Input::Type << "-5.5"
+            << "55" << 2 << digits;
+        // Figures stay below 1,000,000,000.
+        QTest::addRow("largest quantity typed whole")
+            << Kind::Shuzi << "" << 0 << 0 << Input::Type << "999999999.99999"
+            << "999999999.99999" << 15 << QString();
+        QTest::addRow("a tenth whole digit refused")
+            << Kind::Shuzi << "999999999" << 9 << 0 << Input::Type << "0.5"
+            << "999999999.5" << 11 << range;
         QTest::addRow("leading digit that would leave the range")
-            << Kind::Shuzi << "9223372036854" << 0 << 0 << Input::Type << "1"
-            << "9223372036854" << 0;
-        QTest::addRow("pasted amount beyond the range stops there")
-            << Kind::Shuzi << "" << 0 << 0 << Input::PasteKey << "100000000000000000"
-            << "1000000000000" << 13;
-        QTest::addRow("input method amount beyond the range")
+            << Kind::Money << "999999999" << 0 << 0 << Input::Type << "1"
+            << "999999999" << 0 << range;
+        QTest::addRow("the column's edge typed")
+            << Kind::Shuzi << "" << 0 << 0 << Input::Type << "9223372036854"
+            << "922337203" << 9 << range;
+        QTest::addRow("negative figure beyond the limit")
+            << Kind::Money << "-99999999" << 9 << 0 << Input::Type << "99"
+            << "-999999999" << 10 << range;
+        QTest::addRow("pasted figure beyond the limit refused whole")
+            << Kind::Money << "" << 0 << 0 << Input::PasteKey << "1000000000"
+            << "" << 0 << range;
+        QTest::addRow("input method figure beyond the limit")
             << Kind::Shuzi << "" << 0 << 0 << Input::Ime << "99999999999999"
-            << "999999999999" << 12;
+            << "" << 0 << range;
+        // A phone is digits, not a figure: no limit of size, but no sign or point.
+        QTest::addRow("eleven digits of a phone")
+            << Kind::Phone << "" << 0 << 0 << Input::Type << "13800000000"
+            << "13800000000" << 11 << QString();
+        QTest::addRow("no point in a phone")
+            << Kind::Phone << "138" << 3 << 0 << Input::Type << ".-"
+            << "138" << 3 << digits;
 
         // User names.
+        const QString alnum = u"只能输入英文字母和数字"_s;
         QTest::addRow("ASCII letters and digits only")
             << Kind::Alnum << "" << 0 << 0 << Input::Type << "ab-C_9 中"
-            << "abC9" << 4;
+            << "abC9" << 4 << alnum;
         QTest::addRow("Ctrl+V does nothing in a user name")
             << Kind::Alnum << "" << 0 << 0 << Input::CtrlV << "abc"
-            << "" << 0;
-        QTest::addRow("pasted user name filtered")
+            << "" << 0 << QString();
+        QTest::addRow("pasted user name refused whole")
             << Kind::Alnum << "x" << 0 << 0 << Input::PasteKey << "a-b c1"
-            << "abc1x" << 4;
+            << "x" << 0 << alnum;
+        QTest::addRow("pasted user name taken")
+            << Kind::Alnum << "x" << 0 << 0 << Input::PasteKey << "abc1"
+            << "abc1x" << 4 << QString();
         QTest::addRow("Chinese from the input method refused")
             << Kind::Alnum << "" << 0 << 0 << Input::Ime << "中文a"
-            << "a" << 1;
+            << "" << 0 << alnum;
 
         // Texts capped in GBK bytes.
         QTest::addRow("sixty ASCII bytes")
-            << Kind::Short << "" << 0 << 0 << Input::Type << a60 + u'b' << a60 << 60;
-        QTest::addRow("thirty Chinese characters") << Kind::Short << "" << 0 << 0 << Input::Type
-                                                   << zh.repeated(31) << zh.repeated(30) << 30;
+            << Kind::Short << "" << 0 << 0 << Input::Type << a60 + u'b' << a60 << 60 << QString();
+        QTest::addRow("thirty Chinese characters")
+            << Kind::Short << "" << 0 << 0 << Input::Type << zh.repeated(31) << zh.repeated(30)
+            << 30 << QString();
         QTest::addRow("a Chinese character takes two bytes")
-            << Kind::Short << a59 << 59 << 0 << Input::Type << zh + u'b' << a59 + u'b' << 60;
+            << Kind::Short << a59 << 59 << 0 << Input::Type << zh + u'b' << a59 + u'b' << 60
+            << QString();
         QTest::addRow("first paste is capped as well")
             << Kind::Short << "" << 0 << 0 << Input::PasteKey << QStringLiteral("x").repeated(100)
-            << QStringLiteral("x").repeated(60) << 60;
+            << QStringLiteral("x").repeated(60) << 60 << QString();
         QTest::addRow("menu paste cut at a whole character")
             << Kind::Short << "a" << 1 << 0 << Input::MenuPaste << zh.repeated(40)
-            << u'a' + zh.repeated(29) << 30;
+            << u'a' + zh.repeated(29) << 30 << QString();
         QTest::addRow("a selection makes room")
             << Kind::Short << a60 << 0 << 10 << Input::Type << "中文"
-            << QStringLiteral("中文") + a60.left(50) << 2;
+            << QStringLiteral("中文") + a60.left(50) << 2 << QString();
         QTest::addRow("input method commit capped")
             << Kind::Short << a60.left(55) << 55 << 0 << Input::Ime << "中文输入"
-            << a60.left(55) + QStringLiteral("中文") << 57;
+            << a60.left(55) + QStringLiteral("中文") << 57 << QString();
         QTest::addRow("Ctrl+V pastes free text")
             << Kind::Short << "" << 0 << 0 << Input::CtrlV << "abc"
-            << "abc" << 3;
+            << "abc" << 3 << QString();
         QTest::addRow("seventy-five Chinese characters in a long text")
-            << Kind::Long << "" << 0 << 0 << Input::Type << zh.repeated(76) << zh.repeated(75)
-            << 75;
+            << Kind::Long << "" << 0 << 0 << Input::Type << zh.repeated(76) << zh.repeated(75) << 75
+            << QString();
         QTest::addRow("long paste capped at 150 bytes")
             << Kind::Long << "" << 0 << 0 << Input::PasteKey << QStringLiteral("y").repeated(200)
-            << QStringLiteral("y").repeated(150) << 150;
+            << QStringLiteral("y").repeated(150) << 150 << QString();
     }
 
     void inputIsHeldToTheRule()
@@ -235,6 +291,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, after);
         QFETCH(int, caretAfter);
+        QFETCH(QString, tip);
 
         auto edit = makeEdit(kind);
         edit->show();
@@ -243,13 +300,46 @@ private slots:
             edit->setSelection(caret, selected);
         else
             edit->setCursorPosition(caret);
+        QSignalSpy refused(qobject_cast<ui::RestrictedEdit *>(edit.get()),
+                           &ui::RestrictedEdit::refused);
 
         enter(edit.get(), input, text);
 
         QCOMPARE(edit->text(), after);
         QCOMPARE(edit->cursorPosition(), caretAfter);
+        QCOMPARE(refused.isEmpty() ? QString() : refused.last().at(0).toString(), tip);
+        // The operator sees it at the field.
+        if (!tip.isEmpty())
+            QCOMPARE(QToolTip::text(), tip);
         if (kind == Kind::Short || kind == Kind::Long)
             QVERIFY(gbk::byteLength(edit->text()) <= (kind == Kind::Short ? 60 : 150));
+    }
+
+    // Ctrl+A selects the whole field; copy, cut and paste by shortcut still do nothing there.
+    void selectAllByKey_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("number") << Kind::Money;
+        QTest::newRow("user name") << Kind::Alnum;
+    }
+    void selectAllByKey()
+    {
+        QFETCH(Kind, kind);
+        auto edit = makeEdit(kind);
+        edit->show();
+        edit->setText(u"12"_s);
+        edit->setCursorPosition(1);
+        QApplication::clipboard()->setText(u"9"_s);
+
+        QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(edit->selectedText(), u"12"_s);
+        QTest::keyClick(edit.get(), Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(edit.get(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(edit->text(), u"12"_s);
+        QCOMPARE(QApplication::clipboard()->text(), u"9"_s);
+        // What is typed next replaces the selection.
+        typeText(edit.get(), u"3"_s);
+        QCOMPARE(edit->text(), u"3"_s);
     }
 
     void textSetByTheProgramIsNotCut()

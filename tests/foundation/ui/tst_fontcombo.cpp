@@ -23,27 +23,41 @@ class TestFontCombo : public QObject
     }
 
 private slots:
-    void listsEachUsableFaceOnce()
+    void listedFaceName_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("one word") << u"Serif"_s << u"Serif"_s;
+        QTest::newRow("with blanks") << u"WenQuanYi Micro Hei"_s << u"WenQuanYi Micro Hei"_s;
+        QTest::newRow("Chinese name") << u"文泉驿微米黑"_s << u"文泉驿微米黑"_s;
+        QTest::newRow("one foundry's") << u"Nimbus Sans [UKWN]"_s << u"Nimbus Sans"_s;
+        QTest::newRow("vertical") << u"@宋体"_s << QString();
+        QTest::newRow("vertical with blanks") << u"@Arial Unicode MS"_s << QString();
+    }
+    void listedFaceName()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, listed);
+        QCOMPARE(CFontCombo::listedFace(family), listed);
+    }
+
+    // Every installed scalable family, Chinese ones among them, once and sorted.
+    void listsEachInstalledFaceOnce()
     {
         CFontCombo combo;
         combo.FillFonts(4);
         const QStringList listed = items(combo);
-        QVERIFY2(!listed.isEmpty(), "no scalable font without a blank in its name is installed");
-        QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
         QStringList sorted = listed;
         sorted.sort(Qt::CaseInsensitive);
         QCOMPARE(listed, sorted);
-        for (const QString &face : listed)
-            QVERIFY2(!face.contains(u' ') && QFontDatabase::isScalable(face), qPrintable(face));
-        // A face that several foundries ship ("Face [foundry]") is listed once, by its name.
-        for (QString family : QFontDatabase::families()) {
-            if (!QFontDatabase::isSmoothlyScalable(family))
-                continue;
-            if (family.endsWith(u']'))
-                family.truncate(family.indexOf(u" ["));
-            if (!family.contains(u' '))
-                QVERIFY2(listed.contains(family), qPrintable(family));
-        }
+        QSet<QString> expected;
+        for (const QString &family : QFontDatabase::families())
+            if (QFontDatabase::isSmoothlyScalable(family))
+                expected.insert(CFontCombo::listedFace(family));
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()), expected);
+        QCOMPARE(expected.size(), listed.size());
+        QVERIFY(listed.contains(u"DejaVu Sans"_s));
+        QVERIFY(listed.contains(u"WenQuanYi Micro Hei"_s));
         int widest = 0;
         for (const QString &face : listed)
             widest = qMax(widest, QFontMetrics(QFont(face)).horizontalAdvance(face));
@@ -52,12 +66,10 @@ private slots:
 
     void chosenFacesClimbToTheTop()
     {
-        // Few faces without a blank come with the test machine, so the top holds two here.
         CFontCombo combo;
         combo.FillFonts(2);
         const QStringList all = items(combo);
-        if (all.size() < 3)
-            QSKIP("needs three installed faces without a blank");
+        QVERIFY(all.size() >= 3);
         for (int i = 0; i < 3; ++i)
             combo.OnFaceChosen(all.at(i));
         QCOMPARE(combo.recentFaces(), QStringList({ all[2], all[1] }));

@@ -276,6 +276,52 @@ private slots:
         QCOMPARE(corners(), Corners(SkyBlue, SkyBlue));
     }
 
+    // A flat button reached with the keyboard shows it by a dotted rectangle just inside its edge,
+    // clear of a centred icon, and drops it with the focus. Its background alone would not tell:
+    // the focus colour of a button with the default colours is the face it has anyway.
+    void aFlatButtonShowsTheKeyboardFocus_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon"); // 0: none
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("skyBlue");
+        QTest::newRow("icon only, default colours") << QString() << 174 << QSize(21, 23) << false;
+        QTest::newRow("a list window's ×") << QStringLiteral("×") << 0 << QSize(30, 30) << true;
+    }
+    void aFlatButtonShowsTheKeyboardFocus()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        QFETCH(QSize, size);
+        QFETCH(bool, skyBlue);
+        ButtonInWindow fixture(caption, size);
+        CIconButton *button = fixture.button;
+        if (icon)
+            button->SetIcon(icon);
+        if (skyBlue) {
+            button->SetColor(0, SkyBlue);
+            button->SetColor(2, SkyBlue);
+        }
+        QVERIFY(fixture.activate());
+        const QImage unfocused = picture(button);
+
+        QTest::keyClick(fixture.other, Qt::Key_Backtab);
+        QVERIFY(button->hasFocus());
+        const QImage focused = picture(button);
+        QVERIFY(focused != unfocused);
+        // Dotted: along the rectangle's top line, one pixel inside the edge, every other pixel is
+        // dark.
+        for (int x = 2; x < size.width() - 3; ++x) {
+            const bool dark = QColor(focused.pixel(x, 1)) == QColor(Qt::black);
+            QCOMPARE(dark, QColor(focused.pixel(x + 1, 1)) != QColor(Qt::black));
+        }
+        QCOMPARE(greenBox(focused), greenBox(unfocused));
+
+        QTest::keyClick(button, Qt::Key_Tab);
+        QVERIFY(!button->hasFocus());
+        QCOMPARE(picture(button), unfocused);
+    }
+
     void anIconOnlyButtonCentresItsIcon()
     {
         CIconButton add;

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
-#include <QXmlStreamReader>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -95,63 +94,14 @@ QStringList column(const Grid *grid, int col)
     return texts;
 }
 
-// One cell of a sheet as the file holds it: its type (see test::XlsxCell), its style's number
-// format and its stored value.
-struct SheetCell
-{
-    QString type;
-    QString format;
-    QString value;
-};
-
-QList<QList<SheetCell>> sheetCells(const QString &path)
-{
-    // A style's number format: the built-in 0 (General) or one the workbook defines.
-    QHash<QString, QString> formatCodes { { u"0"_s, u"General"_s } };
-    QStringList styleFormats;
-    QXmlStreamReader styles(test::xlsxPart(path, u"xl/styles.xml"_s));
-    bool inCellStyles = false;
-    while (!styles.atEnd()) {
-        styles.readNext();
-        if (styles.isEndElement() && styles.name() == u"cellXfs")
-            inCellStyles = false;
-        if (!styles.isStartElement())
-            continue;
-        if (styles.name() == u"numFmt")
-            formatCodes.insert(styles.attributes().value("numFmtId"_L1).toString(),
-                               styles.attributes().value("formatCode"_L1).toString());
-        else if (styles.name() == u"cellXfs")
-            inCellStyles = true;
-        else if (inCellStyles && styles.name() == u"xf")
-            styleFormats << styles.attributes().value("numFmtId"_L1).toString();
-    }
-    QList<QList<SheetCell>> rows;
-    QXmlStreamReader sheet(test::xlsxPart(path, u"xl/worksheets/sheet1.xml"_s));
-    while (!sheet.atEnd()) {
-        sheet.readNext();
-        if (!sheet.isStartElement())
-            continue;
-        if (sheet.name() == u"row") {
-            rows.append(QList<SheetCell>());
-        } else if (sheet.name() == u"c") {
-            SheetCell cell;
-            const int style = sheet.attributes().value("s"_L1).toInt();
-            cell.format = formatCodes.value(styleFormats.value(style, u"0"_s));
-            const test::XlsxCell stored = test::readXlsxCell(sheet);
-            cell.type = stored.type;
-            cell.value = stored.value;
-            rows.last() << cell;
-        }
-    }
-    return rows;
-}
+using SheetCell = test::XlsxSheetCell;
 
 // The cells of the workbook's first sheet, row by row, as Excel would show them.
 QList<QStringList> readXlsx(const QString &path)
 {
     const QStringList shared = test::xlsxSharedStrings(path);
     QList<QStringList> rows;
-    for (const QList<SheetCell> &cells : sheetCells(path)) {
+    for (const QList<SheetCell> &cells : test::xlsxSheetCells(path)) {
         QStringList texts;
         for (const SheetCell &cell : cells)
             texts << (cell.type == u"s" ? shared.value(cell.value.toInt()) : cell.value);
@@ -319,7 +269,7 @@ private slots:
         TypedStaffList list(m_session, m_service->userid);
         list.OnInitialUpdate();
         const QString path = list.exportExcel();
-        const QList<QList<SheetCell>> rows = sheetCells(path);
+        const QList<QList<SheetCell>> rows = test::xlsxSheetCells(path);
         QCOMPARE(rows.size(), 5);
         const qint64 ygid = list.m_grid->id(0).toLongLong();
         QVERIFY(ygid > 0);
@@ -375,6 +325,7 @@ private slots:
 
         QCOMPARE(list.exportExcel(), QString());
         QCOMPARE(m_seams->texts(), QStringList({ u"无法创建Excel应用！"_s }));
+        QCOMPARE(m_seams->messages.first().caption, platform::ProgramTitle);
         QVERIFY(m_seams->opened.isEmpty());
     }
 };

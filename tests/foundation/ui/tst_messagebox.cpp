@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("yes, no, cancel") << u"询问信息"_s << int(platform::Buttons::YesNoCancel)
                                          << QStringList { u"取消"_s, u"否(&N)"_s, u"是(&Y)"_s };
         QTest::newRow("the program's own title")
-            << u"tavelro"_s << int(platform::Buttons::Ok) << QStringList { u"确定"_s };
+            << platform::ProgramTitle << int(platform::Buttons::Ok) << QStringList { u"确定"_s };
     }
     void buttonsSpeakChineseAndCaptionsFit()
     {
@@ -91,6 +91,26 @@ private slots:
         const int needed = QFontMetrics(title).horizontalAdvance(caption)
             + 6 * QFontMetrics(shown.font).height();
         QVERIFY2(shown.width >= needed, qPrintable(u"%1 < %2"_s.arg(shown.width).arg(needed)));
+    }
+
+    // No box goes up with an empty title bar: the framework's own box, and one whose caller names
+    // no caption, carry the program's title.
+    void boxesWithoutACaptionOfTheirOwnCarryTheProgramsTitle()
+    {
+        QList<platform::MessageRequest> seen;
+        const platform::MessageHandler shown
+            = platform::setMessageHandler([&](const platform::MessageRequest &r) {
+                  seen << r;
+                  return int(platform::IdOk);
+              });
+        platform::msg::framework(u"数据库错误"_s);
+        platform::messageBox(
+            { QString(), u"is   error"_s, platform::Buttons::Ok, platform::Icon::None, nullptr });
+        platform::setMessageHandler(shown);
+        QCOMPARE(seen.size(), 2);
+        for (const platform::MessageRequest &r : std::as_const(seen))
+            QCOMPARE(r.caption, platform::ProgramTitle);
+        QCOMPARE(seen[0].icon, platform::Icon::Exclamation);
     }
 };
 

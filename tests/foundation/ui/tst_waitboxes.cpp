@@ -65,6 +65,7 @@ private slots:
         }
         QVERIFY(!workDone);
         QCOMPARE(seams.texts(), QStringList {QStringLiteral("is   error")});
+        QCOMPARE(seams.messages.first().caption, platform::ProgramTitle);
         QCOMPARE(seams.exits, QList<int> {1});
         const auto windows = QApplication::topLevelWidgets();
         for (QWidget *w : windows)

@@ -1,0 +1,126 @@
+// The Excel import of a big .xlsx workbook: a sheet whose XML is `MiB` mebibytes (500 by default)
+// of `members` rows (1,000,000 by default) of five columns and a long remark column the import
+// does not read, written by libxlsxwriter with its texts inline, then imported into a fresh
+// account as the member list imports it. Prints the sheet's size, the import's time and the
+// process's peak memory after the workbook was written and after the import. The import holds
+// the account's card numbers and phones, not the sheet: its memory follows the members, not the
+// size of the sheet's XML.
+//
+//     build/bin/bench_excelimport [MiB [embedded|postgres [members]]]   (TAVELRO_TEST_PG adds the service back end)
+
+#include "bench/measure.h"
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "members/engine/excelimport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+long peakMiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The size of the first sheet's XML in the workbook.
+qint64 sheetBytes(const QString &path)
+{
+    int error = 0;
+    zip_t *zip = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return -1;
+    zip_stat_t stat;
+    const qint64 size
+        = zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &stat) == 0 ? qint64(stat.size) : -1;
+    zip_discard(zip);
+    return size;
+}
+
+bool writeWorkbook(const QString &path, int mebibytes, int members)
+{
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(path.toLocal8Bit().constData(), &options);
+    if (!book)
+        return false;
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Sheet1");
+    const char *header[] = { "会员卡号", "持卡人", "联系电话", "地址", "积分", "备注" };
+    for (int c = 0; c < 6; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), header[c], nullptr);
+    // Five columns take about 320 bytes of XML a row; the remark fills the row to the size asked.
+    const qint64 perRow = qint64(mebibytes) * 1024 * 1024 / members;
+    const QByteArray remark(std::max<qint64>(1, perRow - 320), 'x');
+    for (int i = 1; i <= members; ++i) {
+        const QByteArray card = "C" + QByteArray::number(i).rightJustified(7, '0');
+        const QByteArray name = "会员" + QByteArray::number(i);
+        const QByteArray phone = "139" + QByteArray::number(i).rightJustified(8, '0');
+        worksheet_write_string(sheet, lxw_row_t(i), 0, card.constData(), nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 1, name.constData(), nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 2, phone.constData(), nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 3, "东街1号", nullptr);
+        worksheet_write_number(sheet, lxw_row_t(i), 4, i % 100, nullptr);
+        worksheet_write_string(sheet, lxw_row_t(i), 5, remark.constData(), nullptr);
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+void run(db::Backend backend, const QString &path)
+{
+    QTextStream out(stdout);
+    test::TestService service(backend);
+    db::CAdoConn conn;
+    members::ExcelImportResult result;
+    const double ms = bench::timed([&] {
+        result = members::importMembersFromWorkbook(conn, service.userid, service.adminYgid, path,
+                                                    QDate(2026, 1, 1));
+    });
+    out << (backend == db::Backend::Sqlite ? "embedded" : "postgres") << ": imported "
+        << result.imported << " members in " << qRound(ms / 1000) << " s"
+        << (result.ok() ? QString() : u", stopped: "_s + result.refusal)
+        << "; peak memory so far " << peakMiB() << " MiB" << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int mebibytes = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 500;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // An .xlsx sheet has at most 1,048,576 rows, the header included.
+    const int members
+        = argc > 3 ? std::clamp(QString::fromLocal8Bit(argv[3]).toInt(), 1, 1048575) : 1000000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"members.xlsx"_s);
+    QTextStream out(stdout);
+    if (!writeWorkbook(path, mebibytes, members)) {
+        out << "could not write the workbook" << Qt::endl;
+        return 1;
+    }
+    out << "sheet XML " << sheetBytes(path) / (1024 * 1024) << " MiB, workbook "
+        << QFileInfo(path).size() / (1024 * 1024) << " MiB; peak memory after writing it "
+        << peakMiB() << " MiB" << Qt::endl;
+    try {
+        if (only != u"postgres")
+            run(db::Backend::Sqlite, path);
+        if (only != u"embedded" && test::postgresAvailable())
+            run(db::Backend::Postgres, path);
+    } catch (const db::DbError &e) {
+        out << "failed: " << e.description() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

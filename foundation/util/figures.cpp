@@ -1,0 +1,85 @@
+#include "figures.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro {
+
+namespace {
+
+    bool beyondLimit(Decimal value)
+    {
+        const Decimal limit = Decimal::fromInt(kFigureLimit);
+        return value >= limit || value <= -limit;
+    }
+
+} // namespace
+
+Figure readFigure(QStringView text, const FigureRule &rule)
+{
+    const QStringView t = text.trimmed();
+    qsizetype i = 0;
+    if (rule.sign && i < t.size() && t[i] == u'-')
+        ++i;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (c >= u'0' && c <= u'9') {
+            ++digits;
+            if (point)
+                ++decimals;
+        } else {
+            return { Decimal(), FigureFault::NotANumber };
+        }
+    }
+    if (digits == 0)
+        return { Decimal(), FigureFault::NotANumber };
+    if (decimals > rule.decimals)
+        return { Decimal(), FigureFault::Decimals };
+    // Within five decimals the money type holds the text exactly; beyond its range it holds
+    // nothing.
+    const std::optional<Decimal> value = Decimal::parse(t);
+    if (!rule.bounded)
+        return { value.value_or(Decimal()), FigureFault::None };
+    if (!value || beyondLimit(*value))
+        return { Decimal(), FigureFault::Range };
+    return { *value, FigureFault::None };
+}
+
+FigureFault checkFigure(Decimal value, const FigureRule &rule)
+{
+    qint64 step = 1;
+    for (int i = rule.decimals; i < Decimal::Places; ++i)
+        step *= 10;
+    if (value.raw() % step != 0)
+        return FigureFault::Decimals;
+    if (rule.bounded && beyondLimit(value))
+        return FigureFault::Range;
+    return FigureFault::None;
+}
+
+QString figureFaultText(FigureFault fault, const FigureRule &rule)
+{
+    switch (fault) {
+    case FigureFault::None:
+        break;
+    case FigureFault::NotANumber:
+        return u"请输入正确的数字!"_s;
+    case FigureFault::Decimals:
+        return rule.decimals == 0 ? u"请输入整数!"_s : u"小数不能超过%1位!"_s.arg(rule.decimals);
+    case FigureFault::Range:
+        return DecimalOverflow().description();
+    }
+    return {};
+}
+
+QString figureHint(const FigureRule &rule)
+{
+    return rule.decimals == 0 ? u"只能输入数字"_s
+                              : u"只能输入数字,小数不超过%1位"_s.arg(rule.decimals);
+}
+
+} // namespace tavelro

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Remakes the workbooks beside this script with the programs that write them. The tests read the
+# workbooks as committed; this is needed only to change them, with
+#   apt-get install --no-install-recommends libreoffice-calc gnumeric python3-openpyxl python3-xlwt
+#
+#   members.fods    the members sheet by hand (a text in runs, an empty row, formulas with a text
+#                   and a number result), saved by LibreOffice as libreoffice.xlsx and .xls, and
+#                   by gnumeric (from LibreOffice's .ods) as gnumeric.xlsx and .xls
+#   long-card.fods  a card number typed as a 16-digit number: libreoffice-long-card.xlsx and
+#                   gnumeric-long-card.xls, made the same ways
+#   no-results.py   openpyxl.xlsx and xlwt.xls, with a formula saved without its result
+set -euo pipefail
+cd "$(dirname "$0")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+libreoffice() {
+    command libreoffice -env:UserInstallation="file://$work/profile" --headless \
+        --convert-to "$1" --outdir "$work" "$2" >/dev/null 2>&1
+}
+gnumeric() {
+    ssconvert "$1" "$2" 2>/dev/null
+}
+
+for source in members long-card; do
+    for kind in xlsx xls ods; do
+        libreoffice "$kind" "$source.fods"
+    done
+done
+cp "$work/members.xlsx" libreoffice.xlsx
+cp "$work/members.xls" libreoffice.xls
+gnumeric "$work/members.ods" gnumeric.xlsx
+gnumeric "$work/members.ods" gnumeric.xls
+cp "$work/long-card.xlsx" libreoffice-long-card.xlsx
+gnumeric "$work/long-card.ods" gnumeric-long-card.xls
+python3 no-results.py
