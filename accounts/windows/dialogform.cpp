@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRegularExpressionValidator>
 
 namespace tavelro::accounts::form {
 
@@ -33,9 +32,9 @@ QLineEdit *shortEdit(QWidget *parent)
 
 QLineEdit *shortDigitsEdit(QWidget *parent)
 {
-    QLineEdit *edit = shortEdit(parent);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    // Digits refused visibly like every number field; a digit takes one GBK byte of the short cap.
+    auto *edit = new CShuziEdit(figures::Digits, parent);
+    edit->setMaxLength(CShortEdit::MaxBytes);
     return edit;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/session/session.h"
+#include "foundation/ui/edits.h"
 #include "foundation/ui/guard.h"
 
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace tavelro;
@@ -32,10 +32,8 @@ CTixingSheziDlg::CTixingSheziDlg(Session &session, ReminderKind kind, QWidget *p
     if (kind == ReminderKind::Shengri)
         m_cboTixing->addItem(members::kTixingHou);
     m_cboTixing->setCurrentIndex(-1);
-    m_edtTian = new QLineEdit(this);
+    m_edtTian = new CShuziEdit(figures::Whole, this);
     m_edtTian->setMaxLength(3);
-    m_edtTian->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edtTian));
     m_btnOk = accounts::form::button(QStringLiteral("确定"), this);
     m_btnOk->setDefault(true);
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace tavelro;
@@ -277,8 +278,11 @@ private slots:
         CYhZhuceDlg dlg(theApp.m_session);
         typeInto(dlg.m_editYonghu, u"ab-c 店1"_s);
         QCOMPARE(dlg.m_editYonghu->text(), u"abc1"_s);
+        // A phone's letters are refused where the operator sees it, not dropped unseen.
+        QSignalSpy refusals(dlg.m_editDianhua, SIGNAL(refused(QString)));
         typeInto(dlg.m_editDianhua, u"139a-0１"_s);
         QCOMPARE(dlg.m_editDianhua->text(), u"1390"_s);
+        QCOMPARE(refusals.size(), 3);
         typeInto(dlg.m_editMima, u"pass"_s);
         QCOMPARE(dlg.m_editMima->echoMode(), QLineEdit::Password);
         QCOMPARE(dlg.m_editMima->text(), u"pass"_s);
