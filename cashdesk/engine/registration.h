@@ -1,5 +1,5 @@
 #pragma once
-// What this subsystem's engine registers at start-up: its named rights.
+// What this subsystem's engine registers at start-up: its named rights and its document kinds.
 
 namespace tavelro::cashdesk {
 

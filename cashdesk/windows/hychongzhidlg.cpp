@@ -14,6 +14,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
 #include "members/engine/cardtypes.h"
+#include "members/engine/kinds.h"
 #include "members/engine/recharge.h"
 #include "members/windows/memberopform.h"
 #include "members/windows/receiptprinter.h"
@@ -54,7 +55,7 @@ void setFieldColour(QWidget *field, const QColor &colour)
 CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     : ui::Dialog(parent)
     , m_session(session)
-    , m_doc(members::DocKind::Chongzhi, QString::number(session.op().ygid))
+    , m_doc(members::kinds::Recharge, QString::number(session.op().ygid))
 {
     m_dtDaoqi = platform::now();
     setWindowTitle(u"会员充值"_s);
@@ -194,7 +195,7 @@ bool CHychongzhiDlg::OnInitDialog()
         done(QDialog::Rejected);
         return false;
     }
-    m_strLei = members::kindText(members::DocKind::Chongzhi);
+    m_strLei = members::kinds::Recharge.lei;
     m_dtpDaoqi->setDate(m_dtDaoqi.date());
     m_dtpDaoqi->setEnabled(!m_strCaller.isEmpty() && m_nDaoqi == 1);
     m_edtZonge->setReadOnly(true);

@@ -8,8 +8,8 @@
 //     one recharge, after which it closes and leaves the number counter as it was;
 //   - with m_strMode "view" and m_strBianhao, on a stored recharge to reprint or void it.
 
+#include "documents/numbers.h"
 #include "foundation/ui/dialog.h"
-#include "members/engine/docnumbers.h"
 #include "members/engine/notices.h"
 
 #include <QDateTime>
@@ -122,7 +122,7 @@ private:
     void ResetForNext();
 
     tavelro::Session &m_session;
-    tavelro::members::DocumentNumber m_doc;
+    tavelro::documents::DocumentNumber m_doc;
     tavelro::members::Notice m_notice; // of the last posting
     QString m_noticeError;
 };

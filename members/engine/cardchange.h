@@ -5,8 +5,9 @@
 // transaction (each throws DbError outside one).
 
 #include "cardtypes.h"
-#include "docnumbers.h"
-#include "journal.h"
+
+#include "documents/journal.h"
+#include "documents/kinds.h"
 
 #include "foundation/db/recordset.h"
 
@@ -28,8 +29,8 @@ Decimal cardChangeFor(db::Connection &conn, qint64 userid, const QString &group,
 // Writes the journal row, whose balanceChange is added to the member's balance. A type with
 // validity gets `expiry`, the row keeping the one before; any other type keeps whatever date its
 // cards hold.
-void postCardChange(db::Connection &conn, qint64 userid, JournalEntry entry, const CardType &type,
-                    const db::Recordset &member, const QDate &expiry);
+void postCardChange(db::Connection &conn, qint64 userid, documents::JournalEntry entry,
+                    const CardType &type, const db::Recordset &member, const QDate &expiry);
 
 // What a journalled operation of the kind changed; nothing when the account has no such row.
 // A row from before the journal kept the change reads as its mingxi added, expiry untouched.
@@ -40,7 +41,8 @@ struct CardChange
     std::optional<QDate> previousExpiry;
 };
 std::optional<CardChange> storedCardChange(db::Connection &conn, qint64 userid,
-                                           const QString &bianhao, DocKind kind);
+                                           const QString &bianhao,
+                                           const documents::DocumentKind &kind);
 
 // Takes the change back and deletes the operation's journal rows.
 void reverseCardChange(db::Connection &conn, qint64 userid, const QString &bianhao,

@@ -1,8 +1,10 @@
 #include "recharge.h"
 #include "cardchange.h"
 #include "cardtypes.h"
-#include "docnumbers.h"
-#include "journal.h"
+#include "kinds.h"
+
+#include "documents/journal.h"
+#include "documents/numbers.h"
 
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
@@ -20,7 +22,7 @@ namespace {
 
 } // namespace
 
-RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                             const RechargeRequest &request)
 {
     RechargeResult result;
@@ -40,7 +42,7 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
     if (member.flag(u"zuofei"))
         return refuse(kCardVoid);
     if (const std::optional<QString> gone
-        = holdJournalNames(conn, userid, request.ygid, request.did))
+        = documents::holdJournalNames(conn, userid, request.ygid, request.did))
         return refuse(*gone);
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type || !type->chongzhi)
@@ -59,12 +61,12 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
 
     const Decimal change = cardChangeFor(conn, userid, kGroup, *type, member, request.amount);
 
-    JournalEntry entry;
+    documents::JournalEntry entry;
     entry.hyid = request.hyid;
     entry.did = request.did;
     entry.ygid = request.ygid;
     entry.bianhao = doc.claim(conn, userid);
-    entry.lei = kindText(DocKind::Chongzhi);
+    entry.lei = kinds::Recharge.lei;
     entry.jine = request.cash;
     entry.mingxi = request.amount;
     entry.beizhu = request.beizhu;
@@ -96,7 +98,7 @@ std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const Q
     if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
         return kVoidNotAllowed;
     const std::optional<CardChange> stored
-        = storedCardChange(conn, userid, bianhao, DocKind::Chongzhi);
+        = storedCardChange(conn, userid, bianhao, kinds::Recharge);
     if (!stored)
         return kNoSuchRecharge;
     const db::Recordset member = lockMember(conn, userid, stored->hyid);

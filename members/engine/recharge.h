@@ -22,9 +22,11 @@ namespace tavelro::db {
 class Connection;
 }
 
-namespace tavelro::members {
-
+namespace tavelro::documents {
 class DocumentNumber;
+}
+
+namespace tavelro::members {
 
 inline const QString kNoMember = QStringLiteral("没有会员信息!");
 inline const QString kCardVoid = QStringLiteral("该会员卡已作废不能充值!");
@@ -61,7 +63,7 @@ struct RechargeResult
 
 // The checks of OK in their order, then the posting under the number claimed from `doc` (the
 // caller advances it for the next document). The counted-uses question is the caller's, before.
-RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                             const RechargeRequest &request);
 
 // Takes the recharge with the number back: its balance change and, when it wrote one, the

@@ -1,7 +1,11 @@
 #include "renewal.h"
 #include "cardchange.h"
 #include "cardtypes.h"
+#include "kinds.h"
 #include "recharge.h"
+
+#include "documents/journal.h"
+#include "documents/numbers.h"
 
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
@@ -24,7 +28,7 @@ Decimal typedAmount(const QString &text)
     return Decimal::fromLeadingNumber(text);
 }
 
-RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                           const RenewalRequest &request)
 {
     RenewalResult result;
@@ -45,7 +49,7 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
     if (member.flag(u"zuofei"))
         return refuse(kRenewalCardVoid, RenewalField::None);
     if (const std::optional<QString> gone
-        = holdJournalNames(conn, userid, request.ygid, request.did))
+        = documents::holdJournalNames(conn, userid, request.ygid, request.did))
         return refuse(*gone, RenewalField::None);
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type)
@@ -65,12 +69,12 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
 
     const Decimal change = cardChangeFor(conn, userid, kGroup, *type, member, counted->shu);
 
-    JournalEntry entry;
+    documents::JournalEntry entry;
     entry.hyid = request.hyid;
     entry.did = request.did;
     entry.ygid = request.ygid;
     entry.bianhao = doc.claim(conn, userid);
-    entry.lei = kindText(DocKind::Xuka);
+    entry.lei = kinds::Renewal.lei;
     entry.jine = request.amount;
     entry.mingxi = counted->shu;
     entry.beizhu = request.beizhu;
@@ -101,7 +105,8 @@ std::optional<QString> voidRenewal(db::Connection &conn, qint64 userid, const QS
     db::Transaction transaction(conn);
     if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
         return kVoidNotAllowed;
-    const std::optional<CardChange> change = storedCardChange(conn, userid, bianhao, DocKind::Xuka);
+    const std::optional<CardChange> change
+        = storedCardChange(conn, userid, bianhao, kinds::Renewal);
     if (!change)
         return kNoSuchRenewal;
     lockMember(conn, userid, change->hyid);

@@ -23,9 +23,11 @@ namespace tavelro::db {
 class Connection;
 }
 
-namespace tavelro::members {
-
+namespace tavelro::documents {
 class DocumentNumber;
+}
+
+namespace tavelro::members {
 
 inline const QString kRenewalCardVoid = QStringLiteral("该会员卡已作废不能续卡!");
 inline const QString kRenewalZero = QStringLiteral("续卡金额不能为0!");
@@ -67,7 +69,7 @@ struct RenewalResult
 // The checks of OK in their order, then the posting under the number claimed from `doc` (the
 // caller advances it for the next document). With the account's 到期不累计 on, a card expired at
 // the moment of posting gets the package's uses instead of adding them.
-RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                           const RenewalRequest &request);
 
 // Takes the renewal with the number back: its change of uses and, when it wrote one, the expiry

@@ -14,6 +14,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
 #include "members/engine/cardtypes.h"
+#include "members/engine/kinds.h"
 #include "members/engine/renewal.h"
 
 #include <QCheckBox>
@@ -44,7 +45,7 @@ QFont fontOf(const QString &face, int points)
 CHyxukaDlg::CHyxukaDlg(tavelro::Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
     , m_session(session)
-    , m_doc(DocKind::Xuka, QString::number(session.op().ygid))
+    , m_doc(members::kinds::Renewal, QString::number(session.op().ygid))
 {
     setWindowTitle(QStringLiteral("会员续卡"));
     buildControls();

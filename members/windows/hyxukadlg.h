@@ -4,7 +4,7 @@
 // queues the notice. Opened empty from the menu, prefilled for one posting by the member card
 // dialog (m_strFrom "dlg"), or on a stored renewal (m_strMode "view") to reprint or void it.
 
-#include "members/engine/docnumbers.h"
+#include "documents/numbers.h"
 #include "members/engine/notices.h"
 #include "members/windows/memberopform.h"
 
@@ -100,5 +100,5 @@ private:
     void resetForNext();
 
     std::unique_ptr<tavelro::members::MemberOpForm> m_form;
-    tavelro::members::DocumentNumber m_doc;
+    tavelro::documents::DocumentNumber m_doc;
 };

@@ -4,13 +4,14 @@
 
 #include "deskfixture.h"
 
-#include "cashdesk/windows/hychongzhidlg.h"
 #include "accounts/windows/fuzhudlg.h"
 #include "accounts/windows/wxsaomiaodlg.h"
+#include "cashdesk/windows/hychongzhidlg.h"
 #include "cashdesk/windows/registration.h"
+#include "documents/numbers.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/iconbutton.h"
-#include "members/engine/docnumbers.h"
+#include "members/engine/kinds.h"
 #include "members/engine/recharge.h"
 #include "members/windows/firstposting.h"
 #include "members/windows/memberopform.h"
@@ -42,7 +43,7 @@ struct Desk : test::DeskFixture
         setOption(u"chongzhi"_s, u"充值发送短信"_s, false);
     }
 
-    int counter() { return members::readCounter(conn, service.userid, members::DocKind::Chongzhi); }
+    int counter() { return documents::readCounter(conn, service.userid, members::kinds::Recharge); }
     QString balance()
     {
         return conn.GetRecordset(db::Sql("select yufu from hy_hy where hyid=?", { hyid }))
@@ -364,8 +365,8 @@ private slots:
         QFETCH(bool, allowVoid);
         Desk f;
         f.setOption(u"chongzhi"_s, u"允许作废"_s, allowVoid);
-        members::DocumentNumber doc(members::DocKind::Chongzhi,
-                                    QString::number(f.service.adminYgid));
+        documents::DocumentNumber doc(members::kinds::Recharge,
+                                      QString::number(f.service.adminYgid));
         doc.open(f.conn, f.service.userid);
         members::RechargeRequest request;
         request.hyid = f.hyid;

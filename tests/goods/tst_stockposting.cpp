@@ -61,9 +61,9 @@ struct Fixture
                  QString::fromLatin1(jia),       QString::fromLatin1(jine) };
     }
 
-    OrderResult post(DocKind kind, qint64 did, const QList<OrderLine> &lines, qint64 ygid = 0)
+    OrderResult post(OrderKind kind, qint64 did, const QList<OrderLine> &lines, qint64 ygid = 0)
     {
-        members::DocumentNumber doc(kind, QString());
+        documents::DocumentNumber doc(documentKind(kind), QString());
         doc.open(conn, userid);
         OrderRequest r;
         r.kind = kind;
@@ -104,7 +104,7 @@ struct Fixture
             .integer(u"n");
     }
     qint64 count(const char *table) { return test::rowCount(conn, table); }
-    int counter(DocKind kind) { return members::readCounter(conn, userid, kind); }
+    int counter(OrderKind kind) { return documents::readCounter(conn, userid, documentKind(kind)); }
 };
 
 } // namespace
@@ -122,7 +122,7 @@ private slots:
     {
         Fixture f;
         const OrderResult first
-            = f.post(DocKind::Jinhuo, f.store1,
+            = f.post(OrderKind::Jinhuo, f.store1,
                      { Fixture::line(1, f.rice, "10", "2.5", "25"),
                        Fixture::line(2, 0, ""), // a line without goods
                        Fixture::line(3, f.oil, "3."), Fixture::line(4, f.rice, "0.5") });
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(f.drift(), 0);
 
         const OrderResult second
-            = f.post(DocKind::Jinhuo, f.store2, { Fixture::line(1, f.rice, "4") });
+            = f.post(OrderKind::Jinhuo, f.store2, { Fixture::line(1, f.rice, "4") });
         QVERIFY(!second.refusal);
         QVERIFY(second.bianhao != first.bianhao);
         QCOMPARE(f.total(f.rice), dec("14.5"));
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(f.drift(), 0);
 
         const OrderResult back
-            = f.post(DocKind::Tuihuo, f.store2,
+            = f.post(OrderKind::Tuihuo, f.store2,
                      { Fixture::line(1, f.rice, "6"), Fixture::line(2, f.oil, "2") });
         QVERIFY(!back.refusal);
         QVERIFY(back.bianhao.startsWith(u"TH"_s));
@@ -176,8 +176,8 @@ private slots:
         QTest::addColumn<int>("unknown"); // 0 none, 1 the store, 2 the employee: of no account
         QTest::addColumn<QString>("expected");
 
-        const int in = int(DocKind::Jinhuo);
-        const int out = int(DocKind::Tuihuo);
+        const int in = int(OrderKind::Jinhuo);
+        const int out = int(OrderKind::Tuihuo);
         const QStringList ok { u"1"_s, u"1"_s };
         auto qty = [](const char *second) {
             return QStringList { u"1"_s, QString::fromUtf8(second) };
@@ -249,9 +249,9 @@ private slots:
             lines.append(
                 { row, ids.value(goods.at(i)), u"货"_s + row, quantities.at(i), price, amount });
         }
-        const DocKind k = DocKind(kind);
+        const OrderKind k = OrderKind(kind);
         const int counter = f.counter(k);
-        members::DocumentNumber doc(k, QString());
+        documents::DocumentNumber doc(documentKind(k), QString());
         doc.open(f.conn, f.userid);
         OrderRequest r;
         r.kind = k;
@@ -296,7 +296,7 @@ private slots:
             { f.oil, value(u"1"_s), value(u"2"_s), value(u"2"_s) },
             { f.rice, value(shu), value(jia), value(jine) },
         };
-        QCOMPARE(postMovements(f.conn, f.userid, DocKind::Jinhuo, u"JH20240101001"_s, f.store1,
+        QCOMPARE(postMovements(f.conn, f.userid, OrderKind::Jinhuo, u"JH20240101001"_s, f.store1,
                                f.service.adminYgid, QString(), movements),
                  std::optional(expected));
         QCOMPARE(f.count("hy_kucunmx"), 0);
@@ -309,15 +309,15 @@ private slots:
     void voidRestoresEveryLine_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("purchase") << int(DocKind::Jinhuo);
-        QTest::newRow("return") << int(DocKind::Tuihuo);
+        QTest::newRow("purchase") << int(OrderKind::Jinhuo);
+        QTest::newRow("return") << int(OrderKind::Tuihuo);
     }
     void voidRestoresEveryLine()
     {
         QFETCH(int, kind);
-        const DocKind k = DocKind(kind);
+        const OrderKind k = OrderKind(kind);
         Fixture f;
-        QVERIFY(!f.post(DocKind::Jinhuo, f.store1,
+        QVERIFY(!f.post(OrderKind::Jinhuo, f.store1,
                         { Fixture::line(1, f.rice, "20"), Fixture::line(2, f.oil, "7") })
                      .refusal);
         const OrderResult order
@@ -326,7 +326,7 @@ private slots:
                        Fixture::line(3, f.rice, "1.5") },
                      f.clerk);
         QVERIFY(!order.refusal);
-        QCOMPARE(f.total(f.rice), dec(k == DocKind::Jinhuo ? "26.5" : "13.5"));
+        QCOMPARE(f.total(f.rice), dec(k == OrderKind::Jinhuo ? "26.5" : "13.5"));
         QCOMPARE(f.count("hy_ckkucun"), 4);
 
         QCOMPARE(f.conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { f.clerk })),
@@ -342,7 +342,7 @@ private slots:
         QCOMPARE(shown->lines.at(2).shu, dec("1.5"));
         // The other kind never shows this order.
         QVERIFY(!loadOrder(f.conn, f.userid,
-                           k == DocKind::Jinhuo ? DocKind::Tuihuo : DocKind::Jinhuo,
+                           k == OrderKind::Jinhuo ? OrderKind::Tuihuo : OrderKind::Jinhuo,
                            order.bianhao));
 
         QCOMPARE(voidOrder(f.conn, f.userid, k, order.bianhao), std::nullopt);
@@ -365,7 +365,7 @@ private slots:
     void failureOnLastLine()
     {
         Fixture f;
-        QVERIFY(!f.post(DocKind::Jinhuo, f.store1, { Fixture::line(1, f.rice, "10") }).refusal);
+        QVERIFY(!f.post(OrderKind::Jinhuo, f.store1, { Fixture::line(1, f.rice, "10") }).refusal);
         const qint64 lastGoods = f.addGoods(u"酱油"_s, 1);
         QSqlQuery q(f.conn.handle());
         const QString when = u" when (new.spid = %1) "_s.arg(lastGoods);
@@ -378,10 +378,10 @@ private slots:
             QVERIFY(q.exec(u"create trigger refuse before insert on hy_kucunmx"_s + when
                            + u"begin select raise(abort, 'refused'); end"_s));
         }
-        members::DocumentNumber doc(DocKind::Jinhuo, QString());
+        documents::DocumentNumber doc(documentKind(OrderKind::Jinhuo), QString());
         doc.open(f.conn, f.userid);
         const QString number = doc.text();
-        const int counter = f.counter(DocKind::Jinhuo);
+        const int counter = f.counter(OrderKind::Jinhuo);
         OrderRequest r;
         r.did = f.store2;
         r.ygid = f.service.adminYgid;
@@ -394,9 +394,9 @@ private slots:
         QCOMPARE(f.total(f.rice), dec("10"));
         QCOMPARE(f.inStore(f.rice, f.store2), std::nullopt);
         QCOMPARE(f.total(f.oil), std::nullopt);
-        QCOMPARE(f.counter(DocKind::Jinhuo), counter);
+        QCOMPARE(f.counter(OrderKind::Jinhuo), counter);
         QCOMPARE(doc.text(), number);
-        QVERIFY(!members::numberUsed(f.conn, f.userid, DocKind::Jinhuo, number));
+        QVERIFY(!documents::numberUsed(f.conn, f.userid, documentKind(OrderKind::Jinhuo), number));
 
         QVERIFY(q.exec(
             u"drop trigger refuse"_s

@@ -28,11 +28,12 @@
 // Without SECONDS it runs until it is killed.
 
 #include "accounts/engine/signup.h"
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/paths.h"
 #include "goods/engine/stockposting.h"
-#include "members/engine/docnumbers.h"
+#include "members/engine/kinds.h"
 #include "members/engine/recharge.h"
 #include "members/engine/renewal.h"
 #include "tests/members/deleterace.h"
@@ -128,8 +129,8 @@ int main(int argc, char *argv[])
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
         const QString ygid = args.at(5);
-        members::DocumentNumber rechargeDoc(members::DocKind::Chongzhi, ygid);
-        members::DocumentNumber renewalDoc(members::DocKind::Xuka, ygid);
+        documents::DocumentNumber rechargeDoc(members::kinds::Recharge, ygid);
+        documents::DocumentNumber renewalDoc(members::kinds::Renewal, ygid);
         rechargeDoc.open(conn, userid);
         renewalDoc.open(conn, userid);
         members::RechargeRequest recharge;
@@ -167,7 +168,7 @@ int main(int argc, char *argv[])
     if (args.at(1) == u"recharge" && args.size() >= 9) {
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
-        members::DocumentNumber doc(members::DocKind::Chongzhi, args.at(5));
+        documents::DocumentNumber doc(members::kinds::Recharge, args.at(5));
         members::RechargeRequest request;
         request.ygid = args.at(5).toLongLong();
         request.hyid = args.at(6).toLongLong();
@@ -190,8 +191,8 @@ int main(int argc, char *argv[])
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
         goods::OrderRequest request;
-        request.kind = args.at(7) == u"TH" ? members::DocKind::Tuihuo : members::DocKind::Jinhuo;
-        members::DocumentNumber doc(request.kind, QString());
+        request.kind = args.at(7) == u"TH" ? goods::OrderKind::Tuihuo : goods::OrderKind::Jinhuo;
+        documents::DocumentNumber doc(goods::documentKind(request.kind), QString());
         request.ygid = args.at(5).toLongLong();
         request.did = args.at(6).toLongLong();
         request.lines = { { u"1"_s, args.at(8).toLongLong(), u"1"_s, u"1"_s, u"2"_s, u"2"_s },

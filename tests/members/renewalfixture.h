@@ -5,9 +5,10 @@
 
 #include "tests/support/testservice.h"
 
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/platform/clock.h"
-#include "members/engine/docnumbers.h"
+#include "members/engine/kinds.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -75,7 +76,7 @@ struct RenewalFixture
             .date(u"daoqi");
     }
     qint64 count(const char *table) { return test::rowCount(conn, table); }
-    int counter() { return members::readCounter(conn, userid, members::DocKind::Xuka); }
+    int counter() { return documents::readCounter(conn, userid, members::kinds::Renewal); }
 
     // Every `event` ("insert", "update") on `table` fails until dropRefusal().
     void refuse(const QString &event, const QString &table)

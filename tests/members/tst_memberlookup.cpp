@@ -3,9 +3,9 @@
 
 #include "tests/support/testservice.h"
 
+#include "documents/journal.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
-#include "members/engine/journal.h"
 #include "members/engine/memberlookup.h"
 
 #include <QTest>
@@ -124,14 +124,14 @@ private slots:
         Fixture f;
         const qint64 hyid = f.addMember(f.userid, f.addType(f.userid, false), u"K01"_s);
         db::Transaction t(f.conn);
-        JournalEntry e;
+        documents::JournalEntry e;
         e.hyid = hyid;
         e.bianhao = u"XK120260301001"_s;
         e.lei = u"续卡"_s;
         e.jine = Decimal::fromInt(300);
         e.mingxi = Decimal::fromInt(10);
         e.beizhu = u"备注"_s;
-        writeJournal(f.conn, f.userid, e);
+        documents::writeJournal(f.conn, f.userid, e);
         t.commit();
         f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=? where hyid=?",
                                   { QVariant::fromValue(Decimal::fromInt(17)), hyid }));

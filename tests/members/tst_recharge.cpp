@@ -4,13 +4,14 @@
 
 #include "workerprocess.h"
 
+#include "documents/journal.h"
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 #include "members/engine/cardtypes.h"
-#include "members/engine/docnumbers.h"
-#include "members/engine/journal.h"
+#include "members/engine/kinds.h"
 #include "members/engine/recharge.h"
 
 #include <QSqlQuery>
@@ -32,7 +33,7 @@ struct Fixture
     QDate today = platform::today();
     QDate startExpiry = today.addDays(10);
     qint64 hyid = 0;
-    DocumentNumber doc { DocKind::Chongzhi, QString::number(service.adminYgid) };
+    documents::DocumentNumber doc { members::kinds::Recharge, QString::number(service.adminYgid) };
 
     // A stored-value type with or without validity and a minimum, and one card of it.
     Fixture(bool validity = false, const char *minimum = "0", const char *balance = "100")
@@ -97,7 +98,7 @@ struct Fixture
             .date(u"daoqi");
     }
     qint64 count(const char *table) { return test::rowCount(conn, table); }
-    int counter() { return readCounter(conn, userid, DocKind::Chongzhi); }
+    int counter() { return documents::readCounter(conn, userid, members::kinds::Recharge); }
 };
 
 } // namespace
@@ -332,12 +333,12 @@ private slots:
     {
         Fixture f(true);
         db::Transaction t(f.conn);
-        JournalEntry old;
+        documents::JournalEntry old;
         old.hyid = f.hyid;
         old.bianhao = u"CZ0120240101001"_s;
         old.lei = u"充值"_s;
         old.jine = old.mingxi = dec("40");
-        writeJournal(f.conn, f.userid, old);
+        documents::writeJournal(f.conn, f.userid, old);
         t.commit();
 
         QCOMPARE(voidRecharge(f.conn, f.userid, old.bianhao), std::nullopt);
