@@ -13,6 +13,7 @@
 #include "foundation/ui/edits.h"
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
+#include "members/engine/cardchange.h"
 #include "members/engine/cardtypes.h"
 #include "members/engine/kinds.h"
 #include "members/engine/recharge.h"
@@ -316,9 +317,8 @@ void CHychongzhiDlg::OnMemberLoaded(const members::MemberCard &member)
 void CHychongzhiDlg::ComputeTotal()
 {
     Decimal base;
-    const auto &member = m_form->member();
-    if (member && !(m_bNoCarry && m_form->statusShown() == Expired))
-        base = member->yufu;
+    if (const auto &member = m_form->member())
+        base = members::carriedBalance(member->yufu, m_form->statusShown() == Expired, m_bNoCarry);
     m_strZonge = (base + Decimal::fromLeadingNumber(m_strJine)).toPlainText();
 }
 

@@ -8,6 +8,11 @@
 
 namespace tavelro::members {
 
+Decimal carriedBalance(Decimal balance, bool expired, bool noCarry)
+{
+    return expired && noCarry ? Decimal() : balance;
+}
+
 db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid)
 {
     db::requireTransaction(conn);
@@ -21,9 +26,12 @@ db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid)
 Decimal cardChangeFor(db::Connection &conn, qint64 userid, const QString &group,
                       const CardType &type, const db::Recordset &member, Decimal amount)
 {
-    const bool replaces = expiryPassed(type, member.date(u"daoqi"), platform::today())
-        && accounts::optionOn(conn, userid, group, QStringLiteral("到期不累计"));
-    return replaces ? amount - member.decimal(u"yufu") : amount;
+    const Decimal balance = member.decimal(u"yufu");
+    const bool expired = expiryPassed(type, member.date(u"daoqi"), platform::today());
+    // The option is read only for a card it can concern.
+    const bool noCarry
+        = expired && accounts::optionOn(conn, userid, group, QStringLiteral("到期不累计"));
+    return carriedBalance(balance, expired, noCarry) + amount - balance;
 }
 
 void postCardChange(db::Connection &conn, qint64 userid, documents::JournalEntry entry,

@@ -20,6 +20,10 @@ namespace tavelro::members {
 // ends so that what is read here is what the update changes. Empty for another account's member.
 db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid);
 
+// 到期不累计: what of the card's balance (or uses) an operation adds to. With the group's option
+// on, an expired card keeps none of it; the operation's amount then stands in its place.
+Decimal carriedBalance(Decimal balance, bool expired, bool noCarry);
+
 // What putting `amount` on the locked member's card changes: the amount added, or, when the
 // group's option 到期不累计 is on and the card is expired today, the amount in place of what the
 // card held.

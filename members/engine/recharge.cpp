@@ -3,9 +3,6 @@
 #include "cardtypes.h"
 #include "kinds.h"
 
-#include "documents/journal.h"
-#include "documents/numbers.h"
-
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
@@ -30,20 +27,10 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::Docu
         result.refusal = text;
         return result;
     };
-    if (request.hyid == 0)
-        return refuse(kNoMember);
-
-    db::Transaction transaction(conn);
-    const db::Recordset member = lockMember(conn, userid, request.hyid);
-    // A lookup that found nothing after one that did leaves the old member loaded: the money goes
-    // only to the card the operator sees.
-    if (member.isEmpty() || request.shownCard != member.text(u"bianhao"))
-        return refuse(kNoMember);
-    if (member.flag(u"zuofei"))
-        return refuse(kCardVoid);
-    if (const std::optional<QString> gone
-        = documents::holdJournalNames(conn, userid, request.ygid, request.did))
-        return refuse(*gone);
+    MemberPosting posting(conn, userid);
+    if (const std::optional<QString> refusal = posting.lockMember(request, kCardVoid))
+        return refuse(*refusal);
+    const db::Recordset &member = posting.member();
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type || !type->chongzhi)
         return refuse(kRechargeNotStoredValue);
@@ -59,21 +46,9 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::Docu
     if (type->daoqi && !expiryAcceptable(request.expiry, platform::today()))
         return refuse(kExpiryNotAfterToday);
 
-    const Decimal change = cardChangeFor(conn, userid, kGroup, *type, member, request.amount);
-
-    documents::JournalEntry entry;
-    entry.hyid = request.hyid;
-    entry.did = request.did;
-    entry.ygid = request.ygid;
-    entry.bianhao = doc.claim(conn, userid);
-    entry.lei = kinds::Recharge.lei;
-    entry.jine = request.cash;
-    entry.mingxi = request.amount;
-    entry.beizhu = request.beizhu;
-    entry.balanceChange = change;
-    postCardChange(conn, userid, entry, *type, member, request.expiry);
-
-    result.bianhao = entry.bianhao;
+    const Decimal change = posting.cardChange(kGroup, *type, request.amount);
+    result.bianhao = posting.postCardChange(doc, kinds::Recharge, request, request.cash,
+                                            request.amount, change, *type, request.expiry);
     result.balance = member.decimal(u"yufu") + change;
     if (type->daoqi)
         result.expiry = request.expiry;
@@ -87,8 +62,7 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::Docu
     n.balance = result.balance.toPlainText();
     n.store = request.store;
     n.expiry = result.expiry;
-    result.noticeError = queueNoticeInPosting(conn, userid, n, result.notice);
-    transaction.commit();
+    result.noticeError = posting.commit(n, result.notice);
     return result;
 }
 

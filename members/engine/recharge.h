@@ -10,6 +10,7 @@
 //
 // Database failures are thrown as DbError; nothing is written then.
 
+#include "memberposting.h"
 #include "notices.h"
 
 #include "foundation/util/decimal.h"
@@ -28,7 +29,6 @@ class DocumentNumber;
 
 namespace tavelro::members {
 
-inline const QString kNoMember = QStringLiteral("没有会员信息!");
 inline const QString kCardVoid = QStringLiteral("该会员卡已作废不能充值!");
 inline const QString kRechargeZero = QStringLiteral("充值金额不能为0!");
 inline const QString kVoidNotAllowed = QStringLiteral("该操作不允许作废!");
@@ -36,19 +36,13 @@ inline const QString kNoSuchRecharge = QStringLiteral("该充值流水不存在!
 inline const QString kBalanceBelowRecharge
     = QStringLiteral("卡上余额已少于该次充值的金额,不能作废!");
 
-struct RechargeRequest
+struct RechargeRequest : MemberOperation
 {
-    qint64 hyid = 0; // the member loaded in the dialog, 0 for none
-    QString shownCard; // the card number the card field shows at OK, as the lookup put it there
-    qint64 did = 0; // the workstation's store
-    qint64 ygid = 0; // the operator
     // Both above 0 and money as a field takes it (two decimals, below the limit of
     // foundation/util/figures.h), or refused.
     Decimal cash;
     Decimal amount; // what goes on the card: the cash, or the hand-edited amount
     QDate expiry; // the picker's date, written only for a type with validity
-    QString beizhu;
-    QString store; // the store's name, for the notice
 };
 
 struct RechargeResult

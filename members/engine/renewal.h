@@ -11,6 +11,7 @@
 //
 // Database failures are thrown as DbError; nothing is written then.
 
+#include "memberposting.h"
 #include "notices.h"
 
 #include "foundation/util/decimal.h"
@@ -39,16 +40,10 @@ inline const QString kNoSuchRenewal = QStringLiteral("该续卡流水不存在!"
 // ("1." is 1, "1e3" is 1, "-" is 0).
 Decimal typedAmount(const QString &text);
 
-struct RenewalRequest
+struct RenewalRequest : MemberOperation
 {
-    qint64 hyid = 0; // the member loaded in the dialog, 0 for none
-    QString shownCard; // the card number the card field shows at OK, as the lookup put it there
-    qint64 did = 0; // the workstation's store
-    qint64 ygid = 0; // the operator
     Decimal amount; // 续卡金额: not 0, and money as a field takes it (foundation/util/figures.h)
     QDate expiry; // the picker's date, written only for a type with validity
-    QString beizhu;
-    QString store; // the store's name, for the notice
 };
 
 // Where the operator mends a refused renewal.
