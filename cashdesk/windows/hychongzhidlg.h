@@ -29,6 +29,7 @@ namespace tavelro {
 class Session;
 namespace members {
     class MemberOpForm;
+    class MemberPanel;
     struct MemberCard;
     struct StoredOperation;
 }
@@ -81,6 +82,7 @@ public:
     bool m_bAllowVoid = false;
     bool m_bNoCarry = false;
 
+    tavelro::members::MemberPanel *m_panel = nullptr; // holds the controls down to m_stcJifen
     QLineEdit *m_edtKahao = nullptr;
     QPushButton *m_btnFind = nullptr;
     QCheckBox *m_chkSaomiao = nullptr;

@@ -25,6 +25,9 @@ class QPushButton;
 
 namespace tavelro {
 class Session;
+namespace members {
+    class MemberPanel;
+}
 }
 
 class CHyxukaDlg : public tavelro::ui::Dialog
@@ -67,6 +70,7 @@ public:
     bool m_bBuleiji = false; // 到期不累计
     QString m_strDian = QStringLiteral("本店"); // the store's name
 
+    tavelro::members::MemberPanel *m_panel = nullptr; // holds the controls down to m_stcJifen
     QLineEdit *m_edtKahao = nullptr;
     CIconButton *m_btnFind = nullptr;
     QCheckBox *m_chkScan = nullptr;
