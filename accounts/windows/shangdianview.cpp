@@ -42,13 +42,12 @@ QList<ui::ListColumn> CShangdianView::columns() const
 
 db::Sql CShangdianView::selectPart() const
 {
-    return db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where userid=?",
-                   { session().userid() });
+    return accounts::storeListSelect(session().userid());
 }
 
 db::Sql CShangdianView::orderPart() const
 {
-    return db::Sql(" order by did asc");
+    return accounts::storeListOrder();
 }
 
 void CShangdianView::addRecord()

@@ -64,13 +64,12 @@ QList<ui::ListColumn> CHyleiView::columns() const
 
 db::Sql CHyleiView::selectPart() const
 {
-    return db::Sql("select lid,ming,jifen,zhekou,jici,chongzhi,daoqi from hy_hylei where userid=?",
-                   { session().userid() });
+    return members::cardTypeListSelect(session().userid());
 }
 
 db::Sql CHyleiView::orderPart() const
 {
-    return db::Sql(" order by lid");
+    return members::cardTypeListOrder();
 }
 
 void CHyleiView::decorateRow(int row, const db::Recordset &rs)

@@ -5,6 +5,7 @@
 
 #include "accounts/windows/rightchecks.h"
 #include "members/engine/excelimport.h"
+#include "members/engine/membercards.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/topics.h"
 
@@ -108,10 +109,8 @@ QList<ui::TreeCategory> CHyxinxiView::treeCategories() const
 {
     // A category replaces a search, and the reverse; a reminder stays.
     QList<ui::TreeCategory> categories;
-    for (db::Recordset rs = m_conn.GetRecordset(db::Sql(
-             "select ming from hy_hylei where userid=? order by lid", { session().userid() }));
-         !rs.atEnd(); rs.next())
-        categories.append({ rs.text(u"ming"), members::memberCategoryCondition(rs.text(u"ming")) });
+    for (const QString &name : members::cardTypeNames(m_conn, session().userid()))
+        categories.append({ name, members::memberCategoryCondition(name) });
     return categories;
 }
 
