@@ -1,4 +1,5 @@
 #include "shangdiandlg.h"
+#include "accounts/engine/registration.h"
 
 #include "dialogform.h"
 #include "rightchecks.h"
@@ -87,7 +88,7 @@ bool CShangdianDlg::OnInitDialog()
         showStartupChoice();
         return true;
     }
-    if (!accounts::checkDialogRight(m_session, QStringLiteral("门店信息"), this)) {
+    if (!accounts::checkDialogRight(m_session, accounts::RightStores, this)) {
         done(QDialog::Rejected);
         return false;
     }

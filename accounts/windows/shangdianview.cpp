@@ -1,4 +1,5 @@
 #include "shangdianview.h"
+#include "accounts/engine/registration.h"
 
 #include "rightchecks.h"
 #include "shangdiandlg.h"
@@ -27,7 +28,7 @@ CShangdianView::CShangdianView(Session &session, QWidget *parent)
 // Any operator may look at the stores; deleting one takes the right.
 bool CShangdianView::checkRecordRight()
 {
-    return accounts::checkDialogRight(session(), Title, this);
+    return accounts::checkDialogRight(session(), accounts::RightStores, this);
 }
 
 QList<ui::ListColumn> CShangdianView::columns() const

@@ -1,4 +1,5 @@
 #include "hyleiview.h"
+#include "members/engine/registration.h"
 #include "hyleidlg.h"
 
 #include "accounts/windows/rightchecks.h"
@@ -15,7 +16,7 @@ using ui::Grid;
 namespace {
 
 const QString Title = QStringLiteral("会员卡类型");
-const QString Right = QStringLiteral("会员类别");
+const QString &Right = tavelro::members::RightCardTypes;
 
 // The switch columns, in the grid's order after the name.
 const std::array<const char *, 5> SwitchColumns

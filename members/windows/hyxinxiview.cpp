@@ -1,4 +1,5 @@
 #include "hyxinxiview.h"
+#include "members/engine/registration.h"
 #include "exceldaorudlg.h"
 #include "hytixingdlg.h"
 #include "hyxinxidlg.h"
@@ -26,7 +27,7 @@ using ui::Grid;
 namespace {
 
 const QString Title = QStringLiteral("会员信息");
-const QString Right = QStringLiteral("会员信息");
+const QString &Right = tavelro::members::RightMembers;
 
 // A switch as "是" or "否"; empty where the card type is gone.
 Grid::CellSource yesNo(const QString &column)
