@@ -1,5 +1,6 @@
 #include "hyxukadlg.h"
 #include "memberpanel.h"
+#include "members/engine/registration.h"
 #include "receiptprinter.h"
 
 #include "accounts/engine/options.h"
@@ -115,7 +116,7 @@ void CHyxukaDlg::buildControls()
 
 bool CHyxukaDlg::OnInitDialog()
 {
-    if (!accounts::checkDialogRight(m_session, u"会员续卡"_s, this)) {
+    if (!accounts::checkDialogRight(m_session, members::RightRenewal, this)) {
         done(QDialog::Rejected);
         return false;
     }
