@@ -53,6 +53,7 @@ class TestGoodsCategories : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Each write refused writes nothing; an accepted one is listed in key order, the account's
     // own only, its name trimmed and kept as typed otherwise.

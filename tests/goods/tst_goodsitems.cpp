@@ -100,6 +100,7 @@ class TestGoodsItems : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Typed stock lands in the chosen store and the total, with no movement; edits of either
     // store move the total with them; a store without a row reads 0.

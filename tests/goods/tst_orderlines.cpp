@@ -19,6 +19,7 @@ class TestOrderLines : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Quantity, price and amount in; the cell left; the three texts out.
     void leaveCell_data()

@@ -114,6 +114,7 @@ class TestStockPosting : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Purchases into two stores, then a return that takes a store below zero and one from a store
     // that never held the goods: after each order the total is the sum over the stores, and each

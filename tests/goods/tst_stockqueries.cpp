@@ -119,6 +119,7 @@ class TestStockQueries : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void stockPerStoreOrInTotal_data()
     {

@@ -110,6 +110,7 @@ class TestCardTypeSave : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // A form that breaks one rule is refused with its text and leaves every table as it was.
     void refusals_data()

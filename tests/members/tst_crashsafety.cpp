@@ -29,6 +29,7 @@ class TestCrashSafety : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void aKilledWorkstationLeavesEverythingWhole_data()
     {

@@ -100,6 +100,7 @@ class TestDocNumbers : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void numberOfEachKind_data()
     {

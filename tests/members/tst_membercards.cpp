@@ -131,6 +131,7 @@ class TestMemberCards : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void issue_data()
     {

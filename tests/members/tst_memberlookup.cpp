@@ -53,6 +53,7 @@ class TestMemberLookup : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void status_data()
     {

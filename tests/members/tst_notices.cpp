@@ -102,6 +102,7 @@ class TestNotices : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void fillsPlaceholdersOnce_data()
     {

@@ -108,6 +108,7 @@ class TestOldImport : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Two members of a category the account lacks: one category, created with the older
     // remark and every switch off, both members in it with their own values; a member whose

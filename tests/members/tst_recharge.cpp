@@ -107,6 +107,7 @@ class TestRecharge : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void recharge_data()
     {

@@ -79,6 +79,7 @@ class TestReminders : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void calendarBirthdays_data()
     {

@@ -64,7 +64,11 @@ class TestProvisioning : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
-    void init() { theApp.Reset(); }
+    void init()
+    {
+        test::skipRowWithoutServer();
+        theApp.Reset();
+    }
     void cleanup() { theApp.Reset(); }
 
     void newAccountGetsEverythingOnce();

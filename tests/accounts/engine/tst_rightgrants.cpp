@@ -47,6 +47,7 @@ class TestRightGrants : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void rightFollowsLevelAndRow_data()
     {

@@ -197,6 +197,7 @@ class TestChaxunDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void cleanupTestCase() { dropService(); }
 
     void fragmentBindsEveryValue_data()
