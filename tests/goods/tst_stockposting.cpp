@@ -305,6 +305,31 @@ private slots:
         QCOMPARE(f.count("hy_ckkucun"), 0);
     }
 
+    // The checkout's sale moves stock as a return does: down, in the store and in total.
+    void movementsMoveStockByKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("stock");
+        QTest::newRow("purchase") << int(DocKind::Jinhuo) << u"3"_s;
+        QTest::newRow("return") << int(DocKind::Tuihuo) << u"-3"_s;
+        QTest::newRow("sale") << int(DocKind::Xiaofei) << u"-3"_s;
+    }
+    void movementsMoveStockByKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, stock);
+        Fixture f;
+        db::Transaction transaction(f.conn);
+        QCOMPARE(postMovements(f.conn, f.userid, DocKind(kind), u"X20240101001"_s, f.store1,
+                               f.service.adminYgid, QString(),
+                               { { f.rice, dec("3"), dec("2"), dec("6") } }),
+                 std::nullopt);
+        transaction.commit();
+        const Decimal expected = Decimal::parse(stock).value();
+        QCOMPARE(f.total(f.rice), expected);
+        QCOMPARE(f.inStore(f.rice, f.store1), expected);
+    }
+
     // The void takes back every stored line from the store it moved, also when the order's
     // employee is gone meanwhile, and deletes the order; a second void finds nothing to take back.
     void voidRestoresEveryLine_data()

@@ -196,12 +196,15 @@ private slots:
     }
 
     // Twins by card number or phone, in the account or earlier in the run, are skipped and
-    // counted; a second run adds nobody.
+    // counted, blanks at a card number's ends aside; a second run adds nobody.
     void twinsSkipped()
     {
         QFETCH_GLOBAL(Backend, backend);
         Fixture f(backend);
-        f.addMember(f.category(u"银卡"_s, 0, 0), u"K1"_s, u"13900000001"_s);
+        const qint64 silver = f.category(u"银卡"_s, 0, 0);
+        f.addMember(silver, u"K1"_s, u"13900000001"_s);
+        // Stored before card numbers were trimmed.
+        f.addMember(silver, u" K8 "_s, u"13900000008"_s);
         const int categories = f.count("hy_hylei");
         f.source.addCategory(1, u"金卡"_s);
         f.source.addMember(1, u"K1"_s, u"13800000009"_s); // card number the account has
@@ -211,18 +214,20 @@ private slots:
         f.source.addMember(1, u"K5"_s, u"13800000003"_s); // phone of an earlier row
         f.source.addMember(1, u"K6"_s, QString()); // no phones: not twins by phone
         f.source.addMember(1, u"K7"_s, QString());
+        f.source.addMember(1, u"  K1 "_s, u"13800000010"_s); // padded, the account has it trimmed
+        f.source.addMember(1, u"K8"_s, u"13800000011"_s); // the account has it padded
 
         OldImportResult r = f.import();
         QCOMPARE(r.imported, 3);
-        QCOMPARE(r.skipped, 4);
+        QCOMPARE(r.skipped, 6);
         QCOMPARE(f.member(u"K3"_s).text(u"dianhua"), u"13800000003"_s);
-        QCOMPARE(f.count("hy_hy"), 4);
+        QCOMPARE(f.count("hy_hy"), 5);
 
         f.announced.clear();
         r = f.import();
         QCOMPARE(r.imported, 0);
-        QCOMPARE(r.skipped, 7);
-        QCOMPARE(f.count("hy_hy"), 4);
+        QCOMPARE(r.skipped, 9);
+        QCOMPARE(f.count("hy_hy"), 5);
         QCOMPARE(f.count("hy_hylei"), categories + 1);
         QVERIFY(f.announced.isEmpty());
     }

@@ -296,36 +296,49 @@ private slots:
         QCOMPARE(f.balance(), beforeVoid - (afterFirst - dec("80.5")));
     }
 
-    void refusedVoid_data()
+    // A void needs the whole recharge still on the card: a balance of exactly its amount is
+    // enough, a cent less is not.
+    void voidChecks_data()
     {
         QTest::addColumn<QString>("balanceAfter"); // the card's balance when voiding
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("refusal"); // null: the void goes through
+        QTest::newRow("balance exactly the recharge") << u"50"_s << true << QString() << QString();
         QTest::newRow("balance spent") << u"49.99"_s << true << QString() << kBalanceBelowRecharge;
         QTest::newRow("voids not allowed") << u"150"_s << false << QString() << kVoidNotAllowed;
         QTest::newRow("unknown number") << u"150"_s << true << u"CZ404"_s << kNoSuchRecharge;
     }
 
-    void refusedVoid()
+    void voidChecks()
     {
         QFETCH(QString, balanceAfter);
         QFETCH(bool, allowed);
         QFETCH(QString, number);
         QFETCH(QString, refusal);
         Fixture f(true);
+        const QDate expiry = f.expiry();
         const RechargeResult r = f.post(f.request("50"));
         QVERIFY(!r.refusal);
-        const QDate expiry = f.expiry();
-        f.conn.ExecuteSql(
-            db::Sql("update hy_hy set yufu=? where hyid=?",
-                    { QVariant::fromValue(dec(balanceAfter.toLatin1().constData())), f.hyid }));
+        const QDate rechargedExpiry = f.expiry();
+        const Decimal balance = dec(balanceAfter.toLatin1().constData());
+        f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=? where hyid=?",
+                                  { QVariant::fromValue(balance), f.hyid }));
         f.setOption(u"允许作废"_s, allowed);
 
-        QCOMPARE(voidRecharge(f.conn, f.userid, number.isEmpty() ? r.bianhao : number), refusal);
-        QCOMPARE(f.balance(), dec(balanceAfter.toLatin1().constData()));
-        QCOMPARE(f.expiry(), expiry);
-        QCOMPARE(f.count("hy_caiwumx"), 1);
+        const std::optional<QString> outcome
+            = voidRecharge(f.conn, f.userid, number.isEmpty() ? r.bianhao : number);
+        if (refusal.isNull()) {
+            QCOMPARE(outcome, std::nullopt);
+            QCOMPARE(f.balance(), Decimal());
+            QCOMPARE(f.expiry(), expiry);
+            QCOMPARE(f.count("hy_caiwumx"), 0);
+        } else {
+            QCOMPARE(outcome, refusal);
+            QCOMPARE(f.balance(), balance);
+            QCOMPARE(f.expiry(), rechargedExpiry);
+            QCOMPARE(f.count("hy_caiwumx"), 1);
+        }
     }
 
     // A row written before the journal kept the change: its amount goes, the expiry stays.
