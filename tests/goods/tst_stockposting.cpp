@@ -3,6 +3,7 @@
 // a posting that fails on its last line, and two workstations posting one goods at once.
 
 #include "tests/members/workerprocess.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -20,38 +21,15 @@ namespace {
 
 using test::dec;
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
-    qint64 store1 = service.did;
-    qint64 store2 = 0;
-    qint64 clerk = 0; // an employee of the account besides the administrator
-    qint64 rice = 0;
-    qint64 oil = 0;
-    qint64 haircut = 0; // a service: not kept in stock
+    qint64 store1 = did;
+    qint64 store2 = addStore(u"二店"_s);
+    qint64 clerk = addEmployee(u"Y02"_s, u"李四"_s, store2); // besides the administrator
+    qint64 rice = addGoods(u"大米"_s);
+    qint64 oil = addGoods(u"花生油"_s);
+    qint64 haircut = addGoods(u"理发"_s, 0, false); // a service: not kept in stock
     const QString remark = u"供货商's 100% \"到货\"; --"_s;
-
-    Fixture()
-    {
-        store2 = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
-        clerk = conn.Insert(u"hy_yuangong"_s,
-                            { { "userid", userid },
-                              { "bianhao", u"Y02"_s },
-                              { "ming", u"李四"_s },
-                              { "did", store2 } });
-        rice = addGoods(u"大米"_s, 1);
-        oil = addGoods(u"花生油"_s, 1);
-        haircut = addGoods(u"理发"_s, 0);
-    }
-
-    qint64 addGoods(const QString &name, int jiru)
-    {
-        return conn.Insert(
-            u"hy_shangpin"_s,
-            { { "userid", userid }, { "ming", name }, { "danwei", u"袋"_s }, { "jiru", jiru } });
-    }
 
     static OrderLine line(int row, qint64 spid, const char *shu, const char *jia = "2",
                           const char *jine = "2")
@@ -103,7 +81,6 @@ struct Fixture
                                   { userid }))
             .integer(u"n");
     }
-    qint64 count(const char *table) { return test::rowCount(conn, table); }
     int counter(DocKind kind) { return members::readCounter(conn, userid, kind); }
 };
 
