@@ -2,6 +2,7 @@
 #include "systemreset.h"
 #include "tavelroapp.h"
 
+#include "accounts/engine/accountreset.h"
 #include "accounts/windows/dialogform.h"
 #include "foundation/ui/guard.h"
 #include "foundation/desktop/messagebox.h"
@@ -42,7 +43,8 @@ void CChushihuaDlg::OnOK()
 {
     const bool deleted = ui::guarded(this, [] {
         auto box = ui::openWaitBox(nullptr, QStringLiteral("正在初始化,请稍候..."));
-        shell::deleteAccountRows(theApp.conn(), theApp.userid(), shell::initialisedTables());
+        accounts::deleteAccountRows(theApp.conn(), theApp.userid(),
+                                    accounts::initialisedTables());
     });
     if (!deleted) {
         done(QDialog::Rejected);

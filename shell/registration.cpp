@@ -4,6 +4,7 @@
 #include "systemreset.h"
 #include "tavelroapp.h"
 
+#include "accounts/engine/accountreset.h"
 #include "accounts/windows/registration.h"
 #include "cashdesk/windows/registration.h"
 #include "foundation/desktop/desktop.h"
@@ -52,7 +53,10 @@ namespace {
             return;
         Session &s = w.session();
         if (!ui::guarded(w.window(),
-                         [&] { deleteAccountRows(s.conn(), s.userid(), defaultTables()); }))
+                         [&] {
+                             accounts::deleteAccountRows(s.conn(), s.userid(),
+                                                         accounts::defaultTables());
+                         }))
             return;
         platform::msg::done(u"默认配置恢复成功,系统将重新启动!"_s);
         restartProgram();

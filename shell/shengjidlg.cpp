@@ -2,6 +2,7 @@
 
 #include "shell/tavelroapp.h"
 #include "shell/versioncheck.h"
+#include "accounts/engine/upgradenotice.h"
 
 #include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
@@ -48,8 +49,8 @@ CShengjiDlg::CShengjiDlg(QWidget *parent) : ui::Dialog(parent)
 bool CShengjiDlg::OnInitDialog()
 {
     const bool read = ui::guarded(this, [this] {
-        m_strText = shell::readPublishedVersion(theApp.connYonghu()).notes;
-        m_bNoRemind = shell::upgradeNoticeSilenced(theApp.conn(), theApp.userid()) ? 1 : 0;
+        m_strText = accounts::readPublishedVersion(theApp.connYonghu()).notes;
+        m_bNoRemind = accounts::upgradeNoticeSilenced(theApp.conn(), theApp.userid()) ? 1 : 0;
     });
     if (!read)
         return true;
@@ -67,7 +68,7 @@ void CShengjiDlg::OnNoRemind()
 {
     m_bNoRemind = m_chkNoRemind->isChecked() ? 1 : 0;
     ui::guarded(this, [this] {
-        shell::setUpgradeNoticeSilenced(theApp.conn(), theApp.userid(), m_bNoRemind == 1);
+        accounts::setUpgradeNoticeSilenced(theApp.conn(), theApp.userid(), m_bNoRemind == 1);
     });
 }
 

@@ -1,13 +1,15 @@
 #include "tavelroapp.h"
 
 #include "shell/mainframe.h"
-#include "shell/provisioning.h"
+#include "accounts/engine/provisioning.h"
 #include "shell/registration.h"
 #include "shell/shengjidlg.h"
 #include "shell/versioncheck.h"
+#include "accounts/engine/upgradenotice.h"
 #include "shell/workstation.h"
 
 #include "accounts/engine/phonebinding.h"
+#include "accounts/engine/shopaccount.h"
 #include "accounts/windows/bangdingdlg.h"
 #include "accounts/windows/dengludlg.h"
 #include "accounts/windows/erweimadlg.h"
@@ -32,7 +34,6 @@
 #include <QUrl>
 
 using namespace tavelro;
-using db::Sql;
 
 namespace {
 
@@ -87,11 +88,11 @@ bool claimSingleInstance(std::unique_ptr<QLockFile> &lock)
     return false;
 }
 
-bool accountExists(db::Connection &accounts, const QString &userid)
+bool accountExists(db::Connection &accountsDb, const QString &userid)
 {
     bool ok = false;
     const qint64 id = userid.toLongLong(&ok);
-    return ok && !accounts.GetRecordset(Sql("select yhid from yonghu where yhid=?", {id})).atEnd();
+    return ok && accounts::accountExists(accountsDb, id);
 }
 
 // `way` holds the folders being copied, outermost first, as their real paths: a link back to one
@@ -237,12 +238,12 @@ void CTavelroApp::LoginOperator()
 
 void CTavelroApp::UpgradeData()
 {
-    ui::guarded(nullptr, [this] { shell::upgradeData(connChushi(), conn(), userid()); });
+    ui::guarded(nullptr, [this] { accounts::upgradeData(connChushi(), conn(), userid()); });
 }
 
 void CTavelroApp::ProvisionAccount()
 {
-    shell::provisionAccount(conn(), connYonghu(), userid());
+    accounts::provisionAccount(conn(), connYonghu(), userid());
 }
 
 namespace {
@@ -266,8 +267,8 @@ bool reconnectForVersion(CTavelroApp &app)
 void CTavelroApp::CheckVersion()
 {
     ui::guarded(nullptr, [this] {
-        const bool allowed = shell::upgradeNoticeAllowed(conn(), userid());
-        const shell::PublishedVersion published = shell::readPublishedVersion(connYonghu());
+        const bool allowed = accounts::upgradeNoticeAllowed(conn(), userid());
+        const accounts::PublishedVersion published = accounts::readPublishedVersion(connYonghu());
         m_nNewVersion = published.version;
         if (published.forced && m_nNewVersion > m_nVersion) {
             if (!shell::startUpgradeProgram())
@@ -286,7 +287,7 @@ void CTavelroApp::OnCheckUpgrade()
     ui::guarded(nullptr, [this] {
         if (!reconnectForVersion(*this))
             return;
-        m_nNewVersion = shell::readPublishedVersion(connYonghu()).version;
+        m_nNewVersion = accounts::readPublishedVersion(connYonghu()).version;
         if (m_nNewVersion > m_nVersion)
             runUpgradeNotice();
         else

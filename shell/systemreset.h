@@ -1,25 +1,8 @@
 #pragma once
-// Putting a shop account back to a fresh state. Both resets delete only; the defaults come back
-// from the provisioning of the next start, so each ends by starting the program anew.
-
-#include <QStringList>
-
-namespace tavelro::db {
-class Connection;
-}
+// The end of either reset of a shop account (accounts/engine/accountreset.h): the defaults come
+// back from the provisioning of the next start, so each starts the program anew.
 
 namespace tavelro::shell {
-
-// What system initialisation empties for the account: journal, counters, stock movements and
-// configuration, in the order they are deleted. Members, card types, goods, stock levels,
-// employees, stores, templates and the address book keep their rows.
-const QStringList &initialisedTables();
-// What the restore of defaults empties: the options and the prompt switches.
-const QStringList &defaultTables();
-
-// Empties the tables for the account only. One transaction: all of it lands or none, and a
-// failure throws DbError.
-void deleteAccountRows(db::Connection &conn, qint64 userid, const QStringList &tables);
 
 // Starts the program again and ends this one with exit code 0. The instance lock goes first, so
 // the new instance does not find this one still running.

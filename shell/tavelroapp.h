@@ -4,7 +4,6 @@
 // connections, and the start-up. Every subsystem links the state; the start-up and the main
 // window come with the shell.
 
-#include "foundation/db/adoconn.h"
 #include "foundation/session/session.h"
 #include "foundation/util/md5.h"
 

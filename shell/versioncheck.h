@@ -1,33 +1,12 @@
 #pragma once
-// The newest version the service publishes for this edition, the account's switch that silences
-// the start-up's notice, and the separate upgrade program.
+// The version this program is, and the separate upgrade program that brings a newer one.
 
 #include <QString>
-
-namespace tavelro::db {
-class Connection;
-}
 
 namespace tavelro::shell {
 
 // The version this program is.
 constexpr int ProgramVersion = 2007;
-
-struct PublishedVersion
-{
-    int version = 0;
-    bool forced = false;
-    QString notes;
-};
-
-// The first published row of this edition. Throws DbError when there is none.
-PublishedVersion readPublishedVersion(db::Connection &accounts);
-
-// Whether the start-up may announce a newer version; makes the account's switch row (off) when
-// the account has none.
-bool upgradeNoticeAllowed(db::Connection &main, qint64 userid);
-bool upgradeNoticeSilenced(db::Connection &main, qint64 userid);
-void setUpgradeNoticeSilenced(db::Connection &main, qint64 userid, bool silenced);
 
 // The upgrade program: its name is a setting, and it is looked up beside this program only.
 QString upgradeProgramPath();

@@ -112,6 +112,18 @@ std::optional<Employee> findEmployee(db::Connection &conn, qint64 userid, qint64
                       rs.text(u"jibie"),   rs.text(u"dian"),    rs.integer(u"bangding") != 0 };
 }
 
+db::Sql employeeListSelect(qint64 userid)
+{
+    return db::Sql("select a.ygid,a.bianhao,a.ming,a.tel,a.dizhi,b.ming as dian,a.jibie,"
+                   "a.bangding from hy_yuangong a,hy_dian b where a.did=b.did and a.userid=?",
+                   { userid });
+}
+
+db::Sql employeeListOrder()
+{
+    return db::Sql(" order by a.ygid asc");
+}
+
 QString workstationStoreName(db::Connection &conn, qint64 userid, const QString &xuhao)
 {
     const std::optional<Store> store = storeOfWorkstation(conn, userid, xuhao);

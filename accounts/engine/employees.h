@@ -3,6 +3,8 @@
 // function takes the main connection and plain values; refusals the operator must read come back
 // as text, database failures are thrown as DbError. Writes that belong together land together.
 
+#include "foundation/db/sql.h"
+
 #include <QString>
 #include <optional>
 
@@ -51,6 +53,13 @@ struct EmployeeResult
     QString refusal;
     bool ok() const { return refusal.isEmpty(); }
 };
+
+// The employees list's statement up to its account filter: ygid, bianhao, ming, tel, dizhi, dian
+// (the store's name), jibie, bangding over the aliases a (hy_yuangong) and b (hy_dian) that the
+// search conditions use. An employee whose store is gone is not listed.
+db::Sql employeeListSelect(qint64 userid);
+// What follows the conditions.
+db::Sql employeeListOrder();
 
 std::optional<Employee> findEmployee(db::Connection &conn, qint64 userid, qint64 ygid);
 // The name of the store the workstation serves, or empty.

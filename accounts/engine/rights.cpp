@@ -9,6 +9,7 @@ namespace tavelro::accounts {
 
 bool rightGranted(db::Connection &conn, qint64 userid, const Operator &op, const QString &right)
 {
+    rights::requireRegistered(right);
     if (op.isAdministrator())
         return true;
     return !conn.GetRecordset(

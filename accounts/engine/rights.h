@@ -16,7 +16,8 @@ class Connection;
 
 namespace tavelro::accounts {
 
-// Whether the operator may use the right in the account. Throws DbError.
+// Whether the operator may use the right in the account. Throws DbError, and UnknownRight for a
+// name the catalog does not hold, whoever the operator.
 bool rightGranted(db::Connection &conn, qint64 userid, const Operator &op, const QString &right);
 
 // The account's rights as stored: every registered name, true only where quan is 1.

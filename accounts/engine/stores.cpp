@@ -64,12 +64,20 @@ namespace {
 
 } // namespace
 
+db::Sql storeListSelect(qint64 userid)
+{
+    return db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where userid=?", { userid });
+}
+
+db::Sql storeListOrder()
+{
+    return db::Sql(" order by did asc");
+}
+
 QList<Store> listStores(db::Connection &conn, qint64 userid)
 {
     QList<Store> stores;
-    db::Recordset rs = conn.GetRecordset(
-        db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where userid=? order by did",
-                { userid }));
+    db::Recordset rs = conn.GetRecordset(storeListSelect(userid) + storeListOrder());
     for (; !rs.atEnd(); rs.next())
         stores.append(storeOf(rs));
     return stores;

@@ -3,6 +3,8 @@
 // the stores list change them. Each function takes a connection and plain values; refusals the
 // operator must read come back as text, database failures are thrown as DbError.
 
+#include "foundation/db/sql.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -37,6 +39,11 @@ struct StoreResult
     QString refusal;
     bool ok() const { return refusal.isEmpty(); }
 };
+
+// The stores list's statement up to its account filter: did, ming, dianhua, dizhi, xuhao.
+db::Sql storeListSelect(qint64 userid);
+// What follows the conditions: the order the stores were added in.
+db::Sql storeListOrder();
 
 // The account's stores, in the order they were added.
 QList<Store> listStores(db::Connection &conn, qint64 userid);

@@ -1,4 +1,5 @@
 #include "mimadlg.h"
+#include "accounts/engine/registration.h"
 
 #include "dialogform.h"
 #include "accounts/engine/operatorpassword.h"
@@ -47,7 +48,7 @@ CMimaDlg::CMimaDlg(Session &session, QWidget *parent)
 
 bool CMimaDlg::OnInitDialog()
 {
-    if (!accounts::checkCommandRight(m_session, QStringLiteral("修改密码"))) {
+    if (!accounts::checkCommandRight(m_session, accounts::RightPassword)) {
         QDialog::reject();
         return false;
     }

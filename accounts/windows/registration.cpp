@@ -1,4 +1,5 @@
 #include "registration.h"
+#include "accounts/engine/registration.h"
 
 #include "dengludlg.h"
 #include "mimadlg.h"
@@ -40,7 +41,7 @@ namespace {
         ui::registerCommand({ .popup = system,
                               .caption = QStringLiteral("更换操作员"),
                               .order = 220,
-                              .right = QStringLiteral("更换操作员"),
+                              .right = RightChangeOperator,
                               .picture = QStringLiteral("login"),
                               .run = runOver<CDengluDlg> });
         ui::registerCommand({ .popup = system,

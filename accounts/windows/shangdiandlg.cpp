@@ -1,7 +1,9 @@
 #include "shangdiandlg.h"
+#include "accounts/engine/registration.h"
 
 #include "dialogform.h"
 #include "rightchecks.h"
+#include "accounts/engine/shopaccount.h"
 
 #include "foundation/ui/guard.h"
 #include "foundation/desktop/messagebox.h"
@@ -86,7 +88,7 @@ bool CShangdianDlg::OnInitDialog()
         showStartupChoice();
         return true;
     }
-    if (!accounts::checkDialogRight(m_session, QStringLiteral("门店信息"), this)) {
+    if (!accounts::checkDialogRight(m_session, accounts::RightStores, this)) {
         done(QDialog::Rejected);
         return false;
     }
@@ -126,10 +128,9 @@ void CShangdianDlg::showStartupChoice()
     });
     // The account's own name is the likely name of its first store.
     ui::guarded(this, [&] {
-        const db::Recordset rs = m_session.accountsConn().GetRecordset(
-            db::Sql("select ming from yonghu where yhid=?", { m_session.userid() }));
-        if (!rs.isEmpty())
-            m_strDianming = rs.text(u"ming");
+        const QString name = accounts::accountName(m_session.accountsConn(), m_session.userid());
+        if (!name.isEmpty())
+            m_strDianming = name;
     });
     UpdateData(false);
     fillFromStore(m_strDianming);

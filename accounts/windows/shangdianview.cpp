@@ -1,4 +1,5 @@
 #include "shangdianview.h"
+#include "accounts/engine/registration.h"
 
 #include "rightchecks.h"
 #include "shangdiandlg.h"
@@ -27,7 +28,7 @@ CShangdianView::CShangdianView(Session &session, QWidget *parent)
 // Any operator may look at the stores; deleting one takes the right.
 bool CShangdianView::checkRecordRight()
 {
-    return accounts::checkDialogRight(session(), Title, this);
+    return accounts::checkDialogRight(session(), accounts::RightStores, this);
 }
 
 QList<ui::ListColumn> CShangdianView::columns() const
@@ -42,13 +43,12 @@ QList<ui::ListColumn> CShangdianView::columns() const
 
 db::Sql CShangdianView::selectPart() const
 {
-    return db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where userid=?",
-                   { session().userid() });
+    return accounts::storeListSelect(session().userid());
 }
 
 db::Sql CShangdianView::orderPart() const
 {
-    return db::Sql(" order by did asc");
+    return accounts::storeListOrder();
 }
 
 void CShangdianView::addRecord()

@@ -2,7 +2,6 @@
 
 #include "accounts/engine/stores.h"
 #include "accounts/windows/shangdiandlg.h"
-#include "foundation/db/sql.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/session/session.h"
@@ -14,9 +13,7 @@ bool settleWorkstationStore(Session &session)
     db::Connection &conn = session.conn();
     const qint64 userid = session.userid();
     if (!storeOfWorkstation(conn, userid, session.workstation())) {
-        const bool anyStore
-            = !conn.GetRecordset(db::Sql("select did from hy_dian where userid=?", { userid }))
-                   .atEnd();
+        const bool anyStore = !listStores(conn, userid).isEmpty();
         CShangdianDlg store(session);
         store.m_strOpener = QStringLiteral("sys");
         store.m_strMode = anyStore ? QStringLiteral("sel") : QStringLiteral("add");

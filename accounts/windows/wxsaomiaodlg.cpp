@@ -1,6 +1,7 @@
 #include "wxsaomiaodlg.h"
 
 #include "dialogform.h"
+#include "accounts/engine/phonereplies.h"
 
 #include "foundation/ui/guard.h"
 #include "foundation/session/session.h"
@@ -49,8 +50,7 @@ bool CWxSaomiaoDlg::OnInitDialog()
     if (!awaitsCard())
         return true;
     if (!ui::guarded(this, [&] {
-            m_session.conn().ExecuteSql(db::Sql("delete from wx_smbianhao where userid=? and lei=?",
-                                                { m_session.userid(), m_strLei }));
+            accounts::clearScannedNumbers(m_session.conn(), m_session.userid(), m_strLei);
         }))
         return false;
     m_stcTishi->setText(kWaiting);
@@ -67,12 +67,7 @@ void CWxSaomiaoDlg::OnTimer()
     m_timer.stop();
     std::optional<QString> number;
     ui::guarded(this, [&] {
-        const db::Recordset rs = m_session.conn().GetRecordset(
-            db::Sql("select bianhao from wx_smbianhao where userid=? and lei=? "
-                    "order by bhid desc limit 1",
-                    { m_session.userid(), m_strLei }));
-        if (!rs.isEmpty())
-            number = rs.text(u"bianhao");
+        number = accounts::latestScannedNumber(m_session.conn(), m_session.userid(), m_strLei);
     });
     if (!number) {
         if (!m_ended)

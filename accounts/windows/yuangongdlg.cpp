@@ -1,6 +1,7 @@
 #include "yuangongdlg.h"
 
 #include "accounts/engine/employees.h"
+#include "accounts/engine/stores.h"
 #include "erweimadlg.h"
 #include "dialogform.h"
 #include "accounts/engine/operatorpassword.h"
@@ -89,11 +90,9 @@ bool CYuangongDlg::OnInitDialog()
     bool found = true;
     if (!ui::guarded(this,
                      [&] {
-                         const db::Recordset rs = m_session.conn().GetRecordset(
-                             db::Sql("select ming from hy_dian where userid=? order by did",
-                                     { m_session.userid() }));
-                         for (db::Recordset row = rs; !row.atEnd(); row.next())
-                             m_cboDian->addItem(row.text(u"ming"));
+                         for (const accounts::Store &store :
+                              accounts::listStores(m_session.conn(), m_session.userid()))
+                             m_cboDian->addItem(store.fields.ming);
                          if (m_strMode == QStringLiteral("edit")) {
                              found = loadEmployee();
                          } else {

@@ -5,6 +5,7 @@
 // While editing, the button beside the phone binds the phone through WeChat or unbinds it.
 
 #include "foundation/ui/dialog.h"
+#include "accounts/engine/registration.h"
 
 class QComboBox;
 class QLabel;
@@ -26,7 +27,7 @@ class CYuangongDlg : public tavelro::ui::Dialog
 public:
     static inline const QString ListTitle = QStringLiteral("员工信息");
     // The right an ordinary operator needs to change employees.
-    static inline const QString EmployeesRight = QStringLiteral("员工用户信息");
+    static inline const QString &EmployeesRight = tavelro::accounts::RightEmployees;
 
     explicit CYuangongDlg(tavelro::Session &session, QWidget *parent = nullptr);
 

@@ -43,14 +43,12 @@ QList<ui::ListColumn> CYuangongView::columns() const
 
 db::Sql CYuangongView::selectPart() const
 {
-    return db::Sql("select a.ygid,a.bianhao,a.ming,a.tel,a.dizhi,b.ming as dian,a.jibie,"
-                   "a.bangding from hy_yuangong a,hy_dian b where a.did=b.did and a.userid=?",
-                   { session().userid() });
+    return accounts::employeeListSelect(session().userid());
 }
 
 db::Sql CYuangongView::orderPart() const
 {
-    return db::Sql(" order by a.ygid asc");
+    return accounts::employeeListOrder();
 }
 
 void CYuangongView::addRecord()

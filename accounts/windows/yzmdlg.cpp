@@ -1,6 +1,8 @@
 #include "yzmdlg.h"
 
 #include "dialogform.h"
+#include "accounts/engine/phonereplies.h"
+#include "sms/engine/messagestock.h"
 
 #include "foundation/ui/guard.h"
 #include "foundation/platform/clock.h"
@@ -116,18 +118,9 @@ bool CYzmDlg::stockAllows(StockUse use)
 {
     bool holds = false;
     if (!ui::guarded(this, [&] {
-            if (use == StockUse::Take) {
-                // One statement decides and takes, so two workstations cannot both spend the last
-                // message and the stock never goes below zero.
-                holds = m_session.smsConn().ExecuteSql(
-                            db::Sql("update cangku set shu=shu-1 where yhid=? and shu>=1",
-                                    { m_session.userid() }))
-                    == 1;
-            } else {
-                const db::Recordset rs = m_session.smsConn().GetRecordset(
-                    db::Sql("select shu from cangku where yhid=?", { m_session.userid() }));
-                holds = !rs.isEmpty() && rs.integer(u"shu") > 0;
-            }
+            holds = use == StockUse::Take
+                ? sms::takeOneMessage(m_session.smsConn(), m_session.userid())
+                : sms::messageLeft(m_session.smsConn(), m_session.userid());
         }))
         return false;
     if (holds)
@@ -243,11 +236,9 @@ void CYzmDlg::OnOK()
     }
     bool matches = false;
     if (!ui::guarded(this, [&] {
-            const db::Recordset rs = m_session.conn().GetRecordset(
-                db::Sql("select yzm from wx_yzm where userid=? and dianhua=? "
-                        "order by yzid desc limit 1",
-                        { m_session.userid(), m_strDianhua }));
-            matches = !rs.isEmpty() && rs.text(u"yzm") == m_strInput;
+            matches = accounts::latestVerificationCode(m_session.conn(), m_session.userid(),
+                                                       m_strDianhua)
+                == m_strInput;
         }))
         return;
     if (matches) {

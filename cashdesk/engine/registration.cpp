@@ -1,5 +1,7 @@
 #include "registration.h"
 
+#include "listsearch.h"
+
 #include "foundation/db/rightscatalog.h"
 
 using namespace Qt::StringLiterals;
@@ -8,9 +10,10 @@ namespace tavelro::cashdesk {
 
 void registerEngine()
 {
-    rights::registerRight({ u"会员消费"_s, u"会员管理"_s, 30, true });
-    rights::registerRight({ u"积分兑换"_s, u"会员管理"_s, 60, true });
-    rights::registerRight({ u"计时消费"_s, u"会员管理"_s, 70, true });
+    registerListSearch();
+    rights::registerRight({ RightConsumption, u"会员管理"_s, 30, true });
+    rights::registerRight({ RightRedemption, u"会员管理"_s, 60, true });
+    rights::registerRight({ RightTimedConsumption, u"会员管理"_s, 70, true });
 }
 
 } // namespace tavelro::cashdesk

@@ -1,4 +1,5 @@
 #include "hychongzhidlg.h"
+#include "members/engine/registration.h"
 
 #include "accounts/engine/options.h"
 #include "accounts/engine/stores.h"
@@ -190,7 +191,7 @@ bool CHychongzhiDlg::eventFilter(QObject *watched, QEvent *event)
 
 bool CHychongzhiDlg::OnInitDialog()
 {
-    if (!accounts::checkDialogRight(m_session, u"会员充值"_s, this)) {
+    if (!accounts::checkDialogRight(m_session, members::RightRecharge, this)) {
         done(QDialog::Rejected);
         return false;
     }

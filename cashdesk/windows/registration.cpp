@@ -1,4 +1,5 @@
 #include "registration.h"
+#include "cashdesk/engine/registration.h"
 
 #include "hychongzhidlg.h"
 #include "xiaopiaodlg.h"
@@ -62,7 +63,7 @@ void registerWindows()
     ui::registerCommand({ .popup = u"会员管理"_s,
                           .caption = u"计时消费"_s,
                           .order = 50,
-                          .right = u"计时消费"_s,
+                          .right = RightTimedConsumption,
                           .picture = u"timer"_s });
     ui::registerCommand(
         { .popup = u"会员管理"_s, .caption = u"积分兑换"_s, .order = 60, .picture = u"gift"_s });

@@ -1,4 +1,5 @@
 #include "xiaopiaodlg.h"
+#include "members/engine/registration.h"
 
 #include "cashdesk/engine/receiptsettings.h"
 
@@ -81,7 +82,7 @@ CXiaopiaoDlg::CXiaopiaoDlg(Session &session, QWidget *parent)
 
 bool CXiaopiaoDlg::OnInitDialog()
 {
-    if (!accounts::checkDialogRight(m_session, u"小票配置"_s, this)) {
+    if (!accounts::checkDialogRight(m_session, members::RightReceiptSettings, this)) {
         done(QDialog::Rejected);
         return false;
     }

@@ -52,4 +52,10 @@ bool isRegistered(const QString &name)
     return names().contains(name);
 }
 
+void requireRegistered(const QString &name)
+{
+    if (!isRegistered(name))
+        throw UnknownRight(name);
+}
+
 } // namespace tavelro::rights

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <stdexcept>
 
 namespace tavelro::rights {
 
@@ -24,5 +25,19 @@ void registerRight(NamedRight right);
 QList<NamedRight> all();
 QStringList names();
 bool isRegistered(const QString &name);
+
+// A check or command that names a right nobody registered: a misspelt name would otherwise refuse
+// every ordinary operator without a word, so it stops the action as a fault of the program.
+class UnknownRight : public std::logic_error
+{
+public:
+    explicit UnknownRight(const QString &name)
+        : std::logic_error("unregistered right: " + name.toStdString())
+    {
+    }
+};
+
+// Throws UnknownRight unless the name is registered.
+void requireRegistered(const QString &name);
 
 } // namespace tavelro::rights

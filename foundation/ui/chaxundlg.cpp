@@ -2,6 +2,7 @@
 
 #include "foundation/ui/guard.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/searchcatalog.h"
 #include "foundation/platform/clock.h"
 #include "foundation/ui/datepicker.h"
 #include "foundation/desktop/messagebox.h"
@@ -71,7 +72,8 @@ CChaxunDlg::CChaxunDlg(Session &session, QWidget *parent)
 
 bool CChaxunDlg::isTimed() const
 {
-    return m_strTitle == u"计时消费查询";
+    const auto kind = search::findKind(m_strTitle);
+    return kind && kind->timeRange;
 }
 
 bool CChaxunDlg::OnInitDialog()
@@ -93,11 +95,11 @@ bool CChaxunDlg::OnInitDialog()
     return true;
 }
 
-void CChaxunDlg::showField(Field field)
+void CChaxunDlg::showField(search::Field field)
 {
-    m_edtValue->setVisible(field == Field::Value);
-    m_cboCategory->setVisible(field == Field::List);
-    m_stcValue->setVisible(field != Field::None);
+    m_edtValue->setVisible(field == search::Field::Value);
+    m_cboCategory->setVisible(field == search::Field::List);
+    m_stcValue->setVisible(field != search::Field::None);
 }
 
 void CChaxunDlg::fillList(const Sql &sql)
@@ -110,50 +112,18 @@ void CChaxunDlg::fillList(const Sql &sql)
 
 void CChaxunDlg::FillConditions()
 {
-    const QString condition = m_cboCondition->currentText();
-    const qint64 userid = m_session.userid();
     m_cboCategory->clear();
-    // The lists of names open with no entry chosen, except those of the goods and staff, whose
-    // first name stands chosen.
-    bool chooseFirst = false;
-    Field field = Field::Value;
-
-    if (m_strTitle == u"商品查询" || m_strTitle == u"库存查询") {
-        if (condition == u"按照商品类别查找") {
-            field = Field::List;
-            chooseFirst = true;
-            fillList(Sql("select lei from hy_splei where userid=? order by leiid", { userid }));
-        }
-    } else if (m_strTitle == u"员工查询") {
-        if (condition == u"按照级别查找") {
-            field = Field::List;
-            chooseFirst = true;
-            m_cboCategory->addItems({ QStringLiteral("系统管理员"), QStringLiteral("一般用户") });
-        } else if (condition == u"按照所属门店查找") {
-            field = Field::List;
-            chooseFirst = true;
-            fillList(Sql("select ming from hy_dian where userid=? order by did", { userid }));
-        }
-    } else if (m_strTitle == u"会员信息查询") {
-        if (condition == u"按照会员卡类别查找") {
-            field = Field::List;
-            fillList(Sql("select ming from hy_hylei where userid=? order by lid asc", { userid }));
-        } else if (condition == u"显示到期会员卡" || condition == u"显示作废会员卡") {
-            field = Field::None;
-        }
-    } else if (isTimed()) {
-        m_chkByTime->show();
-        if (condition == u"按照经手人查找") {
-            field = Field::List;
-            fillList(
-                Sql("select ming from hy_yuangong where userid=? order by ygid asc", { userid }));
-        } else if (condition == u"按照计时方式查找") {
-            field = Field::List;
-            m_cboCategory->addItems({ QStringLiteral("小时"), QStringLiteral("天") });
-        } else if (condition == u"显示正在计时消费" || condition == u"显示已结算消费") {
-            field = Field::None;
-        }
+    m_chkByTime->setVisible(isTimed());
+    const auto condition = search::findCondition(m_strTitle, m_cboCondition->currentText());
+    // The prompt, and a condition nobody registered, take a text.
+    const search::Field field = condition ? condition->field : search::Field::Value;
+    if (field == search::Field::List) {
+        m_cboCategory->addItems(condition->names);
+        if (condition->namesQuery)
+            fillList(condition->namesQuery(m_session.userid()));
     }
+    // Most lists of names open with no entry chosen; some have their first name chosen.
+    const bool chooseFirst = condition && condition->chooseFirst;
     m_cboCategory->setCurrentIndex(chooseFirst && m_cboCategory->count() > 0 ? 0 : -1);
     showField(field);
 }
@@ -171,7 +141,7 @@ void CChaxunDlg::OnOK()
     m_strCondition = m_cboCondition->currentText();
     m_strCategory = m_cboCategory->currentText();
     m_strValue = m_edtValue->text();
-    // The range belongs to the timed consumption only; elsewhere its box stays hidden and off.
+    // The range belongs to the kinds that offer one; elsewhere its box stays hidden and off.
     m_bByTime = isTimed() && m_chkByTime->isChecked();
     m_dtFrom = QDateTime(m_dtpFrom->date(), m_dtFrom.time());
     m_dtTo = QDateTime(m_dtpTo->date(), m_dtTo.time());

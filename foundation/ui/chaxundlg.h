@@ -2,10 +2,12 @@
 // The search dialog of the list windows. The opener sets the kind (m_strTitle, also the caption)
 // and the condition names (m_arrConditions, the prompt "选择类别查找" first, m_nConditions of
 // them), runs it, and after OK puts m_strWhere into its query in place of its previous search:
-// a fragment beginning with " and " over the aliases listed in chaxunwhere.h, or for 号码查询 the
+// a fragment beginning with " and " over the aliases of the list's query, or for 号码查询 the
 // address book's whole query. Cancel leaves everything as it was.
 
 #include "chaxunwhere.h"
+
+#include "foundation/db/searchcatalog.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/session/session.h"
@@ -61,8 +63,7 @@ public:
     QPushButton *m_btnCancel = nullptr;
 
 private:
-    enum class Field { Value, List, None };
-    void showField(Field field);
+    void showField(tavelro::search::Field field);
     // Fills the list with the first column of the account's rows.
     void fillList(const tavelro::db::Sql &sql);
     bool isTimed() const;

@@ -1,13 +1,8 @@
 #pragma once
-// The search conditions of the list windows. The operator picks a condition by its name and types
-// or chooses a value; the result is a statement fragment that starts with " and " and refers to
-// the list's tables by the aliases its query gives them:
-//   会员信息查询        a = hy_hy, b = hy_hylei
-//   计时消费查询        a = hy_jishi, b = hy_hy, c = hy_shangpin, d = hy_yuangong
-//   商品查询, 库存查询  a = hy_shangpin, b = hy_splei
-//   员工查询            a = hy_yuangong, b = hy_dian
-// 号码查询 gives the address book's whole query instead. Values are always bound, so a quote or a
-// percent sign in a search text is searched for, never read as part of the statement.
+// The search conditions of the list windows, as the search dialog offers them. The kinds and their
+// conditions are registered by the subsystems that own the lists (foundation/db/searchcatalog.h);
+// the fragment a condition gives starts with " and " and refers to the list's tables by the
+// aliases its query gives them, or for 号码查询 is the address book's whole query.
 
 #include "foundation/db/sql.h"
 
@@ -25,10 +20,10 @@ struct ChaxunInput
     QString value; // the text typed
     QString category; // the name chosen from a list
     bool byTime = false;
-    QDate from; // the time range of 计时消费查询, when byTime
+    QDate from; // the time range of a kind that offers one, when byTime
     QDate to;
-    qint64 userid = 0; // the account, for 号码查询
-    QDate today; // for 显示到期会员卡
+    qint64 userid = 0; // the account
+    QDate today; // for conditions that compare with the day
 };
 
 // The prompt that stands first in every condition list.

@@ -150,7 +150,7 @@ qint64 Decimal::toWholeUnits() const
 Decimal Decimal::mulDiv(Decimal a, Decimal b, Decimal c, int places)
 {
     if (c.m_raw == 0)
-        return Decimal();
+        throw DecimalDivisionByZero();
     places = qBound(0, places, Places);
     const qint64 step = pow10(Places - places);
     // a.raw × b.raw ÷ c.raw is the result in millionths; the product stays below 2^126 and the

@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringView>
+#include <stdexcept>
 #include <compare>
 #include <limits>
 #include <optional>
@@ -22,6 +23,14 @@ class DecimalOverflow
 {
 public:
     QString description() const;
+};
+
+// A divisor of zero where the caller must have ruled it out: no amount stands for it, and a zero
+// in its place would post a wrong figure without anyone seeing it.
+class DecimalDivisionByZero : public std::domain_error
+{
+public:
+    DecimalDivisionByZero() : std::domain_error("decimal division by zero") { }
 };
 
 class Decimal
@@ -60,7 +69,7 @@ public:
     qint64 toWholeUnits() const;
     // a × b ÷ c, rounded once to `places` decimals (0 to 6), half away from zero, from the exact
     // product: a * b / c rounds twice, and the first rounding can move a half ("%0.0f" of a
-    // percentage of a price). Division by zero gives zero, as with operator/; a result beyond the
+    // percentage of a price). A divisor of zero throws DecimalDivisionByZero; a result beyond the
     // range throws DecimalOverflow.
     static Decimal mulDiv(Decimal a, Decimal b, Decimal c, int places);
 

@@ -63,8 +63,10 @@ void leaveCell(LineCells &cells, OrderCell left)
     const Decimal one = Decimal::fromInt(1);
     const Decimal shu = cellFigure(cells.shu);
     // Rounded once from the exact product or quotient, so a half is never moved twice.
+    // A quantity of zero leaves no price to derive: it stays 0, as the order has always shown.
     if (left == OrderCell::Jine)
-        cells.jia = Decimal::mulDiv(cellFigure(cells.jine), one, shu, 0).toFixed(0);
+        cells.jia = shu.isZero() ? u"0"_s
+                                 : Decimal::mulDiv(cellFigure(cells.jine), one, shu, 0).toFixed(0);
     else
         cells.jine = Decimal::mulDiv(cellFigure(cells.jia), shu, one, 0).toFixed(0);
 }

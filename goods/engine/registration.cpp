@@ -1,5 +1,7 @@
 #include "registration.h"
 
+#include "listsearch.h"
+
 #include "foundation/db/rightscatalog.h"
 
 using namespace Qt::StringLiterals;
@@ -8,9 +10,10 @@ namespace tavelro::goods {
 
 void registerEngine()
 {
-    rights::registerRight({ u"商品服务信息"_s, u"基础信息"_s, 80, true });
-    rights::registerRight({ u"商品进退货"_s, u"基础信息"_s, 110, true });
-    rights::registerRight({ u"库存状况"_s, u"数据报表"_s, 200, true });
+    registerListSearch();
+    rights::registerRight({ RightGoods, u"基础信息"_s, 80, true });
+    rights::registerRight({ RightOrders, u"基础信息"_s, 110, true });
+    rights::registerRight({ RightStock, u"数据报表"_s, 200, true });
 }
 
 } // namespace tavelro::goods

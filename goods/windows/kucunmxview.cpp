@@ -1,4 +1,5 @@
 #include "kucunmxview.h"
+#include "goods/engine/registration.h"
 #include "documentopeners.h"
 
 #include "accounts/engine/stores.h"
@@ -165,7 +166,7 @@ namespace tavelro::goods {
 
 void openKucunMxView(ui::Workspace &workspace, qint64 spid, qint64 did, QWidget *parent)
 {
-    if (!accounts::checkCommandRight(workspace.session(), u"库存状况"_s, parent))
+    if (!accounts::checkCommandRight(workspace.session(), RightStock, parent))
         return;
     auto *view = new CKucunMxView(workspace.session(), spid, did);
     workspace.openView(view);

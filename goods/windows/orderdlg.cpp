@@ -1,4 +1,5 @@
 #include "orderdlg.h"
+#include "goods/engine/registration.h"
 
 #include "accounts/engine/stores.h"
 #include "accounts/windows/rightchecks.h"
@@ -286,7 +287,7 @@ void COrderDlg::buildControls()
 
 bool COrderDlg::OnInitDialog()
 {
-    if (!accounts::checkDialogRight(m_session, u"商品进退货"_s, this)) {
+    if (!accounts::checkDialogRight(m_session, goods::RightOrders, this)) {
         done(QDialog::Rejected);
         return false;
     }

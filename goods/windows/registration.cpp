@@ -1,4 +1,5 @@
 #include "registration.h"
+#include "goods/engine/registration.h"
 
 #include "documentopeners.h"
 #include "kucunview.h"
@@ -60,7 +61,7 @@ void registerWindows()
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"库存状况"_s,
                           .order = 210,
-                          .right = u"库存状况"_s,
+                          .right = RightStock,
                           .picture = u"stock"_s,
                           .run =
                               [](ui::Workspace &w) {

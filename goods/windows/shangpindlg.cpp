@@ -1,4 +1,5 @@
 #include "shangpindlg.h"
+#include "goods/engine/registration.h"
 #include "spleidlg.h"
 
 #include "accounts/engine/stores.h"
@@ -30,7 +31,7 @@ using goods::GoodsResult;
 
 namespace {
 
-const QString Right = QStringLiteral("商品服务信息");
+const QString &Right = tavelro::goods::RightGoods;
 
 // The key an entry of a combo carries; 0 without a selection.
 qint64 currentKey(const QComboBox *combo)

@@ -1,4 +1,5 @@
 #include "shangpinview.h"
+#include "goods/engine/registration.h"
 #include "shangpindlg.h"
 #include "spleidlg.h"
 
@@ -20,7 +21,7 @@ using ui::Grid;
 namespace {
 
 const QString Title = QStringLiteral("商品服务信息");
-const QString Right = QStringLiteral("商品服务信息");
+const QString &Right = tavelro::goods::RightGoods;
 
 } // namespace
 

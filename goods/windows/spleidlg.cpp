@@ -1,4 +1,5 @@
 #include "spleidlg.h"
+#include "goods/engine/registration.h"
 
 #include "goods/engine/goodscategories.h"
 #include "goods/engine/topics.h"
@@ -24,7 +25,7 @@ using ui::Grid;
 namespace {
 
 const QString Title = QStringLiteral("商品服务类别");
-const QString Right = QStringLiteral("商品服务信息");
+const QString &Right = tavelro::goods::RightGoods;
 constexpr int LeiidColumn = 1;
 constexpr int LeiColumn = 2;
 

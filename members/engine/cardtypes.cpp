@@ -156,6 +156,17 @@ namespace {
 
 } // namespace
 
+db::Sql cardTypeListSelect(qint64 userid)
+{
+    return db::Sql("select lid,ming,jifen,zhekou,jici,chongzhi,daoqi from hy_hylei where userid=?",
+                   { userid });
+}
+
+db::Sql cardTypeListOrder()
+{
+    return db::Sql(" order by lid");
+}
+
 std::optional<CardType> loadCardType(db::Connection &conn, qint64 userid, qint64 lid)
 {
     db::Recordset rs = conn.GetRecordset(

@@ -9,6 +9,7 @@
 // Money, uses and points are exact: the "%0.0f" texts of the shops' formulas are rounded from the
 // exact product or quotient, half away from zero.
 
+#include "foundation/db/sql.h"
 #include "foundation/util/decimal.h"
 
 #include <QDate>
@@ -58,6 +59,12 @@ struct CardType
         return counted.empty() ? nullptr : &counted.front();
     }
 };
+
+// The card types list's statement up to its account filter: lid, ming and the switches jifen,
+// zhekou, jici, chongzhi, daoqi of hy_hylei.
+db::Sql cardTypeListSelect(qint64 userid);
+// What follows the conditions: the order the types were added in.
+db::Sql cardTypeListOrder();
 
 // The account's type with its rule rows; nothing for a type of another account or none.
 // Throws DbError.

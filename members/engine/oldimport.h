@@ -16,6 +16,7 @@
 // server gave them in.
 
 #include "foundation/db/sql.h"
+#include "members/engine/registration.h"
 
 #include <QString>
 
@@ -31,7 +32,7 @@ class CAdoConnJiubanSql;
 namespace tavelro::members {
 
 inline const QString kOldDataMissing = QStringLiteral("无法获得青禾坊会员2.0数据");
-inline const QString kOldImportRight = QStringLiteral("会员信息");
+inline const QString &kOldImportRight = RightMembers;
 inline const QString kOldImportRefused = QStringLiteral("对不起,您没有此权限!");
 
 // The file the older edition leaves in its data folder; without it there is nothing to import.

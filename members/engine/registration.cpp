@@ -1,5 +1,7 @@
 #include "registration.h"
 
+#include "listsearch.h"
+
 #include "foundation/db/rightscatalog.h"
 
 using namespace Qt::StringLiterals;
@@ -8,11 +10,12 @@ namespace tavelro::members {
 
 void registerEngine()
 {
-    rights::registerRight({ u"会员类别"_s, u"会员管理"_s, 10, false });
-    rights::registerRight({ u"会员信息"_s, u"会员管理"_s, 20, true });
-    rights::registerRight({ u"会员充值"_s, u"会员管理"_s, 40, true });
-    rights::registerRight({ u"会员续卡"_s, u"会员管理"_s, 50, true });
-    rights::registerRight({ u"小票配置"_s, u"其他"_s, 240, false });
+    registerListSearch();
+    rights::registerRight({ RightCardTypes, u"会员管理"_s, 10, false });
+    rights::registerRight({ RightMembers, u"会员管理"_s, 20, true });
+    rights::registerRight({ RightRecharge, u"会员管理"_s, 40, true });
+    rights::registerRight({ RightRenewal, u"会员管理"_s, 50, true });
+    rights::registerRight({ RightReceiptSettings, u"其他"_s, 240, false });
 }
 
 } // namespace tavelro::members

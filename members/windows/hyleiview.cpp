@@ -1,4 +1,5 @@
 #include "hyleiview.h"
+#include "members/engine/registration.h"
 #include "hyleidlg.h"
 
 #include "accounts/windows/rightchecks.h"
@@ -15,7 +16,7 @@ using ui::Grid;
 namespace {
 
 const QString Title = QStringLiteral("会员卡类型");
-const QString Right = QStringLiteral("会员类别");
+const QString &Right = tavelro::members::RightCardTypes;
 
 // The switch columns, in the grid's order after the name.
 const std::array<const char *, 5> SwitchColumns
@@ -64,13 +65,12 @@ QList<ui::ListColumn> CHyleiView::columns() const
 
 db::Sql CHyleiView::selectPart() const
 {
-    return db::Sql("select lid,ming,jifen,zhekou,jici,chongzhi,daoqi from hy_hylei where userid=?",
-                   { session().userid() });
+    return members::cardTypeListSelect(session().userid());
 }
 
 db::Sql CHyleiView::orderPart() const
 {
-    return db::Sql(" order by lid");
+    return members::cardTypeListOrder();
 }
 
 void CHyleiView::decorateRow(int row, const db::Recordset &rs)

@@ -13,6 +13,7 @@
 // and Up move to the next and previous field (in the lists too), Escape does not close it.
 
 #include "members/engine/membercards.h"
+#include "members/engine/registration.h"
 
 #include "foundation/ui/formdialog.h"
 
@@ -34,7 +35,7 @@ class CHyxinxiDlg : public tavelro::ui::FormDialog
 {
     Q_OBJECT
 public:
-    static inline const QString MembersRight = QStringLiteral("会员信息");
+    static inline const QString &MembersRight = tavelro::members::RightMembers;
 
     explicit CHyxinxiDlg(tavelro::Session &session, QWidget *parent = nullptr);
     ~CHyxinxiDlg() override;

@@ -1,10 +1,12 @@
 #include "hyxinxiview.h"
+#include "members/engine/registration.h"
 #include "exceldaorudlg.h"
 #include "hytixingdlg.h"
 #include "hyxinxidlg.h"
 
 #include "accounts/windows/rightchecks.h"
 #include "members/engine/excelimport.h"
+#include "members/engine/membercards.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/topics.h"
 
@@ -25,7 +27,7 @@ using ui::Grid;
 namespace {
 
 const QString Title = QStringLiteral("会员信息");
-const QString Right = QStringLiteral("会员信息");
+const QString &Right = tavelro::members::RightMembers;
 
 // A switch as "是" or "否"; empty where the card type is gone.
 Grid::CellSource yesNo(const QString &column)
@@ -108,10 +110,8 @@ QList<ui::TreeCategory> CHyxinxiView::treeCategories() const
 {
     // A category replaces a search, and the reverse; a reminder stays.
     QList<ui::TreeCategory> categories;
-    for (db::Recordset rs = m_conn.GetRecordset(db::Sql(
-             "select ming from hy_hylei where userid=? order by lid", { session().userid() }));
-         !rs.atEnd(); rs.next())
-        categories.append({ rs.text(u"ming"), members::memberCategoryCondition(rs.text(u"ming")) });
+    for (const QString &name : members::cardTypeNames(m_conn, session().userid()))
+        categories.append({ name, members::memberCategoryCondition(name) });
     return categories;
 }
 

@@ -1,4 +1,5 @@
 #include "hyxukadlg.h"
+#include "members/engine/registration.h"
 #include "receiptprinter.h"
 
 #include "accounts/engine/options.h"
@@ -155,7 +156,7 @@ void CHyxukaDlg::buildControls()
 
 bool CHyxukaDlg::OnInitDialog()
 {
-    if (!accounts::checkDialogRight(m_session, u"会员续卡"_s, this)) {
+    if (!accounts::checkDialogRight(m_session, members::RightRenewal, this)) {
         done(QDialog::Rejected);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "registration.h"
+#include "members/engine/registration.h"
 
 #include "hyleiview.h"
 #include "hyxinxiview.h"
@@ -46,7 +47,7 @@ void registerWindows()
     ui::registerCommand({ .popup = u"系统管理"_s,
                           .caption = u"导入2.0会员"_s,
                           .order = 280,
-                          .right = u"会员信息"_s,
+                          .right = RightMembers,
                           .picture = u"import"_s,
                           .run =
                               [](ui::Workspace &w) {

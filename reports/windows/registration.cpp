@@ -1,4 +1,5 @@
 #include "registration.h"
+#include "reports/engine/registration.h"
 
 #include "foundation/ui/commands.h"
 
@@ -12,24 +13,24 @@ void registerWindows()
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"会员操作流水"_s,
                           .order = 170,
-                          .right = u"会员操作流水"_s,
+                          .right = RightJournal,
                           .picture = u"journal"_s,
                           .toolLabel = u"操作流水"_s,
                           .toolOrder = 60 });
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"会员财务状况"_s,
                           .order = 180,
-                          .right = u"会员财务状况"_s,
+                          .right = RightFinances,
                           .picture = u"finance"_s });
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"会员消费状况"_s,
                           .order = 190,
-                          .right = u"会员消费状况"_s,
+                          .right = RightConsumption,
                           .picture = u"consumereport"_s });
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"会员积分状况"_s,
                           .order = 200,
-                          .right = u"会员积分状况"_s,
+                          .right = RightPoints,
                           .picture = u"points"_s });
     ui::registerHomePicture({ .tab = u"查询统计"_s,
                               .label = u"消费积分"_s,

@@ -136,8 +136,9 @@ private slots:
         CXiaopiaoDlg dlg(f.session());
         QVERIFY(dlg.initialise());
         for (CFontCombo *faces : { dlg.m_cboZiti1, dlg.m_cboZiti2 }) {
-            for (const QString &installed : { u"WenQuanYi Micro Hei"_s, u"DejaVu Sans"_s,
-                                              u"DejaVu Sans Mono"_s, u"Nimbus Roman"_s })
+            // The families the program's packages bring on any machine.
+            for (const QString &installed :
+                 { u"WenQuanYi Micro Hei"_s, u"DejaVu Sans"_s, u"DejaVu Sans Mono"_s })
                 QVERIFY2(faces->findText(installed) >= 0, qPrintable(installed));
         }
         QCOMPARE(dlg.m_cboZiti1->currentText(), title);

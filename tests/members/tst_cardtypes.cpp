@@ -135,6 +135,36 @@ private slots:
         QVERIFY(loadCardType(c, other, theirs));
     }
 
+    // The card types list's statement: the account's types in the order they were added, each
+    // switch as stored.
+    void listStatement()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const qint64 me = service.userid;
+        const qint64 other
+            = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
+        addType(c, other, "别家卡", 1, 1, 1, 1, 1);
+        const qint64 gold = addType(c, me, "金卡", 1, 0, 1, 0, 1);
+        const qint64 silver = addType(c, me, "银卡", 0, 1, 0, 1, 0);
+
+        QList<std::pair<qint64, QString>> rows;
+        QStringList switches;
+        for (Recordset rs = c.GetRecordset(cardTypeListSelect(me) + cardTypeListOrder());
+             !rs.atEnd(); rs.next()) {
+            rows.append({ rs.integer(u"lid"), rs.text(u"ming") });
+            QString on;
+            for (const char16_t *column : { u"zhekou", u"jifen", u"jici", u"chongzhi", u"daoqi" })
+                on += rs.flag(column) ? u'1' : u'0';
+            switches << on;
+        }
+        // The sign-up's 云签本 comes first.
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.mid(1), (QList<std::pair<qint64, QString>> { { gold, QStringLiteral("金卡") },
+                                                                    { silver, QStringLiteral("银卡") } }));
+        QCOMPARE(switches.mid(1), (QStringList { QStringLiteral("10101"), QStringLiteral("01010") }));
+    }
+
     void discount_data()
     {
         QTest::addColumn<bool>("on");

@@ -7,8 +7,8 @@
 #include "shell/registration.h"
 #include "shell/chushihuadlg.h"
 #include "shell/mainframe.h"
-#include "shell/provisioning.h"
-#include "shell/systemreset.h"
+#include "accounts/engine/provisioning.h"
+#include "accounts/engine/accountreset.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -29,7 +29,7 @@ qint64 rowsOf(db::Connection &conn, const QString &table, qint64 userid)
 // One row in each table either reset touches, besides the defaults the account already has.
 void addRowsToReset(db::Connection &conn, qint64 userid)
 {
-    for (const QString &table : shell::initialisedTables()) {
+    for (const QString &table : accounts::initialisedTables()) {
         if (table == u"hy_bianhao")
             conn.Insert(table, { { "userid", userid }, { "lei", QStringLiteral("消费") } });
         else if (table == u"hy_tishi")
@@ -101,7 +101,7 @@ private slots:
         QFETCH(QString, caption);
         test::OperatorFixture f;
         addRowsToReset(f.conn, f.service.userid);
-        const auto before = snapshot(f.conn, f.service.userid, shell::initialisedTables());
+        const auto before = snapshot(f.conn, f.service.userid, accounts::initialisedTables());
         std::unique_ptr<CMainFrame> frame(createMainFrame());
 
         QVERIFY(frame->runCommand(caption));
@@ -110,17 +110,17 @@ private slots:
         QCOMPARE(f.seams.messages.first().caption, QStringLiteral("提示信息"));
         QVERIFY(f.seams.dialogsRun.isEmpty());
         QVERIFY(f.seams.exits.isEmpty());
-        QCOMPARE(snapshot(f.conn, f.service.userid, shell::initialisedTables()), before);
+        QCOMPARE(snapshot(f.conn, f.service.userid, accounts::initialisedTables()), before);
     }
 
     void initialisationDeletesTheAccountsRowsAndRestarts()
     {
         TwoAccounts f;
         const qint64 other = f.other;
-        const QStringList everything = shell::initialisedTables() + keptTables;
+        const QStringList everything = accounts::initialisedTables() + keptTables;
         const auto otherBefore = snapshot(f.conn, other, everything);
         const auto keptBefore = snapshot(f.conn, f.service.userid, keptTables);
-        for (const QString &table : shell::initialisedTables())
+        for (const QString &table : accounts::initialisedTables())
             QVERIFY2(rowsOf(f.conn, table, f.service.userid) > 0, qPrintable(table));
         std::unique_ptr<CMainFrame> frame(createMainFrame());
 
@@ -132,7 +132,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::ProcessExit, frame->runCommand(u"系统初始化"));
 
         QCOMPARE(title, QStringLiteral("系统初始化"));
-        for (const QString &table : shell::initialisedTables())
+        for (const QString &table : accounts::initialisedTables())
             QVERIFY2(rowsOf(f.conn, table, f.service.userid) == 0, qPrintable(table));
         QCOMPARE(snapshot(f.conn, f.service.userid, keptTables), keptBefore);
         QCOMPARE(snapshot(f.conn, other, everything), otherBefore);
@@ -146,7 +146,7 @@ private slots:
 
         // The next start brings the defaults back; the goods of counted card types stay gone.
         db::CAdoConnYonghu accounts;
-        shell::provisionAccount(f.conn, accounts, f.service.userid);
+        accounts::provisionAccount(f.conn, accounts, f.service.userid);
         for (const char *table : { "hy_jldanwei", "hy_quan", "hy_shezhi", "hy_xiaopiao" })
             QVERIFY2(rowsOf(f.conn, QString::fromLatin1(table), f.service.userid) > 0, table);
         QCOMPARE(rowsOf(f.conn, QStringLiteral("hy_hyjici"), f.service.userid), 0);
@@ -157,12 +157,12 @@ private slots:
         test::OperatorFixture f;
         f.logIn(test::OperatorFixture::Administrator);
         addRowsToReset(f.conn, f.service.userid);
-        const auto before = snapshot(f.conn, f.service.userid, shell::initialisedTables());
+        const auto before = snapshot(f.conn, f.service.userid, accounts::initialisedTables());
         std::unique_ptr<CMainFrame> frame(createMainFrame());
 
         QVERIFY(frame->runCommand(u"系统初始化")); // the seam rejects the dialog
         QCOMPARE(f.seams.dialogsRun.size(), 1);
-        QCOMPARE(snapshot(f.conn, f.service.userid, shell::initialisedTables()), before);
+        QCOMPARE(snapshot(f.conn, f.service.userid, accounts::initialisedTables()), before);
         QVERIFY(f.seams.exits.isEmpty());
         QVERIFY(f.seams.opened.isEmpty());
     }
@@ -173,8 +173,8 @@ private slots:
         f.logIn(test::OperatorFixture::Administrator);
         addRowsToReset(f.conn, f.service.userid);
         // The seventh table goes, after six deletes have run.
-        QCOMPARE(shell::initialisedTables().indexOf(u"hy_spxfmx"), 6);
-        QStringList remaining = shell::initialisedTables();
+        QCOMPARE(accounts::initialisedTables().indexOf(u"hy_spxfmx"), 6);
+        QStringList remaining = accounts::initialisedTables();
         remaining.removeAll(QStringLiteral("hy_spxfmx"));
         const auto before = snapshot(f.conn, f.service.userid, remaining);
         f.breakWith(QStringLiteral("drop table hy_spxfmx"));
@@ -195,11 +195,11 @@ private slots:
     {
         TwoAccounts f;
         const qint64 other = f.other;
-        QStringList untouched = shell::initialisedTables() + keptTables;
-        for (const QString &table : shell::defaultTables())
+        QStringList untouched = accounts::initialisedTables() + keptTables;
+        for (const QString &table : accounts::defaultTables())
             untouched.removeAll(table);
         const auto keptBefore = snapshot(f.conn, f.service.userid, untouched);
-        const auto otherBefore = snapshot(f.conn, other, untouched + shell::defaultTables());
+        const auto otherBefore = snapshot(f.conn, other, untouched + accounts::defaultTables());
         std::unique_ptr<CMainFrame> frame(createMainFrame());
 
         QVERIFY_THROWS_EXCEPTION(platform::ProcessExit, frame->runCommand(u"恢复默认配置"));
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(rowsOf(f.conn, QStringLiteral("hy_shezhi"), f.service.userid), 0);
         QCOMPARE(rowsOf(f.conn, QStringLiteral("hy_tishi"), f.service.userid), 0);
         QCOMPARE(snapshot(f.conn, f.service.userid, untouched), keptBefore);
-        QCOMPARE(snapshot(f.conn, other, untouched + shell::defaultTables()), otherBefore);
+        QCOMPARE(snapshot(f.conn, other, untouched + accounts::defaultTables()), otherBefore);
         QCOMPARE(f.seams.texts(),
                  QStringList { QStringLiteral("默认配置恢复成功,系统将重新启动!") });
         QCOMPARE(f.seams.messages.first().caption, QStringLiteral("完成信息"));

@@ -13,8 +13,11 @@
 #include "shell/tavelroapp.h"
 
 #include "accounts/windows/dengludlg.h"
+#include "engine/subsystems.h"
 #include "foundation/db/adoconn.h"
+#include "foundation/db/rightscatalog.h"
 #include "foundation/platform/paths.h"
+#include "foundation/ui/commands.h"
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/listwindow.h"
 #include "foundation/ui/waitdlg.h"
@@ -534,6 +537,20 @@ private slots:
         QCOMPARE(seams.dialogsRun.size(), 1);
         QCOMPARE(title, QStringLiteral("关于青禾坊云签本"));
         QCOMPARE(okText, QStringLiteral("确定"));
+    }
+
+    // A command guarded by a right nobody registered would refuse every ordinary operator.
+    void everyGuardedCommandNamesARegisteredRight()
+    {
+        tavelro::registerEngine();
+        int guarded = 0;
+        for (const ui::Command &command : ui::commands()) {
+            if (command.right.isEmpty())
+                continue;
+            ++guarded;
+            QVERIFY2(rights::isRegistered(command.right), qPrintable(command.caption));
+        }
+        QVERIFY(guarded > 0);
     }
 
     void aGuardedCommandAsksForTheOperatorsRight_data()

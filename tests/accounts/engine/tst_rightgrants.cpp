@@ -88,6 +88,25 @@ private slots:
         QVERIFY(accounts::rightGranted(later, userid, { 1, u"pelto"_s, kAdmin }, kStores));
     }
 
+    // A misspelt right would refuse every ordinary operator without a word: it is a fault, for the
+    // administrator too, so that any test that passes through the check sees it.
+    void aRightNobodyRegisteredIsAFault_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addRow("administrator") << kAdmin;
+        QTest::addRow("ordinary") << kOrdinary;
+    }
+    void aRightNobodyRegisteredIsAFault()
+    {
+        QFETCH(QString, level);
+        Fixture f;
+        const QString misspelt = u"门店信"_s;
+        f.setRight(misspelt, 1);
+        QVERIFY_THROWS_EXCEPTION(
+            rights::UnknownRight,
+            accounts::rightGranted(f.conn, f.service.userid, { 1, u"0001"_s, level }, misspelt));
+    }
+
     // A check the database cannot answer is no answer: it fails rather than refuse or grant.
     void anUnreadableRightThrows()
     {

@@ -4,6 +4,8 @@
 
 #include "foundation/ui/chaxundlg.h"
 
+#include "engine/subsystems.h"
+
 #include "foundation/session/session.h"
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
@@ -198,6 +200,8 @@ class TestChaxunDlg : public QObject
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
     void init() { test::skipRowWithoutServer(); }
+    // The kinds are those the subsystems register.
+    void initTestCase() { registerEngine(); }
     void cleanupTestCase() { dropService(); }
 
     void fragmentBindsEveryValue_data()

@@ -28,6 +28,7 @@ private slots:
     void quotients();
     void mulDivRoundsOnce_data();
     void mulDivRoundsOnce();
+    void mulDivByZeroThrows();
     void overflowRefuses_data();
     void overflowRefuses();
     void rangeEdgesPrint();
@@ -315,7 +316,6 @@ void TestDecimal::mulDivRoundsOnce_data()
         << dec("2") << one << dec("3") << 6 << u"0.666667"_s;
     QTest::addRow("points per step") << dec("250") << dec("3") << dec("100") << 0 << u"8"_s;
     QTest::addRow("by the smallest step") << one << one << Decimal::fromRaw(1) << 0 << u"1000000"_s;
-    QTest::addRow("by zero") << dec("5") << one << Decimal() << 0 << u"0"_s;
     QTest::addRow("largest squared, by itself")
         << max << max << max << 6 << u"9223372036854.775807"_s;
     QTest::addRow("largest to whole units rounds up past it")
@@ -340,6 +340,15 @@ void TestDecimal::mulDivRoundsOnce()
         QCOMPARE(Decimal::mulDiv(a, b, c, places).toPlainText(), expected);
         QCOMPARE(Decimal::mulDiv(b, a, c, places).toPlainText(), expected);
     }
+}
+
+// A zero divisor is a fault of the caller, never an amount of zero that would post unseen.
+void TestDecimal::mulDivByZeroThrows()
+{
+    QVERIFY_THROWS_EXCEPTION(DecimalDivisionByZero,
+                             Decimal::mulDiv(dec("5"), Decimal::fromInt(1), Decimal(), 0));
+    QVERIFY_THROWS_EXCEPTION(DecimalDivisionByZero,
+                             Decimal::mulDiv(Decimal(), Decimal(), Decimal(), 6));
 }
 
 // The database keeps millionths in a 64-bit column; a result beyond it must not wrap round into

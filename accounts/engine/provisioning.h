@@ -8,7 +8,7 @@ namespace tavelro::db {
 class Connection;
 }
 
-namespace tavelro::shell {
+namespace tavelro::accounts {
 
 // Copies the defaults the account lacks (units, templates, rights, options, receipt settings),
 // adds the built-in administrator when the account has no employee at all, the default member
@@ -20,4 +20,4 @@ void provisionAccount(db::Connection &main, db::Connection &accounts, qint64 use
 // lack them. Throws DbError.
 void upgradeData(db::Connection &initialData, db::Connection &main, qint64 userid);
 
-} // namespace tavelro::shell
+} // namespace tavelro::accounts

@@ -1,29 +1,22 @@
-// What every start gives an account (its defaults, an administrator, the default category) and
-// the version check at its end, on both back ends.
+// What every start gives an account (its defaults, an administrator, the default category), the
+// switch of the upgrade notice and the account's own row, on both back ends.
 
-#include "tests/support/seams.h"
 #include "tests/support/testservice.h"
 
-#include "shell/provisioning.h"
-#include "shell/shengjidlg.h"
-#include "shell/tavelroapp.h"
-#include "shell/versioncheck.h"
+#include "accounts/engine/provisioning.h"
+#include "accounts/engine/shopaccount.h"
+#include "accounts/engine/upgradenotice.h"
 
 #include "foundation/db/adoconn.h"
-#include "foundation/platform/paths.h"
+#include "foundation/db/dberror.h"
+#include "foundation/util/md5.h"
 
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QLabel>
-#include <QPushButton>
 #include <QTest>
 
 using namespace tavelro;
 using db::Sql;
 
 namespace {
-
 
 qint64 count(db::Connection &c, const Sql &sql)
 {
@@ -44,44 +37,25 @@ QList<qint64> accountRows(db::Connection &c, qint64 userid)
     return rows;
 }
 
-// Closes the application's connections before the service they point at goes away.
-struct AppConnections
-{
-    ~AppConnections() { theApp.Reset(); }
-};
-
-void publish(db::Connection &c, int version, int forced, const QString &notes)
-{
-    c.ExecuteSql(Sql("update yonghu.shengji set banben=?,qiangzhi=?,beizhu=? where ming='青禾坊云签本'",
-                     {version, forced, notes}));
-}
-
 } // namespace
 
-class TestProvisioning : public QObject
+class TestAccountSetup : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
-    void init()
-    {
-        test::skipRowWithoutServer();
-        theApp.Reset();
-    }
-    void cleanup() { theApp.Reset(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void newAccountGetsEverythingOnce();
     void changedDefaultsAreKept();
     void administratorOnlyForAnAccountWithoutEmployees();
     void upgradeAddsTheRedemptionDefaults();
-    void startupVersionCheck_data();
-    void startupVersionCheck();
-    void menuVersionCheck();
-    void noticeSwitchAndMissingProgram();
+    void upgradeNoticeSwitch();
+    void accountRow();
 };
 
-void TestProvisioning::newAccountGetsEverythingOnce()
+void TestAccountSetup::newAccountGetsEverythingOnce()
 {
     test::TestService service(test::currentBackend());
     db::CAdoConn main;
@@ -93,7 +67,7 @@ void TestProvisioning::newAccountGetsEverythingOnce()
     main.Insert(QStringLiteral("hy_shangpin"), {{"userid", userid}, {"ming", QStringLiteral("洗车")}, {"jiru", QVariant()}});
     main.Insert(QStringLiteral("hy_shangpin"), {{"userid", userid}, {"ming", QStringLiteral("机油")}, {"jiru", 1}});
 
-    shell::provisionAccount(main, accounts, userid);
+    accounts::provisionAccount(main, accounts, userid);
     const QList<qint64> first = accountRows(main, userid);
     QCOMPARE(first[2], 24);                                  // every right
     QCOMPARE(first[4], 1);                                   // one receipt row
@@ -104,17 +78,17 @@ void TestProvisioning::newAccountGetsEverythingOnce()
     QCOMPARE(count(main, Sql("select count(*) n from hy_shangpin where userid=? and jiru=0", {userid})), 1);
     QCOMPARE(count(main, Sql("select count(*) n from hy_shangpin where userid=? and jiru=1", {userid})), 1);
 
-    shell::provisionAccount(main, accounts, userid);
+    accounts::provisionAccount(main, accounts, userid);
     QCOMPARE(accountRows(main, userid), first);
 }
 
-void TestProvisioning::changedDefaultsAreKept()
+void TestAccountSetup::changedDefaultsAreKept()
 {
     test::TestService service(test::currentBackend());
     db::CAdoConn main;
     db::CAdoConnYonghu accounts;
     const qint64 userid = service.userid;
-    shell::provisionAccount(main, accounts, userid);
+    accounts::provisionAccount(main, accounts, userid);
     const QList<qint64> before = accountRows(main, userid);
 
     // An administrator withdrew a right, edited a template and the receipt, changed an option;
@@ -125,7 +99,7 @@ void TestProvisioning::changedDefaultsAreKept()
     main.ExecuteSql(Sql("update hy_xiaopiao set beizhu='欢迎' where userid=?", {userid}));
     main.ExecuteSql(Sql("update hy_shezhi set canshu=1 where lei='duihuan' and userid=?", {userid}));
 
-    shell::provisionAccount(main, accounts, userid);
+    accounts::provisionAccount(main, accounts, userid);
     QCOMPARE(accountRows(main, userid), before);
     QCOMPARE(main.GetRecordset(Sql("select quan from hy_quan where ming='会员信息' and userid=?", {userid})).integer(u"quan"), 0);
     QCOMPARE(main.GetRecordset(Sql("select quan from hy_quan where ming='库存状况' and userid=?", {userid})).integer(u"quan"), 1);
@@ -135,20 +109,20 @@ void TestProvisioning::changedDefaultsAreKept()
              QStringLiteral("欢迎"));
 }
 
-void TestProvisioning::administratorOnlyForAnAccountWithoutEmployees()
+void TestAccountSetup::administratorOnlyForAnAccountWithoutEmployees()
 {
     test::TestService service(test::currentBackend());
     db::CAdoConn main;
     db::CAdoConnYonghu accounts;
 
     // An account with employees gets no second administrator.
-    shell::provisionAccount(main, accounts, service.userid);
+    accounts::provisionAccount(main, accounts, service.userid);
     QCOMPARE(count(main, Sql("select count(*) n from hy_yuangong where userid=?", {service.userid})), 1);
 
     // Without a store the administrator waits in store 0; with one it goes to the first.
     const qint64 other = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
     main.ExecuteSql(Sql("delete from hy_yuangong where userid=?", {other}));
-    shell::provisionAccount(main, accounts, other);
+    accounts::provisionAccount(main, accounts, other);
     db::Recordset admin = main.GetRecordset(Sql("select * from hy_yuangong where userid=?", {other}));
     QCOMPARE(admin.size(), 1);
     QCOMPARE(admin.text(u"bianhao"), QStringLiteral("pelto"));
@@ -160,11 +134,11 @@ void TestProvisioning::administratorOnlyForAnAccountWithoutEmployees()
 
     main.ExecuteSql(Sql("delete from hy_yuangong where userid=?", {other}));
     const qint64 did = main.Insert(QStringLiteral("hy_dian"), {{"userid", other}, {"ming", QStringLiteral("分店")}});
-    shell::provisionAccount(main, accounts, other);
+    accounts::provisionAccount(main, accounts, other);
     QCOMPARE(main.GetRecordset(Sql("select did from hy_yuangong where userid=?", {other})).integer(u"did"), did);
 }
 
-void TestProvisioning::upgradeAddsTheRedemptionDefaults()
+void TestAccountSetup::upgradeAddsTheRedemptionDefaults()
 {
     test::TestService service(test::currentBackend());
     db::CAdoConn main;
@@ -174,7 +148,7 @@ void TestProvisioning::upgradeAddsTheRedemptionDefaults()
     main.ExecuteSql(Sql("delete from yqb_chushi.dxmoban where ming='兑换'"));
     main.ExecuteSql(Sql("delete from hy_dxmoban where ming='兑换' and userid=?", {userid}));
 
-    shell::upgradeData(initial, main, userid);
+    accounts::upgradeData(initial, main, userid);
     QCOMPARE(count(main, Sql("select count(*) n from yqb_chushi.shezhi where lei='duihuan' and ming='兑换发送短信' and canshu=0")), 1);
     db::Recordset defaults = main.GetRecordset(Sql("select * from yqb_chushi.dxmoban where ming='兑换'"));
     QCOMPARE(defaults.text(u"luokuan"), QStringLiteral("默认"));
@@ -184,114 +158,61 @@ void TestProvisioning::upgradeAddsTheRedemptionDefaults()
     QCOMPARE(own.text(u"luokuan"), QString());
 
     // Once the defaults hold the rows, nothing is written again.
-    shell::upgradeData(initial, main, userid);
+    accounts::upgradeData(initial, main, userid);
     QCOMPARE(count(main, Sql("select count(*) n from yqb_chushi.dxmoban where ming='兑换'")), 1);
 }
 
-void TestProvisioning::startupVersionCheck_data()
-{
-    QTest::addColumn<int>("published");
-    QTest::addColumn<int>("forced");
-    QTest::addColumn<bool>("silenced");
-    QTest::addColumn<bool>("upgraderStarted");
-    QTest::addColumn<bool>("noticeShown");
-
-    QTest::newRow("current") << 2007 << 0 << false << false << false;
-    QTest::newRow("older forced") << 2006 << 1 << false << false << false;
-    QTest::newRow("newer") << 2008 << 0 << false << false << true;
-    QTest::newRow("newer, silenced") << 2008 << 0 << true << false << false;
-    QTest::newRow("newer forced, silenced") << 2008 << 1 << true << true << false;
-}
-
-void TestProvisioning::startupVersionCheck()
-{
-    QFETCH(int, published);
-    QFETCH(int, forced);
-    QFETCH(bool, silenced);
-    QFETCH(bool, upgraderStarted);
-    QFETCH(bool, noticeShown);
-
-    test::TestService service(test::currentBackend());
-    AppConnections app;
-    test::Seams seams;
-    // Any program beside this one stands in for the upgrade program.
-    platform::setSetting(QStringLiteral("UpgradeProgram"), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    theApp.m_strUserid = QString::number(service.userid);
-    publish(theApp.conn(), published, forced, QStringLiteral("修正了若干问题"));
-    if (silenced)
-        shell::setUpgradeNoticeSilenced(theApp.conn(), service.userid, true);
-
-    theApp.m_nVersion = shell::ProgramVersion;
-    try {
-        theApp.CheckVersion();
-    } catch (const platform::ProcessExit &) {
-    }
-    QCOMPARE(theApp.m_nNewVersion, published);
-    QCOMPARE(seams.exits, upgraderStarted ? QList<int>{0} : QList<int>{});
-    QCOMPARE(seams.opened.size(), upgraderStarted ? 1 : 0);
-    QCOMPARE(seams.dialogsRun.size(), noticeShown ? 1 : 0);
-    QVERIFY2(seams.messages.isEmpty(), qPrintable(seams.texts().join(u'|')));
-    // The first check made the account's switch row.
-    QCOMPARE(count(theApp.conn(), Sql("select count(*) n from hy_tishi where lei='升级' and userid=?", {service.userid})), 1);
-}
-
-void TestProvisioning::menuVersionCheck()
+void TestAccountSetup::upgradeNoticeSwitch()
 {
     test::TestService service(test::currentBackend());
-    AppConnections app;
-    test::Seams seams;
-    theApp.m_strUserid = QString::number(service.userid);
-    theApp.m_nVersion = shell::ProgramVersion;
+    db::CAdoConn main;
+    db::CAdoConnYonghu accounts;
+    const qint64 userid = service.userid;
+    const qint64 other = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
+    auto switchRows = [&](qint64 account) {
+        return count(main, Sql("select count(*) n from hy_tishi where lei='升级' and userid=?", {account}));
+    };
+    main.ExecuteSql(Sql("delete from hy_tishi where lei='升级'"));
 
-    publish(theApp.conn(), 2007, 0, {});
-    theApp.OnCheckUpgrade();
-    QCOMPARE(seams.texts(), QStringList{QStringLiteral("当前版本是最新的!")});
-    QCOMPARE(seams.messages[0].caption, QStringLiteral("提示信息"));
+    // Silencing before the start-up's first check makes the row; the check then finds it.
+    QVERIFY(!accounts::upgradeNoticeSilenced(main, userid));
+    accounts::setUpgradeNoticeSilenced(main, userid, true);
+    QCOMPARE(switchRows(userid), 1);
+    QVERIFY(accounts::upgradeNoticeSilenced(main, userid));
+    QVERIFY(!accounts::upgradeNoticeAllowed(main, userid));
+    accounts::setUpgradeNoticeSilenced(main, userid, false);
+    QVERIFY(accounts::upgradeNoticeAllowed(main, userid));
+    QCOMPARE(switchRows(userid), 1);
 
-    // The menu ignores both the switch and the forced flag: it only shows the notice.
-    shell::setUpgradeNoticeSilenced(theApp.conn(), service.userid, true);
-    publish(theApp.conn(), 2008, 1, {});
-    theApp.OnCheckUpgrade();
-    QCOMPARE(seams.dialogsRun.size(), 1);
-    QVERIFY(seams.exits.isEmpty());
+    // The other account's first check makes its own row, off.
+    QCOMPARE(switchRows(other), 0);
+    QVERIFY(accounts::upgradeNoticeAllowed(main, other));
+    QCOMPARE(switchRows(other), 1);
+    QVERIFY(!accounts::upgradeNoticeSilenced(main, other));
 
-    // Before the start-up's check ran, any published version counts as newer.
-    theApp.m_nVersion = 0;
-    publish(theApp.conn(), 1, 0, {});
-    theApp.OnCheckUpgrade();
-    QCOMPARE(seams.dialogsRun.size(), 2);
+    main.ExecuteSql(Sql("update yonghu.shengji set banben=2010,qiangzhi=1,beizhu='新版' where ming='青禾坊云签本'"));
+    const accounts::PublishedVersion published = accounts::readPublishedVersion(accounts);
+    QCOMPARE(published.version, 2010);
+    QVERIFY(published.forced);
+    QCOMPARE(published.notes, QStringLiteral("新版"));
+    main.ExecuteSql(Sql("delete from yonghu.shengji where ming='青禾坊云签本'"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, accounts::readPublishedVersion(accounts));
 }
 
-void TestProvisioning::noticeSwitchAndMissingProgram()
+void TestAccountSetup::accountRow()
 {
     test::TestService service(test::currentBackend());
-    AppConnections app;
-    test::Seams seams;
-    theApp.m_strUserid = QString::number(service.userid);
-    publish(theApp.conn(), 2008, 0, QStringLiteral("新增积分兑换"));
-    platform::setSetting(QStringLiteral("UpgradeProgram"), QStringLiteral("no-such-upgrader"));
+    db::CAdoConnYonghu accounts;
+    const qint64 other = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
+    accounts.ExecuteSql(Sql("update yonghu set ming=? where yhid=?", {QStringLiteral("二号店"), other}));
 
-    {
-        CShengjiDlg notice;
-        QVERIFY(notice.initialise());
-        QVERIFY(notice.m_stcText->text().startsWith(QStringLiteral("新增积分兑换")));
-        QVERIFY(notice.m_stcText->text().contains(QStringLiteral("no-such-upgrader")));
-        QVERIFY(!notice.m_btnOk->isEnabled());
-        QVERIFY(!notice.m_chkNoRemind->isChecked());
-        notice.m_chkNoRemind->click();
-    }
-    QVERIFY(shell::upgradeNoticeSilenced(theApp.conn(), service.userid));
-    QVERIFY(!shell::upgradeNoticeAllowed(theApp.conn(), service.userid));
-    {
-        CShengjiDlg notice;
-        QVERIFY(notice.initialise());
-        QVERIFY(notice.m_chkNoRemind->isChecked());
-        notice.m_chkNoRemind->click();
-    }
-    QVERIFY(shell::upgradeNoticeAllowed(theApp.conn(), service.userid));
-    QVERIFY(seams.messages.isEmpty());
-    QVERIFY(seams.opened.isEmpty());
+    QVERIFY(accounts::accountExists(accounts, other));
+    QCOMPARE(accounts::accountName(accounts, other), QStringLiteral("二号店"));
+    QCOMPARE(accounts::accountPhone(accounts, other), QStringLiteral("13900000000"));
+    QVERIFY(!accounts::accountExists(accounts, other + 1000));
+    QCOMPARE(accounts::accountName(accounts, other + 1000), QString());
+    QCOMPARE(accounts::accountPhone(accounts, other + 1000), QString());
 }
 
-QTEST_MAIN(TestProvisioning)
-#include "tst_provisioning.moc"
+QTEST_GUILESS_MAIN(TestAccountSetup)
+#include "tst_accountsetup.moc"

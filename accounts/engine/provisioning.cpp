@@ -1,26 +1,27 @@
 #include "provisioning.h"
 
-#include "accounts/engine/builtinadmin.h"
+#include "builtinadmin.h"
+#include "shopaccount.h"
+
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
 
 using namespace tavelro;
 using db::Sql;
 
-namespace tavelro::shell {
+namespace tavelro::accounts {
 
 namespace {
 
 void addBuiltinAdministrator(db::Connection &main, db::Connection &accountsDb, qint64 userid)
 {
-    db::Recordset account = accountsDb.GetRecordset(Sql("select dianhua from yonghu where yhid=?", {userid}));
-    const QString phone = account.atEnd() ? QString() : account.text(u"dianhua");
+    const QString phone = accountPhone(accountsDb, userid);
     // Held against their deletion until the administrator is in. At the first start the store
     // comes after the operator; the store dialog fills it in then.
     db::Recordset stores = main.GetRecordset(Sql("select did from hy_dian where userid=? order by did", {userid})
                                              + Sql::forUse());
     const qint64 did = stores.atEnd() ? 0 : stores.integer(u"did");
-    accounts::addBuiltinAdmin(main, userid, phone, did);
+    addBuiltinAdmin(main, userid, phone, did);
 }
 
 } // namespace
@@ -91,4 +92,4 @@ void upgradeData(db::Connection &initialData, db::Connection &main, qint64 useri
     }
 }
 
-} // namespace tavelro::shell
+} // namespace tavelro::accounts

@@ -1,0 +1,48 @@
+#include "listsearch.h"
+
+#include "foundation/db/searchcatalog.h"
+
+using namespace Qt::StringLiterals;
+using tavelro::db::Sql;
+
+namespace tavelro::cashdesk {
+
+void registerListSearch()
+{
+    using namespace search;
+    Condition staff = equalTo(u"按照经手人查找"_s, u"d.ming"_s);
+    staff.namesQuery = [](qint64 userid) {
+        return Sql("select ming from hy_yuangong where userid=? order by ygid asc", { userid });
+    };
+    Condition unit = equalTo(u"按照计时方式查找"_s, u"a.fangshi"_s);
+    unit.names = QStringList { u"小时"_s, u"天"_s };
+    const auto settled = [](const QString &name, bool done) {
+        return Condition { .name = name,
+                           .field = Field::None,
+                           .where = [done](const Input &) {
+                               return done ? Sql(" and a.jiesuan=1") : Sql(" and a.jiesuan=0");
+                           } };
+    };
+    registerKind(
+        { .title = u"计时消费查询"_s,
+          .conditions = {
+              containing(u"按照单据编号查找"_s, { u"a.bianhao"_s }),
+              staff,
+              containing(u"按照会员查找"_s,
+                         { u"b.ming"_s, u"b.bianhao"_s, u"b.dianhua"_s, u"b.pinyin"_s }),
+              containing(u"按照商品查找"_s, { u"c.bianma"_s, u"c.ming"_s, u"c.pinyin"_s }),
+              unit,
+              settled(u"显示正在计时消费"_s, false),
+              settled(u"显示已结算消费"_s, true),
+          },
+          // A timing lies in the range when it started on or after the first day and ended by
+          // the end of the last; the times compare as their "yyyy-MM-dd hh:mm:ss" texts.
+          .timeRange = [](const QDate &from, const QDate &to) {
+              return Sql(" and ") + Sql::text120(Sql("a.shijian1"))
+                  + Sql(">=?", { from.toString(u"yyyy-MM-dd 00:00:00") }) + Sql(" and ")
+                  + Sql::text120(Sql("a.shijian2"))
+                  + Sql("<=?", { to.toString(u"yyyy-MM-dd 23:59:59") });
+          } });
+}
+
+} // namespace tavelro::cashdesk

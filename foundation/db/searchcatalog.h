@@ -1,0 +1,77 @@
+#pragma once
+// The search conditions of the list windows, registered by the subsystem that owns each list. The
+// search dialog offers a kind's conditions by name; the chosen one turns what the operator entered
+// into a statement fragment that starts with " and " and refers to the list's tables by the aliases
+// its own query gives them, so a kind is registered beside that query. Values are always bound, so
+// a quote or a percent sign in a search text is searched for, never read as part of the statement.
+//
+//     search::registerKind({ .title = u"员工查询"_s,
+//                            .conditions = { search::containing(u"按照姓名查找"_s, { u"a.ming"_s }) } });
+
+#include "foundation/db/sql.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace tavelro::search {
+
+// What the operator entered.
+struct Input
+{
+    QString value; // the text typed
+    QString category; // the name chosen from a list
+    bool byTime = false; // only for a kind with a time range
+    QDate from;
+    QDate to;
+    qint64 userid = 0;
+    QDate today;
+};
+
+// What the dialog shows for a condition besides its name.
+enum class Field {
+    Value, // a text to type
+    List, // a list of names
+    None, // nothing: the condition alone narrows the list
+};
+
+struct Condition
+{
+    QString name;
+    Field field = Field::Value;
+    // A list of names opens with its first name chosen, rather than none.
+    bool chooseFirst = false;
+    // The list's names: fixed ones, or the first column of the account's rows of a statement.
+    QStringList names;
+    std::function<db::Sql(qint64 userid)> namesQuery;
+    // The fragment; an empty one narrows nothing.
+    std::function<db::Sql(const Input &)> where;
+};
+
+struct Kind
+{
+    QString title; // the dialog's title, by which a list names its kind
+    QList<Condition> conditions; // in the order the dialog offers them
+    // The kind offers 按时间范围 and narrows by this fragment when it is ticked.
+    std::function<db::Sql(const QDate &from, const QDate &to)> timeRange;
+};
+
+// A title registered again replaces its earlier kind.
+void registerKind(Kind kind);
+std::optional<Kind> findKind(const QString &title);
+// The kind's condition of this name, or nothing.
+std::optional<Condition> findCondition(const QString &title, const QString &name);
+
+// The fragment of the kind's condition for the input, with the time range when it is asked for;
+// nothing when the kind has no such condition.
+std::optional<db::Sql> where(const QString &title, const QString &condition, const Input &input);
+
+// The common conditions: the typed text within any of the columns ("(c1 like ? or c2 like ?)"),
+// and a column equal to the name chosen from a list.
+Condition containing(const QString &name, const QStringList &columns);
+Condition equalTo(const QString &name, const QString &column);
+
+} // namespace tavelro::search
