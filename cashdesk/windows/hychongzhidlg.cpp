@@ -63,7 +63,7 @@ CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     m_dtDaoqi = platform::now();
     setWindowTitle(u"会员充值"_s);
     const QFont big = fieldFont(u"黑体"_s, 18);
-    m_panel = new members::MemberPanel(u"剩余金额:"_s, this);
+    m_panel = new members::MemberPanel(u"剩余金额:"_s, members::MemberPanel::Arrangement::Rows, this);
     m_edtKahao = m_panel->card;
     m_btnFind = m_panel->find;
     m_chkSaomiao = m_panel->scan;

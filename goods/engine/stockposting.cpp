@@ -92,16 +92,16 @@ namespace {
                     { userid, did, spid, amount }));
     }
 
-    Decimal directed(OrderKind kind, Decimal shu)
+    Decimal directed(StockWay way, Decimal shu)
     {
-        return stockDirection(kind) < 0 ? -shu : shu;
+        return way == StockWay::Out ? -shu : shu;
     }
 
 } // namespace
 
-int stockDirection(OrderKind kind)
+StockWay stockWay(OrderKind kind)
 {
-    return kind == OrderKind::Jinhuo ? 1 : -1;
+    return kind == OrderKind::Jinhuo ? StockWay::In : StockWay::Out;
 }
 
 OrderResult postOrder(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
@@ -157,7 +157,7 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, documents::DocumentNu
                                   QVariant::fromValue(m.jine), request.beizhu }));
     }
     if (const std::optional<QString> refusal
-        = postMovements(conn, userid, request.kind, result.bianhao, request.did, request.ygid,
+        = postMovements(conn, userid, documentKind(request.kind), stockWay(request.kind), result.bianhao, request.did, request.ygid,
                         request.beizhu, movements))
         return refuse(*refusal);
     transaction.commit();
@@ -165,7 +165,8 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, documents::DocumentNu
     return result;
 }
 
-std::optional<QString> postMovements(db::Connection &conn, qint64 userid, OrderKind kind,
+std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
+                                     const documents::DocumentKind &kind, StockWay way,
                                      const QString &bianhao, qint64 did, qint64 ygid,
                                      const QString &beizhu, const QList<StockMovement> &movements)
 {
@@ -174,13 +175,12 @@ std::optional<QString> postMovements(db::Connection &conn, qint64 userid, OrderK
         if (std::optional<QString> fault = movementFault(m))
             return fault;
     }
-    const QString lei = documentKind(kind).lei;
     for (const StockMovement &m : movements) {
         conn.ExecuteSql(
             db::Sql("insert into hy_kucunmx"
                     " (userid, bianhao, lei, did, ygid, spid, shu, jia, jine, beizhu)"
                     " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    { userid, bianhao, lei, did, ygid, m.spid, QVariant::fromValue(m.shu),
+                    { userid, bianhao, kind.lei, did, ygid, m.spid, QVariant::fromValue(m.shu),
                       QVariant::fromValue(m.jia), QVariant::fromValue(m.jine), beizhu }));
     }
     // Stock rows are written in the order of their goods: two postings that hold the same goods
@@ -190,7 +190,7 @@ std::optional<QString> postMovements(db::Connection &conn, qint64 userid, OrderK
         byGoods.begin(), byGoods.end(),
         [](const StockMovement &a, const StockMovement &b) { return a.spid < b.spid; });
     for (const StockMovement &m : std::as_const(byGoods))
-        changeStock(conn, userid, m.spid, did, directed(kind, m.shu));
+        changeStock(conn, userid, m.spid, did, directed(way, m.shu));
     conn.announce(kStockTopic);
     return std::nullopt;
 }
@@ -239,7 +239,7 @@ std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, OrderKind 
         return kNoOrderLines;
     for (; !rs.atEnd(); rs.next()) {
         changeStock(conn, userid, rs.integer(u"spid"), rs.integer(u"did"),
-                    -directed(kind, rs.decimal(u"shu")));
+                    -directed(stockWay(kind), rs.decimal(u"shu")));
     }
     conn.ExecuteSql(db::Sql("delete from hy_jintui where bianhao=? and lei=? and userid=?",
                             { bianhao, lei, userid }));

@@ -41,8 +41,9 @@ inline const QString kNoEmployee = QStringLiteral("请选择员工!");
 // Announced after a posting or void changed stock (db::Connection::announce).
 inline const QString kStockTopic = QStringLiteral("stock");
 
-// How a movement of the kind changes the stock: +1 for a purchase, -1 for a return or a sale.
-int stockDirection(OrderKind kind);
+// Which way a document moves stock: a purchase brings goods in, a return and a sale take them out.
+enum class StockWay { In, Out };
+StockWay stockWay(OrderKind kind);
 
 // One line of the order grid as the operator left it: the texts of its cells.
 struct OrderLine
@@ -91,14 +92,15 @@ struct StockMovement
 };
 
 // Inside the caller's transaction (throws DbError outside one): one hy_kucunmx row per movement
-// and both stocks changed by its quantity in the kind's direction. The caller has read the goods
+// and both stocks changed by its quantity, up or down as `way` says. The caller has read the goods
 // and the store inside that transaction with db::Sql::forUse() (or db::lockForUse()), so that
 // neither can be deleted under the movements. A movement whose quantity is not above 0, whose
 // price or amount is below 0, or whose figure lies beyond its field's rule is refused before
 // anything is written: the refusal ("数量不能为负数!") comes back, and the caller leaves its
 // transaction uncommitted.
 [[nodiscard]] std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
-                                                   OrderKind kind, const QString &bianhao,
+                                                   const documents::DocumentKind &kind,
+                                                   StockWay way, const QString &bianhao,
                                                    qint64 did, qint64 ygid, const QString &beizhu,
                                                    const QList<StockMovement> &movements);
 

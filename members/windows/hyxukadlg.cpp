@@ -73,7 +73,7 @@ void CHyxukaDlg::buildControls()
     dialogFont.setPointSize(9);
     setFont(dialogFont);
 
-    m_panel = new MemberPanel(u"剩余次数(金额):"_s, this);
+    m_panel = new MemberPanel(u"剩余次数(金额):"_s, MemberPanel::Arrangement::Grouped, this);
     m_edtKahao = m_panel->card;
     m_btnFind = m_panel->find;
     m_chkScan = m_panel->scan;

@@ -22,8 +22,13 @@ class MemberPanel : public QWidget
 {
     Q_OBJECT
 public:
+    // How the member's fields stand. Grouped: the number beside the card field, the fields in the
+    // framed groups "会员信息" and "会员状况" (the renewal). Rows: the number on its own row under
+    // the blue hint, the fields two to a row (the recharge).
+    enum class Arrangement { Grouped, Rows };
+
     // remainderCaption names the balance: "剩余金额:" or "剩余次数(金额):".
-    MemberPanel(const QString &remainderCaption, QWidget *parent);
+    MemberPanel(const QString &remainderCaption, Arrangement arrangement, QWidget *parent);
 
     // The dialog's lookup over this panel, with the dialog's OK button, remark, expiry picker and
     // amount field, coloured and with the scan box.

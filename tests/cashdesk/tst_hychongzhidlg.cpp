@@ -89,6 +89,7 @@ class TestHychongzhiDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { cashdesk::registerWindows(); }
 
     void rechargesAndPrints_data()

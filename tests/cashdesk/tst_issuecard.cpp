@@ -27,6 +27,7 @@ class TestIssueCard : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase()
     {
         members::registerWindows();

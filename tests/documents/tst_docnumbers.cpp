@@ -105,6 +105,7 @@ class TestDocNumbers : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Two kinds that shared a stored text would share a counter, two that shared a prefix could
     // issue the same number.

@@ -179,6 +179,7 @@ class TestKucunView : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { goods::registerWindows(); }
 
     // The store and category the list shows after each action, with the totals row last and

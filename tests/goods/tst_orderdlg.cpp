@@ -140,6 +140,7 @@ class TestOrderDlg : public QObject
 private slots:
     void initTestCase() { goods::registerWindows(); }
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // The menu commands open their dialog modally, each of its kind, and so does a movement.
     void commandsOpenTheirDialog()

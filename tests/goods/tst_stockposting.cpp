@@ -3,10 +3,12 @@
 // a posting that fails on its last line, and two workstations posting one goods at once.
 
 #include "tests/members/workerprocess.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
+#include "goods/engine/kinds.h"
 #include "goods/engine/stockposting.h"
 
 #include <QSqlQuery>
@@ -20,38 +22,15 @@ namespace {
 
 using test::dec;
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
-    qint64 store1 = service.did;
-    qint64 store2 = 0;
-    qint64 clerk = 0; // an employee of the account besides the administrator
-    qint64 rice = 0;
-    qint64 oil = 0;
-    qint64 haircut = 0; // a service: not kept in stock
+    qint64 store1 = did;
+    qint64 store2 = addStore(u"二店"_s);
+    qint64 clerk = addEmployee(u"Y02"_s, u"李四"_s, store2); // besides the administrator
+    qint64 rice = addGoods(u"大米"_s);
+    qint64 oil = addGoods(u"花生油"_s);
+    qint64 haircut = addGoods(u"理发"_s, 0, false); // a service: not kept in stock
     const QString remark = u"供货商's 100% \"到货\"; --"_s;
-
-    Fixture()
-    {
-        store2 = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
-        clerk = conn.Insert(u"hy_yuangong"_s,
-                            { { "userid", userid },
-                              { "bianhao", u"Y02"_s },
-                              { "ming", u"李四"_s },
-                              { "did", store2 } });
-        rice = addGoods(u"大米"_s, 1);
-        oil = addGoods(u"花生油"_s, 1);
-        haircut = addGoods(u"理发"_s, 0);
-    }
-
-    qint64 addGoods(const QString &name, int jiru)
-    {
-        return conn.Insert(
-            u"hy_shangpin"_s,
-            { { "userid", userid }, { "ming", name }, { "danwei", u"袋"_s }, { "jiru", jiru } });
-    }
 
     static OrderLine line(int row, qint64 spid, const char *shu, const char *jia = "2",
                           const char *jine = "2")
@@ -103,7 +82,6 @@ struct Fixture
                                   { userid }))
             .integer(u"n");
     }
-    qint64 count(const char *table) { return test::rowCount(conn, table); }
     int counter(OrderKind kind) { return documents::readCounter(conn, userid, documentKind(kind)); }
 };
 
@@ -114,6 +92,7 @@ class TestStockPosting : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Purchases into two stores, then a return that takes a store below zero and one from a store
     // that never held the goods: after each order the total is the sum over the stores, and each
@@ -296,12 +275,41 @@ private slots:
             { f.oil, value(u"1"_s), value(u"2"_s), value(u"2"_s) },
             { f.rice, value(shu), value(jia), value(jine) },
         };
-        QCOMPARE(postMovements(f.conn, f.userid, OrderKind::Jinhuo, u"JH20240101001"_s, f.store1,
+        QCOMPARE(postMovements(f.conn, f.userid, kinds::Purchase, StockWay::In, u"JH20240101001"_s, f.store1,
                                f.service.adminYgid, QString(), movements),
                  std::optional(expected));
         QCOMPARE(f.count("hy_kucunmx"), 0);
         QCOMPARE(f.count("hy_kucun"), 0);
         QCOMPARE(f.count("hy_ckkucun"), 0);
+    }
+
+    // Stock moves the document's way, in the store and in total: a purchase up, a return and the
+    // checkout's sale down.
+    void movementsMoveStockByKind_data()
+    {
+        QTest::addColumn<QString>("lei");
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("stock");
+        QTest::newRow("purchase") << kinds::Purchase.lei << int(StockWay::In) << u"3"_s;
+        QTest::newRow("return") << kinds::Return.lei << int(stockWay(OrderKind::Tuihuo)) << u"-3"_s;
+        QTest::newRow("sale") << u"消费"_s << int(StockWay::Out) << u"-3"_s;
+    }
+    void movementsMoveStockByKind()
+    {
+        QFETCH(QString, lei);
+        QFETCH(int, way);
+        QFETCH(QString, stock);
+        Fixture f;
+        db::Transaction transaction(f.conn);
+        const documents::DocumentKind kind { lei, u"X"_s };
+        QCOMPARE(postMovements(f.conn, f.userid, kind, StockWay(way), u"X20240101001"_s, f.store1,
+                               f.service.adminYgid, QString(),
+                               { { f.rice, dec("3"), dec("2"), dec("6") } }),
+                 std::nullopt);
+        transaction.commit();
+        const Decimal expected = Decimal::parse(stock).value();
+        QCOMPARE(f.total(f.rice), expected);
+        QCOMPARE(f.inStore(f.rice, f.store1), expected);
     }
 
     // The void takes back every stored line from the store it moved, also when the order's

@@ -1,6 +1,7 @@
 // One workstation in a process of its own, for the tests that kill a workstation at a random
 // moment or run two side by side on one data folder or service. It repeats one kind of work and
-// prints "ok" after each commit, followed by the number of the document it posted; a database
+// prints "ok" after each commit, followed by the number of the document it posted (the modes
+// that run for SECONDS then print a line "at" and the time of the commit); a database
 // error prints "error: " and its text and ends it with exit code 1.
 //
 //   postingworker signup DATAROOT TAG [SECONDS]      shop sign-ups (the accounts connection)
@@ -39,6 +40,7 @@
 #include "tests/members/deleterace.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTextStream>
 #include <functional>
@@ -57,6 +59,8 @@ void reportPosted(QTextStream &out, const QString &number)
     out.flush();
 }
 
+// Each commit is followed by "at " and the time in milliseconds since the epoch, so that a test
+// can lay the commits of two workers side by side.
 int repeat(const QStringList &args, int secondsAt, const std::function<QString(int)> &once)
 {
     QTextStream out(stdout);
@@ -64,8 +68,11 @@ int repeat(const QStringList &args, int secondsAt, const std::function<QString(i
         ? QDeadlineTimer(args.at(secondsAt).toLongLong() * 1000)
         : QDeadlineTimer(QDeadlineTimer::Forever);
     try {
-        for (int n = 0; !deadline.hasExpired(); ++n)
+        for (int n = 0; !deadline.hasExpired(); ++n) {
             reportPosted(out, once(n));
+            out << "at " << QDateTime::currentMSecsSinceEpoch() << '\n';
+            out.flush();
+        }
     } catch (const db::DbError &e) {
         out << "error: " << e.description() << '\n';
         return 1;

@@ -104,6 +104,7 @@ class TestHyxukaDlg : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { registerWindows(); }
 
     // The right comes before anything is read: a refused operator leaves no counter row.

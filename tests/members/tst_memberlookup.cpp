@@ -1,7 +1,7 @@
 // Finding the member of a presented card, its status, and the stored operation view mode shows,
 // on both back ends.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "documents/journal.h"
 #include "foundation/db/adoconn.h"
@@ -19,12 +19,8 @@ Q_DECLARE_METATYPE(tavelro::members::ExpiryPicker)
 
 namespace {
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
-
     qint64 addType(qint64 account, bool validity)
     {
         return conn.Insert(u"hy_hylei"_s,
@@ -53,6 +49,7 @@ class TestMemberLookup : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void status_data()
     {

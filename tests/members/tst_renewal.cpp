@@ -65,6 +65,7 @@ class TestRenewal : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void renewal_data()
     {
