@@ -14,11 +14,12 @@
 #include "bench/rawsql.h"
 #include "tests/support/testservice.h"
 
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
 #include "members/engine/kinds.h"
-#include "members/engine/recharge.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@
 
 using namespace tavelro;
 using namespace tavelro::members;
+using namespace tavelro::cashdesk;
 using namespace Qt::StringLiterals;
 
 using tavelro::bench::median;
@@ -176,7 +178,7 @@ private:
         const int counter = m_counter.value(0).toInt();
         m_counter.finish();
         const QString number = documents::formatDocNumber(
-            members::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
+            cashdesk::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
             QDate::currentDate(), counter);
         m_raw.exec(m_used, { number, m_userid });
         if (m_used.next())
@@ -233,7 +235,7 @@ private:
         m_raw.exec(m_readCounter, { kRawCounter, m_userid });
         m_readCounter.next();
         const QString next = documents::formatDocNumber(
-            members::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
+            cashdesk::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
             QDate::currentDate(), m_readCounter.value(0).toInt());
         m_readCounter.finish();
         m_raw.exec(m_used, { next, m_userid });
@@ -261,7 +263,7 @@ private:
     qint64 m_userid;
     db::CAdoConn m_conn;
     bench::RawStatements m_raw { m_conn };
-    documents::DocumentNumber m_doc { members::kinds::Recharge,
+    documents::DocumentNumber m_doc { cashdesk::kinds::Recharge,
                                       QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
     QString m_begin;

@@ -5,6 +5,8 @@
 #include "accounts/engine/stores.h"
 #include "accounts/windows/fuzhudlg.h"
 #include "accounts/windows/rightchecks.h"
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
 #include "foundation/desktop/desktop.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
@@ -16,8 +18,6 @@
 #include "foundation/ui/iconbutton.h"
 #include "members/engine/cardchange.h"
 #include "members/engine/cardtypes.h"
-#include "members/engine/kinds.h"
-#include "members/engine/recharge.h"
 #include "members/windows/memberopform.h"
 #include "members/windows/memberpanel.h"
 #include "members/windows/receiptprinter.h"
@@ -58,7 +58,7 @@ void setFieldColour(QWidget *field, const QColor &colour)
 CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     : ui::Dialog(parent)
     , m_session(session)
-    , m_doc(members::kinds::Recharge, QString::number(session.op().ygid))
+    , m_doc(cashdesk::kinds::Recharge, QString::number(session.op().ygid))
 {
     m_dtDaoqi = platform::now();
     setWindowTitle(u"会员充值"_s);
@@ -126,7 +126,7 @@ CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     m_form->print = [this](const members::StoredOperation &op) { PrintStored(op); };
     m_form->allowVoid = [this] { return m_bAllowVoid; };
     m_form->voidOperation = [this](const members::StoredOperation &op) {
-        return members::voidRecharge(m_session.conn(), m_session.userid(), op.bianhao);
+        return cashdesk::voidRecharge(m_session.conn(), m_session.userid(), op.bianhao);
     };
 
     m_edtJine->installEventFilter(this);
@@ -161,7 +161,7 @@ bool CHychongzhiDlg::OnInitDialog()
         done(QDialog::Rejected);
         return false;
     }
-    m_strLei = members::kinds::Recharge.lei;
+    m_strLei = cashdesk::kinds::Recharge.lei;
     m_dtpDaoqi->setDate(m_dtDaoqi.date());
     m_dtpDaoqi->setEnabled(!m_strCaller.isEmpty() && m_nDaoqi == 1);
     m_edtZonge->setReadOnly(true);
@@ -362,9 +362,9 @@ void CHychongzhiDlg::OnOK()
 bool CHychongzhiDlg::PostChongzhi()
 {
     const auto &member = m_form->member();
-    members::RechargeResult result;
+    cashdesk::RechargeResult result;
     if (!ui::guarded(this, [&] {
-            members::RechargeRequest request;
+            cashdesk::RechargeRequest request;
             request.hyid = member->hyid;
             request.shownCard = m_form->shownCard();
             request.did = m_session.storeId();
@@ -374,7 +374,7 @@ bool CHychongzhiDlg::PostChongzhi()
             request.expiry = m_dtDaoqi.date();
             request.beizhu = m_strBeizhu;
             request.store = m_strDian;
-            result = members::postRecharge(m_session.conn(), m_session.userid(), m_doc, request);
+            result = cashdesk::postRecharge(m_session.conn(), m_session.userid(), m_doc, request);
         }))
         return false;
     if (result.refusal) {

@@ -51,4 +51,25 @@ QString MemberPosting::postCardChange(documents::DocumentNumber &doc,
     return entry.bianhao;
 }
 
+std::optional<QString> voidMemberPosting(db::Connection &conn, qint64 userid, const QString &group,
+                                         const documents::DocumentKind &kind,
+                                         const QString &bianhao, const QString &noSuch,
+                                         const VoidCheck &check)
+{
+    db::Transaction transaction(conn);
+    if (!accounts::optionOn(conn, userid, group, QStringLiteral("允许作废")))
+        return kVoidNotAllowed;
+    const std::optional<CardChange> stored = storedCardChange(conn, userid, bianhao, kind);
+    if (!stored)
+        return noSuch;
+    const db::Recordset member = lockMember(conn, userid, stored->hyid);
+    if (check) {
+        if (std::optional<QString> refusal = check(member, *stored))
+            return refusal;
+    }
+    reverseCardChange(conn, userid, bianhao, *stored);
+    transaction.commit();
+    return std::nullopt;
+}
+
 } // namespace tavelro::members

@@ -24,6 +24,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tavelro::documents {
@@ -33,6 +34,7 @@ class DocumentNumber;
 namespace tavelro::members {
 
 inline const QString kNoMember = QStringLiteral("没有会员信息!");
+inline const QString kVoidNotAllowed = QStringLiteral("该操作不允许作废!");
 
 // What every member posting's request names, as its dialog shows it at OK.
 struct MemberOperation
@@ -83,5 +85,19 @@ private:
     std::optional<db::Transaction> m_transaction;
     db::Recordset m_member;
 };
+
+// May refuse a void on the locked member's row (empty when the member is gone) and the change the
+// posting made; nothing then.
+using VoidCheck = std::function<std::optional<QString>(const db::Recordset &member,
+                                                       const CardChange &stored)>;
+
+// Takes back the posting of `kind` numbered `bianhao` in one transaction: the card gets back the
+// change and the expiry its journal row kept, and that row goes. Refused with kVoidNotAllowed
+// when the option "允许作废" of `group` is off, with `noSuch` when no such posting is stored, or
+// by `check`. Returns the refusal, or nothing when voided.
+std::optional<QString> voidMemberPosting(db::Connection &conn, qint64 userid, const QString &group,
+                                         const documents::DocumentKind &kind,
+                                         const QString &bianhao, const QString &noSuch,
+                                         const VoidCheck &check = {});
 
 } // namespace tavelro::members

@@ -17,7 +17,6 @@ void registerEngine()
     rights::registerRight({ RightRecharge, u"会员管理"_s, 40, true });
     rights::registerRight({ RightRenewal, u"会员管理"_s, 50, true });
     rights::registerRight({ RightReceiptSettings, u"其他"_s, 240, false });
-    documents::registerKind(kinds::Recharge);
     documents::registerKind(kinds::Renewal);
 }
 

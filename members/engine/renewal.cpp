@@ -2,7 +2,6 @@
 #include "cardchange.h"
 #include "cardtypes.h"
 #include "kinds.h"
-#include "recharge.h"
 
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
@@ -76,17 +75,7 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::Docume
 
 std::optional<QString> voidRenewal(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
-    db::Transaction transaction(conn);
-    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
-        return kVoidNotAllowed;
-    const std::optional<CardChange> change
-        = storedCardChange(conn, userid, bianhao, kinds::Renewal);
-    if (!change)
-        return kNoSuchRenewal;
-    lockMember(conn, userid, change->hyid);
-    reverseCardChange(conn, userid, bianhao, *change);
-    transaction.commit();
-    return std::nullopt;
+    return voidMemberPosting(conn, userid, kGroup, kinds::Renewal, bianhao, kNoSuchRenewal);
 }
 
 } // namespace tavelro::members

@@ -5,6 +5,7 @@
 
 #include "deskfixture.h"
 
+#include "cashdesk/engine/kinds.h"
 #include "cashdesk/windows/hychongzhidlg.h"
 #include "cashdesk/windows/registration.h"
 #include "documents/numbers.h"
@@ -74,7 +75,7 @@ private slots:
         const members::CardTypeResult saved = members::addCardType(f.conn, f.service.userid, type);
         QVERIFY2(saved.ok(), qPrintable(saved.refusal));
         const documents::DocumentKind &docKind
-            = counted ? members::kinds::Renewal : members::kinds::Recharge;
+            = counted ? members::kinds::Renewal : cashdesk::kinds::Recharge;
         int counter = documents::readCounter(f.conn, f.service.userid, docKind);
         if (numberTaken) {
             f.conn.Insert(

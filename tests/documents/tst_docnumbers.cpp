@@ -6,13 +6,13 @@
 #include "tests/support/testservice.h"
 #include "tests/support/workstations.h"
 
-#include "foundation/db/adoconn.h"
-#include "foundation/db/dberror.h"
-#include "foundation/db/transaction.h"
 #include "cashdesk/engine/kinds.h"
 #include "documents/journal.h"
 #include "documents/numbers.h"
 #include "documents/topics.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
 #include "goods/engine/kinds.h"
 #include "members/engine/kinds.h"
 
@@ -157,7 +157,7 @@ private slots:
         const QDate day(2024, 1, 5);
         QTest::addRow("renewal") << &members::kinds::Renewal << kYgid << day << 7
                                  << "XK1220240105007";
-        QTest::addRow("recharge") << &members::kinds::Recharge << kYgid << day << 1
+        QTest::addRow("recharge") << &cashdesk::kinds::Recharge << kYgid << day << 1
                                   << "CZ1220240105001";
         QTest::addRow("sale") << &cashdesk::kinds::Sale << kYgid << day << 42 << "XF1220240105042";
         QTest::addRow("timed sale")
@@ -169,7 +169,7 @@ private slots:
         QTest::addRow("return: no id")
             << &goods::kinds::Return << kYgid << day << 3 << "TH20240105003";
         QTest::addRow("top-up: no id")
-            << &members::kinds::Recharge << QString() << day << 2 << "CZ20240105002";
+            << &cashdesk::kinds::Recharge << QString() << day << 2 << "CZ20240105002";
     }
 
     void numberOfEachKind()
@@ -366,34 +366,34 @@ private slots:
         test::Seams seams;
         seams.fixClock(at("2024-01-05T10:00:00"));
         CAdoConn c;
-        QVERIFY(fails([&] { claimTopUpNumber(c, service.userid, members::kinds::Recharge); }));
+        QVERIFY(fails([&] { claimTopUpNumber(c, service.userid, cashdesk::kinds::Recharge); }));
         {
             Transaction t(c);
-            const QString first = claimTopUpNumber(c, service.userid, members::kinds::Recharge);
+            const QString first = claimTopUpNumber(c, service.userid, cashdesk::kinds::Recharge);
             QCOMPARE(first, QStringLiteral("CZ20240105002")); // a new account's first
-            post(c, service.userid, members::kinds::Recharge, first);
+            post(c, service.userid, cashdesk::kinds::Recharge, first);
             t.commit();
-            voidPosted(c, service.userid, members::kinds::Recharge, first);
+            voidPosted(c, service.userid, cashdesk::kinds::Recharge, first);
         }
-        QCOMPARE(storedCounter(c, service.userid, members::kinds::Recharge), 3);
-        DocumentNumber recharge(members::kinds::Recharge, kYgid);
+        QCOMPARE(storedCounter(c, service.userid, cashdesk::kinds::Recharge), 3);
+        DocumentNumber recharge(cashdesk::kinds::Recharge, kYgid);
         recharge.open(c, service.userid);
         QCOMPARE(recharge.text(), QStringLiteral("CZ1220240105003"));
         {
             Transaction t(c);
             // The voided top-up's number does not come again.
-            QCOMPARE(claimTopUpNumber(c, service.userid, members::kinds::Recharge),
+            QCOMPARE(claimTopUpNumber(c, service.userid, cashdesk::kinds::Recharge),
                      QStringLiteral("CZ20240105003"));
             t.commit();
         }
         QCOMPARE(postNew(c, service.userid, recharge), QStringLiteral("CZ1220240105004"));
         // A number an earlier version posted on the counter as it stood is passed.
         Transaction t(c);
-        post(c, service.userid, members::kinds::Recharge, QStringLiteral("CZ20240105005"));
-        QCOMPARE(claimTopUpNumber(c, service.userid, members::kinds::Recharge),
+        post(c, service.userid, cashdesk::kinds::Recharge, QStringLiteral("CZ20240105005"));
+        QCOMPARE(claimTopUpNumber(c, service.userid, cashdesk::kinds::Recharge),
                  QStringLiteral("CZ20240105006"));
         t.commit();
-        QCOMPARE(storedCounter(c, service.userid, members::kinds::Recharge), 7);
+        QCOMPARE(storedCounter(c, service.userid, cashdesk::kinds::Recharge), 7);
     }
 
     void theJournalRow()
@@ -420,7 +420,7 @@ private slots:
             writeJournal(c, other, e);
             JournalEntry topUp = e;
             topUp.bianhao = QStringLiteral("CZ20240105002");
-            topUp.lei = members::kinds::Recharge.lei;
+            topUp.lei = cashdesk::kinds::Recharge.lei;
             topUp.beizhu = topUpRemark();
             writeJournal(c, service.userid, topUp);
             t.commit();
@@ -444,7 +444,7 @@ private slots:
         Transaction t(c);
         QCOMPARE(deleteJournal(c, service.userid, e.bianhao), 2);
         t.commit();
-        QVERIFY(numberUsed(c, service.userid, members::kinds::Recharge,
+        QVERIFY(numberUsed(c, service.userid, cashdesk::kinds::Recharge,
                            QStringLiteral("CZ20240105002")));
         QVERIFY(numberUsed(c, other, members::kinds::Renewal, e.bianhao));
         QVERIFY(!numberUsed(c, service.userid, members::kinds::Renewal, e.bianhao));

@@ -6,6 +6,8 @@
 
 #include "accounts/engine/employees.h"
 #include "accounts/engine/stores.h"
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
@@ -17,7 +19,6 @@
 #include "members/engine/kinds.h"
 #include "members/engine/membercards.h"
 #include "members/engine/memberlist.h"
-#include "members/engine/recharge.h"
 
 #include <QDate>
 #include <QStringList>
@@ -94,6 +95,7 @@ inline QString prepare(db::Connection &conn, qint64 userid)
 {
     using namespace tavelro::goods;
     using namespace tavelro::members;
+    using namespace tavelro::cashdesk;
     db::Transaction transaction(conn);
     const Records own = records(conn, userid);
     conn.Insert(u"hy_yuangong"_s,
@@ -132,7 +134,7 @@ inline QString prepare(db::Connection &conn, qint64 userid)
     conn.ExecuteSql(db::Sql("delete from hy_jldanwei where danwei='个' and userid=?", { userid }));
     // The counters exist before the race, as on any account that has posted before.
     for (const documents::DocumentKind *kind :
-         { &members::kinds::Recharge, &goods::kinds::Purchase }) {
+         { &cashdesk::kinds::Recharge, &goods::kinds::Purchase }) {
         documents::DocumentNumber doc(*kind, QString::number(own.admin));
         doc.open(conn, userid);
     }
@@ -146,10 +148,11 @@ inline QString use(db::Connection &conn, qint64 userid, const QString &posting)
 {
     using namespace tavelro::goods;
     using namespace tavelro::members;
+    using namespace tavelro::cashdesk;
     const Records r = records(conn, userid);
     if (posting.startsWith(u"recharge")) {
         const qint64 operatorId = posting == u"recharge by seller" ? r.seller : r.admin;
-        documents::DocumentNumber doc(members::kinds::Recharge, QString::number(operatorId));
+        documents::DocumentNumber doc(cashdesk::kinds::Recharge, QString::number(operatorId));
         doc.open(conn, userid);
         RechargeRequest request;
         request.hyid = r.member;

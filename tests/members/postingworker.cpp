@@ -35,7 +35,8 @@
 #include "foundation/platform/paths.h"
 #include "goods/engine/stockposting.h"
 #include "members/engine/kinds.h"
-#include "members/engine/recharge.h"
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
 #include "members/engine/renewal.h"
 #include "tests/members/deleterace.h"
 
@@ -136,11 +137,11 @@ int main(int argc, char *argv[])
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
         const QString ygid = args.at(5);
-        documents::DocumentNumber rechargeDoc(members::kinds::Recharge, ygid);
+        documents::DocumentNumber rechargeDoc(cashdesk::kinds::Recharge, ygid);
         documents::DocumentNumber renewalDoc(members::kinds::Renewal, ygid);
         rechargeDoc.open(conn, userid);
         renewalDoc.open(conn, userid);
-        members::RechargeRequest recharge;
+        cashdesk::RechargeRequest recharge;
         recharge.hyid = args.at(6).toLongLong();
         recharge.shownCard = args.at(7);
         recharge.ygid = ygid.toLongLong();
@@ -160,7 +161,7 @@ int main(int argc, char *argv[])
         return repeat(args, 10, [&](int n) {
             QString number;
             if (n % 2 == 0) {
-                number = posted(members::postRecharge(conn, userid, rechargeDoc, recharge));
+                number = posted(cashdesk::postRecharge(conn, userid, rechargeDoc, recharge));
                 rechargeDoc.open(conn, userid);
             } else {
                 number = posted(members::postRenewal(conn, userid, renewalDoc, renewal));
@@ -175,8 +176,8 @@ int main(int argc, char *argv[])
     if (args.at(1) == u"recharge" && args.size() >= 9) {
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
-        documents::DocumentNumber doc(members::kinds::Recharge, args.at(5));
-        members::RechargeRequest request;
+        documents::DocumentNumber doc(cashdesk::kinds::Recharge, args.at(5));
+        cashdesk::RechargeRequest request;
         request.ygid = args.at(5).toLongLong();
         request.hyid = args.at(6).toLongLong();
         request.shownCard = args.at(7);
@@ -184,14 +185,14 @@ int main(int argc, char *argv[])
         return repeatCount(
             args.at(8).toInt(), [&] { doc.open(conn, userid); },
             [&] {
-                const members::RechargeResult r = members::postRecharge(conn, userid, doc, request);
+                const cashdesk::RechargeResult r = cashdesk::postRecharge(conn, userid, doc, request);
                 if (r.refusal)
                     throw db::DbError(*r.refusal);
                 doc.open(conn, userid);
                 return r.bianhao;
             },
             voids ? Undo(
-                [&](const QString &number) { return members::voidRecharge(conn, userid, number); })
+                [&](const QString &number) { return cashdesk::voidRecharge(conn, userid, number); })
                   : Undo());
     }
     if (args.at(1) == u"order" && args.size() >= 11) {

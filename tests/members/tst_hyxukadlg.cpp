@@ -13,7 +13,7 @@
 #include "foundation/ui/edits.h"
 #include "foundation/ui/iconbutton.h"
 #include "members/engine/kinds.h"
-#include "members/engine/recharge.h"
+#include "members/engine/memberposting.h"
 #include "members/engine/renewal.h"
 #include "members/windows/hyxukadlg.h"
 #include "members/windows/registration.h"

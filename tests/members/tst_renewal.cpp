@@ -12,7 +12,7 @@
 #include "foundation/platform/clock.h"
 #include "members/engine/cardtypes.h"
 #include "members/engine/kinds.h"
-#include "members/engine/recharge.h"
+#include "members/engine/memberposting.h"
 #include "members/engine/renewal.h"
 
 #include <QTest>

@@ -2,10 +2,12 @@
 // recharge writes, the void that puts back exactly what it changed, and a posting that fails
 // half-way leaving nothing behind.
 
-#include "workerprocess.h"
+#include "tests/members/workerprocess.h"
 
 #include "tests/support/shop.h"
 
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
 #include "documents/journal.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
@@ -13,13 +15,12 @@
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 #include "members/engine/cardtypes.h"
-#include "members/engine/kinds.h"
-#include "members/engine/recharge.h"
 
 #include <QTest>
 
 using namespace tavelro;
 using namespace tavelro::members;
+using namespace tavelro::cashdesk;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -31,7 +32,7 @@ struct Fixture : test::Shop
     QDate today = platform::today();
     QDate startExpiry = today.addDays(10);
     qint64 hyid = 0;
-    documents::DocumentNumber doc { members::kinds::Recharge, QString::number(service.adminYgid) };
+    documents::DocumentNumber doc { cashdesk::kinds::Recharge, QString::number(service.adminYgid) };
 
     // A stored-value type with or without validity and a minimum, and one card of it.
     Fixture(bool validity = false, const char *minimum = "0", const char *balance = "100")
@@ -84,7 +85,7 @@ struct Fixture : test::Shop
         return conn.GetRecordset(db::Sql("select daoqi from hy_hy where hyid=?", { hyid }))
             .date(u"daoqi");
     }
-    int counter() { return documents::readCounter(conn, userid, members::kinds::Recharge); }
+    int counter() { return documents::readCounter(conn, userid, cashdesk::kinds::Recharge); }
 };
 
 } // namespace

@@ -1,17 +1,16 @@
 #include "recharge.h"
-#include "cardchange.h"
-#include "cardtypes.h"
 #include "kinds.h"
 
-#include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
-#include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 #include "foundation/util/figures.h"
+#include "members/engine/cardtypes.h"
 
 using namespace Qt::StringLiterals;
 
-namespace tavelro::members {
+namespace tavelro::cashdesk {
+
+using namespace members;
 
 namespace {
 
@@ -68,19 +67,16 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::Docu
 
 std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
-    db::Transaction transaction(conn);
-    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
-        return kVoidNotAllowed;
-    const std::optional<CardChange> stored
-        = storedCardChange(conn, userid, bianhao, kinds::Recharge);
-    if (!stored)
-        return kNoSuchRecharge;
-    const db::Recordset member = lockMember(conn, userid, stored->hyid);
-    if (!member.isEmpty() && member.decimal(u"yufu") < stored->change)
-        return kBalanceBelowRecharge;
-    reverseCardChange(conn, userid, bianhao, *stored);
-    transaction.commit();
-    return std::nullopt;
+    // The balance must still hold what the recharge put on it: a card spent below that would go
+    // negative.
+    const auto spent = [](const db::Recordset &member,
+                          const CardChange &stored) -> std::optional<QString> {
+        if (!member.isEmpty() && member.decimal(u"yufu") < stored.change)
+            return kBalanceBelowRecharge;
+        return std::nullopt;
+    };
+    return voidMemberPosting(conn, userid, kGroup, kinds::Recharge, bianhao, kNoSuchRecharge,
+                             spent);
 }
 
-} // namespace tavelro::members
+} // namespace tavelro::cashdesk

@@ -10,10 +10,9 @@
 //
 // Database failures are thrown as DbError; nothing is written then.
 
-#include "memberposting.h"
-#include "notices.h"
-
 #include "foundation/util/decimal.h"
+#include "members/engine/memberposting.h"
+#include "members/engine/notices.h"
 
 #include <QDate>
 #include <QString>
@@ -27,16 +26,15 @@ namespace tavelro::documents {
 class DocumentNumber;
 }
 
-namespace tavelro::members {
+namespace tavelro::cashdesk {
 
 inline const QString kCardVoid = QStringLiteral("该会员卡已作废不能充值!");
 inline const QString kRechargeZero = QStringLiteral("充值金额不能为0!");
-inline const QString kVoidNotAllowed = QStringLiteral("该操作不允许作废!");
 inline const QString kNoSuchRecharge = QStringLiteral("该充值流水不存在!");
 inline const QString kBalanceBelowRecharge
     = QStringLiteral("卡上余额已少于该次充值的金额,不能作废!");
 
-struct RechargeRequest : MemberOperation
+struct RechargeRequest : members::MemberOperation
 {
     // Both above 0 and money as a field takes it (two decimals, below the limit of
     // foundation/util/figures.h), or refused.
@@ -51,7 +49,7 @@ struct RechargeResult
     QString bianhao;
     Decimal balance; // the balance after the recharge
     std::optional<QDate> expiry; // the expiry written, for a type with validity
-    Notice notice; // built and, when Ready, queued with the posting
+    members::Notice notice; // built and, when Ready, queued with the posting
     QString noticeError; // why the notice could not be built or queued
 };
 
@@ -65,4 +63,4 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::Docu
 // back its amount and leaves the expiry. Returns the refusal, or nothing when voided.
 std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const QString &bianhao);
 
-} // namespace tavelro::members
+} // namespace tavelro::cashdesk
