@@ -72,7 +72,7 @@ public:
 
     tavelro::members::MemberPanel *m_panel = nullptr; // holds the controls down to m_stcJifen
     QLineEdit *m_edtKahao = nullptr;
-    CIconButton *m_btnFind = nullptr;
+    QPushButton *m_btnFind = nullptr;
     QCheckBox *m_chkScan = nullptr;
     QLabel *m_stcBianhao = nullptr;
     QLabel *m_stcMing = nullptr;

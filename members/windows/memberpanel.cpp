@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -30,7 +31,10 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
 {
     card = new QLineEdit(this);
     card->setFont(fontOf(u"黑体"_s, 18));
-    find = new CIconButton(u"查询"_s, this);
+    if (arrangement == Arrangement::Grouped)
+        find = new CIconButton(u"查询"_s, this);
+    else
+        find = new QPushButton(u"查询"_s, this);
     scan = new QCheckBox(u"启用云签本"_s, this);
     number = new QLabel(this);
     number->setFont(fontOf(u"宋体"_s, 14));

@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <memory>
 
-class CIconButton;
 class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
@@ -37,7 +36,7 @@ public:
                                            QLineEdit *amount) const;
 
     QLineEdit *card = nullptr;
-    CIconButton *find = nullptr;
+    QPushButton *find = nullptr; // flat in the grouped arrangement, raised in rows
     QCheckBox *scan = nullptr;
     QLabel *number = nullptr; // the document number beside "流水:"
     QLabel *ming = nullptr;
