@@ -157,8 +157,9 @@ private:
             qFatal("raw store or employee missing");
         m_raw.exec(m_createCounter, { m_userid, kRawCounter });
         const int counter = first(m_counter, { kRawCounter, m_userid }).toInt();
-        const QString number
-            = u"R"_s + members::formatDocNumber(DocKind::Jinhuo, {}, QDate::currentDate(), counter);
+        const QString number = u"R"_s
+            + documents::formatDocNumber(documentKind(OrderKind::Jinhuo), {}, QDate::currentDate(),
+                                         counter);
         if (!first(m_used, { number, m_userid }).isNull())
             qFatal("raw number in use");
         m_raw.exec(m_issue, { counter + 1, kRawCounter, m_userid });
@@ -175,7 +176,9 @@ private:
         // The next order's number.
         const int next = first(m_readCounter, { kRawCounter, m_userid }).toInt();
         first(m_used,
-              { u"R"_s + members::formatDocNumber(DocKind::Jinhuo, {}, QDate::currentDate(), next),
+              { u"R"_s
+                    + documents::formatDocNumber(documentKind(OrderKind::Jinhuo), {},
+                                                 QDate::currentDate(), next),
                 m_userid });
     }
 
@@ -201,7 +204,7 @@ private:
     qint64 m_userid;
     db::CAdoConn m_conn;
     bench::RawStatements m_raw { m_conn };
-    members::DocumentNumber m_doc { DocKind::Jinhuo, QString() };
+    documents::DocumentNumber m_doc { documentKind(OrderKind::Jinhuo), QString() };
     QList<qint64> m_goods, m_rawGoods;
     QList<OrderLine> m_layerLines;
     QString m_begin;

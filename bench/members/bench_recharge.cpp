@@ -14,10 +14,12 @@
 #include "bench/rawsql.h"
 #include "tests/support/testservice.h"
 
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
-#include "members/engine/docnumbers.h"
-#include "members/engine/recharge.h"
+#include "members/engine/kinds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,6 +31,7 @@
 
 using namespace tavelro;
 using namespace tavelro::members;
+using namespace tavelro::cashdesk;
 using namespace Qt::StringLiterals;
 
 using tavelro::bench::median;
@@ -174,9 +177,9 @@ private:
         m_counter.next();
         const int counter = m_counter.value(0).toInt();
         m_counter.finish();
-        const QString number
-            = formatDocNumber(DocKind::Chongzhi, u"R"_s + QString::number(m_service.adminYgid),
-                              QDate::currentDate(), counter);
+        const QString number = documents::formatDocNumber(
+            cashdesk::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
+            QDate::currentDate(), counter);
         m_raw.exec(m_used, { number, m_userid });
         if (m_used.next())
             qFatal("raw number in use");
@@ -231,9 +234,9 @@ private:
         // The next number shown.
         m_raw.exec(m_readCounter, { kRawCounter, m_userid });
         m_readCounter.next();
-        const QString next
-            = formatDocNumber(DocKind::Chongzhi, u"R"_s + QString::number(m_service.adminYgid),
-                              QDate::currentDate(), m_readCounter.value(0).toInt());
+        const QString next = documents::formatDocNumber(
+            cashdesk::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
+            QDate::currentDate(), m_readCounter.value(0).toInt());
         m_readCounter.finish();
         m_raw.exec(m_used, { next, m_userid });
         m_used.next();
@@ -260,7 +263,8 @@ private:
     qint64 m_userid;
     db::CAdoConn m_conn;
     bench::RawStatements m_raw { m_conn };
-    DocumentNumber m_doc { DocKind::Chongzhi, QString::number(m_service.adminYgid) };
+    documents::DocumentNumber m_doc { cashdesk::kinds::Recharge,
+                                      QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
     QString m_begin;
     QSqlQuery m_member, m_operator, m_store, m_type, m_minimum, m_createCounter, m_counter,

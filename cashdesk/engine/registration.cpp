@@ -1,5 +1,6 @@
 #include "registration.h"
 
+#include "kinds.h"
 #include "listsearch.h"
 
 #include "foundation/db/rightscatalog.h"
@@ -14,6 +15,9 @@ void registerEngine()
     rights::registerRight({ RightConsumption, u"会员管理"_s, 30, true });
     rights::registerRight({ RightRedemption, u"会员管理"_s, 60, true });
     rights::registerRight({ RightTimedConsumption, u"会员管理"_s, 70, true });
+    documents::registerKind(kinds::Recharge);
+    documents::registerKind(kinds::Sale);
+    documents::registerKind(kinds::TimedSale);
 }
 
 } // namespace tavelro::cashdesk

@@ -5,6 +5,8 @@
 #include "accounts/engine/stores.h"
 #include "accounts/windows/fuzhudlg.h"
 #include "accounts/windows/rightchecks.h"
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
 #include "foundation/desktop/desktop.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
@@ -14,9 +16,10 @@
 #include "foundation/ui/edits.h"
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
+#include "members/engine/cardchange.h"
 #include "members/engine/cardtypes.h"
-#include "members/engine/recharge.h"
 #include "members/windows/memberopform.h"
+#include "members/windows/memberpanel.h"
 #include "members/windows/receiptprinter.h"
 
 #include <QCheckBox>
@@ -55,25 +58,24 @@ void setFieldColour(QWidget *field, const QColor &colour)
 CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     : ui::Dialog(parent)
     , m_session(session)
-    , m_doc(members::DocKind::Chongzhi, QString::number(session.op().ygid))
+    , m_doc(cashdesk::kinds::Recharge, QString::number(session.op().ygid))
 {
     m_dtDaoqi = platform::now();
     setWindowTitle(u"会员充值"_s);
     const QFont big = fieldFont(u"黑体"_s, 18);
-    m_edtKahao = new QLineEdit(this);
-    m_btnFind = new QPushButton(u"查询"_s, this);
-    m_chkSaomiao = new QCheckBox(u"启用云签本"_s, this);
-    m_stcBianhao = new QLabel(this);
-    m_stcBianhao->setFont(fieldFont(u"宋体"_s, 14));
-    const auto value = [this] { return new QLabel(this); };
-    m_stcMing = value();
-    m_stcHylei = value();
-    m_stcDianhua = value();
-    m_stcDizhi = value();
-    m_stcZhuangtai = value();
-    m_stcShengyu = value();
-    m_stcXiaofei = value();
-    m_stcJifen = value();
+    m_panel = new members::MemberPanel(u"剩余金额:"_s, members::MemberPanel::Arrangement::Rows, this);
+    m_edtKahao = m_panel->card;
+    m_btnFind = m_panel->find;
+    m_chkSaomiao = m_panel->scan;
+    m_stcBianhao = m_panel->number;
+    m_stcMing = m_panel->ming;
+    m_stcHylei = m_panel->lei;
+    m_stcDianhua = m_panel->dianhua;
+    m_stcDizhi = m_panel->dizhi;
+    m_stcZhuangtai = m_panel->status;
+    m_stcShengyu = m_panel->remainder;
+    m_stcXiaofei = m_panel->xiaofei;
+    m_stcJifen = m_panel->jifen;
     m_edtXianjin = new CShuziEdit(figures::Money, this);
     m_edtJine = new CShuziEdit(figures::Money, this);
     m_edtZonge = new CShuziEdit(figures::Money, this);
@@ -97,28 +99,6 @@ CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     // Return never presses OK: the card field's Return looks the member up.
     m_btnOk->setAutoDefault(false);
 
-    auto *hint = new QLabel(u"***当手动输入卡号时,请按回车键继续"_s, this);
-    hint->setStyleSheet(u"color: rgb(0,0,255)"_s);
-    auto *top = new QGridLayout;
-    top->addWidget(new QLabel(u"卡  号:"_s, this), 0, 0);
-    top->addWidget(m_edtKahao, 0, 1);
-    top->addWidget(m_btnFind, 0, 2);
-    top->addWidget(m_chkSaomiao, 0, 3);
-    top->addWidget(hint, 1, 1, 1, 3);
-    top->addWidget(new QLabel(u"流水:"_s, this), 2, 0);
-    top->addWidget(m_stcBianhao, 2, 1, 1, 3);
-    auto *member = new QGridLayout;
-    const std::pair<const char16_t *, QLabel *> rows[]
-        = { { u"姓  名:", m_stcMing },      { u"类  别:", m_stcHylei },
-            { u"电  话:", m_stcDianhua },   { u"地  址:", m_stcDizhi },
-            { u"状  态:", m_stcZhuangtai }, { u"剩余金额:", m_stcShengyu },
-            { u"累计消费:", m_stcXiaofei }, { u"累计积分:", m_stcJifen } };
-    int i = 0;
-    for (const auto &[caption, label] : rows) {
-        member->addWidget(new QLabel(QString::fromUtf16(caption), this), i / 2, (i % 2) * 2);
-        member->addWidget(label, i / 2, (i % 2) * 2 + 1);
-        ++i;
-    }
     auto *money = new QGridLayout;
     money->addWidget(new QLabel(u"充值现金:"_s, this), 0, 0);
     money->addWidget(m_edtXianjin, 0, 1);
@@ -136,31 +116,17 @@ CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(m_btnOk);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(member);
+    layout->addWidget(m_panel);
     layout->addLayout(money);
     layout->addWidget(remark);
     layout->addLayout(buttons);
 
-    m_form = std::make_unique<members::MemberOpForm>(session, this, m_edtKahao, m_btnOk);
-    m_form->fields = { .ming = m_stcMing,
-                       .lei = m_stcHylei,
-                       .dianhua = m_stcDianhua,
-                       .dizhi = m_stcDizhi,
-                       .status = m_stcZhuangtai,
-                       .yufu = m_stcShengyu,
-                       .xiaofei = m_stcXiaofei,
-                       .jifen = m_stcJifen,
-                       .beizhu = m_edtBeizhu,
-                       .expiry = m_dtpDaoqi };
-    m_form->applyColours();
-    m_form->setAmountField(m_edtXianjin);
-    m_form->setScanBox(m_chkSaomiao);
+    m_form = m_panel->makeForm(session, this, m_btnOk, m_edtBeizhu, m_dtpDaoqi, m_edtXianjin);
     m_form->memberLoaded = [this](const members::MemberCard &m) { OnMemberLoaded(m); };
     m_form->print = [this](const members::StoredOperation &op) { PrintStored(op); };
     m_form->allowVoid = [this] { return m_bAllowVoid; };
     m_form->voidOperation = [this](const members::StoredOperation &op) {
-        return members::voidRecharge(m_session.conn(), m_session.userid(), op.bianhao);
+        return cashdesk::voidRecharge(m_session.conn(), m_session.userid(), op.bianhao);
     };
 
     m_edtJine->installEventFilter(this);
@@ -195,7 +161,7 @@ bool CHychongzhiDlg::OnInitDialog()
         done(QDialog::Rejected);
         return false;
     }
-    m_strLei = members::kindText(members::DocKind::Chongzhi);
+    m_strLei = cashdesk::kinds::Recharge.lei;
     m_dtpDaoqi->setDate(m_dtDaoqi.date());
     m_dtpDaoqi->setEnabled(!m_strCaller.isEmpty() && m_nDaoqi == 1);
     m_edtZonge->setReadOnly(true);
@@ -316,9 +282,8 @@ void CHychongzhiDlg::OnMemberLoaded(const members::MemberCard &member)
 void CHychongzhiDlg::ComputeTotal()
 {
     Decimal base;
-    const auto &member = m_form->member();
-    if (member && !(m_bNoCarry && m_form->statusShown() == Expired))
-        base = member->yufu;
+    if (const auto &member = m_form->member())
+        base = members::carriedBalance(member->yufu, m_form->statusShown() == Expired, m_bNoCarry);
     m_strZonge = (base + Decimal::fromLeadingNumber(m_strJine)).toPlainText();
 }
 
@@ -397,9 +362,9 @@ void CHychongzhiDlg::OnOK()
 bool CHychongzhiDlg::PostChongzhi()
 {
     const auto &member = m_form->member();
-    members::RechargeResult result;
+    cashdesk::RechargeResult result;
     if (!ui::guarded(this, [&] {
-            members::RechargeRequest request;
+            cashdesk::RechargeRequest request;
             request.hyid = member->hyid;
             request.shownCard = m_form->shownCard();
             request.did = m_session.storeId();
@@ -409,7 +374,7 @@ bool CHychongzhiDlg::PostChongzhi()
             request.expiry = m_dtDaoqi.date();
             request.beizhu = m_strBeizhu;
             request.store = m_strDian;
-            result = members::postRecharge(m_session.conn(), m_session.userid(), m_doc, request);
+            result = cashdesk::postRecharge(m_session.conn(), m_session.userid(), m_doc, request);
         }))
         return false;
     if (result.refusal) {

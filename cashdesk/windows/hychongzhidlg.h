@@ -8,8 +8,8 @@
 //     one recharge, after which it closes and leaves the number counter as it was;
 //   - with m_strMode "view" and m_strBianhao, on a stored recharge to reprint or void it.
 
+#include "documents/numbers.h"
 #include "foundation/ui/dialog.h"
-#include "members/engine/docnumbers.h"
 #include "members/engine/notices.h"
 
 #include <QDateTime>
@@ -29,6 +29,7 @@ namespace tavelro {
 class Session;
 namespace members {
     class MemberOpForm;
+    class MemberPanel;
     struct MemberCard;
     struct StoredOperation;
 }
@@ -81,6 +82,7 @@ public:
     bool m_bAllowVoid = false;
     bool m_bNoCarry = false;
 
+    tavelro::members::MemberPanel *m_panel = nullptr; // holds the controls down to m_stcJifen
     QLineEdit *m_edtKahao = nullptr;
     QPushButton *m_btnFind = nullptr;
     QCheckBox *m_chkSaomiao = nullptr;
@@ -122,7 +124,7 @@ private:
     void ResetForNext();
 
     tavelro::Session &m_session;
-    tavelro::members::DocumentNumber m_doc;
+    tavelro::documents::DocumentNumber m_doc;
     tavelro::members::Notice m_notice; // of the last posting
     QString m_noticeError;
 };

@@ -1,5 +1,6 @@
 #include "registration.h"
 
+#include "kinds.h"
 #include "listsearch.h"
 
 #include "foundation/db/rightscatalog.h"
@@ -14,6 +15,8 @@ void registerEngine()
     rights::registerRight({ RightGoods, u"基础信息"_s, 80, true });
     rights::registerRight({ RightOrders, u"基础信息"_s, 110, true });
     rights::registerRight({ RightStock, u"数据报表"_s, 200, true });
+    documents::registerKind(kinds::Purchase);
+    documents::registerKind(kinds::Return);
 }
 
 } // namespace tavelro::goods

@@ -65,10 +65,10 @@ namespace {
         return u"错误:第"_s + line.row + u"行,"_s + line.name + what;
     }
 
-    QString notKeptText(DocKind kind)
+    QString notKeptText(OrderKind kind)
     {
-        return kind == DocKind::Tuihuo ? u"未计入库存,请在商品信息中修改后操作!"_s
-                                       : u"未计入库存,请在商品信息中修改!"_s;
+        return kind == OrderKind::Tuihuo ? u"未计入库存,请在商品信息中修改后操作!"_s
+                                         : u"未计入库存,请在商品信息中修改!"_s;
     }
 
     bool accountRowExists(db::Connection &conn, const db::Sql &query)
@@ -92,19 +92,19 @@ namespace {
                     { userid, did, spid, amount }));
     }
 
-    Decimal directed(DocKind kind, Decimal shu)
+    Decimal directed(StockWay way, Decimal shu)
     {
-        return stockDirection(kind) < 0 ? -shu : shu;
+        return way == StockWay::Out ? -shu : shu;
     }
 
 } // namespace
 
-int stockDirection(DocKind kind)
+StockWay stockWay(OrderKind kind)
 {
-    return kind == DocKind::Jinhuo ? 1 : -1;
+    return kind == OrderKind::Jinhuo ? StockWay::In : StockWay::Out;
 }
 
-OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumber &doc,
+OrderResult postOrder(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                       const OrderRequest &request)
 {
     OrderResult result;
@@ -147,7 +147,7 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumb
         return refuse(kNoEmployee);
 
     result.bianhao = doc.claim(conn, userid);
-    const QString lei = members::kindText(request.kind);
+    const QString lei = documentKind(request.kind).lei;
     for (const StockMovement &m : std::as_const(movements)) {
         conn.ExecuteSql(db::Sql("insert into hy_jintui"
                                 " (userid, bianhao, did, ygid, lei, spid, shu, jia, jine, beizhu)"
@@ -157,7 +157,7 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumb
                                   QVariant::fromValue(m.jine), request.beizhu }));
     }
     if (const std::optional<QString> refusal
-        = postMovements(conn, userid, request.kind, result.bianhao, request.did, request.ygid,
+        = postMovements(conn, userid, documentKind(request.kind), stockWay(request.kind), result.bianhao, request.did, request.ygid,
                         request.beizhu, movements))
         return refuse(*refusal);
     transaction.commit();
@@ -165,7 +165,8 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumb
     return result;
 }
 
-std::optional<QString> postMovements(db::Connection &conn, qint64 userid, DocKind kind,
+std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
+                                     const documents::DocumentKind &kind, StockWay way,
                                      const QString &bianhao, qint64 did, qint64 ygid,
                                      const QString &beizhu, const QList<StockMovement> &movements)
 {
@@ -174,13 +175,12 @@ std::optional<QString> postMovements(db::Connection &conn, qint64 userid, DocKin
         if (std::optional<QString> fault = movementFault(m))
             return fault;
     }
-    const QString lei = members::kindText(kind);
     for (const StockMovement &m : movements) {
         conn.ExecuteSql(
             db::Sql("insert into hy_kucunmx"
                     " (userid, bianhao, lei, did, ygid, spid, shu, jia, jine, beizhu)"
                     " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    { userid, bianhao, lei, did, ygid, m.spid, QVariant::fromValue(m.shu),
+                    { userid, bianhao, kind.lei, did, ygid, m.spid, QVariant::fromValue(m.shu),
                       QVariant::fromValue(m.jia), QVariant::fromValue(m.jine), beizhu }));
     }
     // Stock rows are written in the order of their goods: two postings that hold the same goods
@@ -190,12 +190,12 @@ std::optional<QString> postMovements(db::Connection &conn, qint64 userid, DocKin
         byGoods.begin(), byGoods.end(),
         [](const StockMovement &a, const StockMovement &b) { return a.spid < b.spid; });
     for (const StockMovement &m : std::as_const(byGoods))
-        changeStock(conn, userid, m.spid, did, directed(kind, m.shu));
+        changeStock(conn, userid, m.spid, did, directed(way, m.shu));
     conn.announce(kStockTopic);
     return std::nullopt;
 }
 
-std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, DocKind kind,
+std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, OrderKind kind,
                                      const QString &bianhao)
 {
     db::Recordset rs = conn.GetRecordset(
@@ -206,7 +206,7 @@ std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, DocKin
                 " left join hy_yuangong c on c.ygid=a.ygid and c.userid=a.userid"
                 " left join hy_dian d on d.did=a.did and d.userid=a.userid"
                 " where a.bianhao=? and a.lei=? and a.userid=? order by a.kcmxid",
-                { bianhao, members::kindText(kind), userid }));
+                { bianhao, documentKind(kind).lei, userid }));
     if (rs.isEmpty())
         return std::nullopt;
     StoredOrder order;
@@ -224,11 +224,11 @@ std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, DocKin
     return order;
 }
 
-std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, DocKind kind,
+std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, OrderKind kind,
                                  const QString &bianhao)
 {
     db::Transaction transaction(conn);
-    const QString lei = members::kindText(kind);
+    const QString lei = documentKind(kind).lei;
     // Locked, so that two workstations voiding the order at once take its stock back once.
     db::Recordset rs = conn.GetRecordset(
         db::Sql("select spid, did, shu from hy_kucunmx where bianhao=? and lei=? and userid=?"
@@ -239,7 +239,7 @@ std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, DocKind ki
         return kNoOrderLines;
     for (; !rs.atEnd(); rs.next()) {
         changeStock(conn, userid, rs.integer(u"spid"), rs.integer(u"did"),
-                    -directed(kind, rs.decimal(u"shu")));
+                    -directed(stockWay(kind), rs.decimal(u"shu")));
     }
     conn.ExecuteSql(db::Sql("delete from hy_jintui where bianhao=? and lei=? and userid=?",
                             { bianhao, lei, userid }));

@@ -15,7 +15,9 @@
 //
 // Database failures are thrown as DbError; nothing is written then.
 
-#include "members/engine/docnumbers.h"
+#include "kinds.h"
+
+#include "documents/numbers.h"
 
 #include "foundation/util/decimal.h"
 
@@ -29,8 +31,6 @@ class Connection;
 
 namespace tavelro::goods {
 
-using members::DocKind;
-
 // Shown under "提示信息": an order without a line holding goods, and a stored order without rows
 // (view mode, and a void that finds nothing left to take back).
 inline const QString kNoGoodsLines = QStringLiteral("没有可消费的商品或服务信息!");
@@ -41,8 +41,9 @@ inline const QString kNoEmployee = QStringLiteral("请选择员工!");
 // Announced after a posting or void changed stock (db::Connection::announce).
 inline const QString kStockTopic = QStringLiteral("stock");
 
-// How a movement of the kind changes the stock: +1 for a purchase, -1 for a return or a sale.
-int stockDirection(DocKind kind);
+// Which way a document moves stock: a purchase brings goods in, a return and a sale take them out.
+enum class StockWay { In, Out };
+StockWay stockWay(OrderKind kind);
 
 // One line of the order grid as the operator left it: the texts of its cells.
 struct OrderLine
@@ -57,7 +58,7 @@ struct OrderLine
 
 struct OrderRequest
 {
-    DocKind kind = DocKind::Jinhuo; // Jinhuo or Tuihuo
+    OrderKind kind = OrderKind::Jinhuo; // Jinhuo or Tuihuo
     qint64 did = 0; // the store chosen for the order
     qint64 ygid = 0; // the employee chosen for the order
     QString beizhu; // the same on every line
@@ -78,7 +79,7 @@ struct OrderResult
 // exists, is kept in stock, its quantity is a number above 0 and its price and amount numbers not
 // below 0, each within what its field takes (foundation/util/figures.h: money with two decimals,
 // a quantity with five, both below the limit; "1." is 1, "1e3" and "-" are no number).
-OrderResult postOrder(db::Connection &conn, qint64 userid, members::DocumentNumber &doc,
+OrderResult postOrder(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                       const OrderRequest &request);
 
 // One stock movement of a posting that another document already numbered (the checkout's sale).
@@ -91,15 +92,16 @@ struct StockMovement
 };
 
 // Inside the caller's transaction (throws DbError outside one): one hy_kucunmx row per movement
-// and both stocks changed by its quantity in the kind's direction. The caller has read the goods
+// and both stocks changed by its quantity, up or down as `way` says. The caller has read the goods
 // and the store inside that transaction with db::Sql::forUse() (or db::lockForUse()), so that
 // neither can be deleted under the movements. A movement whose quantity is not above 0, whose
 // price or amount is below 0, or whose figure lies beyond its field's rule is refused before
 // anything is written: the refusal ("数量不能为负数!") comes back, and the caller leaves its
 // transaction uncommitted.
 [[nodiscard]] std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
-                                                   DocKind kind, const QString &bianhao, qint64 did,
-                                                   qint64 ygid, const QString &beizhu,
+                                                   const documents::DocumentKind &kind,
+                                                   StockWay way, const QString &bianhao,
+                                                   qint64 did, qint64 ygid, const QString &beizhu,
                                                    const QList<StockMovement> &movements);
 
 struct StoredLine
@@ -126,12 +128,12 @@ struct StoredOrder
 
 // View mode: the stored order of the kind with that number, or nothing when it has no movement
 // rows (the window shows kNoOrderLines and offers no void).
-std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, DocKind kind,
+std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, OrderKind kind,
                                      const QString &bianhao);
 
 // Takes every stored movement of the order back from the stock it changed and deletes the order's
 // lines and movements. Returns kNoOrderLines when nothing is left to void, otherwise nothing.
-std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, DocKind kind,
+std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, OrderKind kind,
                                  const QString &bianhao);
 
 } // namespace tavelro::goods

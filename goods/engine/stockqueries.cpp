@@ -1,6 +1,7 @@
 #include "stockqueries.h"
+#include "kinds.h"
 
-#include "members/engine/docnumbers.h"
+#include "documents/numbers.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
@@ -85,7 +86,7 @@ db::Sql movementsOrder()
 bool documentHasMovements(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
     // A stock document's number is taken exactly while a movement carries it, whatever its kind.
-    return members::numberUsed(conn, userid, members::DocKind::Jinhuo, bianhao);
+    return documents::numberUsed(conn, userid, kinds::Purchase, bianhao);
 }
 
 QString goodsName(db::Connection &conn, qint64 userid, qint64 spid)

@@ -28,7 +28,6 @@
 
 using namespace tavelro;
 using namespace tavelro::goods;
-using members::DocKind;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -118,12 +117,13 @@ private:
     mutable QPointer<QWidget> m_editor;
 };
 
-COrderDlg::COrderDlg(Session &session, DocKind kind, QWidget *parent)
+COrderDlg::COrderDlg(Session &session, OrderKind kind, QWidget *parent)
     : ui::Dialog(parent)
-    , m_strTitle(kind == DocKind::Tuihuo ? u"退货单"_s : u"进货单"_s)
-    , m_strLei(members::kindText(kind))
+    , m_strTitle(kind == OrderKind::Tuihuo ? u"退货单"_s : u"进货单"_s)
+    , m_strLei(documentKind(kind).lei)
     , m_session(session)
-    , m_doc(kind, QString())
+    , m_kind(kind)
+    , m_doc(documentKind(kind), QString())
 {
     setWindowTitle(m_strTitle);
     buildControls();
@@ -133,12 +133,12 @@ COrderDlg::COrderDlg(Session &session, DocKind kind, QWidget *parent)
 COrderDlg::~COrderDlg() = default;
 
 CJinhuoDlg::CJinhuoDlg(Session &session, QWidget *parent)
-    : COrderDlg(session, DocKind::Jinhuo, parent)
+    : COrderDlg(session, OrderKind::Jinhuo, parent)
 {
 }
 
 CTuihuodanDlg::CTuihuodanDlg(Session &session, QWidget *parent)
-    : COrderDlg(session, DocKind::Tuihuo, parent)
+    : COrderDlg(session, OrderKind::Tuihuo, parent)
 {
 }
 
@@ -554,7 +554,7 @@ void COrderDlg::OnOK()
 void COrderDlg::postOrder()
 {
     OrderRequest request;
-    request.kind = m_doc.kind();
+    request.kind = m_kind;
     request.did = currentKey(m_cboDian);
     request.ygid = currentKey(m_cboYuangong);
     request.beizhu = m_edtBeizhu->text();
@@ -587,7 +587,7 @@ void COrderDlg::resetForNext()
 void COrderDlg::LoadOrder()
 {
     const std::optional<StoredOrder> order
-        = loadOrder(m_session.conn(), m_session.userid(), m_doc.kind(), m_strBianhao);
+        = loadOrder(m_session.conn(), m_session.userid(), m_kind, m_strBianhao);
     if (!order) {
         m_btnOk->setEnabled(false);
         platform::msg::info(kNoOrderLines, this);
@@ -616,7 +616,7 @@ void COrderDlg::voidOrder()
     if (!platform::msg::ask(u"确定要作废该"_s + m_strTitle + u"吗?"_s, this))
         return;
     if (const std::optional<QString> refusal
-        = goods::voidOrder(m_session.conn(), m_session.userid(), m_doc.kind(), m_strBianhao)) {
+        = goods::voidOrder(m_session.conn(), m_session.userid(), m_kind, m_strBianhao)) {
         platform::msg::info(*refusal, this);
         return;
     }
@@ -626,7 +626,7 @@ void COrderDlg::voidOrder()
 
 void COrderDlg::OnHelp()
 {
-    platform::openHelpPage(5, m_doc.kind() == DocKind::Tuihuo ? 215 : 214);
+    platform::openHelpPage(5, m_kind == OrderKind::Tuihuo ? 215 : 214);
 }
 
 bool COrderDlg::eventFilter(QObject *watched, QEvent *event)

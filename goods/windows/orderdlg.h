@@ -14,9 +14,9 @@
 // number. A stored order is shown read-only, and OK ("作 废") voids it and ends the dialog.
 // Return never closes the dialog; in the search field it searches.
 
+#include "documents/numbers.h"
 #include "goods/engine/orderlines.h"
 #include "goods/engine/stockposting.h"
-#include "members/engine/docnumbers.h"
 
 #include "foundation/ui/dialog.h"
 
@@ -103,7 +103,7 @@ public:
     CIconButton *m_btnHelp = nullptr;
 
 protected:
-    COrderDlg(tavelro::Session &session, tavelro::members::DocKind kind, QWidget *parent);
+    COrderDlg(tavelro::Session &session, tavelro::goods::OrderKind kind, QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -130,7 +130,8 @@ private:
     void resetForNext();
 
     tavelro::Session &m_session;
-    tavelro::members::DocumentNumber m_doc;
+    tavelro::goods::OrderKind m_kind;
+    tavelro::documents::DocumentNumber m_doc;
     CellDelegate *m_delegate = nullptr;
 };
 

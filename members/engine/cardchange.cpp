@@ -8,6 +8,11 @@
 
 namespace tavelro::members {
 
+Decimal carriedBalance(Decimal balance, bool expired, bool noCarry)
+{
+    return expired && noCarry ? Decimal() : balance;
+}
+
 db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid)
 {
     db::requireTransaction(conn);
@@ -21,17 +26,20 @@ db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid)
 Decimal cardChangeFor(db::Connection &conn, qint64 userid, const QString &group,
                       const CardType &type, const db::Recordset &member, Decimal amount)
 {
-    const bool replaces = expiryPassed(type, member.date(u"daoqi"), platform::today())
-        && accounts::optionOn(conn, userid, group, QStringLiteral("到期不累计"));
-    return replaces ? amount - member.decimal(u"yufu") : amount;
+    const Decimal balance = member.decimal(u"yufu");
+    const bool expired = expiryPassed(type, member.date(u"daoqi"), platform::today());
+    // The option is read only for a card it can concern.
+    const bool noCarry
+        = expired && accounts::optionOn(conn, userid, group, QStringLiteral("到期不累计"));
+    return carriedBalance(balance, expired, noCarry) + amount - balance;
 }
 
-void postCardChange(db::Connection &conn, qint64 userid, JournalEntry entry, const CardType &type,
-                    const db::Recordset &member, const QDate &expiry)
+void postCardChange(db::Connection &conn, qint64 userid, documents::JournalEntry entry,
+                    const CardType &type, const db::Recordset &member, const QDate &expiry)
 {
     if (type.daoqi)
         entry.previousExpiry = member.date(u"daoqi");
-    writeJournal(conn, userid, entry);
+    documents::writeJournal(conn, userid, entry);
     db::Sql update("update hy_hy set yufu=yufu+?",
                    { QVariant::fromValue(entry.balanceChange.value_or(Decimal())) });
     if (type.daoqi)
@@ -41,12 +49,13 @@ void postCardChange(db::Connection &conn, qint64 userid, JournalEntry entry, con
 }
 
 std::optional<CardChange> storedCardChange(db::Connection &conn, qint64 userid,
-                                           const QString &bianhao, DocKind kind)
+                                           const QString &bianhao,
+                                           const documents::DocumentKind &kind)
 {
     const db::Recordset row = conn.GetRecordset(
         db::Sql("select hyid,mingxi,jiudaoqi,yufuzeng from hy_caiwumx where bianhao=? and lei=? "
                 "and userid=? order by cwmxid",
-                { bianhao, kindText(kind), userid }));
+                { bianhao, kind.lei, userid }));
     if (row.isEmpty())
         return std::nullopt;
     CardChange c;
@@ -65,7 +74,7 @@ void reverseCardChange(db::Connection &conn, qint64 userid, const QString &bianh
         update = update + db::Sql(",daoqi=?", { *change.previousExpiry });
     conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { change.hyid, userid }));
     conn.announce(topics::Members);
-    deleteJournal(conn, userid, bianhao);
+    documents::deleteJournal(conn, userid, bianhao);
 }
 
 } // namespace tavelro::members

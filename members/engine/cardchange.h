@@ -5,8 +5,9 @@
 // transaction (each throws DbError outside one).
 
 #include "cardtypes.h"
-#include "docnumbers.h"
-#include "journal.h"
+
+#include "documents/journal.h"
+#include "documents/kinds.h"
 
 #include "foundation/db/recordset.h"
 
@@ -19,6 +20,10 @@ namespace tavelro::members {
 // ends so that what is read here is what the update changes. Empty for another account's member.
 db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid);
 
+// 到期不累计: what of the card's balance (or uses) an operation adds to. With the group's option
+// on, an expired card keeps none of it; the operation's amount then stands in its place.
+Decimal carriedBalance(Decimal balance, bool expired, bool noCarry);
+
 // What putting `amount` on the locked member's card changes: the amount added, or, when the
 // group's option 到期不累计 is on and the card is expired today, the amount in place of what the
 // card held.
@@ -28,8 +33,8 @@ Decimal cardChangeFor(db::Connection &conn, qint64 userid, const QString &group,
 // Writes the journal row, whose balanceChange is added to the member's balance. A type with
 // validity gets `expiry`, the row keeping the one before; any other type keeps whatever date its
 // cards hold.
-void postCardChange(db::Connection &conn, qint64 userid, JournalEntry entry, const CardType &type,
-                    const db::Recordset &member, const QDate &expiry);
+void postCardChange(db::Connection &conn, qint64 userid, documents::JournalEntry entry,
+                    const CardType &type, const db::Recordset &member, const QDate &expiry);
 
 // What a journalled operation of the kind changed; nothing when the account has no such row.
 // A row from before the journal kept the change reads as its mingxi added, expiry untouched.
@@ -40,7 +45,8 @@ struct CardChange
     std::optional<QDate> previousExpiry;
 };
 std::optional<CardChange> storedCardChange(db::Connection &conn, qint64 userid,
-                                           const QString &bianhao, DocKind kind);
+                                           const QString &bianhao,
+                                           const documents::DocumentKind &kind);
 
 // Takes the change back and deletes the operation's journal rows.
 void reverseCardChange(db::Connection &conn, qint64 userid, const QString &bianhao,

@@ -1,5 +1,6 @@
 #include "registration.h"
 
+#include "kinds.h"
 #include "listsearch.h"
 
 #include "foundation/db/rightscatalog.h"
@@ -16,6 +17,7 @@ void registerEngine()
     rights::registerRight({ RightRecharge, u"会员管理"_s, 40, true });
     rights::registerRight({ RightRenewal, u"会员管理"_s, 50, true });
     rights::registerRight({ RightReceiptSettings, u"其他"_s, 240, false });
+    documents::registerKind(kinds::Renewal);
 }
 
 } // namespace tavelro::members

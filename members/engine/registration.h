@@ -1,6 +1,6 @@
 #pragma once
-// What this subsystem's engine registers at start-up: its named rights. Checks and commands name
-// a right by its constant here, never by a text of their own.
+// What this subsystem's engine registers at start-up: its named rights and its document kinds.
+// Checks and commands name a right by its constant here, never by a text of their own.
 
 #include <QString>
 

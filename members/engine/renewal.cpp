@@ -1,7 +1,7 @@
 #include "renewal.h"
 #include "cardchange.h"
 #include "cardtypes.h"
-#include "recharge.h"
+#include "kinds.h"
 
 #include "accounts/engine/options.h"
 #include "foundation/db/adoconn.h"
@@ -24,7 +24,7 @@ Decimal typedAmount(const QString &text)
     return Decimal::fromLeadingNumber(text);
 }
 
-RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                           const RenewalRequest &request)
 {
     RenewalResult result;
@@ -33,20 +33,10 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
         result.field = field;
         return result;
     };
-    if (request.hyid == 0)
-        return refuse(kNoMember, RenewalField::Card);
-
-    db::Transaction transaction(conn);
-    const db::Recordset member = lockMember(conn, userid, request.hyid);
-    // A lookup that found nothing after one that did leaves the old member loaded: the uses go
-    // only to the card the operator sees.
-    if (member.isEmpty() || request.shownCard != member.text(u"bianhao"))
-        return refuse(kNoMember, RenewalField::Card);
-    if (member.flag(u"zuofei"))
-        return refuse(kRenewalCardVoid, RenewalField::None);
-    if (const std::optional<QString> gone
-        = holdJournalNames(conn, userid, request.ygid, request.did))
-        return refuse(*gone, RenewalField::None);
+    MemberPosting posting(conn, userid);
+    if (const std::optional<QString> refusal = posting.lockMember(request, kRenewalCardVoid))
+        return refuse(*refusal, *refusal == kNoMember ? RenewalField::Card : RenewalField::None);
+    const db::Recordset &member = posting.member();
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type)
         return refuse(kRenewalNotCounted, RenewalField::None);
@@ -63,21 +53,9 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
     if (!counted)
         return refuse(kRenewalNoCountedRow, RenewalField::None);
 
-    const Decimal change = cardChangeFor(conn, userid, kGroup, *type, member, counted->shu);
-
-    JournalEntry entry;
-    entry.hyid = request.hyid;
-    entry.did = request.did;
-    entry.ygid = request.ygid;
-    entry.bianhao = doc.claim(conn, userid);
-    entry.lei = kindText(DocKind::Xuka);
-    entry.jine = request.amount;
-    entry.mingxi = counted->shu;
-    entry.beizhu = request.beizhu;
-    entry.balanceChange = change;
-    postCardChange(conn, userid, entry, *type, member, request.expiry);
-
-    result.bianhao = entry.bianhao;
+    const Decimal change = posting.cardChange(kGroup, *type, counted->shu);
+    result.bianhao = posting.postCardChange(doc, kinds::Renewal, request, request.amount,
+                                            counted->shu, change, *type, request.expiry);
     result.uses = counted->shu;
     result.remaining = member.decimal(u"yufu") + change;
     if (type->daoqi)
@@ -91,23 +69,13 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &d
     n.cash = request.amount.toPlainText();
     n.expiry = result.expiry;
     n.store = request.store;
-    result.noticeError = queueNoticeInPosting(conn, userid, n, result.notice);
-    transaction.commit();
+    result.noticeError = posting.commit(n, result.notice);
     return result;
 }
 
 std::optional<QString> voidRenewal(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
-    db::Transaction transaction(conn);
-    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
-        return kVoidNotAllowed;
-    const std::optional<CardChange> change = storedCardChange(conn, userid, bianhao, DocKind::Xuka);
-    if (!change)
-        return kNoSuchRenewal;
-    lockMember(conn, userid, change->hyid);
-    reverseCardChange(conn, userid, bianhao, *change);
-    transaction.commit();
-    return std::nullopt;
+    return voidMemberPosting(conn, userid, kGroup, kinds::Renewal, bianhao, kNoSuchRenewal);
 }
 
 } // namespace tavelro::members

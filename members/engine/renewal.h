@@ -11,6 +11,7 @@
 //
 // Database failures are thrown as DbError; nothing is written then.
 
+#include "memberposting.h"
 #include "notices.h"
 
 #include "foundation/util/decimal.h"
@@ -23,9 +24,11 @@ namespace tavelro::db {
 class Connection;
 }
 
-namespace tavelro::members {
-
+namespace tavelro::documents {
 class DocumentNumber;
+}
+
+namespace tavelro::members {
 
 inline const QString kRenewalCardVoid = QStringLiteral("该会员卡已作废不能续卡!");
 inline const QString kRenewalZero = QStringLiteral("续卡金额不能为0!");
@@ -37,16 +40,10 @@ inline const QString kNoSuchRenewal = QStringLiteral("该续卡流水不存在!"
 // ("1." is 1, "1e3" is 1, "-" is 0).
 Decimal typedAmount(const QString &text);
 
-struct RenewalRequest
+struct RenewalRequest : MemberOperation
 {
-    qint64 hyid = 0; // the member loaded in the dialog, 0 for none
-    QString shownCard; // the card number the card field shows at OK, as the lookup put it there
-    qint64 did = 0; // the workstation's store
-    qint64 ygid = 0; // the operator
     Decimal amount; // 续卡金额: not 0, and money as a field takes it (foundation/util/figures.h)
     QDate expiry; // the picker's date, written only for a type with validity
-    QString beizhu;
-    QString store; // the store's name, for the notice
 };
 
 // Where the operator mends a refused renewal.
@@ -67,7 +64,7 @@ struct RenewalResult
 // The checks of OK in their order, then the posting under the number claimed from `doc` (the
 // caller advances it for the next document). With the account's 到期不累计 on, a card expired at
 // the moment of posting gets the package's uses instead of adding them.
-RenewalResult postRenewal(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                           const RenewalRequest &request);
 
 // Takes the renewal with the number back: its change of uses and, when it wrote one, the expiry

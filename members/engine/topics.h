@@ -8,8 +8,6 @@ namespace tavelro::members::topics {
 
 inline const QString Members = QStringLiteral("members");
 inline const QString CardTypes = QStringLiteral("cardtypes");
-// The operation journal: the operations' and the financial lists.
-inline const QString Journal = QStringLiteral("journal");
 // The text messages waiting to be sent.
 inline const QString QueuedMessages = QStringLiteral("queuedmessages");
 

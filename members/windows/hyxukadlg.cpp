@@ -1,4 +1,5 @@
 #include "hyxukadlg.h"
+#include "memberpanel.h"
 #include "members/engine/registration.h"
 #include "receiptprinter.h"
 
@@ -15,10 +16,10 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
 #include "members/engine/cardtypes.h"
+#include "members/engine/kinds.h"
 #include "members/engine/renewal.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,25 +46,12 @@ QFont fontOf(const QString &face, int points)
 CHyxukaDlg::CHyxukaDlg(tavelro::Session &session, QWidget *parent)
     : tavelro::ui::Dialog(parent)
     , m_session(session)
-    , m_doc(DocKind::Xuka, QString::number(session.op().ygid))
+    , m_doc(members::kinds::Renewal, QString::number(session.op().ygid))
 {
     setWindowTitle(QStringLiteral("会员续卡"));
     buildControls();
 
-    m_form = std::make_unique<MemberOpForm>(m_session, this, m_edtKahao, m_btnOk);
-    m_form->fields = { .ming = m_stcMing,
-                       .lei = m_stcLei,
-                       .dianhua = m_stcDianhua,
-                       .dizhi = m_stcDizhi,
-                       .status = m_stcZhuangtai,
-                       .yufu = m_stcShengyu,
-                       .xiaofei = m_stcXiaofei,
-                       .jifen = m_stcJifen,
-                       .beizhu = m_edtBeizhu,
-                       .expiry = m_dtpDaoqi };
-    m_form->applyColours();
-    m_form->setAmountField(m_edtJine);
-    m_form->setScanBox(m_chkScan);
+    m_form = m_panel->makeForm(m_session, this, m_btnOk, m_edtBeizhu, m_dtpDaoqi, m_edtJine);
     m_form->memberLoaded = [this](const MemberCard &m) { memberLoaded(m); };
     m_form->print = [this](const StoredOperation &op) { printStored(op); };
     m_form->allowVoid = [this] { return m_bZuofei; };
@@ -85,15 +73,19 @@ void CHyxukaDlg::buildControls()
     dialogFont.setPointSize(9);
     setFont(dialogFont);
 
-    m_edtKahao = new QLineEdit(this);
-    m_edtKahao->setFont(fontOf(u"黑体"_s, 18));
-    m_btnFind = new CIconButton(u"查询"_s, this);
-    m_chkScan = new QCheckBox(u"启用云签本"_s, this);
-    m_stcBianhao = new QLabel(this);
-    m_stcBianhao->setFont(fontOf(u"宋体"_s, 14));
-    for (QLabel **label : { &m_stcMing, &m_stcLei, &m_stcDianhua, &m_stcDizhi, &m_stcZhuangtai,
-                            &m_stcShengyu, &m_stcXiaofei, &m_stcJifen })
-        *label = new QLabel(this);
+    m_panel = new MemberPanel(u"剩余次数(金额):"_s, MemberPanel::Arrangement::Grouped, this);
+    m_edtKahao = m_panel->card;
+    m_btnFind = m_panel->find;
+    m_chkScan = m_panel->scan;
+    m_stcBianhao = m_panel->number;
+    m_stcMing = m_panel->ming;
+    m_stcLei = m_panel->lei;
+    m_stcDianhua = m_panel->dianhua;
+    m_stcDizhi = m_panel->dizhi;
+    m_stcZhuangtai = m_panel->status;
+    m_stcShengyu = m_panel->remainder;
+    m_stcXiaofei = m_panel->xiaofei;
+    m_stcJifen = m_panel->jifen;
     m_edtBeizhu = new CShortEdit(this);
     m_edtJine = new CShuziEdit(figures::Money, this);
     m_edtJine->setFont(fontOf(u"黑体"_s, 18));
@@ -103,37 +95,6 @@ void CHyxukaDlg::buildControls()
     m_btnOptions = new CIconButton(u"配置"_s, this);
     m_btnHelp = new CIconButton(u"帮助"_s, this);
 
-    auto *top = new QGridLayout;
-    top->addWidget(new QLabel(u"卡  号:"_s, this), 0, 0);
-    top->addWidget(m_edtKahao, 0, 1);
-    top->addWidget(m_btnFind, 0, 2);
-    top->addWidget(m_chkScan, 0, 3);
-    top->addWidget(new QLabel(u"流水:"_s, this), 0, 4);
-    top->addWidget(m_stcBianhao, 0, 5);
-    top->addWidget(new QLabel(u"***当手动输入卡号时,请按回车键继续"_s, this), 1, 1, 1, 5);
-
-    auto group
-        = [this](const QString &title, std::initializer_list<std::pair<QString, QWidget *>> rows) {
-              auto *box = new QGroupBox(title, this);
-              auto *grid = new QGridLayout(box);
-              int r = 0;
-              for (const auto &[caption, widget] : rows) {
-                  grid->addWidget(new QLabel(caption, box), r, 0);
-                  grid->addWidget(widget, r++, 1);
-              }
-              return box;
-          };
-    auto *groups = new QHBoxLayout;
-    groups->addWidget(group(u"会员信息"_s,
-                            { { u"姓  名:"_s, m_stcMing },
-                              { u"类  别:"_s, m_stcLei },
-                              { u"电  话:"_s, m_stcDianhua },
-                              { u"地  址:"_s, m_stcDizhi } }));
-    groups->addWidget(group(u"会员状况"_s,
-                            { { u"状  态:"_s, m_stcZhuangtai },
-                              { u"剩余次数(金额):"_s, m_stcShengyu },
-                              { u"累计消费:"_s, m_stcXiaofei },
-                              { u"累计积分:"_s, m_stcJifen } }));
     auto *remark = new QGroupBox(u"备注"_s, this);
     (new QVBoxLayout(remark))->addWidget(m_edtBeizhu);
 
@@ -148,8 +109,7 @@ void CHyxukaDlg::buildControls()
     bottom->addWidget(m_btnHelp);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(groups);
+    layout->addWidget(m_panel);
     layout->addWidget(remark);
     layout->addLayout(bottom);
 }

@@ -4,7 +4,7 @@
 // queues the notice. Opened empty from the menu, prefilled for one posting by the member card
 // dialog (m_strFrom "dlg"), or on a stored renewal (m_strMode "view") to reprint or void it.
 
-#include "members/engine/docnumbers.h"
+#include "documents/numbers.h"
 #include "members/engine/notices.h"
 #include "members/windows/memberopform.h"
 
@@ -25,6 +25,9 @@ class QPushButton;
 
 namespace tavelro {
 class Session;
+namespace members {
+    class MemberPanel;
+}
 }
 
 class CHyxukaDlg : public tavelro::ui::Dialog
@@ -67,8 +70,9 @@ public:
     bool m_bBuleiji = false; // 到期不累计
     QString m_strDian = QStringLiteral("本店"); // the store's name
 
+    tavelro::members::MemberPanel *m_panel = nullptr; // holds the controls down to m_stcJifen
     QLineEdit *m_edtKahao = nullptr;
-    CIconButton *m_btnFind = nullptr;
+    QPushButton *m_btnFind = nullptr;
     QCheckBox *m_chkScan = nullptr;
     QLabel *m_stcBianhao = nullptr;
     QLabel *m_stcMing = nullptr;
@@ -100,5 +104,5 @@ private:
     void resetForNext();
 
     std::unique_ptr<tavelro::members::MemberOpForm> m_form;
-    tavelro::members::DocumentNumber m_doc;
+    tavelro::documents::DocumentNumber m_doc;
 };

@@ -1,13 +1,13 @@
 #include "memberopform.h"
 
 #include "accounts/windows/wxsaomiaodlg.h"
-#include "members/engine/recharge.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/clock.h"
 #include "foundation/session/session.h"
 #include "foundation/ui/guard.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "members/engine/memberposting.h"
 
 #include <QAbstractButton>
 #include <QApplication>

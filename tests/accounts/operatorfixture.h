@@ -3,14 +3,11 @@
 // its store, and besides the built-in administrator an ordinary operator of the same store.
 
 #include "tests/support/seams.h"
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
-#include "foundation/db/adoconn.h"
 #include "foundation/ui/workspace.h"
 #include "shell/tavelroapp.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -18,14 +15,14 @@
 
 namespace tavelro::test {
 
-class OperatorFixture
+class OperatorFixture : public Shop
 {
 public:
     static inline const QString Administrator = QStringLiteral("系统管理员");
     static inline const QString Ordinary = QStringLiteral("一般用户");
 
     explicit OperatorFixture(db::Backend backend = currentBackend())
-        : service(backend)
+        : Shop(backend)
     {
         theApp.Reset();
         session().setUserid(service.userid);
@@ -39,9 +36,7 @@ public:
                                      { "jibie", Ordinary } });
         logIn(Ordinary);
     }
-    ~OperatorFixture() { theApp.Reset(); }
-    OperatorFixture(const OperatorFixture &) = delete;
-    OperatorFixture &operator=(const OperatorFixture &) = delete;
+    ~OperatorFixture() override { theApp.Reset(); }
 
     void logIn(const QString &level)
     {
@@ -53,28 +48,7 @@ public:
     // The session the windows under test are given.
     static Session &session() { return theApp.m_session; }
 
-    // Sets the account's row of one right: 0 or 1, or -1 for no row at all.
-    void setRight(const QString &right, int quan)
-    {
-        conn.ExecuteSql(
-            db::Sql("delete from hy_quan where ming=? and userid=?", { right, service.userid }));
-        if (quan >= 0)
-            conn.Insert(QStringLiteral("hy_quan"),
-                        { { "userid", service.userid }, { "ming", right }, { "quan", quan } });
-    }
-
-    // Schema changes that make the program's statements fail, to see how a fault is handled.
-    // They carry no values and cannot be prepared on the service back end, so they bypass the
-    // layer.
-    void breakWith(const QString &statement)
-    {
-        QSqlQuery q(conn.handle());
-        QVERIFY2(q.exec(conn.nativeText(statement)), qPrintable(q.lastError().text()));
-    }
-
-    TestService service;
     Seams seams;
-    db::CAdoConn conn;
     qint64 operatorYgid = 0;
 };
 

@@ -102,6 +102,7 @@ class TestOperatorLogin : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void oneAttempt_data()
     {

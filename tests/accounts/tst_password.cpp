@@ -45,6 +45,7 @@ class TestPassword : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void change_data()
     {

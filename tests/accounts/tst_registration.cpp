@@ -25,6 +25,7 @@ class TestRegistration : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase()
     {
         accounts::registerEngine();

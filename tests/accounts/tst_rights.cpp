@@ -64,6 +64,7 @@ class TestRights : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void eachKindOfWindowShowsItsRefusal_data()
     {

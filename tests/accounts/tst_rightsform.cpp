@@ -18,6 +18,7 @@ class TestRightsForm : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void aRightWithoutABoxKeepsItsValue_data()
     {

@@ -58,6 +58,7 @@ class TestShangdianView : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void listsOnlyTheAccountsStores()
     {

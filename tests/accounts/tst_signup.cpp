@@ -70,6 +70,7 @@ class TestSignUp : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     // The settings this run writes stay in its own folder.
     void initTestCase()
     {

@@ -20,6 +20,7 @@ class TestStorePicker : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { accounts::registerWindows(theApp.m_session); }
 
     void addListsTheNewStore_data()

@@ -74,6 +74,7 @@ class TestStores : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void startupAddMakesTheWorkstationsFirstStore_data()
     {

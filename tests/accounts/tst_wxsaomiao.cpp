@@ -47,6 +47,7 @@ class TestWxSaomiao : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void handsBackOnlyANumberScannedAfterOpening()
     {

@@ -98,6 +98,7 @@ class TestYuangong : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void addStoresTheEmployeeWhoCanLogIn_data()
     {

@@ -140,6 +140,7 @@ class TestYzm : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void openingSpendsOneMessageOnTheCodeItSends()
     {

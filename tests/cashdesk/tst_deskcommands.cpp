@@ -15,6 +15,7 @@ class TestDeskCommands : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { cashdesk::registerWindows(); }
 
     void opensBehindItsRight_data()

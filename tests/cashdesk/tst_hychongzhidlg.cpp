@@ -4,14 +4,16 @@
 
 #include "deskfixture.h"
 
-#include "cashdesk/windows/hychongzhidlg.h"
 #include "accounts/windows/fuzhudlg.h"
 #include "accounts/windows/wxsaomiaodlg.h"
+#include "cashdesk/windows/hychongzhidlg.h"
 #include "cashdesk/windows/registration.h"
+#include "documents/numbers.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/iconbutton.h"
-#include "members/engine/docnumbers.h"
-#include "members/engine/recharge.h"
+#include "members/engine/kinds.h"
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
 #include "members/windows/firstposting.h"
 #include "members/windows/memberopform.h"
 #include "tests/support/pdfprinter.h"
@@ -42,7 +44,7 @@ struct Desk : test::DeskFixture
         setOption(u"chongzhi"_s, u"充值发送短信"_s, false);
     }
 
-    int counter() { return members::readCounter(conn, service.userid, members::DocKind::Chongzhi); }
+    int counter() { return documents::readCounter(conn, service.userid, cashdesk::kinds::Recharge); }
     QString balance()
     {
         return conn.GetRecordset(db::Sql("select yufu from hy_hy where hyid=?", { hyid }))
@@ -88,6 +90,7 @@ class TestHychongzhiDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { cashdesk::registerWindows(); }
 
     void rechargesAndPrints_data()
@@ -261,11 +264,11 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message"); // empty: the database's error
-        QTest::newRow("zero cash") << u"cash 0"_s << members::kRechargeZero;
-        QTest::newRow("a minus alone") << u"cash -"_s << members::kRechargeZero;
+        QTest::newRow("zero cash") << u"cash 0"_s << cashdesk::kRechargeZero;
+        QTest::newRow("a minus alone") << u"cash -"_s << cashdesk::kRechargeZero;
         QTest::newRow("below the minimum")
             << u"cash 19.5"_s << u"充值金额不够,该充值卡最低须冲20元"_s;
-        QTest::newRow("card voided meanwhile") << u"void"_s << members::kCardVoid;
+        QTest::newRow("card voided meanwhile") << u"void"_s << cashdesk::kCardVoid;
         QTest::newRow("stale card") << u"stale"_s << members::kNoMember;
         QTest::newRow("member update fails") << u"trigger"_s << QString();
     }
@@ -364,17 +367,17 @@ private slots:
         QFETCH(bool, allowVoid);
         Desk f;
         f.setOption(u"chongzhi"_s, u"允许作废"_s, allowVoid);
-        members::DocumentNumber doc(members::DocKind::Chongzhi,
-                                    QString::number(f.service.adminYgid));
+        documents::DocumentNumber doc(cashdesk::kinds::Recharge,
+                                      QString::number(f.service.adminYgid));
         doc.open(f.conn, f.service.userid);
-        members::RechargeRequest request;
+        cashdesk::RechargeRequest request;
         request.hyid = f.hyid;
         request.shownCard = u"K001"_s;
         request.ygid = f.service.adminYgid;
         request.cash = *Decimal::parse(u"50"_s);
         request.amount = request.cash;
-        const members::RechargeResult posted
-            = members::postRecharge(f.conn, f.service.userid, doc, request);
+        const cashdesk::RechargeResult posted
+            = cashdesk::postRecharge(f.conn, f.service.userid, doc, request);
         QVERIFY(!posted.refusal);
         const QDateTime stored = f.conn
                                      .GetRecordset(db::Sql("select shijian from hy_caiwumx "

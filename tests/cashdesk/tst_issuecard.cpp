@@ -5,10 +5,12 @@
 
 #include "deskfixture.h"
 
+#include "cashdesk/engine/kinds.h"
 #include "cashdesk/windows/hychongzhidlg.h"
 #include "cashdesk/windows/registration.h"
+#include "documents/numbers.h"
 #include "members/engine/cardtypes.h"
-#include "members/engine/docnumbers.h"
+#include "members/engine/kinds.h"
 #include "members/windows/hyxinxidlg.h"
 #include "members/windows/hyxukadlg.h"
 #include "members/windows/registration.h"
@@ -26,6 +28,7 @@ class TestIssueCard : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase()
     {
         members::registerWindows();
@@ -71,16 +74,16 @@ private slots:
         type.minimum = u"50"_s;
         const members::CardTypeResult saved = members::addCardType(f.conn, f.service.userid, type);
         QVERIFY2(saved.ok(), qPrintable(saved.refusal));
-        const members::DocKind docKind
-            = counted ? members::DocKind::Xuka : members::DocKind::Chongzhi;
-        int counter = members::readCounter(f.conn, f.service.userid, docKind);
+        const documents::DocumentKind &docKind
+            = counted ? members::kinds::Renewal : cashdesk::kinds::Recharge;
+        int counter = documents::readCounter(f.conn, f.service.userid, docKind);
         if (numberTaken) {
             f.conn.Insert(
                 u"hy_caiwumx"_s,
                 { { "userid", f.service.userid },
                   { "bianhao",
-                    members::formatDocNumber(docKind, QString::number(f.session().op().ygid),
-                                             test::DeskFixture::Now.date(), counter) },
+                    documents::formatDocNumber(docKind, QString::number(f.session().op().ygid),
+                                               test::DeskFixture::Now.date(), counter) },
                   { "lei", kind } });
             ++counter;
         }
@@ -130,7 +133,7 @@ private slots:
         QCOMPARE(journal.text(u"lei"), kind);
         QCOMPARE(journal.text(u"bianhao"), shown);
         QVERIFY(shown.endsWith(QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'))));
-        QCOMPARE(members::readCounter(f.conn, f.service.userid, docKind), counter + 1);
+        QCOMPARE(documents::readCounter(f.conn, f.service.userid, docKind), counter + 1);
     }
 };
 

@@ -56,6 +56,7 @@ class TestXiaopiaoDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void savesTheAccountsOneRow_data()
     {

@@ -1,7 +1,7 @@
 // Goods categories: names unique within the account with the category itself excluded on a
 // rename, the refusals that write nothing, and a delete stopped by goods of the account alone.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "goods/engine/goodscategories.h"
@@ -14,10 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Shop
+struct Shop : test::Shop
 {
     Shop()
-        : service(test::currentBackend())
     {
         other = service.addAccount(u"other"_s, u"13900000000"_s);
         wash = addCategory(conn, service.userid, u"洗车"_s).leiid;
@@ -33,14 +32,6 @@ struct Shop
         return n;
     }
 
-    qint64 addGoods(qint64 userid, qint64 leiid)
-    {
-        return conn.Insert(u"hy_shangpin"_s,
-                           { { "userid", userid }, { "leiid", leiid }, { "ming", u"精洗"_s } });
-    }
-
-    test::TestService service;
-    db::CAdoConn conn;
     qint64 other = 0;
     qint64 wash = 0, wax = 0, othersWash = 0;
 };
@@ -53,6 +44,7 @@ class TestGoodsCategories : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Each write refused writes nothing; an accepted one is listed in key order, the account's
     // own only, its name trimmed and kept as typed otherwise.
@@ -115,8 +107,8 @@ private slots:
     void deleteStopsAtGoods()
     {
         Shop f;
-        const qint64 spid = f.addGoods(f.service.userid, f.wash);
-        f.addGoods(f.other, f.wax);
+        const qint64 spid = f.addGoods(u"精洗"_s, f.wash, false);
+        f.addGoods(u"精洗"_s, f.wax, false, f.other);
         QCOMPARE(deleteCategory(f.conn, f.service.userid, f.wash).refusal, kCategoryInUse);
         QVERIFY(renameCategory(f.conn, f.service.userid, f.wash, u"精洗"_s).ok());
         QCOMPARE(

@@ -2,15 +2,13 @@
 // the refusals and a failure half-way writing nothing, edits that respect the movements, and
 // the account's units.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "goods/engine/goodscategories.h"
 #include "goods/engine/goodsitems.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace tavelro;
@@ -21,14 +19,12 @@ Q_DECLARE_METATYPE(tavelro::goods::GoodsField)
 
 namespace {
 
-struct Shop
+struct Shop : test::Shop
 {
     Shop()
-        : service(test::currentBackend())
     {
         leiid = addCategory(conn, service.userid, u"洗车"_s).leiid;
-        secondDid
-            = conn.Insert(u"hy_dian"_s, { { "userid", service.userid }, { "ming", u"二店"_s } });
+        secondDid = addStore(u"二店"_s);
         other = service.addAccount(u"other"_s, u"13900000000"_s);
     }
 
@@ -45,6 +41,7 @@ struct Shop
         return f;
     }
 
+    // The rows of a table of the account, or of another account.
     int count(const char *table, qint64 userid = 0)
     {
         return conn
@@ -68,25 +65,6 @@ struct Shop
         return rs.decimal(u"kucun").toPlainText();
     }
 
-    // The database refuses every new row of the table.
-    void refuseInserts(const QString &table)
-    {
-        const QString name = u"refuse_"_s + table;
-        const QStringList statements = service.backend() == db::Backend::Sqlite
-            ? QStringList { u"create trigger %1 before insert on %2 begin "
-                            "select raise(abort, 'refused'); end"_s.arg(name, table) }
-            : QStringList { u"create function %1() returns trigger language plpgsql as "
-                            "$$ begin raise exception 'refused'; end $$"_s.arg(name),
-                            u"create trigger %1 before insert on %2 for each row "
-                            "execute function %1()"_s.arg(name, table) };
-        for (const QString &statement : statements) {
-            QSqlQuery q(conn.handle());
-            QVERIFY2(q.exec(conn.nativeText(statement)), qPrintable(q.lastError().text()));
-        }
-    }
-
-    test::TestService service;
-    db::CAdoConn conn;
     qint64 leiid = 0;
     qint64 secondDid = 0;
     qint64 other = 0;
@@ -100,6 +78,7 @@ class TestGoodsItems : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Typed stock lands in the chosen store and the total, with no movement; edits of either
     // store move the total with them; a store without a row reads 0.
@@ -260,7 +239,7 @@ private slots:
     void failureHalfWayLeavesNothing()
     {
         Shop f;
-        f.refuseInserts(u"hy_kucun"_s);
+        f.refuse(u"insert"_s, u"hy_kucun"_s);
         GoodsForm form = f.form(u"精洗"_s, f.secondDid, u"2"_s);
         form.danwei = u"新单位"_s;
         const int units = f.count("hy_jldanwei");

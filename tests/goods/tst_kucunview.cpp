@@ -179,6 +179,7 @@ class TestKucunView : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { goods::registerWindows(); }
 
     // The store and category the list shows after each action, with the totals row last and
@@ -471,7 +472,7 @@ private slots:
         };
         QString bianhao;
         QVERIFY(elsewhere([&](db::Connection &conn) {
-            members::DocumentNumber doc(members::DocKind::Jinhuo, QString());
+            documents::DocumentNumber doc(documentKind(goods::OrderKind::Jinhuo), QString());
             doc.open(conn, shop.userid);
             goods::OrderRequest order;
             order.did = shop.store1;
@@ -480,12 +481,13 @@ private slots:
             bianhao = goods::postOrder(conn, shop.userid, doc, order).bianhao;
         }));
         QVERIFY(!bianhao.isEmpty());
-        QTRY_COMPARE(stockRows(stock),
-                     (QStringList { u"大米=7"_s, u"绿茶=3.5"_s, u"花生油=0"_s, u"  合计:=10.5"_s }));
+        QTRY_COMPARE(
+            stockRows(stock),
+            (QStringList { u"大米=7"_s, u"绿茶=3.5"_s, u"花生油=0"_s, u"  合计:=10.5"_s }));
         QTRY_COMPARE(gridColumn(*moves.m_grid, 2), QStringList { bianhao });
 
         QVERIFY(elsewhere([&](db::Connection &conn) {
-            goods::voidOrder(conn, shop.userid, members::DocKind::Jinhuo, bianhao);
+            goods::voidOrder(conn, shop.userid, goods::OrderKind::Jinhuo, bianhao);
         }));
         QTRY_COMPARE(stockRows(stock), before);
         QTRY_COMPARE(gridColumn(*moves.m_grid, 2), QStringList { QString() });

@@ -26,7 +26,6 @@
 
 using namespace tavelro;
 using namespace tavelro::goods;
-using members::DocKind;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -94,7 +93,10 @@ struct Shop : test::OperatorFixture
         return rs.isEmpty() ? u"none"_s : rs.decimal(u"n").toPlainText();
     }
     qint64 movements() { return test::rowCount(conn, "hy_kucunmx"); }
-    int counter(DocKind kind) { return members::readCounter(conn, service.userid, kind); }
+    int counter(OrderKind kind)
+    {
+        return documents::readCounter(conn, service.userid, documentKind(kind));
+    }
 };
 
 QStringList line(const COrderDlg &dlg, int row)
@@ -138,6 +140,7 @@ class TestOrderDlg : public QObject
 private slots:
     void initTestCase() { goods::registerWindows(); }
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // The menu commands open their dialog modally, each of its kind, and so does a movement.
     void commandsOpenTheirDialog()
@@ -343,7 +346,7 @@ private slots:
         QCOMPARE(f.movements(), 0);
         QCOMPARE(test::rowCount(f.conn, "hy_jintui"), 0);
         QCOMPARE(f.stock("hy_kucun", f.goods.at(0)), u"none"_s);
-        QCOMPARE(f.counter(DocKind::Jinhuo), 1);
+        QCOMPARE(f.counter(OrderKind::Jinhuo), 1);
         QCOMPARE(dlg->m_stcBianhao->text(), number);
         QCOMPARE(line(*dlg, 1), before);
     }
@@ -373,7 +376,7 @@ private slots:
         QVERIFY(f.seams.texts().at(0).contains(u"refused"_s));
         QCOMPARE(f.movements(), 0);
         QCOMPARE(test::rowCount(f.conn, "hy_jintui"), 0);
-        QCOMPARE(f.counter(DocKind::Jinhuo), 1);
+        QCOMPARE(f.counter(OrderKind::Jinhuo), 1);
         QCOMPARE(dlg->m_stcBianhao->text(), number);
         QCOMPARE(goodsNames(*dlg), before);
 
@@ -402,7 +405,7 @@ private slots:
         QFETCH(bool, purchase);
         Shop f;
         auto dlg = purchase ? f.open<CJinhuoDlg>() : f.open<CTuihuodanDlg>();
-        const DocKind kind = purchase ? DocKind::Jinhuo : DocKind::Tuihuo;
+        const OrderKind kind = purchase ? OrderKind::Jinhuo : OrderKind::Tuihuo;
         const QString prefix = purchase ? u"JH"_s : u"TH"_s;
         QCOMPARE(dlg->m_grid->model()->headerData(COrderDlg::ColJia, Qt::Horizontal).toString(),
                  purchase ? u"进货单价"_s : u"退货单价"_s);
@@ -432,7 +435,7 @@ private slots:
         const db::Recordset moved = f.conn.GetRecordset(
             db::Sql("select count(*) as n from hy_kucunmx where bianhao=? and lei=? and ygid=?"
                     " and did=? and beizhu=?",
-                    { number, members::kindText(kind), f.clerk, f.store2, u"供货商's 100%"_s }));
+                    { number, documentKind(kind).lei, f.clerk, f.store2, u"供货商's 100%"_s }));
         QCOMPARE(moved.integer(u"n"), 2);
 
         QCOMPARE(f.counter(kind), 2);
@@ -454,9 +457,9 @@ private slots:
     void viewAndVoid()
     {
         Shop f;
-        members::DocumentNumber doc(DocKind::Jinhuo, QString());
+        documents::DocumentNumber doc(documentKind(OrderKind::Jinhuo), QString());
         doc.open(f.conn, f.service.userid);
-        OrderRequest request { DocKind::Jinhuo, f.store2, f.clerk, u"到货"_s, {} };
+        OrderRequest request { OrderKind::Jinhuo, f.store2, f.clerk, u"到货"_s, {} };
         for (int i = 0; i < f.goods.size(); ++i)
             request.lines.append(
                 { QString::number(i + 1), f.goods.at(i), QString(), u"2"_s, u"1.5"_s, u"3"_s });

@@ -19,6 +19,7 @@ class TestOrderLines : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Quantity, price and amount in; the cell left; the three texts out.
     void leaveCell_data()
@@ -41,6 +42,9 @@ private slots:
             OrderCell::Jia, { u"1.00014"_s, u"0.49993"_s, u"0"_s });
         row("amount ÷ quantity", { u"3"_s, u"2"_s, u"10"_s }, OrderCell::Jine,
             { u"3"_s, u"3"_s, u"10"_s });
+        // 10 ÷ 20.00001 = 0.49999975…: rounding to millionths first would make it 1.
+        row("rounded once from the exact quotient", { u"20.00001"_s, u"0"_s, u"10"_s },
+            OrderCell::Jine, { u"20.00001"_s, u"0"_s, u"10"_s });
         row("amount without quantity", { u"0"_s, u"2"_s, u"10"_s }, OrderCell::Jine,
             { u"0"_s, u"0"_s, u"10"_s });
         row("emptied quantity", { u""_s, u"4"_s, u"8"_s }, OrderCell::Shu,

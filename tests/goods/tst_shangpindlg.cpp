@@ -101,6 +101,7 @@ class TestShangpinDlg : public QObject
 private slots:
     void initTestCase() { goods::registerWindows(); }
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // From the list: the name gives the pinyin, the stock goes to the chosen store and the
     // total, a new unit is offered at once; the entries empty after the add unless 复制新增 is

@@ -97,6 +97,7 @@ class TestShangpinView : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { goods::registerWindows(); }
 
     // The columns in the key's order, the flag 1 alone as 是; a goods whose category row is gone

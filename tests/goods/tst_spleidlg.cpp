@@ -66,6 +66,7 @@ class TestSpleiDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Empty: one empty row, on which rename and delete do nothing. Each added name then shows
     // at once behind the dialog, with no message, the field emptied for the next.

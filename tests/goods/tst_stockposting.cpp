@@ -3,10 +3,12 @@
 // a posting that fails on its last line, and two workstations posting one goods at once.
 
 #include "tests/members/workerprocess.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
+#include "goods/engine/kinds.h"
 #include "goods/engine/stockposting.h"
 
 #include <QSqlQuery>
@@ -20,38 +22,15 @@ namespace {
 
 using test::dec;
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
-    qint64 store1 = service.did;
-    qint64 store2 = 0;
-    qint64 clerk = 0; // an employee of the account besides the administrator
-    qint64 rice = 0;
-    qint64 oil = 0;
-    qint64 haircut = 0; // a service: not kept in stock
+    qint64 store1 = did;
+    qint64 store2 = addStore(u"二店"_s);
+    qint64 clerk = addEmployee(u"Y02"_s, u"李四"_s, store2); // besides the administrator
+    qint64 rice = addGoods(u"大米"_s);
+    qint64 oil = addGoods(u"花生油"_s);
+    qint64 haircut = addGoods(u"理发"_s, 0, false); // a service: not kept in stock
     const QString remark = u"供货商's 100% \"到货\"; --"_s;
-
-    Fixture()
-    {
-        store2 = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
-        clerk = conn.Insert(u"hy_yuangong"_s,
-                            { { "userid", userid },
-                              { "bianhao", u"Y02"_s },
-                              { "ming", u"李四"_s },
-                              { "did", store2 } });
-        rice = addGoods(u"大米"_s, 1);
-        oil = addGoods(u"花生油"_s, 1);
-        haircut = addGoods(u"理发"_s, 0);
-    }
-
-    qint64 addGoods(const QString &name, int jiru)
-    {
-        return conn.Insert(
-            u"hy_shangpin"_s,
-            { { "userid", userid }, { "ming", name }, { "danwei", u"袋"_s }, { "jiru", jiru } });
-    }
 
     static OrderLine line(int row, qint64 spid, const char *shu, const char *jia = "2",
                           const char *jine = "2")
@@ -61,9 +40,9 @@ struct Fixture
                  QString::fromLatin1(jia),       QString::fromLatin1(jine) };
     }
 
-    OrderResult post(DocKind kind, qint64 did, const QList<OrderLine> &lines, qint64 ygid = 0)
+    OrderResult post(OrderKind kind, qint64 did, const QList<OrderLine> &lines, qint64 ygid = 0)
     {
-        members::DocumentNumber doc(kind, QString());
+        documents::DocumentNumber doc(documentKind(kind), QString());
         doc.open(conn, userid);
         OrderRequest r;
         r.kind = kind;
@@ -103,8 +82,7 @@ struct Fixture
                                   { userid }))
             .integer(u"n");
     }
-    qint64 count(const char *table) { return test::rowCount(conn, table); }
-    int counter(DocKind kind) { return members::readCounter(conn, userid, kind); }
+    int counter(OrderKind kind) { return documents::readCounter(conn, userid, documentKind(kind)); }
 };
 
 } // namespace
@@ -114,6 +92,7 @@ class TestStockPosting : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Purchases into two stores, then a return that takes a store below zero and one from a store
     // that never held the goods: after each order the total is the sum over the stores, and each
@@ -122,7 +101,7 @@ private slots:
     {
         Fixture f;
         const OrderResult first
-            = f.post(DocKind::Jinhuo, f.store1,
+            = f.post(OrderKind::Jinhuo, f.store1,
                      { Fixture::line(1, f.rice, "10", "2.5", "25"),
                        Fixture::line(2, 0, ""), // a line without goods
                        Fixture::line(3, f.oil, "3."), Fixture::line(4, f.rice, "0.5") });
@@ -134,7 +113,7 @@ private slots:
         QCOMPARE(f.drift(), 0);
 
         const OrderResult second
-            = f.post(DocKind::Jinhuo, f.store2, { Fixture::line(1, f.rice, "4") });
+            = f.post(OrderKind::Jinhuo, f.store2, { Fixture::line(1, f.rice, "4") });
         QVERIFY(!second.refusal);
         QVERIFY(second.bianhao != first.bianhao);
         QCOMPARE(f.total(f.rice), dec("14.5"));
@@ -142,7 +121,7 @@ private slots:
         QCOMPARE(f.drift(), 0);
 
         const OrderResult back
-            = f.post(DocKind::Tuihuo, f.store2,
+            = f.post(OrderKind::Tuihuo, f.store2,
                      { Fixture::line(1, f.rice, "6"), Fixture::line(2, f.oil, "2") });
         QVERIFY(!back.refusal);
         QVERIFY(back.bianhao.startsWith(u"TH"_s));
@@ -176,8 +155,8 @@ private slots:
         QTest::addColumn<int>("unknown"); // 0 none, 1 the store, 2 the employee: of no account
         QTest::addColumn<QString>("expected");
 
-        const int in = int(DocKind::Jinhuo);
-        const int out = int(DocKind::Tuihuo);
+        const int in = int(OrderKind::Jinhuo);
+        const int out = int(OrderKind::Tuihuo);
         const QStringList ok { u"1"_s, u"1"_s };
         auto qty = [](const char *second) {
             return QStringList { u"1"_s, QString::fromUtf8(second) };
@@ -249,9 +228,9 @@ private slots:
             lines.append(
                 { row, ids.value(goods.at(i)), u"货"_s + row, quantities.at(i), price, amount });
         }
-        const DocKind k = DocKind(kind);
+        const OrderKind k = OrderKind(kind);
         const int counter = f.counter(k);
-        members::DocumentNumber doc(k, QString());
+        documents::DocumentNumber doc(documentKind(k), QString());
         doc.open(f.conn, f.userid);
         OrderRequest r;
         r.kind = k;
@@ -296,7 +275,7 @@ private slots:
             { f.oil, value(u"1"_s), value(u"2"_s), value(u"2"_s) },
             { f.rice, value(shu), value(jia), value(jine) },
         };
-        QCOMPARE(postMovements(f.conn, f.userid, DocKind::Jinhuo, u"JH20240101001"_s, f.store1,
+        QCOMPARE(postMovements(f.conn, f.userid, kinds::Purchase, StockWay::In, u"JH20240101001"_s, f.store1,
                                f.service.adminYgid, QString(), movements),
                  std::optional(expected));
         QCOMPARE(f.count("hy_kucunmx"), 0);
@@ -304,20 +283,49 @@ private slots:
         QCOMPARE(f.count("hy_ckkucun"), 0);
     }
 
+    // Stock moves the document's way, in the store and in total: a purchase up, a return and the
+    // checkout's sale down.
+    void movementsMoveStockByKind_data()
+    {
+        QTest::addColumn<QString>("lei");
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("stock");
+        QTest::newRow("purchase") << kinds::Purchase.lei << int(StockWay::In) << u"3"_s;
+        QTest::newRow("return") << kinds::Return.lei << int(stockWay(OrderKind::Tuihuo)) << u"-3"_s;
+        QTest::newRow("sale") << u"消费"_s << int(StockWay::Out) << u"-3"_s;
+    }
+    void movementsMoveStockByKind()
+    {
+        QFETCH(QString, lei);
+        QFETCH(int, way);
+        QFETCH(QString, stock);
+        Fixture f;
+        db::Transaction transaction(f.conn);
+        const documents::DocumentKind kind { lei, u"X"_s };
+        QCOMPARE(postMovements(f.conn, f.userid, kind, StockWay(way), u"X20240101001"_s, f.store1,
+                               f.service.adminYgid, QString(),
+                               { { f.rice, dec("3"), dec("2"), dec("6") } }),
+                 std::nullopt);
+        transaction.commit();
+        const Decimal expected = Decimal::parse(stock).value();
+        QCOMPARE(f.total(f.rice), expected);
+        QCOMPARE(f.inStore(f.rice, f.store1), expected);
+    }
+
     // The void takes back every stored line from the store it moved, also when the order's
     // employee is gone meanwhile, and deletes the order; a second void finds nothing to take back.
     void voidRestoresEveryLine_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("purchase") << int(DocKind::Jinhuo);
-        QTest::newRow("return") << int(DocKind::Tuihuo);
+        QTest::newRow("purchase") << int(OrderKind::Jinhuo);
+        QTest::newRow("return") << int(OrderKind::Tuihuo);
     }
     void voidRestoresEveryLine()
     {
         QFETCH(int, kind);
-        const DocKind k = DocKind(kind);
+        const OrderKind k = OrderKind(kind);
         Fixture f;
-        QVERIFY(!f.post(DocKind::Jinhuo, f.store1,
+        QVERIFY(!f.post(OrderKind::Jinhuo, f.store1,
                         { Fixture::line(1, f.rice, "20"), Fixture::line(2, f.oil, "7") })
                      .refusal);
         const OrderResult order
@@ -326,7 +334,7 @@ private slots:
                        Fixture::line(3, f.rice, "1.5") },
                      f.clerk);
         QVERIFY(!order.refusal);
-        QCOMPARE(f.total(f.rice), dec(k == DocKind::Jinhuo ? "26.5" : "13.5"));
+        QCOMPARE(f.total(f.rice), dec(k == OrderKind::Jinhuo ? "26.5" : "13.5"));
         QCOMPARE(f.count("hy_ckkucun"), 4);
 
         QCOMPARE(f.conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { f.clerk })),
@@ -342,7 +350,7 @@ private slots:
         QCOMPARE(shown->lines.at(2).shu, dec("1.5"));
         // The other kind never shows this order.
         QVERIFY(!loadOrder(f.conn, f.userid,
-                           k == DocKind::Jinhuo ? DocKind::Tuihuo : DocKind::Jinhuo,
+                           k == OrderKind::Jinhuo ? OrderKind::Tuihuo : OrderKind::Jinhuo,
                            order.bianhao));
 
         QCOMPARE(voidOrder(f.conn, f.userid, k, order.bianhao), std::nullopt);
@@ -365,7 +373,7 @@ private slots:
     void failureOnLastLine()
     {
         Fixture f;
-        QVERIFY(!f.post(DocKind::Jinhuo, f.store1, { Fixture::line(1, f.rice, "10") }).refusal);
+        QVERIFY(!f.post(OrderKind::Jinhuo, f.store1, { Fixture::line(1, f.rice, "10") }).refusal);
         const qint64 lastGoods = f.addGoods(u"酱油"_s, 1);
         QSqlQuery q(f.conn.handle());
         const QString when = u" when (new.spid = %1) "_s.arg(lastGoods);
@@ -378,10 +386,10 @@ private slots:
             QVERIFY(q.exec(u"create trigger refuse before insert on hy_kucunmx"_s + when
                            + u"begin select raise(abort, 'refused'); end"_s));
         }
-        members::DocumentNumber doc(DocKind::Jinhuo, QString());
+        documents::DocumentNumber doc(documentKind(OrderKind::Jinhuo), QString());
         doc.open(f.conn, f.userid);
         const QString number = doc.text();
-        const int counter = f.counter(DocKind::Jinhuo);
+        const int counter = f.counter(OrderKind::Jinhuo);
         OrderRequest r;
         r.did = f.store2;
         r.ygid = f.service.adminYgid;
@@ -394,9 +402,9 @@ private slots:
         QCOMPARE(f.total(f.rice), dec("10"));
         QCOMPARE(f.inStore(f.rice, f.store2), std::nullopt);
         QCOMPARE(f.total(f.oil), std::nullopt);
-        QCOMPARE(f.counter(DocKind::Jinhuo), counter);
+        QCOMPARE(f.counter(OrderKind::Jinhuo), counter);
         QCOMPARE(doc.text(), number);
-        QVERIFY(!members::numberUsed(f.conn, f.userid, DocKind::Jinhuo, number));
+        QVERIFY(!documents::numberUsed(f.conn, f.userid, documentKind(OrderKind::Jinhuo), number));
 
         QVERIFY(q.exec(
             u"drop trigger refuse"_s

@@ -3,7 +3,7 @@
 // total; and the movements of one goods by store and period, listed also when their employee or
 // category is gone.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
@@ -20,28 +20,19 @@ namespace {
 
 using test::dec;
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
-    qint64 store1 = service.did;
-    qint64 store2 = 0;
-    qint64 food = 0;
-    qint64 drinks = 0;
+    qint64 store1 = did;
+    qint64 store2 = addStore(u"二店"_s);
+    qint64 food = addGoodsCategory(u"食品"_s);
+    qint64 drinks = addGoodsCategory(u"饮料"_s);
+    qint64 clerk = addEmployee(u"Y02"_s, u"李四"_s);
     qint64 rice = 0; // 2 in store 1 and 3.5 in store 2
     qint64 oil = 0; // no stock row at all
     qint64 tea = 0; // 0 in store 2 only
-    qint64 clerk = 0;
 
     Fixture()
     {
-        store2 = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
-        food = conn.Insert(u"hy_splei"_s, { { "userid", userid }, { "lei", u"食品"_s } });
-        drinks = conn.Insert(u"hy_splei"_s, { { "userid", userid }, { "lei", u"饮料"_s } });
-        clerk
-            = conn.Insert(u"hy_yuangong"_s,
-                          { { "userid", userid }, { "bianhao", u"Y02"_s }, { "ming", u"李四"_s } });
         rice = addGoods(userid, u"大米"_s, food, 1);
         oil = addGoods(userid, u"花生油"_s, food, 1);
         tea = addGoods(userid, u"绿茶"_s, drinks, 1);
@@ -52,12 +43,12 @@ struct Fixture
         setStock(tea, store2, "0");
         // Another shop's goods with stock never shows.
         const qint64 other = service.addAccount(u"别家"_s, u"13900000000"_s);
-        const qint64 otherLei
-            = conn.Insert(u"hy_splei"_s, { { "userid", other }, { "lei", u"食品"_s } });
+        const qint64 otherLei = addGoodsCategory(u"食品"_s, other);
         const qint64 otherRice = addGoods(other, u"大米"_s, otherLei, 1);
         conn.Insert(u"hy_kucun"_s, { { "userid", other }, { "spid", otherRice }, { "kucun", 7 } });
     }
 
+    // Goods with a code and a unit, as the stock list shows them.
     qint64 addGoods(qint64 account, const QString &name, qint64 leiid, int jiru)
     {
         return conn.Insert(u"hy_shangpin"_s,
@@ -119,6 +110,7 @@ class TestStockQueries : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void stockPerStoreOrInTotal_data()
     {

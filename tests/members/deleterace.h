@@ -6,16 +6,19 @@
 
 #include "accounts/engine/employees.h"
 #include "accounts/engine/stores.h"
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
 #include "goods/engine/goodscategories.h"
 #include "goods/engine/goodsitems.h"
+#include "goods/engine/kinds.h"
 #include "goods/engine/stockposting.h"
 #include "members/engine/cardtypes.h"
-#include "members/engine/docnumbers.h"
+#include "members/engine/kinds.h"
 #include "members/engine/membercards.h"
 #include "members/engine/memberlist.h"
-#include "members/engine/recharge.h"
 
 #include <QDate>
 #include <QStringList>
@@ -92,6 +95,7 @@ inline QString prepare(db::Connection &conn, qint64 userid)
 {
     using namespace tavelro::goods;
     using namespace tavelro::members;
+    using namespace tavelro::cashdesk;
     db::Transaction transaction(conn);
     const Records own = records(conn, userid);
     conn.Insert(u"hy_yuangong"_s,
@@ -129,8 +133,9 @@ inline QString prepare(db::Connection &conn, qint64 userid)
     }
     conn.ExecuteSql(db::Sql("delete from hy_jldanwei where danwei='个' and userid=?", { userid }));
     // The counters exist before the race, as on any account that has posted before.
-    for (DocKind kind : { DocKind::Chongzhi, DocKind::Jinhuo }) {
-        DocumentNumber doc(kind, QString::number(own.admin));
+    for (const documents::DocumentKind *kind :
+         { &cashdesk::kinds::Recharge, &goods::kinds::Purchase }) {
+        documents::DocumentNumber doc(*kind, QString::number(own.admin));
         doc.open(conn, userid);
     }
     transaction.commit();
@@ -143,10 +148,11 @@ inline QString use(db::Connection &conn, qint64 userid, const QString &posting)
 {
     using namespace tavelro::goods;
     using namespace tavelro::members;
+    using namespace tavelro::cashdesk;
     const Records r = records(conn, userid);
     if (posting.startsWith(u"recharge")) {
         const qint64 operatorId = posting == u"recharge by seller" ? r.seller : r.admin;
-        DocumentNumber doc(DocKind::Chongzhi, QString::number(operatorId));
+        documents::DocumentNumber doc(cashdesk::kinds::Recharge, QString::number(operatorId));
         doc.open(conn, userid);
         RechargeRequest request;
         request.hyid = r.member;
@@ -158,7 +164,7 @@ inline QString use(db::Connection &conn, qint64 userid, const QString &posting)
     }
     if (posting.startsWith(u"purchase")) {
         const bool intoStore = posting == u"purchase into store";
-        DocumentNumber doc(DocKind::Jinhuo, QString());
+        documents::DocumentNumber doc(goods::kinds::Purchase, QString());
         doc.open(conn, userid);
         OrderRequest request;
         request.did = intoStore ? r.store : r.ownStore;

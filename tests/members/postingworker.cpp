@@ -1,6 +1,7 @@
 // One workstation in a process of its own, for the tests that kill a workstation at a random
 // moment or run two side by side on one data folder or service. It repeats one kind of work and
-// prints "ok" after each commit, followed by the number of the document it posted; a database
+// prints "ok" after each commit, followed by the number of the document it posted (the modes
+// that run for SECONDS then print a line "at" and the time of the commit); a database
 // error prints "error: " and its text and ends it with exit code 1.
 //
 //   postingworker signup DATAROOT TAG [SECONDS]      shop sign-ups (the accounts connection)
@@ -28,16 +29,19 @@
 // Without SECONDS it runs until it is killed.
 
 #include "accounts/engine/signup.h"
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/paths.h"
 #include "goods/engine/stockposting.h"
-#include "members/engine/docnumbers.h"
-#include "members/engine/recharge.h"
+#include "members/engine/kinds.h"
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
 #include "members/engine/renewal.h"
 #include "tests/members/deleterace.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTextStream>
 #include <functional>
@@ -56,6 +60,8 @@ void reportPosted(QTextStream &out, const QString &number)
     out.flush();
 }
 
+// Each commit is followed by "at " and the time in milliseconds since the epoch, so that a test
+// can lay the commits of two workers side by side.
 int repeat(const QStringList &args, int secondsAt, const std::function<QString(int)> &once)
 {
     QTextStream out(stdout);
@@ -63,8 +69,11 @@ int repeat(const QStringList &args, int secondsAt, const std::function<QString(i
         ? QDeadlineTimer(args.at(secondsAt).toLongLong() * 1000)
         : QDeadlineTimer(QDeadlineTimer::Forever);
     try {
-        for (int n = 0; !deadline.hasExpired(); ++n)
+        for (int n = 0; !deadline.hasExpired(); ++n) {
             reportPosted(out, once(n));
+            out << "at " << QDateTime::currentMSecsSinceEpoch() << '\n';
+            out.flush();
+        }
     } catch (const db::DbError &e) {
         out << "error: " << e.description() << '\n';
         return 1;
@@ -128,11 +137,11 @@ int main(int argc, char *argv[])
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
         const QString ygid = args.at(5);
-        members::DocumentNumber rechargeDoc(members::DocKind::Chongzhi, ygid);
-        members::DocumentNumber renewalDoc(members::DocKind::Xuka, ygid);
+        documents::DocumentNumber rechargeDoc(cashdesk::kinds::Recharge, ygid);
+        documents::DocumentNumber renewalDoc(members::kinds::Renewal, ygid);
         rechargeDoc.open(conn, userid);
         renewalDoc.open(conn, userid);
-        members::RechargeRequest recharge;
+        cashdesk::RechargeRequest recharge;
         recharge.hyid = args.at(6).toLongLong();
         recharge.shownCard = args.at(7);
         recharge.ygid = ygid.toLongLong();
@@ -152,7 +161,7 @@ int main(int argc, char *argv[])
         return repeat(args, 10, [&](int n) {
             QString number;
             if (n % 2 == 0) {
-                number = posted(members::postRecharge(conn, userid, rechargeDoc, recharge));
+                number = posted(cashdesk::postRecharge(conn, userid, rechargeDoc, recharge));
                 rechargeDoc.open(conn, userid);
             } else {
                 number = posted(members::postRenewal(conn, userid, renewalDoc, renewal));
@@ -167,8 +176,8 @@ int main(int argc, char *argv[])
     if (args.at(1) == u"recharge" && args.size() >= 9) {
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
-        members::DocumentNumber doc(members::DocKind::Chongzhi, args.at(5));
-        members::RechargeRequest request;
+        documents::DocumentNumber doc(cashdesk::kinds::Recharge, args.at(5));
+        cashdesk::RechargeRequest request;
         request.ygid = args.at(5).toLongLong();
         request.hyid = args.at(6).toLongLong();
         request.shownCard = args.at(7);
@@ -176,22 +185,22 @@ int main(int argc, char *argv[])
         return repeatCount(
             args.at(8).toInt(), [&] { doc.open(conn, userid); },
             [&] {
-                const members::RechargeResult r = members::postRecharge(conn, userid, doc, request);
+                const cashdesk::RechargeResult r = cashdesk::postRecharge(conn, userid, doc, request);
                 if (r.refusal)
                     throw db::DbError(*r.refusal);
                 doc.open(conn, userid);
                 return r.bianhao;
             },
             voids ? Undo(
-                [&](const QString &number) { return members::voidRecharge(conn, userid, number); })
+                [&](const QString &number) { return cashdesk::voidRecharge(conn, userid, number); })
                   : Undo());
     }
     if (args.at(1) == u"order" && args.size() >= 11) {
         db::CAdoConn conn;
         const qint64 userid = args.at(4).toLongLong();
         goods::OrderRequest request;
-        request.kind = args.at(7) == u"TH" ? members::DocKind::Tuihuo : members::DocKind::Jinhuo;
-        members::DocumentNumber doc(request.kind, QString());
+        request.kind = args.at(7) == u"TH" ? goods::OrderKind::Tuihuo : goods::OrderKind::Jinhuo;
+        documents::DocumentNumber doc(goods::documentKind(request.kind), QString());
         request.ygid = args.at(5).toLongLong();
         request.did = args.at(6).toLongLong();
         request.lines = { { u"1"_s, args.at(8).toLongLong(), u"1"_s, u"1"_s, u"2"_s, u"2"_s },

@@ -68,6 +68,7 @@ class TestCardTypes : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void loadsRulesOfTheAccountOnly()
     {

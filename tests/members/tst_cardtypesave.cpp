@@ -1,7 +1,7 @@
 // Card types as the card type form saves and the list deletes them: the refusals leave nothing
 // written, a save is whole or nothing, and rule rows belong to the type row they were saved with.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -27,16 +27,14 @@ namespace {
 const char *const kTables[]
     = { "hy_hylei", "hy_hyjici", "hy_hyjifen", "hy_hyzhekou", "hy_hychongzhi" };
 
-struct Fixture
+struct Fixture : test::Shop
 {
     explicit Fixture(Backend backend)
-        : service(backend)
+        : Shop(backend)
     {
         conn.setChangeReceiver([this](const QStringList &topics) { announced << topics; });
         for (const char *ming : { "洗车", "打蜡" })
-            goods << conn.Insert(
-                u"hy_shangpin"_s,
-                { { "userid", service.userid }, { "ming", QString::fromUtf8(ming) } });
+            goods << addGoods(QString::fromUtf8(ming), 0, false);
     }
 
     // Every switch on, each with a value that passes.
@@ -79,25 +77,6 @@ struct Fixture
         return n;
     }
 
-    // A statement the database refuses when a stored-value rule row is added.
-    void refuseRechargeRules()
-    {
-        const bool sqlite = service.backend() == Backend::Sqlite;
-        const QStringList statements = sqlite
-            ? QStringList { u"create trigger refuse_czid before insert on hy_hychongzhi begin "
-                            "select raise(abort, 'refused'); end"_s }
-            : QStringList { u"create function refuse_czid() returns trigger language plpgsql as "
-                            "$$ begin raise exception 'refused'; end $$"_s,
-                            u"create trigger refuse_czid before insert on hy_hychongzhi for each "
-                            "row execute function refuse_czid()"_s };
-        for (const QString &statement : statements) {
-            QSqlQuery q(conn.handle());
-            QVERIFY2(q.exec(conn.nativeText(statement)), qPrintable(q.lastError().text()));
-        }
-    }
-
-    test::TestService service;
-    CAdoConn conn;
     QList<qint64> goods;
     QStringList announced;
 };
@@ -110,6 +89,7 @@ class TestCardTypeSave : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // A form that breaks one rule is refused with its text and leaves every table as it was.
     void refusals_data()
@@ -346,7 +326,7 @@ private slots:
         kept.chongzhi = false;
         const CardTypeResult existing = addCardType(f.conn, me, kept);
         QVERIFY(existing.ok());
-        f.refuseRechargeRules();
+        f.refuse(u"insert"_s, u"hy_hychongzhi"_s);
         const QList<int> before = f.counts();
         f.announced.clear();
 

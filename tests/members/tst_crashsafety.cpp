@@ -3,6 +3,9 @@
 // dialogs post them, each with its notice: no posting stays without its notice, nor a notice
 // without its posting. On the service back end a killed client's open transaction is dropped by
 // the server, which must leave the same.
+//
+// The moments of the kills come from a seed, printed at the start of each run and named with the
+// kill in a failure; TAVELRO_CRASH_SEED=<seed> replays them.
 
 #include "workerprocess.h"
 
@@ -21,6 +24,13 @@ namespace {
 
 constexpr int Kills = 50;
 
+quint32 killSeed()
+{
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("TAVELRO_CRASH_SEED").toUInt(&given);
+    return given ? seed : QRandomGenerator::system()->generate();
+}
+
 } // namespace
 
 class TestCrashSafety : public QObject
@@ -29,6 +39,7 @@ class TestCrashSafety : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void aKilledWorkstationLeavesEverythingWhole_data()
     {
@@ -47,25 +58,36 @@ private slots:
         db::CAdoConn c;
         const QStringList postArgs
             = signUps ? QStringList() : test::preparePostingWorker(c, service);
+        const quint32 seed = killSeed();
+        qInfo("kill moments from seed %u (TAVELRO_CRASH_SEED=%u replays them)", seed, seed);
+        QRandomGenerator moments(seed);
         qsizetype committed = 0;
         QSet<QString> numbers;
         for (int kill = 0; kill < Kills; ++kill) {
             const QStringList args = signUps ? QStringList { QString::number(kill) } : postArgs;
-            std::unique_ptr<QProcess> worker = test::startWorker(service, mode, args);
             // Its first commit shows it at work; the kill then falls at a random moment of the
             // commits that follow (the pause picks the moment, it waits for nothing).
-            QVERIFY2(worker->waitForReadyRead(30000), qPrintable(worker->errorString()));
-            QThread::usleep(QRandomGenerator::global()->bounded(25000));
+            const int pause = moments.bounded(25000);
+            const QByteArray where = QStringLiteral("seed %1, kill %2 after %3 µs")
+                                         .arg(seed)
+                                         .arg(kill)
+                                         .arg(pause)
+                                         .toUtf8();
+            std::unique_ptr<QProcess> worker = test::startWorker(service, mode, args);
+            QVERIFY2(worker->waitForReadyRead(30000),
+                     qPrintable(worker->errorString() + QStringLiteral(": ")
+                                + QString::fromUtf8(where)));
+            QThread::usleep(pause);
             worker->kill();
-            QVERIFY(worker->waitForFinished(30000));
+            QVERIFY2(worker->waitForFinished(30000), where.constData());
             const QByteArray output = worker->readAll();
-            QVERIFY2(!output.contains("error"), output.constData());
+            QVERIFY2(!output.contains("error"), (where + ": " + output).constData());
             QCOMPARE(worker->exitStatus(), QProcess::CrashExit);
             const QStringList posted = test::postedNumbers(output);
             committed += signUps ? output.count("ok\n") : posted.size();
             // A number issued before a kill is never issued again after it.
             for (const QString &number : posted) {
-                QVERIFY2(!numbers.contains(number), qPrintable(number));
+                QVERIFY2(!numbers.contains(number), (where + ": " + number.toUtf8()).constData());
                 numbers.insert(number);
             }
         }

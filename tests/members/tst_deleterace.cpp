@@ -60,6 +60,7 @@ class TestDeleteRace : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void firstOneWins_data()
     {

@@ -92,6 +92,7 @@ class TestExcelImport : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void parseNumber_data()
     {

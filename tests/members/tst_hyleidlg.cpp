@@ -130,6 +130,7 @@ class TestHyleiDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // The boxes enable their rules' fields; counted uses take validity along, and counted with
     // stored value warns without changing anything.

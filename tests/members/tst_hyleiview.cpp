@@ -97,6 +97,7 @@ class TestHyleiView : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { members::registerWindows(); }
 
     void listsTheAccountsTypes()

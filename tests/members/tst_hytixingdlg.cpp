@@ -103,6 +103,7 @@ class TestHytixingDlg : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Birthday first, then expiry, each with its count; 查看 lists its members. 下次不再提示
     // ticked in the birthday dialog keeps that reminder from the next opening, not the expiry

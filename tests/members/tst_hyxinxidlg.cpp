@@ -104,6 +104,7 @@ class TestHyxinxiDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { members::registerWindows(); }
     void cleanup() { members::setRechargeOpener({}); }
 

@@ -97,6 +97,7 @@ class TestHyxinxiView : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { members::registerWindows(); }
 
     // 120 members of two types: the opening shows the newest 100 in ascending order; a category,

@@ -12,7 +12,8 @@
 #include "foundation/ui/commands.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/iconbutton.h"
-#include "members/engine/recharge.h"
+#include "members/engine/kinds.h"
+#include "members/engine/memberposting.h"
 #include "members/engine/renewal.h"
 #include "members/windows/hyxukadlg.h"
 #include "members/windows/registration.h"
@@ -88,7 +89,7 @@ struct Workstation
     {
         return conn.GetRecordset(db::Sql("select count(*) as n from hy_caiwumx")).integer(u"n");
     }
-    int counter() { return readCounter(conn, userid, DocKind::Xuka); }
+    int counter() { return documents::readCounter(conn, userid, members::kinds::Renewal); }
 };
 
 Decimal dec(const char *text)
@@ -103,6 +104,7 @@ class TestHyxukaDlg : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     void initTestCase() { registerWindows(); }
 
     // The right comes before anything is read: a refused operator leaves no counter row.

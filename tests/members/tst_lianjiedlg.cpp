@@ -92,6 +92,7 @@ class TestLianjieDlg : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Without the older edition's marker the dialog says so and ends as cancelled.
     void markerMissing()

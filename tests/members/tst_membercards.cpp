@@ -2,7 +2,7 @@
 // numbers and phones, the rule rows a first posting needs checked before the card is written, the
 // figures of back entry, the expiry option and the moves between card types.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "members/engine/membercards.h"
@@ -23,19 +23,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
     std::map<QString, qint64> types;
-    qint64 spid = 0;
+    qint64 spid = addGoods(u"洗车"_s, 0, false);
     qint64 existing = 0; // card K001, phone 13800000001, of 普通卡
 
     Fixture()
     {
-        spid = conn.Insert(u"hy_shangpin"_s,
-                           { { "userid", userid }, { "ming", u"洗车"_s }, { "jiru", 0 } });
         // Name, then the switches jici, chongzhi, jifen, daoqi, then which rule rows it has.
         addType(u"普通卡"_s, 0, 0, 0, 0);
         addType(u"计次卡"_s, 1, 0, 0, 1, Counted);
@@ -46,22 +41,16 @@ struct Fixture
         addType(u"缺充值"_s, 0, 1, 0, 0);
         addType(u"缺积分"_s, 0, 0, 1, 0);
         addType(u"计次缺积分"_s, 1, 0, 1, 0, Counted);
-        existing = conn.Insert(u"hy_hy"_s,
-                               { { "userid", userid },
-                                 { "lid", types[u"普通卡"_s] },
-                                 { "bianhao", u"K001"_s },
-                                 { "ming", u"老王"_s },
-                                 { "dianhua", u"13800000001"_s },
-                                 { "ygid", 0 } });
+        existing
+            = addMember(types[u"普通卡"_s], u"K001"_s,
+                        { { "ming", u"老王"_s }, { "dianhua", u"13800000001"_s }, { "ygid", 0 } });
     }
 
     enum Rules { Counted = 1, Recharge = 2, Points = 4 };
     void addType(const QString &ming, int jici, int chongzhi, int jifen, int daoqi, int rules = 0)
     {
-        const qint64 lid = conn.Insert(u"hy_hylei"_s,
-                                       { { "userid", userid },
-                                         { "ming", ming },
-                                         { "jici", jici },
+        const qint64 lid = addCardType(ming,
+                                       { { "jici", jici },
                                          { "chongzhi", chongzhi },
                                          { "jifen", jifen },
                                          { "zhekou", 0 },
@@ -87,13 +76,7 @@ struct Fixture
                           { "jifen", QVariant::fromValue(Decimal::fromInt(1)) } });
     }
 
-    void setOption(const QString &name, bool on)
-    {
-        QCOMPARE(conn.ExecuteSql(db::Sql(
-                     "update hy_shezhi set canshu=? where lei='faka' and ming=? and userid=?",
-                     { on ? 1 : 0, name, userid })),
-                 1);
-    }
+    void setOption(const QString &name, bool on) { Shop::setOption(u"faka"_s, name, on); }
 
     qint64 cards()
     {
@@ -131,6 +114,7 @@ class TestMemberCards : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void issue_data()
     {

@@ -1,11 +1,11 @@
 // Finding the member of a presented card, its status, and the stored operation view mode shows,
 // on both back ends.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
+#include "documents/journal.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
-#include "members/engine/journal.h"
 #include "members/engine/memberlookup.h"
 
 #include <QTest>
@@ -19,12 +19,8 @@ Q_DECLARE_METATYPE(tavelro::members::ExpiryPicker)
 
 namespace {
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
-
     qint64 addType(qint64 account, bool validity)
     {
         return conn.Insert(u"hy_hylei"_s,
@@ -53,6 +49,7 @@ class TestMemberLookup : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void status_data()
     {
@@ -124,14 +121,14 @@ private slots:
         Fixture f;
         const qint64 hyid = f.addMember(f.userid, f.addType(f.userid, false), u"K01"_s);
         db::Transaction t(f.conn);
-        JournalEntry e;
+        documents::JournalEntry e;
         e.hyid = hyid;
         e.bianhao = u"XK120260301001"_s;
         e.lei = u"续卡"_s;
         e.jine = Decimal::fromInt(300);
         e.mingxi = Decimal::fromInt(10);
         e.beizhu = u"备注"_s;
-        writeJournal(f.conn, f.userid, e);
+        documents::writeJournal(f.conn, f.userid, e);
         t.commit();
         f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=? where hyid=?",
                                   { QVariant::fromValue(Decimal::fromInt(17)), hyid }));

@@ -95,6 +95,7 @@ class TestMemberOpForm : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void typedCard()
     {

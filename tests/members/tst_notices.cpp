@@ -1,7 +1,7 @@
 // Notices to members: the templates filled per kind, the switches that stop a notice, the stock
 // rule and the queued row, on both back ends.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -20,11 +20,8 @@ const QDateTime kPosted(QDate(2024, 5, 3), QTime(14, 5, 6));
 const QString kPhone = u"13812345678"_s;
 const QString kHolder = u"王'小\"明"_s;
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
     qint64 hyid = 0;
 
     Fixture()
@@ -45,10 +42,7 @@ struct Fixture
     void setOption(NoticeKind kind, bool on)
     {
         const NoticeOption o = noticeOption(kind);
-        QCOMPARE(conn.ExecuteSql(
-                     db::Sql("update hy_shezhi set canshu=? where lei=? and ming=? and userid=?",
-                             { on ? 1 : 0, o.group, o.name, userid })),
-                 1);
+        Shop::setOption(o.group, o.name, on);
     }
     void setTemplate(NoticeKind kind, const QString &text)
     {
@@ -102,6 +96,7 @@ class TestNotices : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void fillsPlaceholdersOnce_data()
     {

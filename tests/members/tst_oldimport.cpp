@@ -3,7 +3,7 @@
 // counted, and a failure anywhere leaving nothing behind.
 
 #include "oldsource.h"
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -24,10 +24,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Fixture
+struct Fixture : test::Shop
 {
     explicit Fixture(Backend backend)
-        : service(backend)
+        : Shop(backend)
         , source(service.dataRoot())
     {
         conn.setChangeReceiver([this](const QStringList &topics) { announced << topics; });
@@ -41,6 +41,7 @@ struct Fixture
     }
     OldImportResult import() { return import(admin); }
 
+    // The rows of a table of the account.
     int count(const char *table)
     {
         return conn.GetRecordset(Sql("select count(*) as n from ")
@@ -59,19 +60,8 @@ struct Fixture
 
     qint64 category(const QString &ming, int jifen, int daoqi)
     {
-        return conn.Insert(u"hy_hylei"_s, { { "userid", service.userid },
-                                            { "ming", ming },
-                                            { "jifen", jifen },
-                                            { "daoqi", daoqi },
-                                            { "beizhu", u"原有"_s } });
-    }
-
-    void addMember(qint64 lid, const QString &bianhao, const QString &dianhua)
-    {
-        conn.Insert(u"hy_hy"_s, { { "userid", service.userid },
-                                  { "lid", lid },
-                                  { "bianhao", bianhao },
-                                  { "dianhua", dianhua } });
+        return addCardType(ming,
+                           { { "jifen", jifen }, { "daoqi", daoqi }, { "beizhu", u"原有"_s } });
     }
 
     // The database refuses members from the second one of this run on.
@@ -92,9 +82,7 @@ struct Fixture
         }
     }
 
-    test::TestService service;
     test::OldSource source;
-    CAdoConn conn;
     CAdoConnJiubanSql oldServer;
     Operator admin;
     QStringList announced;
@@ -108,6 +96,7 @@ class TestOldImport : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // Two members of a category the account lacks: one category, created with the older
     // remark and every switch off, both members in it with their own values; a member whose
@@ -195,12 +184,15 @@ private slots:
     }
 
     // Twins by card number or phone, in the account or earlier in the run, are skipped and
-    // counted; a second run adds nobody.
+    // counted, blanks at a card number's ends aside; a second run adds nobody.
     void twinsSkipped()
     {
         QFETCH_GLOBAL(Backend, backend);
         Fixture f(backend);
-        f.addMember(f.category(u"银卡"_s, 0, 0), u"K1"_s, u"13900000001"_s);
+        const qint64 silver = f.category(u"银卡"_s, 0, 0);
+        f.addMember(silver, u"K1"_s, { { "dianhua", u"13900000001"_s } });
+        // Stored before card numbers were trimmed.
+        f.addMember(silver, u" K8 "_s, { { "dianhua", u"13900000008"_s } });
         const int categories = f.count("hy_hylei");
         f.source.addCategory(1, u"金卡"_s);
         f.source.addMember(1, u"K1"_s, u"13800000009"_s); // card number the account has
@@ -210,18 +202,20 @@ private slots:
         f.source.addMember(1, u"K5"_s, u"13800000003"_s); // phone of an earlier row
         f.source.addMember(1, u"K6"_s, QString()); // no phones: not twins by phone
         f.source.addMember(1, u"K7"_s, QString());
+        f.source.addMember(1, u"  K1 "_s, u"13800000010"_s); // padded, the account has it trimmed
+        f.source.addMember(1, u"K8"_s, u"13800000011"_s); // the account has it padded
 
         OldImportResult r = f.import();
         QCOMPARE(r.imported, 3);
-        QCOMPARE(r.skipped, 4);
+        QCOMPARE(r.skipped, 6);
         QCOMPARE(f.member(u"K3"_s).text(u"dianhua"), u"13800000003"_s);
-        QCOMPARE(f.count("hy_hy"), 4);
+        QCOMPARE(f.count("hy_hy"), 5);
 
         f.announced.clear();
         r = f.import();
         QCOMPARE(r.imported, 0);
-        QCOMPARE(r.skipped, 7);
-        QCOMPARE(f.count("hy_hy"), 4);
+        QCOMPARE(r.skipped, 9);
+        QCOMPARE(f.count("hy_hy"), 5);
         QCOMPARE(f.count("hy_hylei"), categories + 1);
         QVERIFY(f.announced.isEmpty());
     }

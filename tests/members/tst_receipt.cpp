@@ -81,6 +81,7 @@ class TestReceipt : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void printsEachKind_data()
     {

@@ -2,7 +2,7 @@
 // year and over 29 February, lunar birthdays against the lunar calendar, expiry and expired cards,
 // the settings and the prompt switches.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/util/nongli.h"
@@ -16,33 +16,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
     int cards = 0;
     int types = 0;
 
     qint64 addType(bool validity)
     {
-        return conn.Insert(u"hy_hylei"_s,
-                           { { "userid", userid },
-                             { "ming", u"卡类%1"_s.arg(++types) },
-                             { "daoqi", validity ? 1 : 0 } });
+        return addCardType(u"卡类%1"_s.arg(++types), { { "daoqi", validity ? 1 : 0 } });
     }
+    using Shop::addMember;
     qint64 addMember(qint64 lid, const QDate &chusheng, bool nong, const QDate &daoqi = {},
                      bool zuofei = false)
     {
-        db::Connection::Values values {
-            { "userid", userid },  { "lid", lid },           { "bianhao", u"K%1"_s.arg(++cards) },
-            { "ming", u"会员"_s }, { "nong", nong ? 1 : 0 }, { "zuofei", zuofei ? 1 : 0 }
-        };
+        db::Connection::Values values { { "ming", u"会员"_s },
+                                        { "nong", nong ? 1 : 0 },
+                                        { "zuofei", zuofei ? 1 : 0 } };
         if (chusheng.isValid())
             values.push_back({ "chusheng", chusheng });
         if (daoqi.isValid())
             values.push_back({ "daoqi", daoqi });
-        return conn.Insert(u"hy_hy"_s, values);
+        return addMember(lid, u"K%1"_s.arg(++cards), values);
     }
     // The members the list shows under the condition.
     QList<qint64> listed(const QList<qint64> &hyids)
@@ -79,6 +73,7 @@ class TestReminders : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void calendarBirthdays_data()
     {

@@ -4,14 +4,15 @@
 
 #include "renewalfixture.h"
 
+#include "documents/journal.h"
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 #include "members/engine/cardtypes.h"
-#include "members/engine/docnumbers.h"
-#include "members/engine/journal.h"
-#include "members/engine/recharge.h"
+#include "members/engine/kinds.h"
+#include "members/engine/memberposting.h"
 #include "members/engine/renewal.h"
 
 #include <QTest>
@@ -29,7 +30,7 @@ Decimal dec(const QString &text)
 
 struct Fixture : test::RenewalFixture
 {
-    DocumentNumber doc { DocKind::Xuka, QString::number(service.adminYgid) };
+    documents::DocumentNumber doc { members::kinds::Renewal, QString::number(service.adminYgid) };
 
     explicit Fixture(bool validity = true)
         : RenewalFixture(validity)
@@ -64,6 +65,7 @@ class TestRenewal : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void renewal_data()
     {
@@ -268,13 +270,13 @@ private slots:
     {
         Fixture f;
         db::Transaction t(f.conn);
-        JournalEntry old;
+        documents::JournalEntry old;
         old.hyid = f.hyid;
         old.bianhao = u"XK0120240101001"_s;
         old.lei = u"续卡"_s;
         old.jine = dec(u"300"_s);
         old.mingxi = dec(u"2"_s);
-        writeJournal(f.conn, f.userid, old);
+        documents::writeJournal(f.conn, f.userid, old);
         t.commit();
 
         QCOMPARE(voidRenewal(f.conn, f.userid, old.bianhao), std::nullopt);

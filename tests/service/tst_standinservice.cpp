@@ -113,6 +113,7 @@ class TestStandInService : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     // A scan leaves a waiting row, opening the page again adds none, and the confirmation from
     // the phone marks it confirmed with the phone and sets the account's bound state.

@@ -88,6 +88,7 @@ private slots:
     void initTestCase() { shell::registerWindows(theApp.m_session); }
 
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void ordinaryOperatorIsRefused_data()
     {

@@ -559,9 +559,9 @@ private slots:
         QTest::addColumn<QString>("level");
         QTest::addColumn<int>("quan");
         QTest::addColumn<bool>("opens");
-        QList<std::pair<const char *, db::Backend>> backends { { "sqlite", db::Backend::Sqlite } };
-        if (test::postgresAvailable())
-            backends.append({ "postgresql", db::Backend::Postgres });
+        const std::pair<const char *, db::Backend> backends[] {
+            { "sqlite", db::Backend::Sqlite }, { "postgresql", db::Backend::Postgres }
+        };
         for (const auto &[name, backend] : backends) {
             QTest::addRow("%s: administrator without the right", name)
                 << backend << QStringLiteral("系统管理员") << 0 << true;
@@ -578,6 +578,8 @@ private slots:
         QFETCH(QString, level);
         QFETCH(int, quan);
         QFETCH(bool, opens);
+        if (test::skipRowWithoutServer(backend))
+            return;
         test::TestService service(backend);
         db::CAdoConn conn;
         conn.ExecuteSql(db::Sql("update hy_quan set quan=? where ming=? and userid=?",

@@ -54,6 +54,7 @@ class TestOptions : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void listsTheAccountsGroupAsStored_data()
     {

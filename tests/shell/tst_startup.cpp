@@ -152,7 +152,11 @@ class TestStartup : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
-    void init() { theApp.Reset(); }
+    void init()
+    {
+        test::skipRowWithoutServer();
+        theApp.Reset();
+    }
 
     void newShopToMainWindow();
     void rememberedAccountAndStore();

@@ -49,7 +49,11 @@ class TestVersionCheck : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
-    void init() { theApp.Reset(); }
+    void init()
+    {
+        test::skipRowWithoutServer();
+        theApp.Reset();
+    }
     void cleanup() { theApp.Reset(); }
 
     void startupVersionCheck_data();

@@ -18,6 +18,7 @@ class TestMessageStock : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void spendsDownToZero()
     {

@@ -4,6 +4,8 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/initialdata.h"
+#include "foundation/db/model.h"
 #include "foundation/db/setup.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
@@ -20,39 +22,141 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cstdio>
+#include <exception>
+
 namespace tavelro::test {
 
 namespace {
 
-QString adminUrl()
-{
-    return qEnvironmentVariable("TAVELRO_TEST_PG");
+    // An exception that escapes a test function ends this QtTest's run: it counts a failure without
+    // the exception's text and rethrows, and the process aborts. The run then still fails, but says
+    // what the database said, and ends as a failed test rather than a crash.
+    const bool escapedExceptionsAreNamed = [] {
+        std::set_terminate([] {
+            try {
+                if (const std::exception_ptr escaped = std::current_exception())
+                    std::rethrow_exception(escaped);
+                std::fputs("FAIL!  : terminated without an exception\n", stderr);
+            } catch (const db::DbError &e) {
+                std::fprintf(stderr, "FAIL!  : a database error escaped the test: %s%s%s\n",
+                             qPrintable(e.description()),
+                             e.statement().isEmpty() ? "" : " in: ", qPrintable(e.statement()));
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "FAIL!  : an exception escaped the test: %s\n", e.what());
+            } catch (...) {
+                std::fputs("FAIL!  : an exception of unknown type escaped the test\n", stderr);
+            }
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(1);
+        });
+        return true;
+    }();
+
+    QString adminUrl()
+    {
+        return qEnvironmentVariable("TAVELRO_TEST_PG");
 }
 
-// Runs one statement on the server's maintenance database (creating and dropping test databases
-// cannot run inside the databases themselves).
-void onServer(const QString &statement)
+// The server's maintenance database, over one connection kept for the run (creating and dropping
+// test databases cannot run inside the databases themselves).
+QSqlDatabase serverConnection()
 {
     const QString name = QStringLiteral("tavelro-test-admin");
-    {
+    QSqlDatabase db = QSqlDatabase::contains(name)
+        ? QSqlDatabase::database(name)
+        : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!db.isOpen()) {
         const QUrl url(adminUrl());
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(url.host());
         db.setPort(url.port(5432));
         db.setDatabaseName(url.path().mid(1).isEmpty() ? QStringLiteral("postgres") : url.path().mid(1));
         db.setUserName(url.userName());
         db.setPassword(url.password());
         db.setConnectOptions(QStringLiteral("connect_timeout=8"));
-        if (!db.isOpen()) {
-            if (!db.open())
-                throw db::DbError(db.lastError().text());
-            QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO warning"));
-        }
-        QSqlQuery q(db);
-        if (!q.exec(statement))
-            throw db::DbError(q.lastError().text(), {}, statement);
+        if (!db.open())
+            throw db::DbError(db.lastError().text());
+        QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO warning"));
     }
+    return db;
+}
+
+// Runs one statement on the maintenance database; returns whether it gave a row.
+bool onServer(const QString &statement, const QVariantList &values = {})
+{
+    QSqlQuery q(serverConnection());
+    const bool ok = values.isEmpty() ? q.exec(statement) : q.prepare(statement) && [&] {
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        return q.exec();
+    }();
+    if (!ok)
+        throw db::DbError(q.lastError().text(), {}, statement);
+    return q.next();
+}
+
+// What the set-up writes from code, in the order it writes it: a service database made from a
+// template named after this is the one the set-up would make.
+QString schemaFingerprint()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const auto add = [&](const QString &text) { hash.addData(text.toUtf8() + '\0'); };
+    add(QString::number(db::schemaVersion()));
+    for (db::Database d : db::allDatabases()) {
+        for (const QString &statement : db::createStatements(d, db::Backend::Postgres))
+            add(statement);
+    }
+    add(db::defaultUnits().join(u'\n'));
+    for (const db::TemplateDefault &t : db::defaultTemplates())
+        add(t.ming + u'\n' + t.neirong + u'\n' + t.luokuan);
+    for (const db::RightDefault &r : db::defaultRights())
+        add(r.ming + u'=' + QString::number(r.quan));
+    for (const db::OptionDefault &o : db::defaultOptions())
+        add(o.lei + u'\n' + o.ming + u'=' + QString::number(o.canshu));
+    const db::ReceiptDefault r = db::defaultReceipt();
+    add(r.ziti1 + u'\n' + r.ziti2 + u'\n' + QString::number(r.daxiao1) + u'\n'
+        + QString::number(r.daxiao2) + u'\n' + r.beizhu);
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+QString serverUrl(const QString &database)
+{
+    QUrl url(adminUrl());
+    url.setPath(u'/' + database);
+    return url.toString();
+}
+
+// The database every service database of this run is copied from: the schema and the initial
+// data, made once by whichever test process comes first and kept on the server for later runs of
+// the same schema (a copy takes a fraction of the time the set-up's statements take). A schema of
+// its own gets a template of its own, so test runs of different versions share a server.
+QString templateDatabase()
+{
+    static const QString name
+        = QStringLiteral("tavelro_tpl_v%1_%2").arg(db::schemaVersion()).arg(schemaFingerprint());
+    static bool ready = false;
+    if (ready)
+        return name;
+    onServer(QStringLiteral("select pg_advisory_lock(20070002)"));
+    try {
+        if (!onServer(QStringLiteral("select 1 from pg_database where datname=?"), { name })) {
+            // Made under another name and renamed when complete: a run cut off half-way leaves
+            // no template that lacks a part.
+            const QString building
+                = QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+            onServer(QStringLiteral("drop database if exists %1 with (force)").arg(building));
+            onServer(QStringLiteral("create database %1").arg(building));
+            db::ensureDatabase(db::DbConfig::fromSetting(serverUrl(building)));
+            onServer(QStringLiteral("alter database %1 rename to %2").arg(building, name));
+        }
+    } catch (...) {
+        onServer(QStringLiteral("select pg_advisory_unlock(20070002)"));
+        throw;
+    }
+    onServer(QStringLiteral("select pg_advisory_unlock(20070002)"));
+    ready = true;
+    return name;
 }
 
 QString md5Hex(const QString &text)
@@ -127,10 +231,26 @@ void addBackendRows()
 {
     QTest::addColumn<db::Backend>("backend");
     QTest::newRow("sqlite") << db::Backend::Sqlite;
-    if (postgresAvailable())
-        QTest::newRow("postgresql") << db::Backend::Postgres;
+    QTest::newRow("postgresql") << db::Backend::Postgres;
+}
+
+bool skipRowWithoutServer(db::Backend backend)
+{
+    if (backend != db::Backend::Postgres || postgresAvailable())
+        return false;
+    // A continuous-integration run that lost its server must not pass on the embedded rows alone.
+    if (qEnvironmentVariableIsSet("CI"))
+        QTest::qFail("TAVELRO_TEST_PG is not set: a CI run tests the service back end", __FILE__,
+                     __LINE__);
     else
-        qInfo("TAVELRO_TEST_PG is not set: the service back end is not tested in this run");
+        QTest::qSkip("TAVELRO_TEST_PG is not set: the service back end is not tested", __FILE__,
+                     __LINE__);
+    return true;
+}
+
+bool skipRowWithoutServer()
+{
+    return skipRowWithoutServer(currentBackend());
 }
 
 db::Backend currentBackend()
@@ -139,7 +259,8 @@ db::Backend currentBackend()
     return backend;
 }
 
-TestService::TestService(db::Backend backend) : m_backend(backend)
+TestService::TestService(db::Backend backend, Schema schema)
+    : m_backend(backend)
 {
     registerEngine();
     QStandardPaths::setTestModeEnabled(true);
@@ -151,10 +272,12 @@ TestService::TestService(db::Backend backend) : m_backend(backend)
         static int counter = 0;
         m_pgDatabase = QStringLiteral("tavelro_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         onServer(QStringLiteral("drop database if exists %1 with (force)").arg(m_pgDatabase));
-        onServer(QStringLiteral("create database %1").arg(m_pgDatabase));
-        QUrl url(adminUrl());
-        url.setPath(u'/' + m_pgDatabase);
-        m_setting = url.toString();
+        if (schema == Schema::Copied)
+            onServer(QStringLiteral("create database %1 template %2")
+                         .arg(m_pgDatabase, templateDatabase()));
+        else
+            onServer(QStringLiteral("create database %1").arg(m_pgDatabase));
+        m_setting = serverUrl(m_pgDatabase);
     }
     platform::setDatabaseOverride(m_setting);
     db::ensureDatabase(db::DbConfig::current());

@@ -6,7 +6,8 @@
 //
 // A test class that runs on both back ends declares
 //     void initTestCase_data() { tavelro::test::addBackendRows(); }
-// and builds its service with TestService service(QFETCH_GLOBAL-ed backend).
+//     void init() { tavelro::test::skipRowWithoutServer(); }
+// and builds its service with TestService service(test::currentBackend()).
 
 #include "foundation/db/sql.h"
 #include "foundation/util/decimal.h"
@@ -31,17 +32,25 @@ qint64 rowCount(db::Connection &conn, const char *table);
 // notices). Returns false when it found no such page. No connection may hold the file open.
 bool damageTablePage(const QString &file, const QString &table);
 
-// The back ends this run can test: the embedded one always, the service one when
-// TAVELRO_TEST_PG is set (a URL of a PostgreSQL login that may create databases).
+// A row for each back end: the embedded one and the service one, which needs the server that
+// TAVELRO_TEST_PG names (a URL of a PostgreSQL login that may create databases).
 void addBackendRows();
 bool postgresAvailable();
+// Called before a row runs (in init(), or first in a test function): a service row without a
+// server is skipped, and fails when the environment variable CI is set, so that a CI run that
+// lost its server does not pass. Returns true then: the caller returns at once.
+bool skipRowWithoutServer(db::Backend backend);
+bool skipRowWithoutServer(); // of the running row of a test that called addBackendRows()
 // The back end of the running row of a test that called addBackendRows().
 db::Backend currentBackend();
 
 class TestService
 {
 public:
-    explicit TestService(db::Backend backend);
+    // Copied: on the service back end the database is a copy of the run's template (the set-up
+    // ran there once). Made: the set-up runs on an empty database, as on a new server.
+    enum class Schema { Copied, Made };
+    explicit TestService(db::Backend backend, Schema schema = Schema::Copied);
     ~TestService();
     TestService(const TestService &) = delete;
     TestService &operator=(const TestService &) = delete;

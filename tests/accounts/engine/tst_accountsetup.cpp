@@ -45,6 +45,7 @@ class TestAccountSetup : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void newAccountGetsEverythingOnce();
     void changedDefaultsAreKept();

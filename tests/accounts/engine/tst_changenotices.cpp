@@ -57,6 +57,7 @@ class TestChangeNotices : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void eachCommittedChangeIsAnnounced_data()
     {

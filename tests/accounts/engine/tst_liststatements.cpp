@@ -46,6 +46,7 @@ class TestListStatements : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void stores()
     {

@@ -19,6 +19,7 @@ class TestPhoneReplies : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void verificationCode()
     {

@@ -1,7 +1,7 @@
 // The rights an account grants its ordinary operators, as the logic reads and writes them: the
 // operator's level and the account's row decide, and a saved refusal holds. On both back ends.
 
-#include "tests/support/testservice.h"
+#include "tests/support/shop.h"
 
 #include "accounts/engine/rights.h"
 
@@ -23,21 +23,7 @@ const QString kOrdinary = u"一般用户"_s;
 const QString kStores = u"门店信息"_s;
 const QString kEmployees = u"员工用户信息"_s;
 
-struct Fixture
-{
-    // Sets the account's row of one right: 0 or 1, or -1 for no row at all.
-    void setRight(const QString &right, int quan)
-    {
-        conn.ExecuteSql(
-            db::Sql("delete from hy_quan where ming=? and userid=?", { right, service.userid }));
-        if (quan >= 0)
-            conn.Insert(u"hy_quan"_s,
-                        { { "userid", service.userid }, { "ming", right }, { "quan", quan } });
-    }
-
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-};
+using Fixture = test::Shop;
 
 } // namespace
 
@@ -47,6 +33,7 @@ class TestRightGrants : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void rightFollowsLevelAndRow_data()
     {

@@ -154,10 +154,12 @@ class TestDatabase : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void everyTableAndTheInitialDataExist()
     {
-        test::TestService service(test::currentBackend());
+        // The set-up itself on an empty database, not the copy of a template other tests get.
+        test::TestService service(test::currentBackend(), test::TestService::Schema::Made);
         CAdoConn c;
         for (const Table &t : tables()) {
             const QString name = databaseName(t.database) + u'.' + QString::fromLatin1(t.name);

@@ -26,6 +26,7 @@ class TestSession : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void eachThreadHasOneConnectionClosedWithTheThread()
     {

@@ -199,6 +199,7 @@ class TestChaxunDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
     // The kinds are those the subsystems register.
     void initTestCase() { registerEngine(); }
     void cleanupTestCase() { dropService(); }

@@ -30,6 +30,7 @@ class TestGridCursor : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void aCursorLoadReadsTheRecordsAsTheyAreWanted_data()
     {

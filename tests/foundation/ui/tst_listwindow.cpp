@@ -152,6 +152,8 @@ private slots:
 
     void init()
     {
+        if (test::skipRowWithoutServer())
+            return;
         m_service = std::make_unique<test::TestService>(test::currentBackend());
         m_seams = std::make_unique<test::Seams>();
         m_conn = std::make_unique<db::CAdoConn>();

@@ -155,6 +155,7 @@ class TestXuanzeDlg : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void eachModeListsTheAccountsRows_data()
     {

@@ -2,46 +2,43 @@
 // recharge writes, the void that puts back exactly what it changed, and a posting that fails
 // half-way leaving nothing behind.
 
-#include "workerprocess.h"
+#include "tests/members/workerprocess.h"
 
+#include "tests/support/shop.h"
+
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
+#include "documents/journal.h"
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 #include "members/engine/cardtypes.h"
-#include "members/engine/docnumbers.h"
-#include "members/engine/journal.h"
-#include "members/engine/recharge.h"
 
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace tavelro;
 using namespace tavelro::members;
+using namespace tavelro::cashdesk;
 using namespace Qt::StringLiterals;
 
 namespace {
 
 using test::dec;
 
-struct Fixture
+struct Fixture : test::Shop
 {
-    test::TestService service { test::currentBackend() };
-    db::CAdoConn conn;
-    qint64 userid = service.userid;
     QDate today = platform::today();
     QDate startExpiry = today.addDays(10);
     qint64 hyid = 0;
-    DocumentNumber doc { DocKind::Chongzhi, QString::number(service.adminYgid) };
+    documents::DocumentNumber doc { cashdesk::kinds::Recharge, QString::number(service.adminYgid) };
 
     // A stored-value type with or without validity and a minimum, and one card of it.
     Fixture(bool validity = false, const char *minimum = "0", const char *balance = "100")
     {
-        const qint64 lid = conn.Insert(u"hy_hylei"_s,
-                                       { { "userid", userid },
-                                         { "ming", u"储值卡"_s },
-                                         { "chongzhi", 1 },
-                                         { "daoqi", validity ? 1 : 0 } });
+        const qint64 lid
+            = addCardType(u"储值卡"_s, { { "chongzhi", 1 }, { "daoqi", validity ? 1 : 0 } });
         conn.Insert(u"hy_hychongzhi"_s,
                     { { "userid", userid },
                       { "lid", lid },
@@ -51,25 +48,17 @@ struct Fixture
         doc.open(conn, userid);
     }
 
+    using Shop::addMember;
     qint64 addMember(qint64 lid, const QString &card, const QString &phone, const char *balance)
     {
-        return conn.Insert(u"hy_hy"_s,
-                           { { "userid", userid },
-                             { "lid", lid },
-                             { "bianhao", card },
-                             { "ming", u"王小明"_s },
-                             { "dianhua", phone },
-                             { "yufu", QVariant::fromValue(dec(balance)) },
-                             { "daoqi", startExpiry } });
+        return addMember(lid, card,
+                         { { "ming", u"王小明"_s },
+                           { "dianhua", phone },
+                           { "yufu", QVariant::fromValue(dec(balance)) },
+                           { "daoqi", startExpiry } });
     }
 
-    void setOption(const QString &name, bool on)
-    {
-        QCOMPARE(conn.ExecuteSql(db::Sql(
-                     "update hy_shezhi set canshu=? where lei='chongzhi' and ming=? and userid=?",
-                     { on ? 1 : 0, name, userid })),
-                 1);
-    }
+    void setOption(const QString &name, bool on) { Shop::setOption(u"chongzhi"_s, name, on); }
 
     RechargeRequest request(const char *cash, const char *amount = nullptr) const
     {
@@ -96,8 +85,7 @@ struct Fixture
         return conn.GetRecordset(db::Sql("select daoqi from hy_hy where hyid=?", { hyid }))
             .date(u"daoqi");
     }
-    qint64 count(const char *table) { return test::rowCount(conn, table); }
-    int counter() { return readCounter(conn, userid, DocKind::Chongzhi); }
+    int counter() { return documents::readCounter(conn, userid, cashdesk::kinds::Recharge); }
 };
 
 } // namespace
@@ -107,6 +95,7 @@ class TestRecharge : public QObject
     Q_OBJECT
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
 
     void recharge_data()
     {
@@ -295,36 +284,49 @@ private slots:
         QCOMPARE(f.balance(), beforeVoid - (afterFirst - dec("80.5")));
     }
 
-    void refusedVoid_data()
+    // A void needs the whole recharge still on the card: a balance of exactly its amount is
+    // enough, a cent less is not.
+    void voidChecks_data()
     {
         QTest::addColumn<QString>("balanceAfter"); // the card's balance when voiding
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("refusal"); // null: the void goes through
+        QTest::newRow("balance exactly the recharge") << u"50"_s << true << QString() << QString();
         QTest::newRow("balance spent") << u"49.99"_s << true << QString() << kBalanceBelowRecharge;
         QTest::newRow("voids not allowed") << u"150"_s << false << QString() << kVoidNotAllowed;
         QTest::newRow("unknown number") << u"150"_s << true << u"CZ404"_s << kNoSuchRecharge;
     }
 
-    void refusedVoid()
+    void voidChecks()
     {
         QFETCH(QString, balanceAfter);
         QFETCH(bool, allowed);
         QFETCH(QString, number);
         QFETCH(QString, refusal);
         Fixture f(true);
+        const QDate expiry = f.expiry();
         const RechargeResult r = f.post(f.request("50"));
         QVERIFY(!r.refusal);
-        const QDate expiry = f.expiry();
-        f.conn.ExecuteSql(
-            db::Sql("update hy_hy set yufu=? where hyid=?",
-                    { QVariant::fromValue(dec(balanceAfter.toLatin1().constData())), f.hyid }));
+        const QDate rechargedExpiry = f.expiry();
+        const Decimal balance = dec(balanceAfter.toLatin1().constData());
+        f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=? where hyid=?",
+                                  { QVariant::fromValue(balance), f.hyid }));
         f.setOption(u"允许作废"_s, allowed);
 
-        QCOMPARE(voidRecharge(f.conn, f.userid, number.isEmpty() ? r.bianhao : number), refusal);
-        QCOMPARE(f.balance(), dec(balanceAfter.toLatin1().constData()));
-        QCOMPARE(f.expiry(), expiry);
-        QCOMPARE(f.count("hy_caiwumx"), 1);
+        const std::optional<QString> outcome
+            = voidRecharge(f.conn, f.userid, number.isEmpty() ? r.bianhao : number);
+        if (refusal.isNull()) {
+            QCOMPARE(outcome, std::nullopt);
+            QCOMPARE(f.balance(), Decimal());
+            QCOMPARE(f.expiry(), expiry);
+            QCOMPARE(f.count("hy_caiwumx"), 0);
+        } else {
+            QCOMPARE(outcome, refusal);
+            QCOMPARE(f.balance(), balance);
+            QCOMPARE(f.expiry(), rechargedExpiry);
+            QCOMPARE(f.count("hy_caiwumx"), 1);
+        }
     }
 
     // A row written before the journal kept the change: its amount goes, the expiry stays.
@@ -332,12 +334,12 @@ private slots:
     {
         Fixture f(true);
         db::Transaction t(f.conn);
-        JournalEntry old;
+        documents::JournalEntry old;
         old.hyid = f.hyid;
         old.bianhao = u"CZ0120240101001"_s;
         old.lei = u"充值"_s;
         old.jine = old.mingxi = dec("40");
-        writeJournal(f.conn, f.userid, old);
+        documents::writeJournal(f.conn, f.userid, old);
         t.commit();
 
         QCOMPARE(voidRecharge(f.conn, f.userid, old.bianhao), std::nullopt);
@@ -351,16 +353,7 @@ private slots:
     {
         Fixture f(true);
         f.setOption(u"充值发送短信"_s, true);
-        QSqlQuery q(f.conn.handle());
-        if (f.conn.backend() == db::Backend::Postgres) {
-            QVERIFY(q.exec(u"create function refuse_member() returns trigger language plpgsql as "
-                           "$$ begin raise exception 'refused'; end $$"_s));
-            QVERIFY(q.exec(u"create trigger refuse before update on hy_hy for each row "
-                           "execute function refuse_member()"_s));
-        } else {
-            QVERIFY(q.exec(u"create trigger refuse before update on hy_hy "
-                           "begin select raise(abort, 'refused'); end"_s));
-        }
+        f.refuse(u"update"_s, u"hy_hy"_s);
         const QString number = f.doc.text();
         const int counter = f.counter();
         const qint64 queued = f.count("duanxin.fslb");
@@ -373,8 +366,7 @@ private slots:
         QCOMPARE(f.doc.text(), number);
         QCOMPARE(f.count("duanxin.fslb"), queued);
 
-        QVERIFY(q.exec(u"drop trigger refuse"_s
-                       + (f.conn.backend() == db::Backend::Postgres ? u" on hy_hy"_s : QString())));
+        f.dropRefusal();
         RechargeResult ok = f.post(f.request("50"));
         QCOMPARE(ok.bianhao, number);
         QCOMPARE(ok.notice.outcome, Notice::Ready);
@@ -382,17 +374,13 @@ private slots:
         QCOMPARE(f.count("duanxin.fslb"), queued + 1);
 
         // The queue refusing the notice, and a notice without its template: the recharge stands.
-        const bool pg = f.conn.backend() == db::Backend::Postgres;
-        QVERIFY(q.exec(pg ? u"create trigger refuse before insert on duanxin.fslb for each row "
-                            "execute function refuse_member()"_s
-                          : u"create trigger refuse before insert on fslb "
-                            "begin select raise(abort, 'refused'); end"_s));
+        f.refuse(u"insert"_s, u"duanxin.fslb"_s);
         f.doc.open(f.conn, f.userid);
         ok = f.post(f.request("50"));
         QVERIFY(!ok.refusal);
         QVERIFY(!ok.noticeError.isEmpty());
         QCOMPARE(f.balance(), dec("200"));
-        QVERIFY(q.exec(u"drop trigger refuse"_s + (pg ? u" on duanxin.fslb"_s : QString())));
+        f.dropRefusal();
 
         f.conn.ExecuteSql(
             db::Sql("delete from hy_dxmoban where ming='充值' and userid=?", { f.userid }));

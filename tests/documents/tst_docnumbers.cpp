@@ -1,29 +1,34 @@
-// Document numbers and the operation journal on a real database, on both back ends: the number
-// of each kind, the counter per account and kind, what a posting claims, and two workstations
-// posting at the same moment.
+// Document kinds, numbers and the operation journal, the latter two on a real database, on both
+// back ends: the kinds' registration, the number of each kind, the counter per account and kind,
+// what a posting claims, and two workstations posting at the same moment.
 
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
 #include "tests/support/workstations.h"
 
+#include "cashdesk/engine/kinds.h"
+#include "documents/journal.h"
+#include "documents/numbers.h"
+#include "documents/topics.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
-#include "members/engine/docnumbers.h"
-#include "members/engine/journal.h"
-#include "members/engine/topics.h"
+#include "goods/engine/kinds.h"
+#include "members/engine/kinds.h"
 
 #include <QAtomicInt>
 #include <QSet>
 #include <QTest>
 #include <QThread>
 #include <functional>
+#include <stdexcept>
 
 using namespace tavelro;
 using namespace tavelro::db;
-using namespace tavelro::members;
+using namespace tavelro::documents;
+using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(tavelro::members::DocKind)
+Q_DECLARE_METATYPE(const tavelro::documents::DocumentKind *)
 
 namespace {
 
@@ -45,16 +50,16 @@ bool fails(const std::function<void()> &f)
 }
 
 // What a posting of the kind leaves behind that the used-number test looks for.
-void post(Connection &c, qint64 userid, DocKind kind, const QString &number)
+void post(Connection &c, qint64 userid, const DocumentKind &kind, const QString &number)
 {
-    if (kind == DocKind::Jinhuo || kind == DocKind::Tuihuo) {
+    if (kind == goods::kinds::Purchase || kind == goods::kinds::Return) {
         c.Insert(QStringLiteral("hy_kucunmx"),
-                 { { "userid", userid }, { "bianhao", number }, { "lei", kindText(kind) } });
+                 { { "userid", userid }, { "bianhao", number }, { "lei", kind.lei } });
         return;
     }
     JournalEntry e;
     e.bianhao = number;
-    e.lei = kindText(kind);
+    e.lei = kind.lei;
     writeJournal(c, userid, e);
 }
 
@@ -70,26 +75,26 @@ QString postNew(Connection &c, qint64 userid, DocumentNumber &doc)
 }
 
 // A void: the document's rows go, its number with them.
-void voidPosted(Connection &c, qint64 userid, DocKind kind, const QString &number)
+void voidPosted(Connection &c, qint64 userid, const DocumentKind &kind, const QString &number)
 {
     c.ExecuteSql(
-        kind == DocKind::Jinhuo || kind == DocKind::Tuihuo
+        kind == goods::kinds::Purchase || kind == goods::kinds::Return
             ? Sql("delete from hy_kucunmx where bianhao=? and userid=?", { number, userid })
             : Sql("delete from hy_caiwumx where bianhao=? and userid=?", { number, userid }));
 }
 
-int storedCounter(Connection &c, qint64 userid, DocKind kind)
+int storedCounter(Connection &c, qint64 userid, const DocumentKind &kind)
 {
     Recordset rs = c.GetRecordset(
-        Sql("select bianhao from hy_bianhao where lei=? and userid=?", { kindText(kind), userid }));
+        Sql("select bianhao from hy_bianhao where lei=? and userid=?", { kind.lei, userid }));
     return rs.isEmpty() ? -1 : int(rs.integer(u"bianhao"));
 }
 
-void setCounter(Connection &c, qint64 userid, DocKind kind, int value)
+void setCounter(Connection &c, qint64 userid, const DocumentKind &kind, int value)
 {
     readCounter(c, userid, kind);
     c.ExecuteSql(Sql("update hy_bianhao set bianhao=? where lei=? and userid=?",
-                     { value, kindText(kind), userid }));
+                     { value, kind.lei, userid }));
 }
 
 } // namespace
@@ -100,30 +105,77 @@ class TestDocNumbers : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
+
+    // Two kinds that shared a stored text would share a counter, two that shared a prefix could
+    // issue the same number.
+    void kindsRegisterOnce_data()
+    {
+        QTest::addColumn<QString>("lei");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("carriesOperator");
+        QTest::addColumn<bool>("accepted");
+        QTest::addRow("the owner's kind again") << u"续卡"_s << u"XK"_s << true << true;
+        QTest::addRow("its text, another prefix") << u"续卡"_s << u"XQ"_s << true << false;
+        QTest::addRow("its prefix, another text") << u"续期"_s << u"XK"_s << true << false;
+        QTest::addRow("its text, another numbering") << u"续卡"_s << u"XK"_s << false << false;
+        QTest::addRow("a new kind") << u"兑换"_s << u"DH"_s << true << true;
+    }
+
+    void kindsRegisterOnce()
+    {
+        QFETCH(QString, lei);
+        QFETCH(QString, prefix);
+        QFETCH(bool, carriesOperator);
+        QFETCH(bool, accepted);
+        test::TestService service(test::currentBackend()); // the subsystems register their kinds
+        QVERIFY(registeredKind(members::kinds::Renewal.lei));
+        QCOMPARE(*registeredKind(members::kinds::Renewal.lei), members::kinds::Renewal);
+        const DocumentKind kind { lei, prefix, carriesOperator };
+        bool refused = false;
+        try {
+            registerKind(kind);
+        } catch (const std::logic_error &) {
+            refused = true;
+        }
+        QCOMPARE(refused, !accepted);
+        // A refused kind leaves the registered ones as they were.
+        const DocumentKind *stored = registeredKind(lei);
+        if (accepted)
+            QVERIFY(stored && *stored == kind);
+        else
+            QVERIFY(!stored || *stored == members::kinds::Renewal);
+    }
 
     void numberOfEachKind_data()
     {
-        QTest::addColumn<DocKind>("kind");
+        QTest::addColumn<const DocumentKind *>("owned");
         QTest::addColumn<QString>("ygid");
         QTest::addColumn<QDate>("day");
         QTest::addColumn<int>("counter");
         QTest::addColumn<QString>("number");
         const QDate day(2024, 1, 5);
-        QTest::addRow("renewal") << DocKind::Xuka << kYgid << day << 7 << "XK1220240105007";
-        QTest::addRow("recharge") << DocKind::Chongzhi << kYgid << day << 1 << "CZ1220240105001";
-        QTest::addRow("sale") << DocKind::Xiaofei << kYgid << day << 42 << "XF1220240105042";
-        QTest::addRow("timed sale") << DocKind::Jishi << kYgid << day << 999 << "JSXF1220240105999";
-        QTest::addRow("four digits")
-            << DocKind::Xuka << kYgid << QDate(2024, 12, 31) << 1000 << "XK12202412311000";
-        QTest::addRow("purchase: no id") << DocKind::Jinhuo << kYgid << day << 3 << "JH20240105003";
-        QTest::addRow("return: no id") << DocKind::Tuihuo << kYgid << day << 3 << "TH20240105003";
+        QTest::addRow("renewal") << &members::kinds::Renewal << kYgid << day << 7
+                                 << "XK1220240105007";
+        QTest::addRow("recharge") << &cashdesk::kinds::Recharge << kYgid << day << 1
+                                  << "CZ1220240105001";
+        QTest::addRow("sale") << &cashdesk::kinds::Sale << kYgid << day << 42 << "XF1220240105042";
+        QTest::addRow("timed sale")
+            << &cashdesk::kinds::TimedSale << kYgid << day << 999 << "JSXF1220240105999";
+        QTest::addRow("four digits") << &members::kinds::Renewal << kYgid << QDate(2024, 12, 31)
+                                     << 1000 << "XK12202412311000";
+        QTest::addRow("purchase: no id")
+            << &goods::kinds::Purchase << kYgid << day << 3 << "JH20240105003";
+        QTest::addRow("return: no id")
+            << &goods::kinds::Return << kYgid << day << 3 << "TH20240105003";
         QTest::addRow("top-up: no id")
-            << DocKind::Chongzhi << QString() << day << 2 << "CZ20240105002";
+            << &cashdesk::kinds::Recharge << QString() << day << 2 << "CZ20240105002";
     }
 
     void numberOfEachKind()
     {
-        QFETCH(DocKind, kind);
+        QFETCH(const DocumentKind *, owned);
+        const DocumentKind &kind = *owned;
         QFETCH(QString, ygid);
         QFETCH(QDate, day);
         QFETCH(int, counter);
@@ -140,10 +192,10 @@ private slots:
         const qint64 other
             = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000000"));
 
-        DocumentNumber renewal(DocKind::Xuka, kYgid);
+        DocumentNumber renewal(members::kinds::Renewal, kYgid);
         renewal.open(c, service.userid);
         QCOMPARE(renewal.text(), QStringLiteral("XK1220240105001"));
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Xuka), 1);
+        QCOMPARE(storedCounter(c, service.userid, members::kinds::Renewal), 1);
         renewal.open(c, service.userid); // opening again neither creates nor advances
         QCOMPARE(renewal.counter(), 1);
         QCOMPARE(
@@ -153,13 +205,13 @@ private slots:
 
         // The posting itself moves the counter on; the next document shows the next number.
         QCOMPARE(postNew(c, service.userid, renewal), QStringLiteral("XK1220240105001"));
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Xuka), 2);
+        QCOMPARE(storedCounter(c, service.userid, members::kinds::Renewal), 2);
         QCOMPARE(renewal.text(), QStringLiteral("XK1220240105002"));
-        QCOMPARE(readCounter(c, other, DocKind::Xuka), 1);
-        QCOMPARE(readCounter(c, service.userid, DocKind::Xiaofei), 1);
+        QCOMPARE(readCounter(c, other, members::kinds::Renewal), 1);
+        QCOMPARE(readCounter(c, service.userid, cashdesk::kinds::Sale), 1);
 
-        setCounter(c, service.userid, DocKind::Jinhuo, 999);
-        DocumentNumber order(DocKind::Jinhuo, kYgid);
+        setCounter(c, service.userid, goods::kinds::Purchase, 999);
+        DocumentNumber order(goods::kinds::Purchase, kYgid);
         order.open(c, service.userid);
         QCOMPARE(postNew(c, service.userid, order), QStringLiteral("JH20240105999"));
         QCOMPARE(order.text(), QStringLiteral("JH202401051000"));
@@ -191,7 +243,7 @@ private slots:
         test::TestService service(test::currentBackend());
         test::Seams seams;
         CAdoConn c;
-        DocumentNumber doc(DocKind::Xuka, kYgid);
+        DocumentNumber doc(members::kinds::Renewal, kYgid);
         seams.fixClock(opened);
         doc.open(c, service.userid);
         seams.fixClock(posted);
@@ -205,14 +257,15 @@ private slots:
     // without moving the counter on. A dialog shows the number it will post under.
     void aNumberIsIssuedOnce_data()
     {
-        QTest::addColumn<DocKind>("kind");
-        QTest::addRow("journal") << DocKind::Xuka;
-        QTest::addRow("stock movements") << DocKind::Tuihuo;
+        QTest::addColumn<const DocumentKind *>("owned");
+        QTest::addRow("journal") << &members::kinds::Renewal;
+        QTest::addRow("stock movements") << &goods::kinds::Return;
     }
 
     void aNumberIsIssuedOnce()
     {
-        QFETCH(DocKind, kind);
+        QFETCH(const DocumentKind *, owned);
+        const DocumentKind &kind = *owned;
         test::TestService service(test::currentBackend());
         test::Seams seams;
         seams.fixClock(at("2024-01-05T10:00:00"));
@@ -259,26 +312,26 @@ private slots:
         test::Seams seams;
         seams.fixClock(at("2024-01-05T10:00:00"));
         CAdoConn c;
-        DocumentNumber doc(DocKind::Xiaofei, kYgid);
+        DocumentNumber doc(cashdesk::kinds::Sale, kYgid);
         doc.open(c, service.userid);
         QCOMPARE(postNew(c, service.userid, doc), QStringLiteral("XF1220240105001"));
         {
             // Another workstation took 002 meanwhile: this posting would go under 003, but fails.
             Transaction t(c);
-            post(c, service.userid, DocKind::Xiaofei, QStringLiteral("XF1220240105002"));
+            post(c, service.userid, cashdesk::kinds::Sale, QStringLiteral("XF1220240105002"));
             t.commit();
         }
         {
             Transaction t(c);
             QCOMPARE(doc.claim(c, service.userid), QStringLiteral("XF1220240105003"));
-            post(c, service.userid, DocKind::Xiaofei, doc.text());
+            post(c, service.userid, cashdesk::kinds::Sale, doc.text());
             // no commit: the posting failed
         }
         QCOMPARE(doc.text(), QStringLiteral("XF1220240105002")); // back to what it showed
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 2);
-        QVERIFY(
-            !numberUsed(c, service.userid, DocKind::Xiaofei, QStringLiteral("XF1220240105003")));
-        DocumentNumber again(DocKind::Xiaofei, kYgid);
+        QCOMPARE(storedCounter(c, service.userid, cashdesk::kinds::Sale), 2);
+        QVERIFY(!numberUsed(c, service.userid, cashdesk::kinds::Sale,
+                            QStringLiteral("XF1220240105003")));
+        DocumentNumber again(cashdesk::kinds::Sale, kYgid);
         again.open(c, service.userid);
         QCOMPARE(postNew(c, service.userid, again), QStringLiteral("XF1220240105003"));
 
@@ -293,16 +346,16 @@ private slots:
             const QString shown = again.text();
             {
                 Transaction t(c);
-                post(c, service.userid, DocKind::Xiaofei, again.claim(c, service.userid));
+                post(c, service.userid, cashdesk::kinds::Sale, again.claim(c, service.userid));
             }
             QCOMPARE(again.text(), shown);
-            QCOMPARE(again.counter(), storedCounter(c, service.userid, DocKind::Xiaofei));
+            QCOMPARE(again.counter(), storedCounter(c, service.userid, cashdesk::kinds::Sale));
         }
         QStringList expected;
         for (int n = 4; n <= 8; ++n)
-            expected << formatDocNumber(DocKind::Xiaofei, kYgid, QDate(2024, 1, 5), n);
+            expected << formatDocNumber(cashdesk::kinds::Sale, kYgid, QDate(2024, 1, 5), n);
         QCOMPARE(posted, expected);
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Xiaofei), 9);
+        QCOMPARE(storedCounter(c, service.userid, cashdesk::kinds::Sale), 9);
     }
 
     // The top-up at checkout takes the recharge counter as it stands and moves it on like any
@@ -313,32 +366,34 @@ private slots:
         test::Seams seams;
         seams.fixClock(at("2024-01-05T10:00:00"));
         CAdoConn c;
-        QVERIFY(fails([&] { claimTopUpNumber(c, service.userid); }));
+        QVERIFY(fails([&] { claimTopUpNumber(c, service.userid, cashdesk::kinds::Recharge); }));
         {
             Transaction t(c);
-            const QString first = claimTopUpNumber(c, service.userid);
+            const QString first = claimTopUpNumber(c, service.userid, cashdesk::kinds::Recharge);
             QCOMPARE(first, QStringLiteral("CZ20240105002")); // a new account's first
-            post(c, service.userid, DocKind::Chongzhi, first);
+            post(c, service.userid, cashdesk::kinds::Recharge, first);
             t.commit();
-            voidPosted(c, service.userid, DocKind::Chongzhi, first);
+            voidPosted(c, service.userid, cashdesk::kinds::Recharge, first);
         }
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Chongzhi), 3);
-        DocumentNumber recharge(DocKind::Chongzhi, kYgid);
+        QCOMPARE(storedCounter(c, service.userid, cashdesk::kinds::Recharge), 3);
+        DocumentNumber recharge(cashdesk::kinds::Recharge, kYgid);
         recharge.open(c, service.userid);
         QCOMPARE(recharge.text(), QStringLiteral("CZ1220240105003"));
         {
             Transaction t(c);
             // The voided top-up's number does not come again.
-            QCOMPARE(claimTopUpNumber(c, service.userid), QStringLiteral("CZ20240105003"));
+            QCOMPARE(claimTopUpNumber(c, service.userid, cashdesk::kinds::Recharge),
+                     QStringLiteral("CZ20240105003"));
             t.commit();
         }
         QCOMPARE(postNew(c, service.userid, recharge), QStringLiteral("CZ1220240105004"));
         // A number an earlier version posted on the counter as it stood is passed.
         Transaction t(c);
-        post(c, service.userid, DocKind::Chongzhi, QStringLiteral("CZ20240105005"));
-        QCOMPARE(claimTopUpNumber(c, service.userid), QStringLiteral("CZ20240105006"));
+        post(c, service.userid, cashdesk::kinds::Recharge, QStringLiteral("CZ20240105005"));
+        QCOMPARE(claimTopUpNumber(c, service.userid, cashdesk::kinds::Recharge),
+                 QStringLiteral("CZ20240105006"));
         t.commit();
-        QCOMPARE(storedCounter(c, service.userid, DocKind::Chongzhi), 7);
+        QCOMPARE(storedCounter(c, service.userid, cashdesk::kinds::Recharge), 7);
     }
 
     void theJournalRow()
@@ -365,7 +420,7 @@ private slots:
             writeJournal(c, other, e);
             JournalEntry topUp = e;
             topUp.bianhao = QStringLiteral("CZ20240105002");
-            topUp.lei = kindText(DocKind::Chongzhi);
+            topUp.lei = cashdesk::kinds::Recharge.lei;
             topUp.beizhu = topUpRemark();
             writeJournal(c, service.userid, topUp);
             t.commit();
@@ -389,9 +444,10 @@ private slots:
         Transaction t(c);
         QCOMPARE(deleteJournal(c, service.userid, e.bianhao), 2);
         t.commit();
-        QVERIFY(numberUsed(c, service.userid, DocKind::Chongzhi, QStringLiteral("CZ20240105002")));
-        QVERIFY(numberUsed(c, other, DocKind::Xuka, e.bianhao));
-        QVERIFY(!numberUsed(c, service.userid, DocKind::Xuka, e.bianhao));
+        QVERIFY(numberUsed(c, service.userid, cashdesk::kinds::Recharge,
+                           QStringLiteral("CZ20240105002")));
+        QVERIFY(numberUsed(c, other, members::kinds::Renewal, e.bianhao));
+        QVERIFY(!numberUsed(c, service.userid, members::kinds::Renewal, e.bianhao));
     }
 
     // The journal's lists refresh from the announcement after a commit, never after a rollback.
@@ -433,7 +489,8 @@ private slots:
         test::Seams seams;
         seams.fixClock(at("2024-01-05T10:00:00"));
         CAdoConn a;
-        DocumentNumber shownA(DocKind::Xuka, kYgid), shownB(DocKind::Xuka, kYgid);
+        DocumentNumber shownA(members::kinds::Renewal, kYgid),
+            shownB(members::kinds::Renewal, kYgid);
         shownA.open(a, service.userid);
         shownB.open(a, service.userid);
 
@@ -465,13 +522,13 @@ private slots:
             QTRY_VERIFY(watcher.GetRecordset(waiting).integer(u"n") > 0);
         }
         QVERIFY2(!finished.loadAcquire(), qPrintable(errorB));
-        post(a, service.userid, DocKind::Xuka, shownA.text());
+        post(a, service.userid, members::kinds::Renewal, shownA.text());
         t.commit();
         QVERIFY(worker->wait(30000));
         delete worker;
         QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
         QCOMPARE(numberB, QStringLiteral("XK1220240105002"));
-        QCOMPARE(storedCounter(a, service.userid, DocKind::Xuka), 3);
+        QCOMPARE(storedCounter(a, service.userid, members::kinds::Renewal), 3);
     }
 
     void workstationsPostingTogetherNeverShareANumber()
@@ -482,7 +539,7 @@ private slots:
         QList<QStringList> numbers(Workers);
         const int failures = test::runWorkstations(Workers, [&](int w) {
             CAdoConn c;
-            DocumentNumber doc(DocKind::Xiaofei, kYgid);
+            DocumentNumber doc(cashdesk::kinds::Sale, kYgid);
             doc.open(c, service.userid);
             for (int i = 0; i < Postings; ++i)
                 numbers[w] << postNew(c, service.userid, doc);

@@ -10,9 +10,9 @@
 //
 // Database failures are thrown as DbError; nothing is written then.
 
-#include "notices.h"
-
 #include "foundation/util/decimal.h"
+#include "members/engine/memberposting.h"
+#include "members/engine/notices.h"
 
 #include <QDate>
 #include <QString>
@@ -22,31 +22,25 @@ namespace tavelro::db {
 class Connection;
 }
 
-namespace tavelro::members {
-
+namespace tavelro::documents {
 class DocumentNumber;
+}
 
-inline const QString kNoMember = QStringLiteral("没有会员信息!");
+namespace tavelro::cashdesk {
+
 inline const QString kCardVoid = QStringLiteral("该会员卡已作废不能充值!");
 inline const QString kRechargeZero = QStringLiteral("充值金额不能为0!");
-inline const QString kVoidNotAllowed = QStringLiteral("该操作不允许作废!");
 inline const QString kNoSuchRecharge = QStringLiteral("该充值流水不存在!");
 inline const QString kBalanceBelowRecharge
     = QStringLiteral("卡上余额已少于该次充值的金额,不能作废!");
 
-struct RechargeRequest
+struct RechargeRequest : members::MemberOperation
 {
-    qint64 hyid = 0; // the member loaded in the dialog, 0 for none
-    QString shownCard; // the card number the card field shows at OK, as the lookup put it there
-    qint64 did = 0; // the workstation's store
-    qint64 ygid = 0; // the operator
     // Both above 0 and money as a field takes it (two decimals, below the limit of
     // foundation/util/figures.h), or refused.
     Decimal cash;
     Decimal amount; // what goes on the card: the cash, or the hand-edited amount
     QDate expiry; // the picker's date, written only for a type with validity
-    QString beizhu;
-    QString store; // the store's name, for the notice
 };
 
 struct RechargeResult
@@ -55,13 +49,13 @@ struct RechargeResult
     QString bianhao;
     Decimal balance; // the balance after the recharge
     std::optional<QDate> expiry; // the expiry written, for a type with validity
-    Notice notice; // built and, when Ready, queued with the posting
+    members::Notice notice; // built and, when Ready, queued with the posting
     QString noticeError; // why the notice could not be built or queued
 };
 
 // The checks of OK in their order, then the posting under the number claimed from `doc` (the
 // caller advances it for the next document). The counted-uses question is the caller's, before.
-RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber &doc,
+RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                             const RechargeRequest &request);
 
 // Takes the recharge with the number back: its balance change and, when it wrote one, the
@@ -69,4 +63,4 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, DocumentNumber 
 // back its amount and leaves the expiry. Returns the refusal, or nothing when voided.
 std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const QString &bianhao);
 
-} // namespace tavelro::members
+} // namespace tavelro::cashdesk

@@ -7,7 +7,7 @@
 #include "foundation/db/rowlock.h"
 #include "foundation/db/transaction.h"
 
-namespace tavelro::members {
+namespace tavelro::documents {
 
 QString topUpRemark()
 {
@@ -53,4 +53,4 @@ int deleteJournal(db::Connection &conn, qint64 userid, const QString &bianhao)
         db::Sql("delete from hy_caiwumx where bianhao=? and userid=?", { bianhao, userid }));
 }
 
-} // namespace tavelro::members
+} // namespace tavelro::documents

@@ -15,6 +15,8 @@
 // Database failures are thrown as DbError; the in-memory counter and number keep their previous
 // values then.
 
+#include "kinds.h"
+
 #include <QDate>
 #include <QString>
 #include <memory>
@@ -23,37 +25,29 @@ namespace tavelro::db {
 class Connection;
 }
 
-namespace tavelro::members {
-
-enum class DocKind { Chongzhi, Xuka, Xiaofei, Jishi, Jinhuo, Tuihuo };
-
-// The kind as stored in hy_bianhao.lei and hy_caiwumx.lei: "充值", "续卡", "消费", "计时消费",
-// "进货", "退货".
-QString kindText(DocKind kind);
-// "CZ", "XK", "XF", "JSXF", "JH", "TH".
-QString kindPrefix(DocKind kind);
-// Purchase and return orders never carry the operator's id; every other kind does.
-bool kindCarriesOperator(DocKind kind);
+namespace tavelro::documents {
 
 // prefix + operator id (kinds that carry it; taken unchanged) + yyyyMMdd + counter ("%3.3d": 7 ->
 // "007", 1000 -> "1000").
-QString formatDocNumber(DocKind kind, const QString &ygid, const QDate &day, int counter);
+QString formatDocNumber(const DocumentKind &kind, const QString &ygid, const QDate &day,
+                        int counter);
 
 // The stored counter of the kind; a missing row is created with 1.
-int readCounter(db::Connection &conn, qint64 userid, DocKind kind);
-// Whether a posted document of the account carries the number: the journal for the member
-// operations, the stock movements for purchase and return orders.
-bool numberUsed(db::Connection &conn, qint64 userid, DocKind kind, const QString &number);
+int readCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind);
+// Whether a posted document of the account carries the number, in the table the kind names.
+bool numberUsed(db::Connection &conn, qint64 userid, const DocumentKind &kind,
+                const QString &number);
 
 // The number of one posting dialog (its counter member and m_strBianhao).
 class DocumentNumber
 {
 public:
     // ygid: the logged-in operator's employee id as text, used only by the kinds that carry it.
-    DocumentNumber(DocKind kind, QString ygid);
+    // The kind outlives the number (the owners' kinds live as long as the program).
+    DocumentNumber(const DocumentKind &kind, QString ygid);
     Q_DISABLE_COPY_MOVE(DocumentNumber)
 
-    DocKind kind() const { return m_kind; }
+    const DocumentKind &kind() const { return m_kind; }
     int counter() const { return m_counter; }
     // The number shown beside "流水:".
     const QString &text() const { return m_text; }
@@ -75,7 +69,7 @@ private:
     QString build(int counter) const;
     void restoreOnRollback(db::Connection &conn);
 
-    DocKind m_kind;
+    const DocumentKind &m_kind;
     QString m_ygid;
     int m_counter = 0;
     QString m_text;
@@ -83,11 +77,11 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
-// The number of a top-up made at checkout: "CZ" without the operator's id, on the recharge
-// counter as it stands (a missing row is created and raised once, so a new account's first
-// top-up carries 002), moved on past numbers already in the journal; the counter then stands
-// past it, like after any other recharge. Inside the posting's transaction (throws DbError
-// outside one).
-QString claimTopUpNumber(db::Connection &conn, qint64 userid);
+// The number of a top-up made at checkout, of the recharge's kind: its prefix without the
+// operator's id, on its counter as it stands (a missing row is created and raised once, so a new
+// account's first top-up carries 002), moved on past numbers already in the journal; the counter
+// then stands past it, like after any other recharge. Inside the posting's transaction (throws
+// DbError outside one).
+QString claimTopUpNumber(db::Connection &conn, qint64 userid, const DocumentKind &recharge);
 
-} // namespace tavelro::members
+} // namespace tavelro::documents

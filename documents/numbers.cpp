@@ -1,4 +1,4 @@
-#include "docnumbers.h"
+#include "numbers.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
@@ -6,52 +6,34 @@
 
 #include <algorithm>
 
-namespace tavelro::members {
+namespace tavelro::documents {
 
 namespace {
 
-    struct KindInfo
-    {
-        const char16_t *lei;
-        const char16_t *prefix;
-        bool carriesOperator;
-        bool ordersStock; // numbers the stock movements instead of the journal
-    };
-
-    const KindInfo &info(DocKind kind)
-    {
-        static const KindInfo kinds[] = {
-            { u"充值", u"CZ", true, false }, { u"续卡", u"XK", true, false },
-            { u"消费", u"XF", true, false }, { u"计时消费", u"JSXF", true, false },
-            { u"进货", u"JH", false, true }, { u"退货", u"TH", false, true },
-        };
-        return kinds[static_cast<int>(kind)];
-    }
-
     // Creates the account's counter row of the kind with 1 unless it exists; true when it did.
     // Two workstations creating it at once end with one row (the schema keeps one per kind).
-    bool createCounterRow(db::Connection &conn, qint64 userid, DocKind kind)
+    bool createCounterRow(db::Connection &conn, qint64 userid, const DocumentKind &kind)
     {
         return conn.ExecuteSql(
                    db::Sql("insert into hy_bianhao (userid, lei, bianhao) values (?, ?, 1)"
                            " on conflict (userid, lei) do nothing",
-                           { userid, kindText(kind) }))
+                           { userid, kind.lei }))
             > 0;
     }
 
     // The stored counter, or -1 without a row. Inside a transaction it keeps the row locked
     // until the transaction ends (the embedded back end holds its write lock already).
-    int storedCounter(db::Connection &conn, qint64 userid, DocKind kind)
+    int storedCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind)
     {
-        db::Recordset rs
-            = conn.GetRecordset(db::Sql("select bianhao from hy_bianhao where lei=? and userid=?",
-                                        { kindText(kind), userid })
-                                + (conn.inTransaction() ? db::Sql::forUpdate() : db::Sql()));
+        db::Recordset rs = conn.GetRecordset(
+            db::Sql("select bianhao from hy_bianhao where lei=? and userid=?", { kind.lei, userid })
+            + (conn.inTransaction() ? db::Sql::forUpdate() : db::Sql()));
         return rs.isEmpty() ? -1 : int(rs.integer(u"bianhao"));
     }
 
     // The counter row exists and is locked for the rest of the caller's transaction.
-    int lockCounter(db::Connection &conn, qint64 userid, DocKind kind, bool *created = nullptr)
+    int lockCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind,
+                    bool *created = nullptr)
     {
         db::requireTransaction(conn);
         const bool made = createCounterRow(conn, userid, kind);
@@ -63,7 +45,7 @@ namespace {
     // The first counter from `counter` on whose number no posted document carries; `number`
     // is that number.
     template<typename Build>
-    int firstFreeCounter(db::Connection &conn, qint64 userid, DocKind kind, int counter,
+    int firstFreeCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind, int counter,
                          QString &number, Build build)
     {
         number = build(counter);
@@ -73,36 +55,22 @@ namespace {
     }
 
     // Under the lock of lockCounter(): the counter stands past the one just issued.
-    void issue(db::Connection &conn, qint64 userid, DocKind kind, int counter)
+    void issue(db::Connection &conn, qint64 userid, const DocumentKind &kind, int counter)
     {
         conn.ExecuteSql(db::Sql("update hy_bianhao set bianhao=? where lei=? and userid=?",
-                                { counter + 1, kindText(kind), userid }));
+                                { counter + 1, kind.lei, userid }));
     }
 
 } // namespace
 
-QString kindText(DocKind kind)
+QString formatDocNumber(const DocumentKind &kind, const QString &ygid, const QDate &day,
+                        int counter)
 {
-    return QString::fromUtf16(info(kind).lei);
+    return kind.prefix + (kind.carriesOperator ? ygid : QString()) + day.toString(u"yyyyMMdd")
+        + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'));
 }
 
-QString kindPrefix(DocKind kind)
-{
-    return QString::fromUtf16(info(kind).prefix);
-}
-
-bool kindCarriesOperator(DocKind kind)
-{
-    return info(kind).carriesOperator;
-}
-
-QString formatDocNumber(DocKind kind, const QString &ygid, const QDate &day, int counter)
-{
-    return kindPrefix(kind) + (kindCarriesOperator(kind) ? ygid : QString())
-        + day.toString(u"yyyyMMdd") + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'));
-}
-
-int readCounter(db::Connection &conn, qint64 userid, DocKind kind)
+int readCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind)
 {
     const int counter = storedCounter(conn, userid, kind);
     if (counter >= 0)
@@ -114,15 +82,16 @@ int readCounter(db::Connection &conn, qint64 userid, DocKind kind)
     return created;
 }
 
-bool numberUsed(db::Connection &conn, qint64 userid, DocKind kind, const QString &number)
+bool numberUsed(db::Connection &conn, qint64 userid, const DocumentKind &kind,
+                const QString &number)
 {
-    const db::Sql query = info(kind).ordersStock
-        ? db::Sql("select kcmxid from hy_kucunmx where bianhao=? and userid=?", { number, userid })
-        : db::Sql("select cwmxid from hy_caiwumx where bianhao=? and userid=?", { number, userid });
-    return !conn.GetRecordset(query).isEmpty();
+    return !conn.GetRecordset(db::Sql("select bianhao from ")
+                              + db::Sql::identifier(QString::fromLatin1(kind.postedIn))
+                              + db::Sql(" where bianhao=? and userid=?", { number, userid }))
+                .isEmpty();
 }
 
-DocumentNumber::DocumentNumber(DocKind kind, QString ygid)
+DocumentNumber::DocumentNumber(const DocumentKind &kind, QString ygid)
     : m_kind(kind)
     , m_ygid(std::move(ygid))
 {
@@ -174,20 +143,19 @@ QString DocumentNumber::claim(db::Connection &conn, qint64 userid)
     return m_text;
 }
 
-QString claimTopUpNumber(db::Connection &conn, qint64 userid)
+QString claimTopUpNumber(db::Connection &conn, qint64 userid, const DocumentKind &kind)
 {
-    constexpr DocKind kind = DocKind::Chongzhi;
     bool created = false;
     int counter = lockCounter(conn, userid, kind, &created);
     // A new account's first top-up carries 002, as it always did.
     if (created)
         ++counter;
     QString number;
-    counter = firstFreeCounter(conn, userid, kind, counter, number, [](int c) {
+    counter = firstFreeCounter(conn, userid, kind, counter, number, [&kind](int c) {
         return formatDocNumber(kind, QString(), platform::today(), c);
     });
     issue(conn, userid, kind, counter);
     return number;
 }
 
-} // namespace tavelro::members
+} // namespace tavelro::documents

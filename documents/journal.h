@@ -13,7 +13,7 @@ namespace tavelro::db {
 class Connection;
 }
 
-namespace tavelro::members {
+namespace tavelro::documents {
 
 struct JournalEntry
 {
@@ -21,7 +21,7 @@ struct JournalEntry
     qint64 did = 0; // the workstation's store
     qint64 ygid = 0; // the operator, or the employee chosen as 经手 for sales
     QString bianhao; // the document number
-    QString lei; // "充值", "续卡", "消费" or "计时消费"
+    QString lei; // its kind's stored text (DocumentKind::lei)
     Decimal jine; // what each kind stores, as the dialog shows it
     Decimal mingxi;
     QString beizhu;
@@ -46,4 +46,4 @@ qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &ent
 // transaction; returns how many went.
 int deleteJournal(db::Connection &conn, qint64 userid, const QString &bianhao);
 
-} // namespace tavelro::members
+} // namespace tavelro::documents

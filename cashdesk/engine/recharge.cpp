@@ -1,0 +1,82 @@
+#include "recharge.h"
+#include "kinds.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/platform/clock.h"
+#include "foundation/util/figures.h"
+#include "members/engine/cardtypes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::cashdesk {
+
+using namespace members;
+
+namespace {
+
+    const QString kGroup = u"chongzhi"_s;
+
+} // namespace
+
+RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
+                            const RechargeRequest &request)
+{
+    RechargeResult result;
+    auto refuse = [&](const QString &text) {
+        result.refusal = text;
+        return result;
+    };
+    MemberPosting posting(conn, userid);
+    if (const std::optional<QString> refusal = posting.lockMember(request, kCardVoid))
+        return refuse(*refusal);
+    const db::Recordset &member = posting.member();
+    const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
+    if (!type || !type->chongzhi)
+        return refuse(kRechargeNotStoredValue);
+    if (request.cash <= Decimal() || request.amount <= Decimal())
+        return refuse(kRechargeZero);
+    for (const Decimal money : { request.cash, request.amount }) {
+        if (const FigureFault fault = checkFigure(money, figures::Money);
+            fault != FigureFault::None)
+            return refuse(figureFaultText(fault, figures::Money));
+    }
+    if (const std::optional<QString> refusal = rechargeRefusal(*type, request.cash))
+        return refuse(*refusal);
+    if (type->daoqi && !expiryAcceptable(request.expiry, platform::today()))
+        return refuse(kExpiryNotAfterToday);
+
+    const Decimal change = posting.cardChange(kGroup, *type, request.amount);
+    result.bianhao = posting.postCardChange(doc, kinds::Recharge, request, request.cash,
+                                            request.amount, change, *type, request.expiry);
+    result.balance = member.decimal(u"yufu") + change;
+    if (type->daoqi)
+        result.expiry = request.expiry;
+
+    ChongzhiNotice n;
+    n.phone = member.text(u"dianhua");
+    n.bianhao = result.bianhao;
+    n.holder = member.text(u"ming");
+    n.credited = request.amount.toPlainText();
+    n.cash = request.cash.toPlainText();
+    n.balance = result.balance.toPlainText();
+    n.store = request.store;
+    n.expiry = result.expiry;
+    result.noticeError = posting.commit(n, result.notice);
+    return result;
+}
+
+std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    // The balance must still hold what the recharge put on it: a card spent below that would go
+    // negative.
+    const auto spent = [](const db::Recordset &member,
+                          const CardChange &stored) -> std::optional<QString> {
+        if (!member.isEmpty() && member.decimal(u"yufu") < stored.change)
+            return kBalanceBelowRecharge;
+        return std::nullopt;
+    };
+    return voidMemberPosting(conn, userid, kGroup, kinds::Recharge, bianhao, kNoSuchRecharge,
+                             spent);
+}
+
+} // namespace tavelro::cashdesk
