@@ -58,11 +58,11 @@ void CYuangongView::addRecord()
     platform::runDialog(&dlg);
 }
 
-bool CYuangongView::editRecord(const QString &key)
+bool CYuangongView::editRecord(qint64 key)
 {
     CYuangongDlg dlg(session(), this);
     dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_ygid = key.toLongLong();
+    dlg.m_ygid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -76,9 +76,9 @@ int CYuangongView::nameColumn() const
     return 3;
 }
 
-QString CYuangongView::deleteRecord(const QString &key)
+QString CYuangongView::deleteRecord(qint64 key)
 {
-    return accounts::deleteEmployee(m_conn, session().userid(), key.toLongLong());
+    return accounts::deleteEmployee(m_conn, session().userid(), key);
 }
 
 QString CYuangongView::searchKind() const

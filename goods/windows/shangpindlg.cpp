@@ -135,10 +135,10 @@ bool CShangpinDlg::OnInitDialog()
         bool moved = false;
         if (!ui::guarded(this, [&] {
                 loaded = goods::loadGoods(m_session.conn(), m_session.userid(),
-                                          m_strSpid.toLongLong(), m_nDid);
+                                          m_spid, m_nDid);
                 if (loaded)
                     moved = goods::hasMovements(m_session.conn(), m_session.userid(),
-                                                m_strSpid.toLongLong());
+                                                m_spid);
             })) {
             done(QDialog::Rejected);
             return false;
@@ -255,7 +255,7 @@ void CShangpinDlg::OnSelchangeStore()
         return;
     Decimal kucun;
     if (!ui::guarded(this, [&] {
-            kucun = goods::storeStock(m_session.conn(), m_session.userid(), m_strSpid.toLongLong(),
+            kucun = goods::storeStock(m_session.conn(), m_session.userid(), m_spid,
                                       m_nDid);
         }))
         return;
@@ -275,7 +275,7 @@ void CShangpinDlg::OnSetLei()
         }))
         return;
     fillCategories();
-    m_nLeiid = dlg.m_strLeiid.toLongLong();
+    m_nLeiid = dlg.m_leiid;
     UpdateData(false);
 }
 
@@ -345,7 +345,7 @@ void CShangpinDlg::OnOK()
     QStringList units;
     if (!ui::guarded(this, [&] {
             result = edit ? goods::editGoods(m_session.conn(), m_session.userid(),
-                                             m_strSpid.toLongLong(), form())
+                                             m_spid, form())
                           : goods::addGoods(m_session.conn(), m_session.userid(), form());
             if (result.ok())
                 units = goods::listUnits(m_session.conn(), m_session.userid());

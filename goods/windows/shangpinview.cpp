@@ -115,11 +115,11 @@ void CShangpinView::addRecord()
     FillTree();
 }
 
-bool CShangpinView::editRecord(const QString &key)
+bool CShangpinView::editRecord(qint64 key)
 {
     CShangpinDlg dlg(session(), this);
     dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_strSpid = key;
+    dlg.m_spid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -128,9 +128,9 @@ QString CShangpinView::deleteQuestion() const
     return QStringLiteral("确定要删除商品(服务):");
 }
 
-QString CShangpinView::deleteRecord(const QString &key)
+QString CShangpinView::deleteRecord(qint64 key)
 {
-    return goods::deleteGoods(m_conn, session().userid(), key.toLongLong()).refusal;
+    return goods::deleteGoods(m_conn, session().userid(), key).refusal;
 }
 
 QString CShangpinView::searchKind() const

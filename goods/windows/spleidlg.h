@@ -1,14 +1,16 @@
 #pragma once
 // The goods categories: CSpleiListDlg lists them and adds, renames and deletes them; opened with
 // m_strMode "dlg" from the goods dialog it is also the chooser, a double-click ending it with OK
-// and the chosen row in m_strLei and m_strLeiid. CSpleiDlg adds ("add": one after another until
-// closed, each shown at once in the list behind) or renames ("edit" with m_strLeiid: ends with
+// and the chosen row in m_strLei and m_leiid. CSpleiDlg adds ("add": one after another until
+// closed, each shown at once in the list behind) or renames ("edit" with m_leiid: ends with
 // OK once saved) one category. Maintaining the categories needs the right 商品服务信息, asked at
 // each click; choosing needs none.
 
 #include "foundation/ui/dialog.h"
 
 #include <QString>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -35,7 +37,7 @@ public:
 
     // Set by the opener.
     QString m_strMode;
-    QString m_strLeiid;
+    qint64 m_leiid = 0;
 
     QString m_strLei; // the name behind the edit
 
@@ -60,9 +62,9 @@ public:
     void OnDoubleClick();
 
     QString m_strMode; // "dlg": the goods dialog's chooser
-    // The chosen category when the chooser ends with OK; empty when the list has none.
+    // The chosen category when the chooser ends with OK; empty (key 0) when the list has none.
     QString m_strLei;
-    QString m_strLeiid;
+    qint64 m_leiid = 0;
 
     tavelro::ui::Grid *m_grid = nullptr;
     QPushButton *m_btnAdd = nullptr;
@@ -71,8 +73,8 @@ public:
     QLabel *m_lblHint = nullptr;
 
 private:
-    // The current row, the first below the header when none is; its key, or empty.
-    QString chosenLeiid();
+    // The current row, the first below the header when none is; its key, or none.
+    std::optional<qint64> chosenLeiid();
     bool maintenanceAllowed();
 
     tavelro::Session &m_session;

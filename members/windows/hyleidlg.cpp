@@ -147,7 +147,7 @@ bool CHyleiDlg::LoadLei()
     std::optional<CardTypeForm> loaded;
     if (!ui::guarded(this, [&] {
             loaded = members::loadCardTypeForm(m_session.conn(), m_session.userid(),
-                                               m_strLid.toLongLong());
+                                               m_lid);
             if (loaded)
                 m_goodsNames = members::goodsNames(m_session.conn(), m_session.userid(),
                                                    loaded->countedGoods);
@@ -369,7 +369,7 @@ bool CHyleiDlg::save(const std::function<CardTypeResult()> &write)
             field->setFocus();
         return false;
     }
-    m_strLid = QString::number(result.lid);
+    m_lid = result.lid;
     return true;
 }
 
@@ -385,7 +385,7 @@ bool CHyleiDlg::UpdateLei()
 {
     if (!save([&] {
             return members::editCardType(m_session.conn(), m_session.userid(),
-                                         m_strLid.toLongLong(), form());
+                                         m_lid, form());
         }))
         return false;
     platform::msg::done(QStringLiteral("会员类别修改成功!"), this);

@@ -1,11 +1,11 @@
 #pragma once
 // The card type dialog: a type's name, its five switches and the values of their rules. Its
-// opener sets m_strMode, m_strLid (to edit) and m_strFrom, then runs it:
+// opener sets m_strMode, m_lid (to edit) and m_strFrom, then runs it:
 //   "add"  from the card types list: adds types one after another until cancelled, each shown
 //          at once in every open list;
 //   "add"  with m_strFrom "dlg", from the member card dialog: adds one type and ends with OK,
 //          m_strMing then holding its name so that the opener can select it;
-//   "edit" the type m_strLid; ends with OK once saved.
+//   "edit" the type m_lid; ends with OK once saved.
 // A refused save names its field, which gets the focus, and leaves the dialog open with nothing
 // written. The counted goods are kept by goods id as the picker hands them over.
 
@@ -55,7 +55,7 @@ public:
 
     // Set by the opener.
     QString m_strMode;
-    QString m_strLid; // the type edited; after an add, the new type
+    qint64 m_lid = 0; // the type edited; after an add, the new type
     QString m_strFrom;
 
     // The values behind the controls.

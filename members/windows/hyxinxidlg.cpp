@@ -253,7 +253,7 @@ bool CHyxinxiDlg::LoadMember()
 {
     m_stcBanner->hide();
     const std::optional<members::StoredMemberCard> card
-        = members::loadMemberCard(m_session.conn(), m_session.userid(), m_strHyid.toLongLong());
+        = members::loadMemberCard(m_session.conn(), m_session.userid(), m_hyid);
     if (!card) {
         showPlain(u"错误信息"_s, members::kMemberMissing, platform::Icon::None, this);
         return false;
@@ -447,7 +447,7 @@ bool CHyxinxiDlg::AddMember()
         refused(result);
         return false;
     }
-    m_strHyid = QString::number(result.hyid);
+    m_hyid = result.hyid;
     startFirstPosting(result.next);
     if (!m_strFrom.isEmpty())
         return true;
@@ -468,7 +468,7 @@ bool CHyxinxiDlg::UpdateMember()
     members::MemberCardResult result;
     if (!ui::guarded(this, [&] {
             result = members::editMemberCard(m_session.conn(), m_session.userid(),
-                                             m_strHyid.toLongLong(), form());
+                                             m_hyid, form());
         }))
         return false;
     if (!result.ok()) {

@@ -233,11 +233,11 @@ void CHyxinxiView::addRecord()
     platform::runDialog(&dlg);
 }
 
-bool CHyxinxiView::editRecord(const QString &key)
+bool CHyxinxiView::editRecord(qint64 key)
 {
     CHyxinxiDlg dlg(session(), this);
     dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_strHyid = key;
+    dlg.m_hyid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -246,9 +246,9 @@ QString CHyxinxiView::deleteQuestion() const
     return QStringLiteral("确定要删除会员:");
 }
 
-QString CHyxinxiView::deleteRecord(const QString &key)
+QString CHyxinxiView::deleteRecord(qint64 key)
 {
-    return members::deleteMember(m_conn, session().userid(), key.toLongLong());
+    return members::deleteMember(m_conn, session().userid(), key);
 }
 
 QString CHyxinxiView::searchKind() const

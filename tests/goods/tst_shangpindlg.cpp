@@ -74,7 +74,7 @@ void open(CShangpinDlg &dlg, const QString &mode, const QString &opener = {}, qi
     dlg.m_strMode = mode;
     dlg.m_strOpener = opener;
     if (spid)
-        dlg.m_strSpid = QString::number(spid);
+        dlg.m_spid = spid;
     QVERIFY(dlg.initialise());
 }
 
@@ -237,7 +237,7 @@ private slots:
             added = goods::addCategory(f.conn, f.service.userid, u"抛光"_s).leiid;
             goods::addCategory(f.conn, f.service.userid, u"镀晶"_s);
             list->m_strLei = u"抛光"_s;
-            list->m_strLeiid = QString::number(added);
+            list->m_leiid = added;
             return int(QDialog::Accepted);
         });
         dlg.m_edtMing->setText(u"kept"_s);
@@ -355,7 +355,7 @@ private slots:
         {
             CShangpinDlg dlg(theApp.m_session);
             dlg.m_strMode = u"edit"_s;
-            dlg.m_strSpid = u"999999"_s;
+            dlg.m_spid = 999999;
             QVERIFY(!dlg.initialise());
             QCOMPARE(f.seams.texts(), QStringList { goods::kGoodsMissing });
             QCOMPARE(f.seams.messages.first().caption, u"提示信息"_s);

@@ -361,7 +361,7 @@ private slots:
             auto *dlg = qobject_cast<CShangpinDlg *>(d);
             if (!dlg || !dlg->initialise())
                 return int(QDialog::Rejected);
-            opened << dlg->m_strMode << dlg->m_strSpid;
+            opened << dlg->m_strMode << QString::number(dlg->m_spid);
             goods::addCategory(theApp.m_session.conn(), f.service.userid, u"新类"_s);
             dlg->m_edtMing->setText(u"普洗"_s);
             dlg->m_cboLei->setCurrentIndex(dlg->m_cboLei->findData(f.wash));
@@ -375,12 +375,12 @@ private slots:
 
         f.seams.scriptDialog([&](QDialog *d) {
             auto *dlg = qobject_cast<CShangpinDlg *>(d);
-            opened << dlg->m_strMode << dlg->m_strSpid;
+            opened << dlg->m_strMode << QString::number(dlg->m_spid);
             return int(QDialog::Rejected);
         });
         emit view->m_grid->cellDoubleClicked(0, 3);
         QCOMPARE(opened,
-                 (QStringList { u"add"_s, QString(), u"W1,"_s, u"edit"_s, QString::number(spid) }));
+                 (QStringList { u"add"_s, u"0"_s, u"W1,"_s, u"edit"_s, QString::number(spid) }));
 
         f.seams.scriptDialog([&](QDialog *d) {
             auto *dlg = qobject_cast<CSpleiListDlg *>(d);

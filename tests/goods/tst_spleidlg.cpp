@@ -105,7 +105,7 @@ private slots:
             QVERIFY(empty.initialise());
             empty.OnDoubleClick();
             QCOMPARE(empty.result(), int(QDialog::Accepted));
-            QVERIFY(empty.m_strLei.isEmpty() && empty.m_strLeiid.isEmpty());
+            QVERIFY(empty.m_strLei.isEmpty() && empty.m_leiid == 0);
         }
         f.category(u"洗车"_s);
         const qint64 wax = f.category(u"打蜡"_s);
@@ -116,7 +116,7 @@ private slots:
         list.OnDoubleClick();
         QCOMPARE(list.result(), int(QDialog::Accepted));
         QCOMPARE(list.m_strLei, u"打蜡"_s);
-        QCOMPARE(list.m_strLeiid, QString::number(wax));
+        QCOMPARE(list.m_leiid, wax);
     }
 
     // A rename shows the stored name, refuses another category's name, passes its own and ends
@@ -152,7 +152,7 @@ private slots:
         Shop f;
         CSpleiDlg dlg(theApp.m_session);
         dlg.m_strMode = u"edit"_s;
-        dlg.m_strLeiid = u"999999"_s;
+        dlg.m_leiid = 999999;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { goods::kCategoryMissing });
         QCOMPARE(dlg.result(), int(QDialog::Rejected));

@@ -102,7 +102,7 @@ void open(CHyleiDlg &dlg, const QString &mode, const QString &from = {}, qint64 
     dlg.m_strMode = mode;
     dlg.m_strFrom = from;
     if (lid)
-        dlg.m_strLid = QString::number(lid);
+        dlg.m_lid = lid;
     QVERIFY(dlg.initialise());
 }
 
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(dlg.m_edtJine->text(), u"99.5"_s);
         QCOMPARE(comboTexts(dlg.m_cboGoods).size(), 2);
 
-        const members::CardType type = f.load(dlg.m_strLid.toLongLong());
+        const members::CardType type = f.load(dlg.m_lid);
         QCOMPARE(type.ming, u"洗车卡'"_s);
         QVERIFY(type.jici && type.daoqi && type.zhekou && type.jifen && !type.chongzhi);
         QCOMPARE(spids(type), (QList<qint64> { f.goods[2], f.goods[1] }));
@@ -371,7 +371,7 @@ private slots:
         dlg.OnOK();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.m_strMing, u"储值卡"_s);
-        const members::CardType type = f.load(dlg.m_strLid.toLongLong());
+        const members::CardType type = f.load(dlg.m_lid);
         QCOMPARE(type.ming, u"储值卡"_s);
         QVERIFY(type.chongzhi);
         QVERIFY(type.minimumRecharge.isZero());
@@ -399,7 +399,7 @@ private slots:
         f.setRight(u"会员类别"_s, quan);
         CHyleiDlg dlg(theApp.m_session);
         dlg.m_strMode = mode;
-        dlg.m_strLid = u"999999"_s;
+        dlg.m_lid = 999999;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { text });
         QCOMPARE(f.seams.messages.first().caption, caption);

@@ -66,7 +66,7 @@ void scriptTypeDialog(test::OperatorFixture &f, const QStringList &typed, QStrin
 {
     f.seams.scriptDialog([&, typed](QDialog *d) {
         auto *dlg = qobject_cast<CHyleiDlg *>(d);
-        opened << dlg->m_strMode << dlg->m_strLid << dlg->m_strFrom;
+        opened << dlg->m_strMode << QString::number(dlg->m_lid) << dlg->m_strFrom;
         if (!dlg->initialise())
             return int(QDialog::Rejected);
         for (const QString &name : typed) {
@@ -156,7 +156,7 @@ private slots:
         QList<int> counts;
         scriptTypeDialog(f, { u"银卡"_s, u"金卡"_s }, opened, counts, view);
         view.OnAdd();
-        QCOMPARE(opened, (QStringList { u"add"_s, QString(), QString() }));
+        QCOMPARE(opened, (QStringList { u"add"_s, u"0"_s, QString() }));
         QCOMPARE(counts, (QList<int> { 1, 2 }));
         QCOMPARE(names(view), (QStringList { u"银卡"_s, u"金卡"_s }));
 

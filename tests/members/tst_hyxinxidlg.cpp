@@ -267,7 +267,7 @@ private slots:
                                             { "dianhua", u"13900000009"_s } });
         CHyxinxiDlg dlg(theApp.m_session);
         dlg.m_strMode = mode;
-        dlg.m_strHyid = QString::number(hyid);
+        dlg.m_hyid = hyid;
         QVERIFY(dlg.initialise());
         if (mode == u"add")
             f.chooseType(dlg, u"计次卡"_s);
@@ -296,7 +296,7 @@ private slots:
                     { { "userid", f.service.userid }, { "hyid", hyid }, { "lei", u"充值"_s } });
             CHyxinxiDlg dlg(theApp.m_session);
             dlg.m_strMode = u"edit"_s;
-            dlg.m_strHyid = QString::number(hyid);
+            dlg.m_hyid = hyid;
             QVERIFY(dlg.initialise());
             QCOMPARE(dlg.m_edtYufu->isReadOnly(), journalled);
             QCOMPARE(dlg.m_edtJifen->isReadOnly(), journalled);
@@ -370,7 +370,7 @@ private slots:
         Fixture f;
         CHyxinxiDlg dlg(theApp.m_session);
         dlg.m_strMode = u"edit"_s;
-        dlg.m_strHyid = u"99999"_s;
+        dlg.m_hyid = 99999;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { members::kMemberMissing });
     }
@@ -400,7 +400,7 @@ private slots:
 
         CHyxinxiDlg edit(theApp.m_session);
         edit.m_strMode = u"edit"_s;
-        edit.m_strHyid = QString::number(hyid);
+        edit.m_hyid = hyid;
         QVERIFY(edit.initialise());
         QVERIFY(edit.m_chkNongli->isChecked());
         QCOMPARE(edit.m_dtpShengri->date(), QDate(2000, 1, 1));

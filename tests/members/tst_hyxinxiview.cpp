@@ -542,14 +542,14 @@ private slots:
         QStringList opened;
         const auto record = [&](QDialog *d) {
             auto *dlg = qobject_cast<CHyxinxiDlg *>(d);
-            opened << dlg->m_strMode << dlg->m_strHyid;
+            opened << dlg->m_strMode << QString::number(dlg->m_hyid);
             return int(QDialog::Rejected);
         };
         f.seams.scriptDialog(record);
         view->m_btnAdd->click();
         f.seams.scriptDialog(record);
         emit view->m_grid->cellDoubleClicked(0, 3);
-        QCOMPARE(opened, (QStringList { u"add"_s, QString(), u"edit"_s, QString::number(hyid) }));
+        QCOMPARE(opened, (QStringList { u"add"_s, u"0"_s, u"edit"_s, QString::number(hyid) }));
     }
 };
 
