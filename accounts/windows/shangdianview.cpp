@@ -55,16 +55,16 @@ void CShangdianView::addRecord()
 {
     // The dialog stays open for the next store; each one shows at once in every open list.
     CShangdianDlg dlg(session(), this);
-    dlg.m_strOpener.clear();
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_opener = CShangdianDlg::Opener::List;
+    dlg.m_mode = CShangdianDlg::Mode::Add;
     platform::runDialog(&dlg);
 }
 
 bool CShangdianView::editRecord(qint64 key)
 {
     CShangdianDlg dlg(session(), this);
-    dlg.m_strOpener.clear();
-    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_opener = CShangdianDlg::Opener::List;
+    dlg.m_mode = CShangdianDlg::Mode::Edit;
     dlg.m_did = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }

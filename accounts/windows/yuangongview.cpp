@@ -54,14 +54,14 @@ db::Sql CYuangongView::orderPart() const
 void CYuangongView::addRecord()
 {
     CYuangongDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_mode = CYuangongDlg::Mode::Add;
     platform::runDialog(&dlg);
 }
 
 bool CYuangongView::editRecord(qint64 key)
 {
     CYuangongDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_mode = CYuangongDlg::Mode::Edit;
     dlg.m_ygid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
