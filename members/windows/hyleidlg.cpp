@@ -134,7 +134,7 @@ bool CHyleiDlg::OnInitDialog()
         done(QDialog::Rejected);
         return false;
     }
-    if (m_strMode == QStringLiteral("edit") && !LoadLei()) {
+    if (m_mode == Mode::Edit && !LoadLei()) {
         done(QDialog::Rejected);
         return false;
     }
@@ -395,7 +395,7 @@ bool CHyleiDlg::UpdateLei()
 void CHyleiDlg::OnOK()
 {
     UpdateData(true);
-    if (m_strMode == QStringLiteral("edit")) {
+    if (m_mode == Mode::Edit) {
         if (UpdateLei())
             accept();
         return;
@@ -403,7 +403,7 @@ void CHyleiDlg::OnOK()
     if (!AddLei())
         return;
     // The member card dialog reads the new type's name and selects it.
-    if (!m_strFrom.isEmpty()) {
+    if (m_opener == Opener::CardDialog) {
         accept();
         return;
     }

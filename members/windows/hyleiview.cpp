@@ -84,15 +84,15 @@ void CHyleiView::addRecord()
 {
     // The dialog stays open for the next type; each one shows at once in every open list.
     CHyleiDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("add");
-    dlg.m_strFrom.clear();
+    dlg.m_mode = CHyleiDlg::Mode::Add;
+    dlg.m_opener = CHyleiDlg::Opener::List;
     platform::runDialog(&dlg);
 }
 
 bool CHyleiView::editRecord(qint64 key)
 {
     CHyleiDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_mode = CHyleiDlg::Mode::Edit;
     dlg.m_lid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }

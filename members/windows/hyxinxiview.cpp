@@ -229,14 +229,14 @@ void CHyxinxiView::addRecord()
 {
     // The dialog stays open for the next card; each one shows from its announcement.
     CHyxinxiDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_mode = CHyxinxiDlg::Mode::Add;
     platform::runDialog(&dlg);
 }
 
 bool CHyxinxiView::editRecord(qint64 key)
 {
     CHyxinxiDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_mode = CHyxinxiDlg::Mode::Edit;
     dlg.m_hyid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }

@@ -121,8 +121,8 @@ bool CHyxukaDlg::OnInitDialog()
         return false;
     }
     m_dtpDaoqi->setDate(m_dtDaoqi.date());
-    m_dtpDaoqi->setEnabled(!m_strFrom.isEmpty() && m_nLeiDaoqi == 1);
-    const bool view = m_strMode == u"view";
+    m_dtpDaoqi->setEnabled(m_opener == Opener::CardDialog && m_nLeiDaoqi == 1);
+    const bool view = m_mode == Mode::View;
     if (view) {
         m_doc.show(m_strBianhao);
         m_form->loadView(m_strBianhao);
@@ -229,7 +229,7 @@ void CHyxukaDlg::OnOK()
     if (platform::msg::ask(u"续卡完成,是否打印小票?"_s, this))
         printReceipt(result.bianhao, std::nullopt, m_edtJine->text(), result.expiry);
     showNotice(result.notice, result.noticeError);
-    if (!m_strFrom.isEmpty()) {
+    if (m_opener == Opener::CardDialog) {
         accept();
         return;
     }
