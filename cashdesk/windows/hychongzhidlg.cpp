@@ -163,7 +163,7 @@ bool CHychongzhiDlg::OnInitDialog()
     }
     m_strLei = members::kinds::Recharge.lei;
     m_dtpDaoqi->setDate(m_dtDaoqi.date());
-    m_dtpDaoqi->setEnabled(!m_strCaller.isEmpty() && m_nDaoqi == 1);
+    m_dtpDaoqi->setEnabled(m_opener == Opener::CardDialog && m_nDaoqi == 1);
     m_edtZonge->setReadOnly(true);
     db::Connection &conn = m_session.conn();
     const qint64 userid = m_session.userid();
@@ -185,7 +185,7 @@ bool CHychongzhiDlg::OnInitDialog()
     } else {
         ui::guarded(this, [&] { m_doc.open(conn, userid); });
         m_strBianhao = m_doc.text();
-        if (!m_strCaller.isEmpty()) {
+        if (m_opener == Opener::CardDialog) {
             // The card just issued, handed over as its dialog knows it.
             members::MemberCard card;
             card.hyid = m_strHyid.toLongLong();
@@ -289,7 +289,7 @@ void CHychongzhiDlg::ComputeTotal()
 
 void CHychongzhiDlg::OnChangeCash()
 {
-    if (!m_strMode.isEmpty() || !m_form->member())
+    if (isView() || !m_form->member())
         return;
     UpdateData(true);
     m_strJine = m_strXianjin;
@@ -299,7 +299,7 @@ void CHychongzhiDlg::OnChangeCash()
 
 void CHychongzhiDlg::OnChangeAmount()
 {
-    if (!m_strMode.isEmpty() || !m_form->member())
+    if (isView() || !m_form->member())
         return;
     UpdateData(true);
     ui::guarded(this, [&] { ComputeTotal(); });
@@ -352,7 +352,7 @@ void CHychongzhiDlg::OnOK()
     if (platform::msg::ask(u"充值完成,是否打印小票?"_s, this))
         PrintXiaopiao();
     ShowNoticeOutcome();
-    if (!m_strCaller.isEmpty()) {
+    if (m_opener == Opener::CardDialog) {
         accept();
         return;
     }

@@ -27,7 +27,7 @@ namespace {
                            const QString &minimum)
     {
         CHychongzhiDlg dlg(session, parent);
-        dlg.m_strCaller = QStringLiteral("dlg");
+        dlg.m_opener = CHychongzhiDlg::Opener::CardDialog;
         dlg.m_strHyid = QString::number(card.hyid);
         dlg.m_strKahao = card.kahao;
         dlg.m_strMing = card.ming;
