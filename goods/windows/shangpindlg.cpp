@@ -127,9 +127,9 @@ bool CShangpinDlg::OnInitDialog()
         done(QDialog::Rejected);
         return false;
     }
-    const bool edit = m_strMode == QStringLiteral("edit");
+    const bool edit = m_mode == Mode::Edit;
     // 复制新增 serves a run of adds from the list only.
-    m_chkCopyAdd->setEnabled(!edit && m_strOpener != QStringLiteral("dlg"));
+    m_chkCopyAdd->setEnabled(!edit && m_opener != Opener::Picker);
     if (edit) {
         std::optional<GoodsForm> loaded;
         bool moved = false;
@@ -251,7 +251,7 @@ void CShangpinDlg::OnSelchangeStore()
 {
     UpdateData(true);
     // In add mode the typed stock goes to whichever store is chosen at the save.
-    if (m_strMode != QStringLiteral("edit"))
+    if (m_mode != Mode::Edit)
         return;
     Decimal kucun;
     if (!ui::guarded(this, [&] {
@@ -266,7 +266,7 @@ void CShangpinDlg::OnSelchangeStore()
 void CShangpinDlg::OnSetLei()
 {
     CSpleiListDlg dlg(m_session, this);
-    dlg.m_strMode = QStringLiteral("dlg");
+    dlg.m_mode = CSpleiListDlg::Mode::Choose;
     if (platform::runDialog(&dlg) != QDialog::Accepted)
         return;
     UpdateData(true);
@@ -340,7 +340,7 @@ void CShangpinDlg::clearEntries()
 void CShangpinDlg::OnOK()
 {
     UpdateData(true);
-    const bool edit = m_strMode == QStringLiteral("edit");
+    const bool edit = m_mode == Mode::Edit;
     GoodsResult result;
     QStringList units;
     if (!ui::guarded(this, [&] {
@@ -364,7 +364,7 @@ void CShangpinDlg::OnOK()
         accept();
         return;
     }
-    if (m_strOpener == QStringLiteral("dlg")) {
+    if (m_opener == Opener::Picker) {
         accept();
         return;
     }

@@ -47,7 +47,7 @@ bool CShangpinView::checkDeleteRight()
 void CShangpinView::OnLei()
 {
     CSpleiListDlg dlg(session(), this);
-    dlg.m_strMode.clear();
+    dlg.m_mode = CSpleiListDlg::Mode::Maintain;
     platform::runDialog(&dlg);
     ui::guarded(this, [this] { FillTree(); });
 }
@@ -109,7 +109,7 @@ void CShangpinView::addRecord()
 {
     // The dialog stays open for the next goods; each one shows from its announcement.
     CShangpinDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_mode = CShangpinDlg::Mode::Add;
     platform::runDialog(&dlg);
     // Its category chooser may have added categories.
     FillTree();
@@ -118,7 +118,7 @@ void CShangpinView::addRecord()
 bool CShangpinView::editRecord(qint64 key)
 {
     CShangpinDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_mode = CShangpinDlg::Mode::Edit;
     dlg.m_spid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }

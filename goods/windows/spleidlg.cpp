@@ -52,7 +52,7 @@ CSpleiDlg::CSpleiDlg(Session &session, QWidget *parent)
 
 bool CSpleiDlg::OnInitDialog()
 {
-    if (m_strMode == QStringLiteral("edit")) {
+    if (m_mode == Mode::Edit) {
         std::optional<goods::GoodsCategory> category;
         if (!ui::guarded(this,
                          [&] {
@@ -82,7 +82,7 @@ void CSpleiDlg::UpdateData(bool saveAndValidate)
 void CSpleiDlg::OnOK()
 {
     UpdateData(true);
-    const bool edit = m_strMode == QStringLiteral("edit");
+    const bool edit = m_mode == Mode::Edit;
     goods::CategoryResult result;
     const bool ran = ui::guarded(this, [&] {
         result = edit ? goods::renameCategory(m_session.conn(), m_session.userid(),
@@ -188,7 +188,7 @@ void CSpleiListDlg::OnAdd()
     if (!maintenanceAllowed())
         return;
     CSpleiDlg dlg(m_session, this);
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_mode = CSpleiDlg::Mode::Add;
     platform::runDialog(&dlg);
 }
 
@@ -198,7 +198,7 @@ void CSpleiListDlg::OnEdit()
     if (!leiid || !maintenanceAllowed())
         return;
     CSpleiDlg dlg(m_session, this);
-    dlg.m_strMode = QStringLiteral("edit");
+    dlg.m_mode = CSpleiDlg::Mode::Edit;
     dlg.m_leiid = *leiid;
     platform::runDialog(&dlg);
 }
@@ -222,7 +222,7 @@ void CSpleiListDlg::OnDelete()
 
 void CSpleiListDlg::OnDoubleClick()
 {
-    if (m_strMode != QStringLiteral("dlg")) {
+    if (m_mode != Mode::Choose) {
         OnEdit();
         return;
     }

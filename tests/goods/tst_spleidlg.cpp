@@ -101,7 +101,7 @@ private slots:
         Shop f;
         {
             CSpleiListDlg empty(theApp.m_session);
-            empty.m_strMode = u"dlg"_s;
+            empty.m_mode = CSpleiListDlg::Mode::Choose;
             QVERIFY(empty.initialise());
             empty.OnDoubleClick();
             QCOMPARE(empty.result(), int(QDialog::Accepted));
@@ -110,7 +110,7 @@ private slots:
         f.category(u"洗车"_s);
         const qint64 wax = f.category(u"打蜡"_s);
         CSpleiListDlg list(theApp.m_session);
-        list.m_strMode = u"dlg"_s;
+        list.m_mode = CSpleiListDlg::Mode::Choose;
         QVERIFY(list.initialise());
         list.m_grid->setCurrentRow(1);
         list.OnDoubleClick();
@@ -151,7 +151,7 @@ private slots:
     {
         Shop f;
         CSpleiDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"edit"_s;
+        dlg.m_mode = CSpleiDlg::Mode::Edit;
         dlg.m_leiid = 999999;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { goods::kCategoryMissing });
@@ -189,7 +189,7 @@ private slots:
         f.setRight(u"商品服务信息"_s, 0);
         f.category(u"洗车"_s);
         CSpleiListDlg list(theApp.m_session);
-        list.m_strMode = u"dlg"_s;
+        list.m_mode = CSpleiListDlg::Mode::Choose;
         QVERIFY(list.initialise());
         list.m_btnAdd->click();
         list.m_btnEdit->click();
