@@ -67,7 +67,7 @@ public:
     Mode m_mode = Mode::Post;
     Opener m_opener = Opener::Menu;
     QString m_strBianhao; // the number shown; in view mode the stored one
-    QString m_strHyid;
+    qint64 m_hyid = 0; // the member; 0 until one is shown
     QString m_strKahao;
     QString m_strMing;
     QString m_strHylei;

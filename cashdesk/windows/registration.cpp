@@ -28,7 +28,7 @@ namespace {
     {
         CHychongzhiDlg dlg(session, parent);
         dlg.m_opener = CHychongzhiDlg::Opener::CardDialog;
-        dlg.m_strHyid = QString::number(card.hyid);
+        dlg.m_hyid = card.hyid;
         dlg.m_strKahao = card.kahao;
         dlg.m_strMing = card.ming;
         dlg.m_strHylei = card.hylei;

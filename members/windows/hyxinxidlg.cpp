@@ -487,7 +487,7 @@ void CHyxinxiDlg::startFirstPosting(const members::FirstPostingPlan &next)
     if (next.kind == members::FirstPosting::Renewal) {
         CHyxukaDlg dlg(m_session, this);
         dlg.m_opener = CHyxukaDlg::Opener::CardDialog;
-        dlg.m_strHyid = QString::number(next.hyid);
+        dlg.m_hyid = next.hyid;
         dlg.m_strKahao = next.bianhao;
         dlg.m_strMing = next.ming;
         dlg.m_strHylei = next.typeName;

@@ -136,7 +136,7 @@ private slots:
             auto *renewal = qobject_cast<CHyxukaDlg *>(d);
             if (!renewal)
                 return int(QDialog::Rejected);
-            handedId = renewal->m_strHyid.toLongLong();
+            handedId = renewal->m_hyid;
             opened = QStringList { u"renewal"_s,
                                    renewal->m_opener == CHyxukaDlg::Opener::CardDialog
                                        ? u"card-dialog"_s

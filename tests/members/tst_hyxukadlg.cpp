@@ -225,7 +225,7 @@ private slots:
         Workstation w;
         auto dlg = w.open();
         dlg->m_opener = CHyxukaDlg::Opener::CardDialog;
-        dlg->m_strHyid = QString::number(w.hyid);
+        dlg->m_hyid = w.hyid;
         dlg->m_strKahao = u"K001"_s;
         dlg->m_strMing = u"王小明"_s;
         dlg->m_strJine = u"300"_s;
