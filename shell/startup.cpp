@@ -183,7 +183,7 @@ bool CTavelroApp::InitInstance()
         // the binding is offered, unless the account declined it for good.
         if (accounts::accountPhoneBound(connYonghu(), userid)) {
             CErweimaDlg scan(m_session);
-            scan.m_strMode = CErweimaDlg::LoginMode;
+            scan.m_mode = CErweimaDlg::Mode::LogIn;
             // A phone that no employee carries logs nobody in: the operator login follows.
             if (platform::runDialog(&scan) == QDialog::Accepted) {
                 if (const auto op = accounts::operatorOfConfirmedScan(conn(), userid, scan.code()))

@@ -68,7 +68,7 @@ void CBangdingDlg::OnNoRemind()
 void CBangdingDlg::OnOK()
 {
     CErweimaDlg scan(m_session);
-    scan.m_strMode = CErweimaDlg::BindMode;
+    scan.m_mode = CErweimaDlg::Mode::Bind;
     if (platform::runDialog(&scan) == QDialog::Accepted) {
         std::optional<accounts::OperatorRow> op;
         if (!ui::guarded(this, [&] {

@@ -8,25 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <optional>
-
 using namespace tavelro;
-using accounts::QrAction;
-
-namespace {
-
-std::optional<QrAction> actionOf(const QString &mode)
-{
-    if (mode == CErweimaDlg::BindMode)
-        return QrAction::Bind;
-    if (mode == CErweimaDlg::UnbindMode)
-        return QrAction::Unbind;
-    if (mode == CErweimaDlg::LoginMode)
-        return QrAction::LogIn;
-    return std::nullopt;
-}
-
-} // namespace
 
 CErweimaDlg::CErweimaDlg(Session &session, QWidget *parent)
     : accounts::ScanWaitDialog(parent)
@@ -45,12 +27,23 @@ CErweimaDlg::CErweimaDlg(Session &session, QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+QString CErweimaDlg::caption(Mode mode)
+{
+    switch (mode) {
+    case Mode::Bind:
+        return QStringLiteral("用微信扫描二维码绑定手机");
+    case Mode::Unbind:
+        return QStringLiteral("用微信扫描二维码解除绑定");
+    case Mode::LogIn:
+        break;
+    }
+    return QStringLiteral("扫描二维码登录");
+}
+
 bool CErweimaDlg::OnInitDialog()
 {
-    if (!actionOf(m_strMode))
-        return false;
-    m_stcMode->setText(m_strMode);
-    m_strCode = accounts::makeShowingCode(*actionOf(m_strMode), m_strDianhua, m_session.userid());
+    m_stcMode->setText(caption(m_mode));
+    m_strCode = accounts::makeShowingCode(m_mode, m_strDianhua, m_session.userid());
     // A row the dialog cannot clear could count as this showing's scan.
     if (!ui::guarded(this, [&] {
             accounts::withdrawShowingCode(m_session.conn(), m_session.userid(), m_strCode);
@@ -66,8 +59,7 @@ bool CErweimaDlg::OnInitDialog()
 
 QString CErweimaDlg::pageAddress() const
 {
-    return accounts::qrPageAddress(actionOf(m_strMode).value_or(QrAction::LogIn), m_strDianhua,
-                                   m_session.userid(), m_strCode);
+    return accounts::qrPageAddress(m_mode, m_strDianhua, m_session.userid(), m_strCode);
 }
 
 bool CErweimaDlg::MakeQrcode()
@@ -82,8 +74,8 @@ accounts::CodeScan CErweimaDlg::readScan()
 
 QString CErweimaDlg::waitText() const
 {
-    return actionOf(m_strMode) == QrAction::LogIn ? QStringLiteral("系统正验证您的手机...")
-                                                  : QStringLiteral("正在等待您输入手机验证码...");
+    return m_mode == Mode::LogIn ? QStringLiteral("系统正验证您的手机...")
+                                 : QStringLiteral("正在等待您输入手机验证码...");
 }
 
 void CErweimaDlg::reject()

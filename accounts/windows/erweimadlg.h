@@ -18,14 +18,16 @@ class CErweimaDlg : public tavelro::accounts::ScanWaitDialog
 {
     Q_OBJECT
 public:
-    static inline const QString BindMode = QStringLiteral("用微信扫描二维码绑定手机");
-    static inline const QString UnbindMode = QStringLiteral("用微信扫描二维码解除绑定");
-    static inline const QString LoginMode = QStringLiteral("扫描二维码登录");
+    // What a confirmed scan of the showing does.
+    using Mode = tavelro::accounts::QrAction;
 
     explicit CErweimaDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
-    // Makes the showing's code, clears any row under it, draws the code and starts the poll. A
-    // mode other than the three is refused; a clearing that fails ends the dialog as cancelled.
+    // The line above the code that tells the operator what the scan does.
+    static QString caption(Mode mode);
+
+    // Makes the showing's code, clears any row under it, draws the code and starts the poll; a
+    // clearing that fails ends the dialog as cancelled.
     bool OnInitDialog() override;
     // Draws the mode's page into the picture file and shows it; false when it cannot.
     bool MakeQrcode();
@@ -40,7 +42,7 @@ public:
     QString code() const { return m_strCode; }
 
     // Set by the caller before the dialog runs.
-    QString m_strMode;
+    Mode m_mode = Mode::LogIn;
     QString m_strDianhua;
 
     QLabel *m_stcMode = nullptr;

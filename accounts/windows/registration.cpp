@@ -75,8 +75,8 @@ void registerWindows(Session &session)
     // The store dialog opened by a picker saves one store and closes; the picker then lists it.
     CXuanzeDlg::setAddHandler(QStringLiteral("选择门店"), [&session](QWidget *parent) {
         CShangdianDlg dlg(session, parent);
-        dlg.m_strOpener = QStringLiteral("dlg");
-        dlg.m_strMode = QStringLiteral("add");
+        dlg.m_opener = CShangdianDlg::Opener::Picker;
+        dlg.m_mode = CShangdianDlg::Mode::Add;
         return platform::runDialog(&dlg) == QDialog::Accepted;
     });
 }

@@ -69,7 +69,7 @@ CShangdianDlg::CShangdianDlg(Session &session, QWidget *parent)
 
 bool CShangdianDlg::isStartup() const
 {
-    return m_strOpener == QStringLiteral("sys");
+    return m_opener == Opener::Startup;
 }
 
 QString CShangdianDlg::name() const
@@ -92,7 +92,7 @@ bool CShangdianDlg::OnInitDialog()
         done(QDialog::Rejected);
         return false;
     }
-    if (m_strMode == QStringLiteral("edit")) {
+    if (m_mode == Mode::Edit) {
         // Saving a store that could not be read would overwrite it with empty fields.
         std::optional<accounts::Store> store;
         if (!ui::guarded(this, [&] {
@@ -170,22 +170,26 @@ void CShangdianDlg::OnOK()
         platform::msg::info(QStringLiteral("请填写门店名称!"), this);
         return;
     }
-    if (m_strMode == QStringLiteral("add")) {
+    switch (m_mode) {
+    case Mode::Add:
         if (!AddDian())
             return;
-        if (isStartup() || m_strOpener == QStringLiteral("dlg")) {
+        if (m_opener != Opener::List) {
             accept();
             return;
         }
         emit storeAdded(m_did);
         ClearFields();
         UpdateData(false);
-    } else if (m_strMode == QStringLiteral("sel")) {
+        break;
+    case Mode::Select:
         if (SelectDian())
             accept();
-    } else if (m_strMode == QStringLiteral("edit")) {
+        break;
+    case Mode::Edit:
         if (EditDian())
             accept();
+        break;
     }
 }
 

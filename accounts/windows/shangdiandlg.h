@@ -1,10 +1,10 @@
 #pragma once
-// The store dialog. Its opener sets m_strOpener and m_strMode (and m_did to edit) and runs it:
-//   "sys" + "add"  the start-up makes the account's first store, for this workstation;
-//   "sys" + "sel"  the start-up binds this workstation to a store, chosen or typed;
-//   ""    + "add"  the stores list adds stores one after another, until cancelled;
-//   "dlg" + "add"  the picker adds one store;
-//   ""    + "edit" the stores list edits the store m_did.
+// The store dialog. Its opener sets m_opener and m_mode (and m_did to edit) and runs it:
+//   Startup + Add     the start-up makes the account's first store, for this workstation;
+//   Startup + Select  the start-up binds this workstation to a store, chosen or typed;
+//   List    + Add     the stores list adds stores one after another, until cancelled;
+//   Picker  + Add     the picker adds one store;
+//   List    + Edit    the stores list edits the store m_did.
 // The start-up modes cannot be cancelled: only a store for this workstation ends them.
 
 #include "accounts/engine/stores.h"
@@ -27,6 +27,11 @@ class CShangdianDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
 public:
+    enum class Opener { List, Picker, Startup };
+    Q_ENUM(Opener)
+    enum class Mode { Add, Select, Edit };
+    Q_ENUM(Mode)
+
     explicit CShangdianDlg(tavelro::Session &session, QWidget *parent = nullptr);
 
     // Checks the right (outside the start-up) and fills the fields. False when the dialog ended
@@ -47,8 +52,8 @@ public:
     void ClearFields();
 
     tavelro::Session &m_session;
-    QString m_strOpener;
-    QString m_strMode;
+    Opener m_opener = Opener::List;
+    Mode m_mode = Mode::Add;
     qint64 m_did = 0; // the store edited; after an add, the new store
 
     QLabel *m_stcTitle = nullptr;

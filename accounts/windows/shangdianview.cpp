@@ -55,17 +55,17 @@ void CShangdianView::addRecord()
 {
     // The dialog stays open for the next store; each one shows at once in every open list.
     CShangdianDlg dlg(session(), this);
-    dlg.m_strOpener.clear();
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_opener = CShangdianDlg::Opener::List;
+    dlg.m_mode = CShangdianDlg::Mode::Add;
     platform::runDialog(&dlg);
 }
 
-bool CShangdianView::editRecord(const QString &key)
+bool CShangdianView::editRecord(qint64 key)
 {
     CShangdianDlg dlg(session(), this);
-    dlg.m_strOpener.clear();
-    dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_did = key.toLongLong();
+    dlg.m_opener = CShangdianDlg::Opener::List;
+    dlg.m_mode = CShangdianDlg::Mode::Edit;
+    dlg.m_did = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -74,7 +74,7 @@ QString CShangdianView::deleteQuestion() const
     return QStringLiteral("确定要删除门店:");
 }
 
-QString CShangdianView::deleteRecord(const QString &key)
+QString CShangdianView::deleteRecord(qint64 key)
 {
-    return accounts::deleteStore(m_conn, session().userid(), key.toLongLong(), session().storeId());
+    return accounts::deleteStore(m_conn, session().userid(), key, session().storeId());
 }

@@ -17,8 +17,8 @@ protected:
     tavelro::db::Sql selectPart() const override;
     tavelro::db::Sql orderPart() const override;
     void addRecord() override;
-    bool editRecord(const QString &key) override;
+    bool editRecord(qint64 key) override;
     QString deleteQuestion() const override;
-    QString deleteRecord(const QString &key) override;
+    QString deleteRecord(qint64 key) override;
     int helpTopic() const override { return 7; }
 };

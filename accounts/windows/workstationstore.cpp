@@ -15,8 +15,8 @@ bool settleWorkstationStore(Session &session)
     if (!storeOfWorkstation(conn, userid, session.workstation())) {
         const bool anyStore = !listStores(conn, userid).isEmpty();
         CShangdianDlg store(session);
-        store.m_strOpener = QStringLiteral("sys");
-        store.m_strMode = anyStore ? QStringLiteral("sel") : QStringLiteral("add");
+        store.m_opener = CShangdianDlg::Opener::Startup;
+        store.m_mode = anyStore ? CShangdianDlg::Mode::Select : CShangdianDlg::Mode::Add;
         platform::runDialog(&store);
     }
     const std::optional<Store> store = storeOfWorkstation(conn, userid, session.workstation());

@@ -93,7 +93,7 @@ bool CYuangongDlg::OnInitDialog()
                          for (const accounts::Store &store :
                               accounts::listStores(m_session.conn(), m_session.userid()))
                              m_cboDian->addItem(store.fields.ming);
-                         if (m_strMode == QStringLiteral("edit")) {
+                         if (m_mode == Mode::Edit) {
                              found = loadEmployee();
                          } else {
                              m_btnBangding->setEnabled(false);
@@ -188,7 +188,7 @@ void CYuangongDlg::OnOK()
         m_edtMing->setFocus();
         return;
     }
-    if (m_strMode == QStringLiteral("add")) {
+    if (m_mode == Mode::Add) {
         if (!AddYuangong())
             return;
         // Store and level stay for the next employee, who often shares them.
@@ -200,9 +200,8 @@ void CYuangongDlg::OnOK()
         m_strDizhi.clear();
         UpdateData(false);
         m_edtBianhao->setFocus();
-    } else if (m_strMode == QStringLiteral("edit")) {
-        if (EditYuangong())
-            accept();
+    } else if (EditYuangong()) {
+        accept();
     }
 }
 
@@ -252,17 +251,17 @@ void CYuangongDlg::OnBangding()
         bind();
 }
 
-bool CYuangongDlg::scanConfirmed(const QString &mode)
+bool CYuangongDlg::scanConfirmed(accounts::QrAction mode)
 {
     CErweimaDlg scan(m_session, this);
-    scan.m_strMode = mode;
+    scan.m_mode = mode;
     scan.m_strDianhua = m_strTel;
     return platform::runDialog(&scan) == QDialog::Accepted;
 }
 
 void CYuangongDlg::unbind()
 {
-    if (!scanConfirmed(CErweimaDlg::UnbindMode))
+    if (!scanConfirmed(CErweimaDlg::Mode::Unbind))
         return;
     if (!ui::guarded(this, [&] {
             accounts::unbindEmployeePhone(m_session.conn(), m_session.userid(), m_ygid);
@@ -284,7 +283,7 @@ void CYuangongDlg::bind()
         m_edtTel->setFocus();
         return;
     }
-    if (!scanConfirmed(CErweimaDlg::BindMode))
+    if (!scanConfirmed(CErweimaDlg::Mode::Bind))
         return;
     if (!ui::guarded(this, [&] {
             accounts::bindEmployeePhone(m_session.conn(), m_session.userid(), m_ygid, m_strTel,

@@ -1,10 +1,11 @@
 #pragma once
-// The employee dialog "员工信息". The employees list sets m_strMode ("add" or "edit", with
-// m_ygid) and runs it. Adding stays open for one employee after another, until cancelled; the
+// The employee dialog "员工信息". The employees list sets m_mode (Add, or Edit with m_ygid)
+// and runs it. Adding stays open for one employee after another, until cancelled; the
 // open employees lists show each one as it is saved. Editing closes with OK after a save.
 // While editing, the button beside the phone binds the phone through WeChat or unbinds it.
 
 #include "foundation/ui/dialog.h"
+#include "accounts/engine/qrscan.h"
 #include "accounts/engine/registration.h"
 
 class QComboBox;
@@ -44,7 +45,9 @@ public:
     // Moves the texts between the members and the controls: from the controls when saving.
     void UpdateData(bool saveAndValidate = true);
 
-    QString m_strMode;
+    enum class Mode { Add, Edit };
+    Q_ENUM(Mode)
+    Mode m_mode = Mode::Add;
     qint64 m_ygid = 0;
     QString m_strOldTel; // the phone as loaded; the account's phone follows it
     bool m_bBound = false;
@@ -81,7 +84,7 @@ private:
     // Shows why nothing was saved and puts the focus on the field to mend.
     void refused(const QString &refusal);
     // The QR dialog for the phone in the given mode; true once the phone confirmed the scan.
-    bool scanConfirmed(const QString &mode);
+    bool scanConfirmed(tavelro::accounts::QrAction mode);
     void bind();
     void unbind();
 

@@ -54,15 +54,15 @@ db::Sql CYuangongView::orderPart() const
 void CYuangongView::addRecord()
 {
     CYuangongDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_mode = CYuangongDlg::Mode::Add;
     platform::runDialog(&dlg);
 }
 
-bool CYuangongView::editRecord(const QString &key)
+bool CYuangongView::editRecord(qint64 key)
 {
     CYuangongDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_ygid = key.toLongLong();
+    dlg.m_mode = CYuangongDlg::Mode::Edit;
+    dlg.m_ygid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -76,9 +76,9 @@ int CYuangongView::nameColumn() const
     return 3;
 }
 
-QString CYuangongView::deleteRecord(const QString &key)
+QString CYuangongView::deleteRecord(qint64 key)
 {
-    return accounts::deleteEmployee(m_conn, session().userid(), key.toLongLong());
+    return accounts::deleteEmployee(m_conn, session().userid(), key);
 }
 
 QString CYuangongView::searchKind() const

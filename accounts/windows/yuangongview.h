@@ -17,10 +17,10 @@ protected:
     tavelro::db::Sql selectPart() const override;
     tavelro::db::Sql orderPart() const override;
     void addRecord() override;
-    bool editRecord(const QString &key) override;
+    bool editRecord(qint64 key) override;
     QString deleteQuestion() const override;
     int nameColumn() const override;
-    QString deleteRecord(const QString &key) override;
+    QString deleteRecord(qint64 key) override;
     QString searchKind() const override;
     QList<tavelro::ui::ExportColumn> exportColumns() const override;
     int helpTopic() const override;

@@ -163,7 +163,7 @@ bool CHychongzhiDlg::OnInitDialog()
     }
     m_strLei = cashdesk::kinds::Recharge.lei;
     m_dtpDaoqi->setDate(m_dtDaoqi.date());
-    m_dtpDaoqi->setEnabled(!m_strCaller.isEmpty() && m_nDaoqi == 1);
+    m_dtpDaoqi->setEnabled(m_opener == Opener::CardDialog && m_nDaoqi == 1);
     m_edtZonge->setReadOnly(true);
     db::Connection &conn = m_session.conn();
     const qint64 userid = m_session.userid();
@@ -171,7 +171,7 @@ bool CHychongzhiDlg::OnInitDialog()
         m_doc.show(m_strBianhao);
         if (m_form->loadView(m_strBianhao)) {
             const members::StoredOperation &op = *m_form->stored();
-            m_strHyid = QString::number(op.member.hyid);
+            m_hyid = op.member.hyid;
             m_strKahao = op.member.kahao;
             m_strMing = op.member.ming;
             m_strHylei = op.member.lei;
@@ -185,10 +185,10 @@ bool CHychongzhiDlg::OnInitDialog()
     } else {
         ui::guarded(this, [&] { m_doc.open(conn, userid); });
         m_strBianhao = m_doc.text();
-        if (!m_strCaller.isEmpty()) {
+        if (m_opener == Opener::CardDialog) {
             // The card just issued, handed over as its dialog knows it.
             members::MemberCard card;
-            card.hyid = m_strHyid.toLongLong();
+            card.hyid = m_hyid;
             card.kahao = m_strKahao;
             card.ming = m_strMing;
             card.lei = m_strHylei;
@@ -257,7 +257,7 @@ void CHychongzhiDlg::OnMemberLoaded(const members::MemberCard &member)
 {
     if (isView())
         return; // the stored recharge's figures are shown instead
-    m_strHyid = QString::number(member.hyid);
+    m_hyid = member.hyid;
     m_strKahao = member.kahao;
     m_strMing = member.ming;
     m_strHylei = member.lei;
@@ -289,7 +289,7 @@ void CHychongzhiDlg::ComputeTotal()
 
 void CHychongzhiDlg::OnChangeCash()
 {
-    if (!m_strMode.isEmpty() || !m_form->member())
+    if (isView() || !m_form->member())
         return;
     UpdateData(true);
     m_strJine = m_strXianjin;
@@ -299,7 +299,7 @@ void CHychongzhiDlg::OnChangeCash()
 
 void CHychongzhiDlg::OnChangeAmount()
 {
-    if (!m_strMode.isEmpty() || !m_form->member())
+    if (isView() || !m_form->member())
         return;
     UpdateData(true);
     ui::guarded(this, [&] { ComputeTotal(); });
@@ -352,7 +352,7 @@ void CHychongzhiDlg::OnOK()
     if (platform::msg::ask(u"充值完成,是否打印小票?"_s, this))
         PrintXiaopiao();
     ShowNoticeOutcome();
-    if (!m_strCaller.isEmpty()) {
+    if (m_opener == Opener::CardDialog) {
         accept();
         return;
     }
@@ -416,7 +416,7 @@ void CHychongzhiDlg::PrintXiaopiao()
     members::RechargeReceipt receipt;
     receipt.header
         = { m_strDian, m_strBianhao, QString::number(m_session.op().ygid), std::nullopt };
-    receipt.member = { m_strHyid, m_strMing, m_strHylei };
+    receipt.member = { QString::number(m_hyid), m_strMing, m_strHylei };
     receipt.cash = m_strXianjin;
     receipt.credited = m_strJine;
     receipt.total = m_strZonge;
@@ -444,7 +444,7 @@ void CHychongzhiDlg::ResetForNext()
     m_form->clear();
     ui::guarded(this, [&] { m_doc.open(m_session.conn(), m_session.userid()); });
     m_strBianhao = m_doc.text();
-    m_strHyid.clear();
+    m_hyid = 0;
     m_strKahao.clear();
     m_strMing.clear();
     m_strHylei.clear();

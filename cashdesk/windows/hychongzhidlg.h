@@ -4,9 +4,9 @@
 // recharge, offers the receipt and tells the notice's outcome; the dialog then waits for the next
 // member under the next number. Opened
 //   - empty, from the menu and the home page, for any number of recharges;
-//   - with m_strCaller "dlg" and the new card's values, by the member card dialog, for exactly
+//   - with m_opener CardDialog and the new card's values, by the member card dialog, for exactly
 //     one recharge, after which it closes and leaves the number counter as it was;
-//   - with m_strMode "view" and m_strBianhao, on a stored recharge to reprint or void it.
+//   - with m_mode View and m_strBianhao, on a stored recharge to reprint or void it.
 
 #include "documents/numbers.h"
 #include "foundation/ui/dialog.h"
@@ -56,11 +56,18 @@ public:
     void LoadOptions();
     void UpdateControls();
 
+    // A new recharge, or a stored one shown to reprint or void it.
+    enum class Mode { Post, View };
+    Q_ENUM(Mode)
+    // The menu, or the member card dialog for one posting.
+    enum class Opener { Menu, CardDialog };
+    Q_ENUM(Opener)
+
     // What openers set before running the dialog.
-    QString m_strMode; // empty, or "view"
-    QString m_strCaller; // "dlg" when the member card dialog opens it for one posting
+    Mode m_mode = Mode::Post;
+    Opener m_opener = Opener::Menu;
     QString m_strBianhao; // the number shown; in view mode the stored one
-    QString m_strHyid;
+    qint64 m_hyid = 0; // the member; 0 until one is shown
     QString m_strKahao;
     QString m_strMing;
     QString m_strHylei;
@@ -111,7 +118,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool isView() const { return m_strMode == QStringLiteral("view"); }
+    bool isView() const { return m_mode == Mode::View; }
     // A lookup found the member: the type's minimum goes into cash and amount.
     void OnMemberLoaded(const tavelro::members::MemberCard &member);
     // The total: the balance (none when an expired card drops it) plus the amount.

@@ -27,8 +27,8 @@ namespace {
                            const QString &minimum)
     {
         CHychongzhiDlg dlg(session, parent);
-        dlg.m_strCaller = QStringLiteral("dlg");
-        dlg.m_strHyid = QString::number(card.hyid);
+        dlg.m_opener = CHychongzhiDlg::Opener::CardDialog;
+        dlg.m_hyid = card.hyid;
         dlg.m_strKahao = card.kahao;
         dlg.m_strMing = card.ming;
         dlg.m_strHylei = card.hylei;

@@ -285,13 +285,17 @@ void ListWindow::FillGrid()
                  [this](int row, const db::Recordset &record) { decorateRow(row, record); });
 }
 
-QString ListWindow::currentKey()
+std::optional<qint64> ListWindow::currentKey()
 {
     if (m_grid->rowCount() == 0)
-        return {};
+        return std::nullopt;
     if (m_grid->currentRow() < 0)
         m_grid->setCurrentRow(0);
-    return m_grid->text(m_grid->currentRow(), 1);
+    bool isKey = false;
+    const qint64 key = m_grid->id(m_grid->currentRow()).toLongLong(&isKey);
+    if (!isKey)
+        return std::nullopt;
+    return key;
 }
 
 void ListWindow::OnAdd()
@@ -301,11 +305,11 @@ void ListWindow::OnAdd()
 
 void ListWindow::OnEdit()
 {
-    const QString key = currentKey();
-    if (key.isEmpty())
+    const std::optional<qint64> key = currentKey();
+    if (!key)
         return;
     bool edited = false;
-    ui::guarded(this, [&] { edited = editRecord(key); });
+    ui::guarded(this, [&] { edited = editRecord(*key); });
     if (edited)
         RefreshGrid();
 }
@@ -314,14 +318,14 @@ void ListWindow::OnDelete()
 {
     if (!checkDeleteRight())
         return;
-    const QString key = currentKey();
-    if (key.isEmpty())
+    const std::optional<qint64> key = currentKey();
+    if (!key)
         return;
     const QString name = m_grid->text(m_grid->currentRow(), nameColumn());
     if (!platform::msg::ask(deleteQuestion() + name + QStringLiteral("?"), this))
         return;
     QString refusal;
-    if (!ui::guarded(this, [&] { refusal = deleteRecord(key); }))
+    if (!ui::guarded(this, [&] { refusal = deleteRecord(*key); }))
         return;
     if (!refusal.isEmpty()) {
         platform::msg::info(refusal, this);

@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class CIconButton;
 class QLabel;
 class QPushButton;
@@ -84,9 +86,9 @@ public:
     // Runs the query again and refills the grid.
     void RefreshGrid();
 
-    // The key of the row a command acts on: the header or no row means the first row; empty
-    // when the list is empty.
-    QString currentKey();
+    // The key of the row a command acts on: the header or no row means the first row; none
+    // when the list is empty or the row holds no record (a totals row).
+    std::optional<qint64> currentKey();
 
     void OnAdd();
     void OnEdit(); // also the grid's double click
@@ -168,12 +170,12 @@ protected:
     // The record dialog adding records; the list refreshes from the change notices (watch).
     virtual void addRecord() = 0;
     // The record dialog editing the key's record; true when it ended with OK.
-    virtual bool editRecord(const QString &key) = 0;
+    virtual bool editRecord(qint64 key) = 0;
     // The question before a delete ("确定要删除门店:"), and the grid column of the name it names.
     virtual QString deleteQuestion() const = 0;
     virtual int nameColumn() const { return 2; }
     // Deletes the key's record; the refusal to show, or empty when it is gone.
-    virtual QString deleteRecord(const QString &key) = 0;
+    virtual QString deleteRecord(qint64 key) = 0;
 
     // The tree's categories in their order, with Tree. Throws DbError.
     virtual QList<TreeCategory> treeCategories() const { return {}; }

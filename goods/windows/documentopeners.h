@@ -6,7 +6,7 @@
 //
 //     goods::registerDocumentOpener(u"进货"_s, [](Session &s, QWidget *parent, const QString &no) {
 //         CJinhuoDlg dlg(s, parent);
-//         dlg.m_strMode = u"view"_s;
+//         dlg.m_mode = COrderDlg::Mode::View;
 //         dlg.m_strBianhao = no;
 //         platform::runDialog(&dlg);
 //     });

@@ -99,7 +99,7 @@ void CKucunMxView::fill()
     RefreshGrid();
 }
 
-bool CKucunMxView::editRecord(const QString &)
+bool CKucunMxView::editRecord(qint64)
 {
     const int row = m_grid->currentRow();
     const QString bianhao = m_grid->text(row, 2);

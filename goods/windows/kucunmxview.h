@@ -39,9 +39,9 @@ protected:
     tavelro::db::Sql orderPart() const override;
     void addRecord() override { }
     // 查看明细 (the list's edit button) and the double click.
-    bool editRecord(const QString &key) override;
+    bool editRecord(qint64 key) override;
     QString deleteQuestion() const override { return {}; }
-    QString deleteRecord(const QString &) override { return {}; }
+    QString deleteRecord(qint64) override { return {}; }
     int helpBoard() const override { return 7; }
     int helpTopic() const override { return 219; }
 

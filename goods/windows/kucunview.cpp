@@ -89,9 +89,9 @@ void CKucunView::OnShowAll()
     ListWindow::OnShowAll();
 }
 
-bool CKucunView::editRecord(const QString &key)
+bool CKucunView::editRecord(qint64 key)
 {
-    goods::openKucunMxView(m_workspace, key.toLongLong(), m_did, this);
+    goods::openKucunMxView(m_workspace, key, m_did, this);
     return false;
 }
 

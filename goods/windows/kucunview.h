@@ -41,9 +41,9 @@ protected:
     void gridFilled() override;
     void addRecord() override { }
     // 查看明细 (the list's edit button) and the double click.
-    bool editRecord(const QString &key) override;
+    bool editRecord(qint64 key) override;
     QString deleteQuestion() const override { return {}; }
-    QString deleteRecord(const QString &) override { return {}; }
+    QString deleteRecord(qint64) override { return {}; }
     QList<tavelro::ui::TreeCategory> treeCategories() const override;
     QString searchKind() const override { return QStringLiteral("库存查询"); }
     int helpBoard() const override { return 7; }

@@ -2,9 +2,9 @@
 // The purchase order (CJinhuoDlg) and the return order (CTuihuodanDlg): one dialog, two kinds.
 //
 //     CJinhuoDlg dlg(session, parent);
-//     dlg.m_strMode = QStringLiteral("view");   // empty: a new order
-//     dlg.m_strBianhao = number;                // view mode: the stored order
-//     platform::runDialog(&dlg);                // Accepted after a void, Rejected otherwise
+//     dlg.m_mode = COrderDlg::Mode::View;   // the default, New: a new order
+//     dlg.m_strBianhao = number;            // view mode: the stored order
+//     platform::runDialog(&dlg);            // Accepted after a void, Rejected otherwise
 //
 // A new order: the operator appends goods kept in stock from the list (ticked, double-clicked or
 // searched by exact name or code) or the goods picker, each to the first line without goods (the
@@ -48,8 +48,12 @@ public:
 
     ~COrderDlg() override;
 
+    // A new order, or a stored one shown to void it.
+    enum class Mode { New, View };
+    Q_ENUM(Mode)
+
     // Set by the opener.
-    QString m_strMode; // empty, or "view"
+    Mode m_mode = Mode::New;
     QString m_strBianhao; // view mode: the stored order's number; otherwise the number shown
 
     const QString m_strTitle; // "进货单", "退货单"
@@ -109,7 +113,7 @@ protected:
 private:
     class CellDelegate;
 
-    bool isView() const { return m_strMode == QStringLiteral("view"); }
+    bool isView() const { return m_mode == Mode::View; }
     void buildControls();
     bool loadLists();
     void fillGoodsList();

@@ -24,7 +24,7 @@ template <typename Dlg>
 void viewOrder(Session &session, QWidget *parent, const QString &bianhao)
 {
     Dlg dlg(session, parent);
-    dlg.m_strMode = u"view"_s;
+    dlg.m_mode = COrderDlg::Mode::View;
     dlg.m_strBianhao = bianhao;
     platform::runDialog(&dlg);
 }
@@ -82,8 +82,8 @@ void registerWindows()
         if (!picker)
             return false;
         CShangpinDlg dlg(picker->m_session, picker);
-        dlg.m_strMode = u"add"_s;
-        dlg.m_strOpener = u"dlg"_s;
+        dlg.m_mode = CShangpinDlg::Mode::Add;
+        dlg.m_opener = CShangpinDlg::Opener::Picker;
         return platform::runDialog(&dlg) == QDialog::Accepted;
     });
 }

@@ -127,18 +127,18 @@ bool CShangpinDlg::OnInitDialog()
         done(QDialog::Rejected);
         return false;
     }
-    const bool edit = m_strMode == QStringLiteral("edit");
+    const bool edit = m_mode == Mode::Edit;
     // 复制新增 serves a run of adds from the list only.
-    m_chkCopyAdd->setEnabled(!edit && m_strOpener != QStringLiteral("dlg"));
+    m_chkCopyAdd->setEnabled(!edit && m_opener != Opener::Picker);
     if (edit) {
         std::optional<GoodsForm> loaded;
         bool moved = false;
         if (!ui::guarded(this, [&] {
                 loaded = goods::loadGoods(m_session.conn(), m_session.userid(),
-                                          m_strSpid.toLongLong(), m_nDid);
+                                          m_spid, m_nDid);
                 if (loaded)
                     moved = goods::hasMovements(m_session.conn(), m_session.userid(),
-                                                m_strSpid.toLongLong());
+                                                m_spid);
             })) {
             done(QDialog::Rejected);
             return false;
@@ -251,11 +251,11 @@ void CShangpinDlg::OnSelchangeStore()
 {
     UpdateData(true);
     // In add mode the typed stock goes to whichever store is chosen at the save.
-    if (m_strMode != QStringLiteral("edit"))
+    if (m_mode != Mode::Edit)
         return;
     Decimal kucun;
     if (!ui::guarded(this, [&] {
-            kucun = goods::storeStock(m_session.conn(), m_session.userid(), m_strSpid.toLongLong(),
+            kucun = goods::storeStock(m_session.conn(), m_session.userid(), m_spid,
                                       m_nDid);
         }))
         return;
@@ -266,7 +266,7 @@ void CShangpinDlg::OnSelchangeStore()
 void CShangpinDlg::OnSetLei()
 {
     CSpleiListDlg dlg(m_session, this);
-    dlg.m_strMode = QStringLiteral("dlg");
+    dlg.m_mode = CSpleiListDlg::Mode::Choose;
     if (platform::runDialog(&dlg) != QDialog::Accepted)
         return;
     UpdateData(true);
@@ -275,7 +275,7 @@ void CShangpinDlg::OnSetLei()
         }))
         return;
     fillCategories();
-    m_nLeiid = dlg.m_strLeiid.toLongLong();
+    m_nLeiid = dlg.m_leiid;
     UpdateData(false);
 }
 
@@ -340,12 +340,12 @@ void CShangpinDlg::clearEntries()
 void CShangpinDlg::OnOK()
 {
     UpdateData(true);
-    const bool edit = m_strMode == QStringLiteral("edit");
+    const bool edit = m_mode == Mode::Edit;
     GoodsResult result;
     QStringList units;
     if (!ui::guarded(this, [&] {
             result = edit ? goods::editGoods(m_session.conn(), m_session.userid(),
-                                             m_strSpid.toLongLong(), form())
+                                             m_spid, form())
                           : goods::addGoods(m_session.conn(), m_session.userid(), form());
             if (result.ok())
                 units = goods::listUnits(m_session.conn(), m_session.userid());
@@ -364,7 +364,7 @@ void CShangpinDlg::OnOK()
         accept();
         return;
     }
-    if (m_strOpener == QStringLiteral("dlg")) {
+    if (m_opener == Opener::Picker) {
         accept();
         return;
     }

@@ -1,12 +1,12 @@
 #pragma once
 // The goods and services dialog: one goods item with its category, price, unit and, kept in
-// stock, the stock of one store typed directly. Its opener sets m_strMode, m_strSpid (to edit)
-// and m_strOpener, then runs it:
-//   "add"  from the goods list: adds items one after another until closed; with 复制新增 the
-//          entries stay for the next item, without it they empty;
-//   "add"  with m_strOpener "dlg", from the goods picker's 新增: adds one item and ends with OK
-//          (the picker then takes the newest goods);
-//   "edit" the item m_strSpid; ends with OK once saved.
+// stock, the stock of one store typed directly. Its opener sets m_mode, m_spid (to edit)
+// and m_opener, then runs it:
+//   Add   from the goods list: adds items one after another until closed; with 复制新增 the
+//         entries stay for the next item, without it they empty;
+//   Add   with m_opener Picker, from the goods picker's 新增: adds one item and ends with OK
+//         (the picker then takes the newest goods);
+//   Edit  the item m_spid; ends with OK once saved.
 // Category, unit list and store are the account's, the combos carrying their keys. The store
 // and stock fields are read-only once the item has stock movements. A refused save names its
 // field, which gets the focus, and leaves the dialog open with nothing written. Enter, Down and
@@ -52,10 +52,15 @@ public:
 
     void UpdateData(bool saveAndValidate = true);
 
+    enum class Mode { Add, Edit };
+    Q_ENUM(Mode)
+    enum class Opener { List, Picker };
+    Q_ENUM(Opener)
+
     // Set by the opener.
-    QString m_strMode;
-    QString m_strOpener;
-    QString m_strSpid;
+    Mode m_mode = Mode::Add;
+    Opener m_opener = Opener::List;
+    qint64 m_spid = 0;
 
     // The values behind the controls.
     QString m_strMing;

@@ -47,7 +47,7 @@ bool CShangpinView::checkDeleteRight()
 void CShangpinView::OnLei()
 {
     CSpleiListDlg dlg(session(), this);
-    dlg.m_strMode.clear();
+    dlg.m_mode = CSpleiListDlg::Mode::Maintain;
     platform::runDialog(&dlg);
     ui::guarded(this, [this] { FillTree(); });
 }
@@ -109,17 +109,17 @@ void CShangpinView::addRecord()
 {
     // The dialog stays open for the next goods; each one shows from its announcement.
     CShangpinDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_mode = CShangpinDlg::Mode::Add;
     platform::runDialog(&dlg);
     // Its category chooser may have added categories.
     FillTree();
 }
 
-bool CShangpinView::editRecord(const QString &key)
+bool CShangpinView::editRecord(qint64 key)
 {
     CShangpinDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_strSpid = key;
+    dlg.m_mode = CShangpinDlg::Mode::Edit;
+    dlg.m_spid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -128,9 +128,9 @@ QString CShangpinView::deleteQuestion() const
     return QStringLiteral("确定要删除商品(服务):");
 }
 
-QString CShangpinView::deleteRecord(const QString &key)
+QString CShangpinView::deleteRecord(qint64 key)
 {
-    return goods::deleteGoods(m_conn, session().userid(), key.toLongLong()).refusal;
+    return goods::deleteGoods(m_conn, session().userid(), key).refusal;
 }
 
 QString CShangpinView::searchKind() const

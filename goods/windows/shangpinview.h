@@ -26,10 +26,10 @@ protected:
     tavelro::db::Sql orderPart() const override;
     QList<tavelro::ui::TreeCategory> treeCategories() const override;
     void addRecord() override;
-    bool editRecord(const QString &key) override;
+    bool editRecord(qint64 key) override;
     QString deleteQuestion() const override;
     int nameColumn() const override { return 4; }
-    QString deleteRecord(const QString &key) override;
+    QString deleteRecord(qint64 key) override;
     QString searchKind() const override;
     QList<tavelro::ui::ExportColumn> exportColumns() const override;
     int helpTopic() const override { return 6; }

@@ -52,12 +52,12 @@ CSpleiDlg::CSpleiDlg(Session &session, QWidget *parent)
 
 bool CSpleiDlg::OnInitDialog()
 {
-    if (m_strMode == QStringLiteral("edit")) {
+    if (m_mode == Mode::Edit) {
         std::optional<goods::GoodsCategory> category;
         if (!ui::guarded(this,
                          [&] {
                              category = goods::loadCategory(m_session.conn(), m_session.userid(),
-                                                            m_strLeiid.toLongLong());
+                                                            m_leiid);
                          })
             || !category) {
             if (!category)
@@ -82,11 +82,11 @@ void CSpleiDlg::UpdateData(bool saveAndValidate)
 void CSpleiDlg::OnOK()
 {
     UpdateData(true);
-    const bool edit = m_strMode == QStringLiteral("edit");
+    const bool edit = m_mode == Mode::Edit;
     goods::CategoryResult result;
     const bool ran = ui::guarded(this, [&] {
         result = edit ? goods::renameCategory(m_session.conn(), m_session.userid(),
-                                              m_strLeiid.toLongLong(), m_strLei)
+                                              m_leiid, m_strLei)
                       : goods::addCategory(m_session.conn(), m_session.userid(), m_strLei);
     });
     if (ran && !result.ok()) {
@@ -167,11 +167,15 @@ void CSpleiListDlg::RefreshGrid()
     m_grid->setRows(rows);
 }
 
-QString CSpleiListDlg::chosenLeiid()
+std::optional<qint64> CSpleiListDlg::chosenLeiid()
 {
     if (m_grid->currentRow() < 0)
         m_grid->setCurrentRow(0);
-    return m_grid->text(m_grid->currentRow(), LeiidColumn);
+    bool isKey = false;
+    const qint64 leiid = m_grid->id(m_grid->currentRow()).toLongLong(&isKey);
+    if (!isKey)
+        return std::nullopt;
+    return leiid;
 }
 
 bool CSpleiListDlg::maintenanceAllowed()
@@ -184,32 +188,32 @@ void CSpleiListDlg::OnAdd()
     if (!maintenanceAllowed())
         return;
     CSpleiDlg dlg(m_session, this);
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_mode = CSpleiDlg::Mode::Add;
     platform::runDialog(&dlg);
 }
 
 void CSpleiListDlg::OnEdit()
 {
-    const QString leiid = chosenLeiid();
-    if (leiid.isEmpty() || !maintenanceAllowed())
+    const std::optional<qint64> leiid = chosenLeiid();
+    if (!leiid || !maintenanceAllowed())
         return;
     CSpleiDlg dlg(m_session, this);
-    dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_strLeiid = leiid;
+    dlg.m_mode = CSpleiDlg::Mode::Edit;
+    dlg.m_leiid = *leiid;
     platform::runDialog(&dlg);
 }
 
 void CSpleiListDlg::OnDelete()
 {
-    const QString leiid = chosenLeiid();
-    if (leiid.isEmpty() || !maintenanceAllowed())
+    const std::optional<qint64> leiid = chosenLeiid();
+    if (!leiid || !maintenanceAllowed())
         return;
     if (!platform::msg::ask(QStringLiteral("确定要删除该商品类别?"), this))
         return;
     goods::CategoryResult result;
     if (!ui::guarded(this, [&] {
             result
-                = goods::deleteCategory(m_session.conn(), m_session.userid(), leiid.toLongLong());
+                = goods::deleteCategory(m_session.conn(), m_session.userid(), *leiid);
         }))
         return;
     if (!result.ok())
@@ -218,12 +222,12 @@ void CSpleiListDlg::OnDelete()
 
 void CSpleiListDlg::OnDoubleClick()
 {
-    if (m_strMode != QStringLiteral("dlg")) {
+    if (m_mode != Mode::Choose) {
         OnEdit();
         return;
     }
     const int row = std::max(m_grid->currentRow(), 0);
     m_strLei = m_grid->text(row, LeiColumn);
-    m_strLeiid = m_grid->text(row, LeiidColumn);
+    m_leiid = m_grid->id(row).toLongLong();
     accept();
 }

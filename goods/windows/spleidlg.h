@@ -1,14 +1,16 @@
 #pragma once
 // The goods categories: CSpleiListDlg lists them and adds, renames and deletes them; opened with
-// m_strMode "dlg" from the goods dialog it is also the chooser, a double-click ending it with OK
-// and the chosen row in m_strLei and m_strLeiid. CSpleiDlg adds ("add": one after another until
-// closed, each shown at once in the list behind) or renames ("edit" with m_strLeiid: ends with
+// m_mode Choose from the goods dialog it is also the chooser, a double-click ending it with OK
+// and the chosen row in m_strLei and m_leiid. CSpleiDlg adds (Add: one after another until
+// closed, each shown at once in the list behind) or renames (Edit with m_leiid: ends with
 // OK once saved) one category. Maintaining the categories needs the right 商品服务信息, asked at
 // each click; choosing needs none.
 
 #include "foundation/ui/dialog.h"
 
 #include <QString>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -33,9 +35,12 @@ public:
     void OnOK();
     void UpdateData(bool saveAndValidate = true);
 
+    enum class Mode { Add, Edit };
+    Q_ENUM(Mode)
+
     // Set by the opener.
-    QString m_strMode;
-    QString m_strLeiid;
+    Mode m_mode = Mode::Add;
+    qint64 m_leiid = 0;
 
     QString m_strLei; // the name behind the edit
 
@@ -59,10 +64,13 @@ public:
     void OnDelete();
     void OnDoubleClick();
 
-    QString m_strMode; // "dlg": the goods dialog's chooser
-    // The chosen category when the chooser ends with OK; empty when the list has none.
+    // Choose: the goods dialog's chooser.
+    enum class Mode { Maintain, Choose };
+    Q_ENUM(Mode)
+    Mode m_mode = Mode::Maintain;
+    // The chosen category when the chooser ends with OK; empty (key 0) when the list has none.
     QString m_strLei;
-    QString m_strLeiid;
+    qint64 m_leiid = 0;
 
     tavelro::ui::Grid *m_grid = nullptr;
     QPushButton *m_btnAdd = nullptr;
@@ -71,8 +79,8 @@ public:
     QLabel *m_lblHint = nullptr;
 
 private:
-    // The current row, the first below the header when none is; its key, or empty.
-    QString chosenLeiid();
+    // The current row, the first below the header when none is; its key, or none.
+    std::optional<qint64> chosenLeiid();
     bool maintenanceAllowed();
 
     tavelro::Session &m_session;

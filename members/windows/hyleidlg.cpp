@@ -134,7 +134,7 @@ bool CHyleiDlg::OnInitDialog()
         done(QDialog::Rejected);
         return false;
     }
-    if (m_strMode == QStringLiteral("edit") && !LoadLei()) {
+    if (m_mode == Mode::Edit && !LoadLei()) {
         done(QDialog::Rejected);
         return false;
     }
@@ -147,7 +147,7 @@ bool CHyleiDlg::LoadLei()
     std::optional<CardTypeForm> loaded;
     if (!ui::guarded(this, [&] {
             loaded = members::loadCardTypeForm(m_session.conn(), m_session.userid(),
-                                               m_strLid.toLongLong());
+                                               m_lid);
             if (loaded)
                 m_goodsNames = members::goodsNames(m_session.conn(), m_session.userid(),
                                                    loaded->countedGoods);
@@ -369,7 +369,7 @@ bool CHyleiDlg::save(const std::function<CardTypeResult()> &write)
             field->setFocus();
         return false;
     }
-    m_strLid = QString::number(result.lid);
+    m_lid = result.lid;
     return true;
 }
 
@@ -385,7 +385,7 @@ bool CHyleiDlg::UpdateLei()
 {
     if (!save([&] {
             return members::editCardType(m_session.conn(), m_session.userid(),
-                                         m_strLid.toLongLong(), form());
+                                         m_lid, form());
         }))
         return false;
     platform::msg::done(QStringLiteral("会员类别修改成功!"), this);
@@ -395,7 +395,7 @@ bool CHyleiDlg::UpdateLei()
 void CHyleiDlg::OnOK()
 {
     UpdateData(true);
-    if (m_strMode == QStringLiteral("edit")) {
+    if (m_mode == Mode::Edit) {
         if (UpdateLei())
             accept();
         return;
@@ -403,7 +403,7 @@ void CHyleiDlg::OnOK()
     if (!AddLei())
         return;
     // The member card dialog reads the new type's name and selects it.
-    if (!m_strFrom.isEmpty()) {
+    if (m_opener == Opener::CardDialog) {
         accept();
         return;
     }

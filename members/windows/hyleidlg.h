@@ -1,11 +1,11 @@
 #pragma once
 // The card type dialog: a type's name, its five switches and the values of their rules. Its
-// opener sets m_strMode, m_strLid (to edit) and m_strFrom, then runs it:
-//   "add"  from the card types list: adds types one after another until cancelled, each shown
-//          at once in every open list;
-//   "add"  with m_strFrom "dlg", from the member card dialog: adds one type and ends with OK,
-//          m_strMing then holding its name so that the opener can select it;
-//   "edit" the type m_strLid; ends with OK once saved.
+// opener sets m_mode, m_lid (to edit) and m_opener, then runs it:
+//   Add   from the card types list: adds types one after another until cancelled, each shown
+//         at once in every open list;
+//   Add   with m_opener CardDialog, from the member card dialog: adds one type and ends with OK,
+//         m_strMing then holding its name so that the opener can select it;
+//   Edit  the type m_lid; ends with OK once saved.
 // A refused save names its field, which gets the focus, and leaves the dialog open with nothing
 // written. The counted goods are kept by goods id as the picker hands them over.
 
@@ -54,9 +54,14 @@ public:
     bool UpdateLei();
 
     // Set by the opener.
-    QString m_strMode;
-    QString m_strLid; // the type edited; after an add, the new type
-    QString m_strFrom;
+    enum class Mode { Add, Edit };
+    Q_ENUM(Mode)
+    enum class Opener { List, CardDialog };
+    Q_ENUM(Opener)
+
+    Mode m_mode = Mode::Add;
+    qint64 m_lid = 0; // the type edited; after an add, the new type
+    Opener m_opener = Opener::List;
 
     // The values behind the controls.
     QString m_strMing;

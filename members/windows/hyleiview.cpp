@@ -84,16 +84,16 @@ void CHyleiView::addRecord()
 {
     // The dialog stays open for the next type; each one shows at once in every open list.
     CHyleiDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("add");
-    dlg.m_strFrom.clear();
+    dlg.m_mode = CHyleiDlg::Mode::Add;
+    dlg.m_opener = CHyleiDlg::Opener::List;
     platform::runDialog(&dlg);
 }
 
-bool CHyleiView::editRecord(const QString &key)
+bool CHyleiView::editRecord(qint64 key)
 {
     CHyleiDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_strLid = key;
+    dlg.m_mode = CHyleiDlg::Mode::Edit;
+    dlg.m_lid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -102,7 +102,7 @@ QString CHyleiView::deleteQuestion() const
     return QStringLiteral("确定要删除会员类别:");
 }
 
-QString CHyleiView::deleteRecord(const QString &key)
+QString CHyleiView::deleteRecord(qint64 key)
 {
-    return members::deleteCardType(m_conn, session().userid(), key.toLongLong()).refusal;
+    return members::deleteCardType(m_conn, session().userid(), key).refusal;
 }

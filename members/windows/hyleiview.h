@@ -23,8 +23,8 @@ protected:
     tavelro::db::Sql orderPart() const override;
     void decorateRow(int row, const tavelro::db::Recordset &rs) override;
     void addRecord() override;
-    bool editRecord(const QString &key) override;
+    bool editRecord(qint64 key) override;
     QString deleteQuestion() const override;
-    QString deleteRecord(const QString &key) override;
+    QString deleteRecord(qint64 key) override;
     int helpTopic() const override { return 8; }
 };

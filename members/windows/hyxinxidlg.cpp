@@ -43,8 +43,8 @@ const QString kNewMemberBanner = u"****新会员新增模式****"_s;
 bool addCardType(Session &session, QWidget *parent, QString *created)
 {
     CHyleiDlg dlg(session, parent);
-    dlg.m_strMode = u"add"_s;
-    dlg.m_strFrom = u"dlg"_s;
+    dlg.m_mode = CHyleiDlg::Mode::Add;
+    dlg.m_opener = CHyleiDlg::Opener::CardDialog;
     if (platform::runDialog(&dlg) != QDialog::Accepted)
         return false;
     *created = dlg.m_strMing;
@@ -218,7 +218,7 @@ bool CHyxinxiDlg::OnInitDialog()
             me.isEmpty() ? -1 : m_cboYuangong->findText(me, Qt::MatchStartsWith));
         m_dtpShengri->setDate(QDate(1990, 1, 1));
         LoadOptions();
-        if (m_strMode == u"edit") {
+        if (m_mode == Mode::Edit) {
             m_chkZuofei->setEnabled(true);
             m_btnOk->setText(u"保存"_s);
             found = LoadMember();
@@ -253,7 +253,7 @@ bool CHyxinxiDlg::LoadMember()
 {
     m_stcBanner->hide();
     const std::optional<members::StoredMemberCard> card
-        = members::loadMemberCard(m_session.conn(), m_session.userid(), m_strHyid.toLongLong());
+        = members::loadMemberCard(m_session.conn(), m_session.userid(), m_hyid);
     if (!card) {
         showPlain(u"错误信息"_s, members::kMemberMissing, platform::Icon::None, this);
         return false;
@@ -286,10 +286,10 @@ void CHyxinxiDlg::UpdateMode()
     palette.setColor(QPalette::WindowText, m_bBulu ? kFigureColour : QColor(Qt::blue));
     m_stcBanner->setPalette(palette);
     // Figures that postings moved stay theirs, back entry or not.
-    const bool typedFigures = m_bBulu && !(m_strMode == u"edit" && m_bJournalled);
+    const bool typedFigures = m_bBulu && !(m_mode == Mode::Edit && m_bJournalled);
     for (QLineEdit *figure : { m_edtJifen, m_edtXiaofei, m_edtYufu })
         figure->setReadOnly(!typedFigures);
-    const bool editing = m_strMode == u"edit";
+    const bool editing = m_mode == Mode::Edit;
     m_dtpDaoqi->setEnabled(m_nLeiDaoqi == 1 && (!editing || m_bXiugaiQixian));
 }
 
@@ -299,7 +299,7 @@ void CHyxinxiDlg::OnSelchangeCategory()
         members::cardTypeNamed(m_session.conn(), m_session.userid(), m_cboLei->currentText()));
     // An edit moves the expiry only with 允许修改会员卡期限, whichever type is chosen.
     if (known)
-        m_dtpDaoqi->setEnabled(m_nLeiDaoqi == 1 && (m_strMode != u"edit" || m_bXiugaiQixian));
+        m_dtpDaoqi->setEnabled(m_nLeiDaoqi == 1 && (m_mode != Mode::Edit || m_bXiugaiQixian));
 }
 
 void CHyxinxiDlg::OnCardType()
@@ -400,12 +400,15 @@ void CHyxinxiDlg::showForm(const members::MemberCardForm &f)
 
 void CHyxinxiDlg::OnOK()
 {
-    if (m_strMode == u"add") {
-        if (AddMember() && !m_strFrom.isEmpty())
+    switch (m_mode) {
+    case Mode::Add:
+        if (AddMember() && m_opener == Opener::Picker)
             accept();
-    } else if (m_strMode == u"edit") {
+        break;
+    case Mode::Edit:
         if (UpdateMember())
             accept();
+        break;
     }
 }
 
@@ -447,9 +450,9 @@ bool CHyxinxiDlg::AddMember()
         refused(result);
         return false;
     }
-    m_strHyid = QString::number(result.hyid);
+    m_hyid = result.hyid;
     startFirstPosting(result.next);
-    if (!m_strFrom.isEmpty())
+    if (m_opener == Opener::Picker)
         return true;
     // Ready for the next card: type, salesperson, 农历 and the mode stay as chosen.
     for (QLineEdit *edit : { m_edtKahao, m_edtMing, m_edtPinyin, m_edtDianhua, m_edtDizhi,
@@ -468,7 +471,7 @@ bool CHyxinxiDlg::UpdateMember()
     members::MemberCardResult result;
     if (!ui::guarded(this, [&] {
             result = members::editMemberCard(m_session.conn(), m_session.userid(),
-                                             m_strHyid.toLongLong(), form());
+                                             m_hyid, form());
         }))
         return false;
     if (!result.ok()) {
@@ -483,8 +486,8 @@ void CHyxinxiDlg::startFirstPosting(const members::FirstPostingPlan &next)
 {
     if (next.kind == members::FirstPosting::Renewal) {
         CHyxukaDlg dlg(m_session, this);
-        dlg.m_strFrom = u"dlg"_s;
-        dlg.m_strHyid = QString::number(next.hyid);
+        dlg.m_opener = CHyxukaDlg::Opener::CardDialog;
+        dlg.m_hyid = next.hyid;
         dlg.m_strKahao = next.bianhao;
         dlg.m_strMing = next.ming;
         dlg.m_strHylei = next.typeName;

@@ -1,12 +1,12 @@
 #pragma once
-// The member card dialog "会员管理": issues a new card (m_strMode "add") or edits one
-// (m_strMode "edit" with m_strHyid). A new card of a counted type goes straight into its first
+// The member card dialog "会员管理": issues a new card (m_mode Add) or edits one
+// (m_mode Edit with m_hyid). A new card of a counted type goes straight into its first
 // renewal, one of a stored-value type into its first recharge, each opened for that one posting;
 // under 补录老会员 the figures are typed in instead and nothing follows.
 //
 // Opened from the member list, an add stays open for the next card; the lists refresh from the
-// announcement of each saved card. Opened by the member picker's 新增 (m_strFrom "dlg") it closes
-// with OK after one card, and after an add m_strHyid holds the new card's id. An edit closes with
+// announcement of each saved card. Opened by the member picker's 新增 (m_opener Picker) it closes
+// with OK after one card, and after an add m_hyid holds the new card's id. An edit closes with
 // OK after its save.
 //
 // Keys: Enter presses a focused button or tick box and elsewhere moves to the next field, Down
@@ -63,9 +63,15 @@ public:
     // The banner, the figures' labels and whether the figures and the expiry may be typed in.
     void UpdateMode();
 
-    QString m_strMode; // "add" or "edit"
-    QString m_strFrom; // "dlg" when the picker opened it for one card
-    QString m_strHyid; // the card to edit; after an add, the new card
+    enum class Mode { Add, Edit };
+    Q_ENUM(Mode)
+    // The member list, or the picker for one card.
+    enum class Opener { List, Picker };
+    Q_ENUM(Opener)
+
+    Mode m_mode = Mode::Add;
+    Opener m_opener = Opener::List;
+    qint64 m_hyid = 0; // the card to edit; after an add, the new card
 
     bool m_bBulu = false; // 补录老会员
     bool m_bXiugaiQixian = false; // 允许修改会员卡期限

@@ -229,15 +229,15 @@ void CHyxinxiView::addRecord()
 {
     // The dialog stays open for the next card; each one shows from its announcement.
     CHyxinxiDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("add");
+    dlg.m_mode = CHyxinxiDlg::Mode::Add;
     platform::runDialog(&dlg);
 }
 
-bool CHyxinxiView::editRecord(const QString &key)
+bool CHyxinxiView::editRecord(qint64 key)
 {
     CHyxinxiDlg dlg(session(), this);
-    dlg.m_strMode = QStringLiteral("edit");
-    dlg.m_strHyid = key;
+    dlg.m_mode = CHyxinxiDlg::Mode::Edit;
+    dlg.m_hyid = key;
     return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
@@ -246,9 +246,9 @@ QString CHyxinxiView::deleteQuestion() const
     return QStringLiteral("确定要删除会员:");
 }
 
-QString CHyxinxiView::deleteRecord(const QString &key)
+QString CHyxinxiView::deleteRecord(qint64 key)
 {
-    return members::deleteMember(m_conn, session().userid(), key.toLongLong());
+    return members::deleteMember(m_conn, session().userid(), key);
 }
 
 QString CHyxinxiView::searchKind() const

@@ -121,8 +121,8 @@ bool CHyxukaDlg::OnInitDialog()
         return false;
     }
     m_dtpDaoqi->setDate(m_dtDaoqi.date());
-    m_dtpDaoqi->setEnabled(!m_strFrom.isEmpty() && m_nLeiDaoqi == 1);
-    const bool view = m_strMode == u"view";
+    m_dtpDaoqi->setEnabled(m_opener == Opener::CardDialog && m_nLeiDaoqi == 1);
+    const bool view = m_mode == Mode::View;
     if (view) {
         m_doc.show(m_strBianhao);
         m_form->loadView(m_strBianhao);
@@ -130,9 +130,9 @@ bool CHyxukaDlg::OnInitDialog()
         ui::guarded(this, [&] { m_doc.open(m_session.conn(), m_session.userid()); });
         m_strBianhao = m_doc.text();
         // A card just issued, handed over with its price and uses.
-        if (!m_strHyid.isEmpty()) {
+        if (m_hyid != 0) {
             MemberCard m;
-            m.hyid = m_strHyid.toLongLong();
+            m.hyid = m_hyid;
             m.kahao = m_strKahao;
             m_form->setMember(m);
             m_stcMing->setText(m_strMing);
@@ -177,7 +177,7 @@ void CHyxukaDlg::UpdateControls()
 
 void CHyxukaDlg::memberLoaded(const MemberCard &m)
 {
-    m_strHyid = QString::number(m.hyid);
+    m_hyid = m.hyid;
     m_strKahao = m.kahao;
     m_strMing = m.ming;
     m_strHylei = m.lei;
@@ -229,7 +229,7 @@ void CHyxukaDlg::OnOK()
     if (platform::msg::ask(u"续卡完成,是否打印小票?"_s, this))
         printReceipt(result.bianhao, std::nullopt, m_edtJine->text(), result.expiry);
     showNotice(result.notice, result.noticeError);
-    if (!m_strFrom.isEmpty()) {
+    if (m_opener == Opener::CardDialog) {
         accept();
         return;
     }
@@ -255,7 +255,7 @@ void CHyxukaDlg::resetForNext()
     m_edtJine->setText(u"0"_s);
     m_strJine = u"0"_s;
     m_strShu = u"0"_s;
-    m_strHyid.clear();
+    m_hyid = 0;
     m_strKahao.clear();
     m_strMing.clear();
     m_strHylei.clear();
@@ -269,7 +269,7 @@ void CHyxukaDlg::printReceipt(const QString &bianhao, const std::optional<QDateT
 {
     RenewalReceipt receipt;
     receipt.header = { m_strDian, bianhao, QString::number(m_session.op().ygid), stored };
-    receipt.member = { m_strHyid, m_strMing, m_strHylei };
+    receipt.member = { QString::number(m_hyid), m_strMing, m_strHylei };
     receipt.amount = amount;
     receipt.expiry = expiry;
     printRenewalReceipt(m_session.conn(), m_session.userid(), receipt);

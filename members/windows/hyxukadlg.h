@@ -2,7 +2,7 @@
 // The renewal of a counted card: adds the uses of the type's first counted row for its price,
 // may move the expiry, journals the operation under a renewal number, prints the receipt and
 // queues the notice. Opened empty from the menu, prefilled for one posting by the member card
-// dialog (m_strFrom "dlg"), or on a stored renewal (m_strMode "view") to reprint or void it.
+// dialog (m_opener CardDialog), or on a stored renewal (m_mode View) to reprint or void it.
 
 #include "documents/numbers.h"
 #include "members/engine/notices.h"
@@ -37,11 +37,18 @@ public:
     explicit CHyxukaDlg(tavelro::Session &session, QWidget *parent = nullptr);
     ~CHyxukaDlg() override;
 
+    // A new renewal, or a stored one shown to reprint or void it.
+    enum class Mode { Post, View };
+    Q_ENUM(Mode)
+    // The menu, or the member card dialog for one posting.
+    enum class Opener { Menu, CardDialog };
+    Q_ENUM(Opener)
+
     // What openers set before running the dialog.
-    QString m_strMode; // empty, or "view"
+    Mode m_mode = Mode::Post;
     QString m_strBianhao; // the stored number in view mode
-    QString m_strFrom; // "dlg" when another dialog opens it for one posting
-    QString m_strHyid;
+    Opener m_opener = Opener::Menu;
+    qint64 m_hyid = 0; // the member; 0 until one is shown
     QString m_strKahao;
     QString m_strMing;
     QString m_strHylei;

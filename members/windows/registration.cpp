@@ -87,8 +87,8 @@ void registerWindows()
         if (!picker)
             return false;
         CHyxinxiDlg dlg(picker->m_session, picker);
-        dlg.m_strMode = u"add"_s;
-        dlg.m_strFrom = u"dlg"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
+        dlg.m_opener = CHyxinxiDlg::Opener::Picker;
         return platform::runDialog(&dlg) == QDialog::Accepted;
     });
 }

@@ -349,29 +349,34 @@ private slots:
 
     void qrDialogModes_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<CErweimaDlg::Mode>("mode");
+        QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("dianhua");
         QTest::addColumn<QString>("page"); // after the address's "action="; %1 the account
         QTest::addColumn<QString>("waitText");
 
         const QString phoneWait = u"正在等待您输入手机验证码..."_s;
-        QTest::addRow("bind") << CErweimaDlg::BindMode << u"13911112222"_s
+        const QString bind = u"用微信扫描二维码绑定手机"_s;
+        const QString unbind = u"用微信扫描二维码解除绑定"_s;
+        using Mode = CErweimaDlg::Mode;
+        QTest::addRow("bind") << Mode::Bind << bind << u"13911112222"_s
                               << u"bangding&lid=1&dianhua=13911112222&userid=%1"_s << phoneWait;
         QTest::addRow("bind, the scanning phone")
-            << CErweimaDlg::BindMode << QString() << u"bangding&lid=1&dianhua=&userid=%1"_s
+            << Mode::Bind << bind << QString() << u"bangding&lid=1&dianhua=&userid=%1"_s
             << phoneWait;
-        QTest::addRow("unbind") << CErweimaDlg::UnbindMode << u"13911112222"_s
+        QTest::addRow("unbind") << Mode::Unbind << unbind << u"13911112222"_s
                                 << u"jiechu&lid=1&dianhua=13911112222&userid=%1"_s << phoneWait;
         QTest::addRow("unbind, a phone with a key in it")
-            << CErweimaDlg::UnbindMode << u"1&userid=2"_s
+            << Mode::Unbind << unbind << u"1&userid=2"_s
             << u"jiechu&lid=1&dianhua=1%26userid%3D2&userid=%1"_s << phoneWait;
-        QTest::addRow("log in") << CErweimaDlg::LoginMode << u"13911112222"_s
+        QTest::addRow("log in") << Mode::LogIn << u"扫描二维码登录"_s << u"13911112222"_s
                                 << u"log&lid=1&userid=%1"_s << u"系统正验证您的手机..."_s;
     }
 
     void qrDialogModes()
     {
-        QFETCH(QString, mode);
+        QFETCH(CErweimaDlg::Mode, mode);
+        QFETCH(QString, caption);
         QFETCH(QString, dianhua);
         QFETCH(QString, page);
         QFETCH(QString, waitText);
@@ -381,10 +386,10 @@ private slots:
         f.addScan(f.userid(), AccountPhone, 1, u"elsewhere"_s);
 
         CErweimaDlg dlg(theApp.m_session);
-        dlg.m_strMode = mode;
+        dlg.m_mode = mode;
         dlg.m_strDianhua = dianhua;
         QVERIFY(dlg.initialise());
-        QCOMPARE(dlg.m_stcMode->text(), mode);
+        QCOMPARE(dlg.m_stcMode->text(), caption);
         QCOMPARE(f.rowsOfCode(u"elsewhere"_s), 1);
         const QString address = u"http://127.0.0.1:52221/yz_duanxin/action_log.asp?action="_s
             + page.arg(f.userid()) + u"&fujiama="_s + dlg.code();
@@ -416,17 +421,6 @@ private slots:
         QCOMPARE(readPicture(), std::optional(address.toLatin1()));
     }
 
-    void qrDialogRefusesAnUnknownMode()
-    {
-        QrFixture f;
-        f.addScan(f.userid(), AccountPhone, 0);
-        CErweimaDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"扫描二维码"_s;
-        QVERIFY(!dlg.initialise());
-        QCOMPARE(f.rowsOfAccount(f.userid()), 1);
-        QVERIFY(!dlg.m_timer.isActive());
-    }
-
     void qrDialogEnds_data()
     {
         QTest::addColumn<QString>("how");
@@ -440,7 +434,7 @@ private slots:
         QFETCH(QString, how);
         QrFixture f;
         CErweimaDlg dlg(theApp.m_session);
-        dlg.m_strMode = CErweimaDlg::LoginMode;
+        dlg.m_mode = CErweimaDlg::Mode::LogIn;
         QVERIFY(dlg.initialise());
         QSignalSpy finished(&dlg, &QDialog::finished);
         const QString code = dlg.code();
@@ -482,7 +476,7 @@ private slots:
     {
         QrFixture f;
         CErweimaDlg dlg(theApp.m_session);
-        dlg.m_strMode = CErweimaDlg::LoginMode;
+        dlg.m_mode = CErweimaDlg::Mode::LogIn;
         QVERIFY(dlg.initialise());
         f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
         dlg.OnTimer();
@@ -502,7 +496,7 @@ private slots:
         QrFixture f;
         f.breakWith(u"alter table wx_smlog rename to wx_smlog_away"_s);
         CErweimaDlg dlg(theApp.m_session);
-        dlg.m_strMode = CErweimaDlg::LoginMode;
+        dlg.m_mode = CErweimaDlg::Mode::LogIn;
         QVERIFY(!dlg.initialise());
         QVERIFY(ended(dlg, QDialog::Rejected));
         QCOMPARE(f.seams.messages.size(), 1);
@@ -517,12 +511,12 @@ private slots:
     {
         QrFixture f;
         CErweimaDlg first(theApp.m_session);
-        first.m_strMode = CErweimaDlg::LoginMode;
+        first.m_mode = CErweimaDlg::Mode::LogIn;
         QVERIFY(first.initialise());
         f.addScan(f.userid(), AccountPhone, 0, first.code());
 
         CErweimaDlg second(theApp.m_session);
-        second.m_strMode = CErweimaDlg::LoginMode;
+        second.m_mode = CErweimaDlg::Mode::LogIn;
         QVERIFY(second.initialise());
         QVERIFY(first.code() != second.code());
         QCOMPARE(f.rowsOfCode(first.code()), 1);
@@ -621,13 +615,13 @@ private slots:
         if (adminPhone.isEmpty())
             f.conn.ExecuteSql(
                 Sql("update yonghu.yonghu set dianhua='' where yhid=?", { f.userid() }));
-        QString mode;
+        std::optional<CErweimaDlg::Mode> mode;
         QString phone;
         f.seams.scriptDialog([&](QDialog *d) {
             auto *scan = qobject_cast<CErweimaDlg *>(d);
             if (!scan)
                 return int(QDialog::Rejected);
-            mode = scan->m_strMode;
+            mode = scan->m_mode;
             phone = scan->m_strDianhua;
             return int(confirmed ? QDialog::Accepted : QDialog::Rejected);
         });
@@ -635,7 +629,7 @@ private slots:
         QVERIFY(dlg.initialise());
         dlg.m_btnOk->click();
 
-        QCOMPARE(mode, CErweimaDlg::BindMode);
+        QCOMPARE(mode, std::optional(CErweimaDlg::Mode::Bind));
         QVERIFY(phone.isEmpty());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(f.seams.messages.isEmpty());

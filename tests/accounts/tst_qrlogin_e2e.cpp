@@ -76,16 +76,18 @@ private slots:
 
     void scanThroughTheService_data()
     {
-        QTest::addColumn<QString>("mode"); // empty: the account login
+        using Mode = std::optional<CErweimaDlg::Mode>;
+        QTest::addColumn<Mode>("mode"); // none: the account login
         QTest::addColumn<QString>("phone");
-        QTest::addRow("operator log-in") << CErweimaDlg::LoginMode << ClerkPhone;
-        QTest::addRow("binding") << CErweimaDlg::BindMode << AccountPhone;
-        QTest::addRow("account login") << QString() << AccountPhone;
+        QTest::addRow("operator log-in") << Mode(CErweimaDlg::Mode::LogIn) << ClerkPhone;
+        QTest::addRow("binding") << Mode(CErweimaDlg::Mode::Bind) << AccountPhone;
+        QTest::addRow("account login") << Mode() << AccountPhone;
     }
 
     void scanThroughTheService()
     {
-        QFETCH(QString, mode);
+        using Mode = std::optional<CErweimaDlg::Mode>;
+        QFETCH(Mode, mode);
         QFETCH(QString, phone);
         test::OperatorFixture f;
         service::StandInService service;
@@ -97,14 +99,14 @@ private slots:
         f.conn.ExecuteSql(Sql("update hy_yuangong set tel=? where ygid=?",
                               { AccountPhone, f.service.adminYgid }));
         // The account login finds the account of a phone bound to it.
-        if (mode.isEmpty())
+        if (!mode)
             f.conn.ExecuteSql(
                 Sql("update yonghu.yonghu set bangding=1 where yhid=?", { f.service.userid }));
         theApp.m_session.setOperator({});
 
         std::unique_ptr<tavelro::ui::Dialog> dlg;
         std::function<void()> poll;
-        if (mode.isEmpty()) {
+        if (!mode) {
             theApp.m_session.setUserid(0);
             auto *login = new CYhDengluDlg(theApp.m_session);
             dlg.reset(login);
@@ -115,7 +117,7 @@ private slots:
         } else {
             auto *qr = new CErweimaDlg(theApp.m_session);
             dlg.reset(qr);
-            qr->m_strMode = mode;
+            qr->m_mode = *mode;
             QVERIFY(qr->initialise());
             qr->m_timer.stop();
             poll = [qr] { qr->OnTimer(); };
@@ -137,10 +139,10 @@ private slots:
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QVERIFY2(f.seams.messages.isEmpty(), qPrintable(f.seams.texts().join(u'|')));
 
-        if (mode.isEmpty()) {
+        if (!mode) {
             QCOMPARE(theApp.m_session.userid(), f.service.userid);
             QCOMPARE(f.conn.GetRecordset(Sql("select count(*) n from wx_smlog")).integer(u"n"), 0);
-        } else if (mode == CErweimaDlg::LoginMode) {
+        } else if (*mode == CErweimaDlg::Mode::LogIn) {
             const auto op = accounts::operatorOfConfirmedScan(
                 f.conn, f.service.userid, static_cast<CErweimaDlg *>(dlg.get())->code());
             QVERIFY(op);

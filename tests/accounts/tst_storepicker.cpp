@@ -48,12 +48,12 @@ private slots:
         f.logIn(level);
         f.setRight(u"门店信息"_s, 0);
 
-        QString opener;
+        std::pair<CShangdianDlg::Opener, CShangdianDlg::Mode> opener;
         f.seams.scriptDialog([&](QDialog *d) {
             auto *dlg = qobject_cast<CShangdianDlg *>(d);
             if (!dlg || !dlg->initialise())
                 return int(QDialog::Rejected);
-            opener = dlg->m_strOpener + u'/' + dlg->m_strMode;
+            opener = { dlg->m_opener, dlg->m_mode };
             dlg->m_edtMing->setText(u"北门店"_s);
             (save ? dlg->m_btnOk : dlg->m_btnCancel)->click();
             return dlg->result();
@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(f.seams.dialogsRun.size(), 1);
         QCOMPARE(f.seams.texts(), messages);
         if (messages.isEmpty())
-            QCOMPARE(opener, u"dlg/add"_s);
+            QCOMPARE(opener, std::pair(CShangdianDlg::Opener::Picker, CShangdianDlg::Mode::Add));
         QStringList names;
         for (int row = 0; row < picker.m_grid->rowCount(); ++row)
             names << picker.m_grid->text(row, 2);

@@ -57,10 +57,13 @@ qint64 freshAccount(test::OperatorFixture &f)
     return userid;
 }
 
-void openDialog(CShangdianDlg &dlg, const QString &opener, const QString &mode, qint64 did = 0)
+using Opener = CShangdianDlg::Opener;
+using Mode = CShangdianDlg::Mode;
+
+void openDialog(CShangdianDlg &dlg, Opener opener, Mode mode, qint64 did = 0)
 {
-    dlg.m_strOpener = opener;
-    dlg.m_strMode = mode;
+    dlg.m_opener = opener;
+    dlg.m_mode = mode;
     if (did)
         dlg.m_did = did;
     QVERIFY(dlg.initialise());
@@ -98,7 +101,7 @@ private slots:
 
         CShangdianDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        openDialog(dlg, u"sys"_s, u"add"_s);
+        openDialog(dlg, Opener::Startup, Mode::Add);
         QVERIFY(!dlg.m_stcTitle->isHidden());
         QVERIFY(!dlg.m_cboDian->isHidden());
         QVERIFY(dlg.m_edtMing->isHidden());
@@ -152,7 +155,7 @@ private slots:
 
         {
             CShangdianDlg dlg(theApp.m_session);
-            openDialog(dlg, u"sys"_s, u"sel"_s);
+            openDialog(dlg, Opener::Startup, Mode::Select);
             QCOMPARE(dlg.m_cboDian->count(), 2);
             QCOMPARE(dlg.m_cboDian->itemText(0), u"总店"_s);
             QCOMPARE(dlg.m_cboDian->itemText(1), u"分店"_s);
@@ -174,7 +177,7 @@ private slots:
         theApp.m_session.setWorkstation(u"THIRD-WS"_s);
         {
             CShangdianDlg dlg(theApp.m_session);
-            openDialog(dlg, u"sys"_s, u"sel"_s);
+            openDialog(dlg, Opener::Startup, Mode::Select);
             dlg.m_cboDian->setCurrentText(kQuoted);
             dlg.m_edtDianhua->setText(u"110"_s);
             dlg.OnOK();
@@ -197,27 +200,27 @@ private slots:
 
     void theStoreRightGuardsTheListsModes_data()
     {
-        QTest::addColumn<QString>("opener");
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<Mode>("mode");
         QTest::addColumn<bool>("checked");
-        QTest::addRow("list add") << QString() << u"add"_s << true;
-        QTest::addRow("list edit") << QString() << u"edit"_s << true;
-        QTest::addRow("picker add") << u"dlg"_s << u"add"_s << true;
-        QTest::addRow("start-up add") << u"sys"_s << u"add"_s << false;
-        QTest::addRow("start-up choose") << u"sys"_s << u"sel"_s << false;
+        QTest::addRow("list add") << Opener::List << Mode::Add << true;
+        QTest::addRow("list edit") << Opener::List << Mode::Edit << true;
+        QTest::addRow("picker add") << Opener::Picker << Mode::Add << true;
+        QTest::addRow("start-up add") << Opener::Startup << Mode::Add << false;
+        QTest::addRow("start-up choose") << Opener::Startup << Mode::Select << false;
     }
     void theStoreRightGuardsTheListsModes()
     {
-        QFETCH(QString, opener);
-        QFETCH(QString, mode);
+        QFETCH(Opener, opener);
+        QFETCH(Mode, mode);
         QFETCH(bool, checked);
         test::OperatorFixture f;
         for (const int quan : { 0, 1 }) {
             f.seams.messages.clear();
             f.setRight(u"门店信息"_s, quan);
             CShangdianDlg dlg(theApp.m_session);
-            dlg.m_strOpener = opener;
-            dlg.m_strMode = mode;
+            dlg.m_opener = opener;
+            dlg.m_mode = mode;
             dlg.m_did = f.service.did;
             QSignalSpy finished(&dlg, &QDialog::finished);
             const bool refused = checked && quan == 0;
@@ -237,7 +240,7 @@ private slots:
         CShangdianDlg dlg(theApp.m_session);
         QSignalSpy added(&dlg, &CShangdianDlg::storeAdded);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        openDialog(dlg, QString(), u"add"_s);
+        openDialog(dlg, Opener::List, Mode::Add);
         QVERIFY(dlg.m_cboDian->isHidden());
         QVERIFY(!dlg.m_edtMing->isHidden());
 
@@ -329,7 +332,7 @@ private slots:
         test::OperatorFixture f;
         theApp.m_session.setWorkstation(u"NEW-WS"_s);
         CShangdianDlg dlg(theApp.m_session);
-        openDialog(dlg, u"sys"_s, u"sel"_s);
+        openDialog(dlg, Opener::Startup, Mode::Select);
         dlg.m_cboDian->lineEdit()->clear();
         QTest::keyClicks(dlg.m_cboDian->lineEdit(), QString(300, u'a'));
         QCOMPARE(dlg.m_cboDian->currentText().size(), 60);
@@ -361,7 +364,7 @@ private slots:
 
         CShangdianDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        openDialog(dlg, QString(), u"edit"_s, f.service.did);
+        openDialog(dlg, Opener::List, Mode::Edit, f.service.did);
         QCOMPARE(dlg.m_edtMing->text(), u"总店"_s);
         QCOMPARE(dlg.m_edtDianhua->text(), u"0571-88888888"_s);
         QCOMPARE(dlg.m_edtDizhi->text(), u"解放路1号"_s);
@@ -401,7 +404,7 @@ private slots:
         for (const qint64 did : { qint64(987654), other }) {
             f.seams.messages.clear();
             CShangdianDlg dlg(theApp.m_session);
-            dlg.m_strMode = u"edit"_s;
+            dlg.m_mode = Mode::Edit;
             dlg.m_did = did;
             QCOMPARE(dlg.exec(), int(QDialog::Rejected));
             QCOMPARE(f.seams.texts(), QStringList { u"门店不存在"_s });
@@ -417,7 +420,7 @@ private slots:
         const qint64 userid = freshAccount(f);
         CShangdianDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        openDialog(dlg, u"sys"_s, u"add"_s);
+        openDialog(dlg, Opener::Startup, Mode::Add);
         dlg.m_edtDianhua->setText(u"0571-1"_s);
         // The last step of the add (the signature) fails after the store and its employees.
         f.breakWith(u"alter table hy_dxqianming rename to hy_dxqianming_gone"_s);

@@ -82,9 +82,9 @@ void typeName(CYuangongDlg &dlg, const QString &name)
     emit dlg.m_edtMing->textEdited(name);
 }
 
-void openDialog(CYuangongDlg &dlg, const QString &mode, qint64 ygid = 0)
+void openDialog(CYuangongDlg &dlg, CYuangongDlg::Mode mode, qint64 ygid = 0)
 {
-    dlg.m_strMode = mode;
+    dlg.m_mode = mode;
     if (ygid)
         dlg.m_ygid = ygid;
     QVERIFY(dlg.initialise());
@@ -126,7 +126,7 @@ private slots:
 
         CYuangongDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        openDialog(dlg, u"add"_s);
+        openDialog(dlg, CYuangongDlg::Mode::Add);
         QVERIFY(!dlg.m_btnBangding->isEnabled());
         QVERIFY(dlg.m_stcMimaHint->isHidden());
         QCOMPARE(dlg.m_cboDian->currentText(), u"总店"_s);
@@ -203,7 +203,7 @@ private slots:
         const int before = f.conn.GetRecordset(db::Sql("select ygid from hy_yuangong")).size();
 
         CYuangongDlg dlg(theApp.m_session);
-        openDialog(dlg, u"add"_s);
+        openDialog(dlg, CYuangongDlg::Mode::Add);
         dlg.m_edtBianhao->setText(number);
         dlg.m_edtMima->setText(password);
         typeName(dlg, name);
@@ -262,7 +262,7 @@ private slots:
 
         CYuangongDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        openDialog(dlg, u"edit"_s, f.operatorYgid);
+        openDialog(dlg, CYuangongDlg::Mode::Edit, f.operatorYgid);
         QVERIFY(dlg.m_btnBangding->isEnabled());
         QCOMPARE(dlg.m_btnBangding->text(), u"绑定"_s);
         QVERIFY(!dlg.m_stcMimaHint->isHidden());
@@ -318,7 +318,7 @@ private slots:
         f.logIn(level);
         f.setRight(u"员工用户信息"_s, quan);
         CYuangongDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"edit"_s;
+        dlg.m_mode = CYuangongDlg::Mode::Edit;
         dlg.m_ygid = ygid < 0 ? 999999 : f.operatorYgid;
         QCOMPARE(dlg.initialise(), message.isEmpty());
         QCOMPARE(f.seams.texts(), message.isEmpty() ? QStringList() : QStringList { message });
@@ -346,7 +346,7 @@ private slots:
             addEmployeeRow(f, u"boss"_s, kAdmin);
         const qint64 ygid = editAdmin ? f.service.adminYgid : f.operatorYgid;
         CYuangongDlg dlg(theApp.m_session);
-        openDialog(dlg, u"edit"_s, ygid);
+        openDialog(dlg, CYuangongDlg::Mode::Edit, ygid);
         dlg.m_rdoOrdinary->setChecked(true);
         dlg.OnOK();
         QCOMPARE(f.seams.texts(), QStringList { message });
@@ -436,7 +436,7 @@ private slots:
         for (const auto &[ygid, phone] : { std::pair { f.operatorYgid, u"13700000000"_s },
                                            std::pair { owner, u"13766666666"_s } }) {
             CYuangongDlg dlg(theApp.m_session);
-            openDialog(dlg, u"edit"_s, ygid);
+            openDialog(dlg, CYuangongDlg::Mode::Edit, ygid);
             dlg.m_edtTel->setText(phone);
             dlg.OnOK();
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -453,7 +453,7 @@ private slots:
         const qint64 owner = addEmployeeRow(f, u"owner"_s, kAdmin, kAccountPhone);
         CYuangongDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        openDialog(dlg, u"edit"_s, owner);
+        openDialog(dlg, CYuangongDlg::Mode::Edit, owner);
         // The employee's row is written first; the account's phone then cannot be.
         f.breakWith(u"alter table yonghu.yonghu rename column dianhua to dianhua2"_s);
         typeName(dlg, u"新名字"_s);
@@ -484,7 +484,7 @@ private slots:
         f.logIn(kAdmin);
         f.service.addAccount(u"shop2"_s, u"13900000000"_s);
         CYuangongDlg dlg(theApp.m_session);
-        openDialog(dlg, u"edit"_s, f.operatorYgid);
+        openDialog(dlg, CYuangongDlg::Mode::Edit, f.operatorYgid);
         dlg.m_edtTel->setText(phone);
         dlg.m_btnBangding->click();
         QCOMPARE(f.seams.texts(), QStringList { message });
@@ -500,12 +500,13 @@ private slots:
         const qint64 userid = f.service.userid;
         const qint64 owner = addEmployeeRow(f, u"owner"_s, kAdmin, kAccountPhone);
         CYuangongDlg dlg(theApp.m_session);
-        openDialog(dlg, u"edit"_s, owner);
-        QString mode, phone;
+        openDialog(dlg, CYuangongDlg::Mode::Edit, owner);
+        std::optional<CErweimaDlg::Mode> mode;
+        QString phone;
         auto scan = [&](int outcome) {
             f.seams.scriptDialog([&, outcome](QDialog *d) {
                 auto *qr = qobject_cast<CErweimaDlg *>(d);
-                mode = qr ? qr->m_strMode : QString();
+                mode = qr ? std::optional(qr->m_mode) : std::nullopt;
                 phone = qr ? qr->m_strDianhua : QString();
                 return outcome;
             });
@@ -515,7 +516,7 @@ private slots:
         dlg.m_edtTel->setText(u"13711112222"_s);
         scan(QDialog::Rejected);
         dlg.OnBangding();
-        QCOMPARE(mode, CErweimaDlg::BindMode);
+        QCOMPARE(mode, std::optional(CErweimaDlg::Mode::Bind));
         QCOMPARE(phone, u"13711112222"_s);
         QVERIFY(f.seams.messages.isEmpty());
         QCOMPARE(employeeRow(f.conn, userid, owner)->bangding, 0);
@@ -533,7 +534,7 @@ private slots:
 
         scan(QDialog::Accepted);
         dlg.OnBangding();
-        QCOMPARE(mode, CErweimaDlg::UnbindMode);
+        QCOMPARE(mode, std::optional(CErweimaDlg::Mode::Unbind));
         QCOMPARE(f.seams.texts().last(), u"手机解除绑定成功!"_s);
         QCOMPARE(employeeRow(f.conn, userid, owner)->bangding, 0);
         QCOMPARE(dlg.m_btnBangding->text(), u"绑定"_s);
@@ -547,7 +548,7 @@ private slots:
         // Loaded bound: the phone is locked and the button unbinds.
         f.conn.ExecuteSql(db::Sql("update hy_yuangong set bangding=1 where ygid=?", { owner }));
         CYuangongDlg again(theApp.m_session);
-        openDialog(again, u"edit"_s, owner);
+        openDialog(again, CYuangongDlg::Mode::Edit, owner);
         QVERIFY(again.m_bBound);
         QCOMPARE(again.m_btnBangding->text(), u"解除绑定"_s);
         QVERIFY(!again.m_edtTel->isEnabled());
@@ -679,7 +680,7 @@ private slots:
         view.OnSearch();
         QCOMPARE(grid->rowCount(), 1);
         CYuangongDlg dlg(theApp.m_session);
-        openDialog(dlg, u"add"_s);
+        openDialog(dlg, CYuangongDlg::Mode::Add);
         dlg.m_edtBianhao->setText(u"0002"_s);
         dlg.m_edtMima->setText(u"pw"_s);
         typeName(dlg, u"张三"_s);

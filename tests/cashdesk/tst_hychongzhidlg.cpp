@@ -390,7 +390,7 @@ private slots:
 
         test::PdfPrinter pdf;
         CHychongzhiDlg dlg(f.session());
-        dlg.m_strMode = u"view"_s;
+        dlg.m_mode = CHychongzhiDlg::Mode::View;
         dlg.m_strBianhao = posted.bianhao;
         QVERIFY(dlg.initialise());
         QCOMPARE(dlg.m_edtKahao->text(), u"K001"_s);

@@ -109,7 +109,7 @@ private slots:
         });
 
         CHyxinxiDlg dlg(f.session());
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(dlg.initialise());
         dlg.m_cboLei->setCurrentIndex(dlg.m_cboLei->findText(type.ming));
         dlg.OnSelchangeCategory();

@@ -59,10 +59,11 @@ struct Shop : test::OperatorFixture
     }
 
     template<typename Dlg>
-    std::unique_ptr<COrderDlg> open(const QString &mode = {}, const QString &bianhao = {})
+    std::unique_ptr<COrderDlg> open(COrderDlg::Mode mode = COrderDlg::Mode::New,
+                                    const QString &bianhao = {})
     {
         auto dlg = std::make_unique<Dlg>(session());
-        dlg->m_strMode = mode;
+        dlg->m_mode = mode;
         dlg->m_strBianhao = bianhao;
         if (dlg->initialise())
             dlg->show();
@@ -166,8 +167,9 @@ private slots:
         for (const QString &kind : { u"进货"_s, u"退货"_s }) {
             f.seams.scriptDialog([&](QDialog *d) {
                 if (auto *dlg = qobject_cast<COrderDlg *>(d))
-                    opened << dlg->m_strTitle + u" "_s + dlg->m_strMode + u" "_s
-                            + dlg->m_strBianhao;
+                    opened << dlg->m_strTitle + u" "_s
+                            + (dlg->m_mode == COrderDlg::Mode::View ? u"view"_s : u"new"_s)
+                            + u" "_s + dlg->m_strBianhao;
                 return int(QDialog::Rejected);
             });
             const goods::DocumentOpener open = goods::documentOpener(kind);
@@ -466,7 +468,7 @@ private slots:
         const OrderResult posted = goods::postOrder(f.conn, f.service.userid, doc, request);
         QVERIFY(!posted.refusal);
 
-        auto dlg = f.open<CJinhuoDlg>(u"view"_s, posted.bianhao);
+        auto dlg = f.open<CJinhuoDlg>(COrderDlg::Mode::View, posted.bianhao);
         QVERIFY(f.seams.messages.isEmpty());
         QCOMPARE(dlg->m_stcBianhao->text(), posted.bianhao);
         QCOMPARE(dlg->m_btnOk->text(), u"作 废"_s);
@@ -504,7 +506,7 @@ private slots:
     void viewOfAMissingOrder()
     {
         Shop f;
-        auto dlg = f.open<CTuihuodanDlg>(u"view"_s, u"TH20240101001"_s);
+        auto dlg = f.open<CTuihuodanDlg>(COrderDlg::Mode::View, u"TH20240101001"_s);
         QCOMPARE(f.seams.texts(), QStringList { kNoOrderLines });
         QCOMPARE(dlg->m_btnOk->text(), u"作 废"_s);
         QVERIFY(!dlg->m_btnOk->isEnabled());

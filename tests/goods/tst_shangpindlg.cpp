@@ -69,12 +69,15 @@ struct Shop : test::OperatorFixture
     qint64 wash = 0, wax = 0, secondDid = 0;
 };
 
-void open(CShangpinDlg &dlg, const QString &mode, const QString &opener = {}, qint64 spid = 0)
+using Mode = CShangpinDlg::Mode;
+using Opener = CShangpinDlg::Opener;
+
+void open(CShangpinDlg &dlg, Mode mode, Opener opener = Opener::List, qint64 spid = 0)
 {
-    dlg.m_strMode = mode;
-    dlg.m_strOpener = opener;
+    dlg.m_mode = mode;
+    dlg.m_opener = opener;
     if (spid)
-        dlg.m_strSpid = QString::number(spid);
+        dlg.m_spid = spid;
     QVERIFY(dlg.initialise());
 }
 
@@ -111,7 +114,7 @@ private slots:
         Shop f;
         CShangpinDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         dlg.show();
         QVERIFY(dlg.m_chkCopyAdd->isEnabled());
         QVERIFY(!dlg.m_chkJiru->isChecked() && !dlg.m_stockSection->isVisible());
@@ -173,7 +176,7 @@ private slots:
         bool copyAddEnabled = true;
         f.seams.scriptDialog([&](QDialog *d) {
             auto *dlg = qobject_cast<CShangpinDlg *>(d);
-            if (!dlg || dlg->m_strOpener != u"dlg"_s || !dlg->initialise())
+            if (!dlg || dlg->m_opener != Opener::Picker || !dlg->initialise())
                 return int(QDialog::Rejected);
             copyAddEnabled = dlg->m_chkCopyAdd->isEnabled();
             choose(dlg->m_cboLei, f.wash);
@@ -201,7 +204,7 @@ private slots:
         const qint64 spid = f.goodsWithStock(u"精洗"_s, u"5"_s, u"2"_s);
         {
             CShangpinDlg dlg(theApp.m_session);
-            open(dlg, u"edit"_s, {}, spid);
+            open(dlg, Mode::Edit, Opener::List, spid);
             QVERIFY(dlg.m_chkJiru->isChecked() && !dlg.m_chkCopyAdd->isEnabled());
             QCOMPARE(dlg.m_cboLei->currentData().toLongLong(), f.wash);
             QCOMPARE(dlg.m_edtKucun->text(), u"5"_s);
@@ -218,7 +221,7 @@ private slots:
 
         f.conn.Insert(u"hy_kucunmx"_s, { { "userid", f.service.userid }, { "spid", spid } });
         CShangpinDlg dlg(theApp.m_session);
-        open(dlg, u"edit"_s, {}, spid);
+        open(dlg, Mode::Edit, Opener::List, spid);
         QVERIFY(!dlg.m_cboDian->isEnabled() && !dlg.m_edtKucun->isEnabled());
     }
 
@@ -228,16 +231,16 @@ private slots:
     {
         Shop f;
         CShangpinDlg dlg(theApp.m_session);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         qint64 added = 0;
         f.seams.scriptDialog([&](QDialog *d) {
             auto *list = qobject_cast<CSpleiListDlg *>(d);
-            if (!list || list->m_strMode != u"dlg"_s)
+            if (!list || list->m_mode != CSpleiListDlg::Mode::Choose)
                 return int(QDialog::Rejected);
             added = goods::addCategory(f.conn, f.service.userid, u"抛光"_s).leiid;
             goods::addCategory(f.conn, f.service.userid, u"镀晶"_s);
             list->m_strLei = u"抛光"_s;
-            list->m_strLeiid = QString::number(added);
+            list->m_leiid = added;
             return int(QDialog::Accepted);
         });
         dlg.m_edtMing->setText(u"kept"_s);
@@ -261,7 +264,7 @@ private slots:
         const QStringList initial = goods::listUnits(f.conn, f.service.userid);
         f.conn.Insert(u"hy_jldanwei"_s, { { "userid", f.service.userid }, { "danwei", u"桶"_s } });
         CShangpinDlg dlg(theApp.m_session);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         QCOMPARE(comboTexts(dlg.m_cboDanwei), initial + QStringList { u"桶"_s });
         dlg.m_cboDanwei->setEditText(u"桶"_s);
         dlg.m_btnClear->click();
@@ -305,7 +308,7 @@ private slots:
         existing.leiid = f.wash;
         goods::addGoods(f.conn, f.service.userid, existing);
         CShangpinDlg dlg(theApp.m_session);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         dlg.show();
         dlg.m_edtMing->setText(ming);
         dlg.m_cboLei->setCurrentIndex(category ? 0 : -1);
@@ -331,7 +334,7 @@ private slots:
     {
         Shop f;
         CShangpinDlg dlg(theApp.m_session);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         dlg.m_edtMing->setFocus();
@@ -354,8 +357,8 @@ private slots:
         Shop f;
         {
             CShangpinDlg dlg(theApp.m_session);
-            dlg.m_strMode = u"edit"_s;
-            dlg.m_strSpid = u"999999"_s;
+            dlg.m_mode = Mode::Edit;
+            dlg.m_spid = 999999;
             QVERIFY(!dlg.initialise());
             QCOMPARE(f.seams.texts(), QStringList { goods::kGoodsMissing });
             QCOMPARE(f.seams.messages.first().caption, u"提示信息"_s);
@@ -363,7 +366,7 @@ private slots:
         f.logIn(test::OperatorFixture::Ordinary);
         f.setRight(u"商品服务信息"_s, 0);
         CShangpinDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = Mode::Add;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts().last(), u"对不起您没有此权限!"_s);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));

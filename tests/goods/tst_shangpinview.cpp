@@ -356,18 +356,20 @@ private slots:
         QCOMPARE(codes(*view), QStringList { u"W1"_s });
         f.logIn(Shop::Administrator);
 
-        QStringList opened;
+        using Opening = std::pair<CShangpinDlg::Mode, qint64>;
+        QList<Opening> opened;
+        QString listedAfterSave;
         f.seams.scriptDialog([&](QDialog *d) {
             auto *dlg = qobject_cast<CShangpinDlg *>(d);
             if (!dlg || !dlg->initialise())
                 return int(QDialog::Rejected);
-            opened << dlg->m_strMode << dlg->m_strSpid;
+            opened << Opening(dlg->m_mode, dlg->m_spid);
             goods::addCategory(theApp.m_session.conn(), f.service.userid, u"新类"_s);
             dlg->m_edtMing->setText(u"普洗"_s);
             dlg->m_cboLei->setCurrentIndex(dlg->m_cboLei->findData(f.wash));
             dlg->m_btnOk->click();
             // Still open for the next goods, and the list behind already shows this one.
-            opened << codes(*view).join(u',');
+            listedAfterSave = codes(*view).join(u',');
             return int(QDialog::Rejected);
         });
         view->m_btnAdd->click();
@@ -375,16 +377,18 @@ private slots:
 
         f.seams.scriptDialog([&](QDialog *d) {
             auto *dlg = qobject_cast<CShangpinDlg *>(d);
-            opened << dlg->m_strMode << dlg->m_strSpid;
+            opened << Opening(dlg->m_mode, dlg->m_spid);
             return int(QDialog::Rejected);
         });
         emit view->m_grid->cellDoubleClicked(0, 3);
         QCOMPARE(opened,
-                 (QStringList { u"add"_s, QString(), u"W1,"_s, u"edit"_s, QString::number(spid) }));
+                 (QList { Opening(CShangpinDlg::Mode::Add, 0),
+                          Opening(CShangpinDlg::Mode::Edit, spid) }));
+        QCOMPARE(listedAfterSave, u"W1,"_s);
 
         f.seams.scriptDialog([&](QDialog *d) {
             auto *dlg = qobject_cast<CSpleiListDlg *>(d);
-            if (!dlg || !dlg->m_strMode.isEmpty() || !dlg->initialise())
+            if (!dlg || dlg->m_mode != CSpleiListDlg::Mode::Maintain || !dlg->initialise())
                 return int(QDialog::Rejected);
             goods::addCategory(f.conn, f.service.userid, u"再一类"_s);
             return int(QDialog::Rejected);

@@ -101,22 +101,22 @@ private slots:
         Shop f;
         {
             CSpleiListDlg empty(theApp.m_session);
-            empty.m_strMode = u"dlg"_s;
+            empty.m_mode = CSpleiListDlg::Mode::Choose;
             QVERIFY(empty.initialise());
             empty.OnDoubleClick();
             QCOMPARE(empty.result(), int(QDialog::Accepted));
-            QVERIFY(empty.m_strLei.isEmpty() && empty.m_strLeiid.isEmpty());
+            QVERIFY(empty.m_strLei.isEmpty() && empty.m_leiid == 0);
         }
         f.category(u"洗车"_s);
         const qint64 wax = f.category(u"打蜡"_s);
         CSpleiListDlg list(theApp.m_session);
-        list.m_strMode = u"dlg"_s;
+        list.m_mode = CSpleiListDlg::Mode::Choose;
         QVERIFY(list.initialise());
         list.m_grid->setCurrentRow(1);
         list.OnDoubleClick();
         QCOMPARE(list.result(), int(QDialog::Accepted));
         QCOMPARE(list.m_strLei, u"打蜡"_s);
-        QCOMPARE(list.m_strLeiid, QString::number(wax));
+        QCOMPARE(list.m_leiid, wax);
     }
 
     // A rename shows the stored name, refuses another category's name, passes its own and ends
@@ -151,8 +151,8 @@ private slots:
     {
         Shop f;
         CSpleiDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"edit"_s;
-        dlg.m_strLeiid = u"999999"_s;
+        dlg.m_mode = CSpleiDlg::Mode::Edit;
+        dlg.m_leiid = 999999;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { goods::kCategoryMissing });
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
@@ -189,7 +189,7 @@ private slots:
         f.setRight(u"商品服务信息"_s, 0);
         f.category(u"洗车"_s);
         CSpleiListDlg list(theApp.m_session);
-        list.m_strMode = u"dlg"_s;
+        list.m_mode = CSpleiListDlg::Mode::Choose;
         QVERIFY(list.initialise());
         list.m_btnAdd->click();
         list.m_btnEdit->click();

@@ -97,12 +97,15 @@ struct Shop : test::OperatorFixture
     QStringList pickerFields;
 };
 
-void open(CHyleiDlg &dlg, const QString &mode, const QString &from = {}, qint64 lid = 0)
+using Mode = CHyleiDlg::Mode;
+using Opener = CHyleiDlg::Opener;
+
+void open(CHyleiDlg &dlg, Mode mode, Opener opener = Opener::List, qint64 lid = 0)
 {
-    dlg.m_strMode = mode;
-    dlg.m_strFrom = from;
+    dlg.m_mode = mode;
+    dlg.m_opener = opener;
     if (lid)
-        dlg.m_strLid = QString::number(lid);
+        dlg.m_lid = lid;
     QVERIFY(dlg.initialise());
 }
 
@@ -138,7 +141,7 @@ private slots:
     {
         Shop f;
         CHyleiDlg dlg(theApp.m_session);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         QVERIFY(dlg.m_chkZhekou->isChecked() && dlg.m_chkJifen->isChecked());
         QVERIFY(dlg.m_edtZhekou->isEnabled() && dlg.m_edtXiaofei->isEnabled());
         QVERIFY(!dlg.m_edtShu->isEnabled() && !dlg.m_btnGoods->isEnabled());
@@ -178,7 +181,7 @@ private slots:
         Shop f;
         CHyleiDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         dlg.m_chkJici->click();
         f.pick({ f.goods[0], f.goods[1] });
         dlg.OnPickGoods();
@@ -207,7 +210,7 @@ private slots:
         QCOMPARE(dlg.m_edtJine->text(), u"99.5"_s);
         QCOMPARE(comboTexts(dlg.m_cboGoods).size(), 2);
 
-        const members::CardType type = f.load(dlg.m_strLid.toLongLong());
+        const members::CardType type = f.load(dlg.m_lid);
         QCOMPARE(type.ming, u"洗车卡'"_s);
         QVERIFY(type.jici && type.daoqi && type.zhekou && type.jifen && !type.chongzhi);
         QCOMPARE(spids(type), (QList<qint64> { f.goods[2], f.goods[1] }));
@@ -243,7 +246,7 @@ private slots:
         QVERIFY(lid);
 
         CHyleiDlg dlg(theApp.m_session);
-        open(dlg, u"edit"_s, {}, lid);
+        open(dlg, Mode::Edit, Opener::List, lid);
         QCOMPARE(dlg.m_edtMing->text(), u"次卡"_s);
         QVERIFY(!dlg.m_chkZhekou->isChecked() && !dlg.m_edtZhekou->isEnabled());
         QCOMPARE(dlg.m_edtZhekou->text(), u"100"_s);
@@ -306,7 +309,7 @@ private slots:
         const QList<int> before = f.allRows();
         CHyleiDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         dlg.m_chkJici->click();
@@ -342,7 +345,7 @@ private slots:
         f.refuseCountedRows();
         CHyleiDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        open(dlg, u"add"_s);
+        open(dlg, Mode::Add);
         dlg.m_chkJici->click();
         f.pick({ f.goods[0] });
         dlg.OnPickGoods();
@@ -363,7 +366,7 @@ private slots:
     {
         Shop f;
         CHyleiDlg dlg(theApp.m_session);
-        open(dlg, u"add"_s, u"dlg"_s);
+        open(dlg, Mode::Add, Opener::CardDialog);
         dlg.m_edtMing->setText(u"储值卡"_s);
         dlg.m_chkJifen->click();
         dlg.m_chkChongzhi->click();
@@ -371,7 +374,7 @@ private slots:
         dlg.OnOK();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.m_strMing, u"储值卡"_s);
-        const members::CardType type = f.load(dlg.m_strLid.toLongLong());
+        const members::CardType type = f.load(dlg.m_lid);
         QCOMPARE(type.ming, u"储值卡"_s);
         QVERIFY(type.chongzhi);
         QVERIFY(type.minimumRecharge.isZero());
@@ -381,16 +384,16 @@ private slots:
     // is said so and the dialog ends.
     void refusedOpenings_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("quan");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("no right") << u"add"_s << 0 << u"对不起您没有此权限!"_s << u"提示信息"_s;
-        QTest::newRow("type gone") << u"edit"_s << 1 << members::kCardTypeMissing << u"错误信息"_s;
+        QTest::newRow("no right") << Mode::Add << 0 << u"对不起您没有此权限!"_s << u"提示信息"_s;
+        QTest::newRow("type gone") << Mode::Edit << 1 << members::kCardTypeMissing << u"错误信息"_s;
     }
     void refusedOpenings()
     {
-        QFETCH(QString, mode);
+        QFETCH(Mode, mode);
         QFETCH(int, quan);
         QFETCH(QString, text);
         QFETCH(QString, caption);
@@ -398,8 +401,8 @@ private slots:
         f.logIn(test::OperatorFixture::Ordinary);
         f.setRight(u"会员类别"_s, quan);
         CHyleiDlg dlg(theApp.m_session);
-        dlg.m_strMode = mode;
-        dlg.m_strLid = u"999999"_s;
+        dlg.m_mode = mode;
+        dlg.m_lid = 999999;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { text });
         QCOMPARE(f.seams.messages.first().caption, caption);

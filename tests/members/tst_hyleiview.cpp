@@ -61,12 +61,14 @@ QStringList names(const CHyleiView &view)
 
 // The card type dialog as the operator fills in each name, saves it and finally cancels; what it
 // saw in its opening is kept for the test.
-void scriptTypeDialog(test::OperatorFixture &f, const QStringList &typed, QStringList &opened,
+using Opening = std::tuple<CHyleiDlg::Mode, qint64, CHyleiDlg::Opener>;
+
+void scriptTypeDialog(test::OperatorFixture &f, const QStringList &typed, QList<Opening> &opened,
                       QList<int> &namesAfterEachSave, const CHyleiView &view)
 {
     f.seams.scriptDialog([&, typed](QDialog *d) {
         auto *dlg = qobject_cast<CHyleiDlg *>(d);
-        opened << dlg->m_strMode << dlg->m_strLid << dlg->m_strFrom;
+        opened << Opening(dlg->m_mode, dlg->m_lid, dlg->m_opener);
         if (!dlg->initialise())
             return int(QDialog::Rejected);
         for (const QString &name : typed) {
@@ -152,11 +154,11 @@ private slots:
         QVERIFY(view.OnInitialUpdate());
         QVERIFY(view.m_btnAdd->isEnabled() && view.m_btnEdit->isEnabled());
 
-        QStringList opened;
+        QList<Opening> opened;
         QList<int> counts;
         scriptTypeDialog(f, { u"银卡"_s, u"金卡"_s }, opened, counts, view);
         view.OnAdd();
-        QCOMPARE(opened, (QStringList { u"add"_s, QString(), QString() }));
+        QCOMPARE(opened, (QList { Opening(CHyleiDlg::Mode::Add, 0, CHyleiDlg::Opener::List) }));
         QCOMPARE(counts, (QList<int> { 1, 2 }));
         QCOMPARE(names(view), (QStringList { u"银卡"_s, u"金卡"_s }));
 
@@ -164,7 +166,9 @@ private slots:
         scriptTypeDialog(f, { u"钻石卡"_s }, opened, counts, view);
         view.m_grid->setCurrentRow(1);
         emit view.m_grid->cellDoubleClicked(1, 2);
-        QCOMPARE(opened.mid(0, 2), (QStringList { u"edit"_s, view.m_grid->text(1, 1) }));
+        QCOMPARE(opened,
+                 (QList { Opening(CHyleiDlg::Mode::Edit, view.m_grid->id(1).toLongLong(),
+                                  CHyleiDlg::Opener::List) }));
         QCOMPARE(names(view), (QStringList { u"银卡"_s, u"钻石卡"_s }));
     }
 

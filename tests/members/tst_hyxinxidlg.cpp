@@ -114,9 +114,9 @@ private slots:
         QTest::addColumn<bool>("backEntry");
         QTest::addColumn<QString>("posting"); // what was opened, with what it was given
         QTest::newRow("counted: renewal")
-            << u"计次卡"_s << false << u"renewal dlg K100 计次卡 10 99.5 expires 2030-06-01"_s;
+            << u"计次卡"_s << false << u"renewal card-dialog K100 计次卡 10 99.5 expires 2030-06-01"_s;
         QTest::newRow("counted without validity")
-            << u"计次卡二"_s << false << u"renewal dlg K100 计次卡二 10 99.5 lasts 2030-06-01"_s;
+            << u"计次卡二"_s << false << u"renewal card-dialog K100 计次卡二 10 99.5 lasts 2030-06-01"_s;
         QTest::newRow("stored value: recharge")
             << u"储值卡"_s << false << u"recharge K100 储值卡 50 counts 0 lasts 2030-06-01"_s;
         QTest::newRow("counted stored value: recharge, not renewal")
@@ -136,9 +136,11 @@ private slots:
             auto *renewal = qobject_cast<CHyxukaDlg *>(d);
             if (!renewal)
                 return int(QDialog::Rejected);
-            handedId = renewal->m_strHyid.toLongLong();
+            handedId = renewal->m_hyid;
             opened = QStringList { u"renewal"_s,
-                                   renewal->m_strFrom,
+                                   renewal->m_opener == CHyxukaDlg::Opener::CardDialog
+                                       ? u"card-dialog"_s
+                                       : u"menu"_s,
                                    renewal->m_strKahao,
                                    renewal->m_strHylei,
                                    renewal->m_strShu,
@@ -164,7 +166,7 @@ private slots:
 
         CHyxinxiDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(dlg.initialise());
         f.fill(dlg, type);
         dlg.m_edtMing->setText(u"张三"_s);
@@ -197,7 +199,7 @@ private slots:
         Fixture f;
         CHyxinxiDlg dlg(theApp.m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(dlg.initialise());
         f.fill(dlg, u"计次卡二"_s);
         dlg.OnOK();
@@ -217,7 +219,8 @@ private slots:
         Fixture f;
         f.seams.scriptDialog([&](QDialog *d) {
             auto *dlg = qobject_cast<CHyxinxiDlg *>(d);
-            if (!dlg || dlg->m_strMode != u"add" || dlg->m_strFrom != u"dlg" || !dlg->initialise())
+            if (!dlg || dlg->m_mode != CHyxinxiDlg::Mode::Add
+                || dlg->m_opener != CHyxinxiDlg::Opener::Picker || !dlg->initialise())
                 return int(QDialog::Rejected);
             f.fill(*dlg, u"计次卡二"_s, u"K200"_s);
             dlg->OnOK(); // the renewal that follows is cancelled
@@ -244,17 +247,17 @@ private slots:
 
     void expiryPicker_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<CHyxinxiDlg::Mode>("mode");
         QTest::addColumn<bool>("option");
         QTest::addColumn<bool>("atOpening");
         QTest::addColumn<bool>("afterChoosingAnExpiringType");
-        QTest::newRow("add") << u"add"_s << false << true << true;
-        QTest::newRow("edit without the option") << u"edit"_s << false << false << false;
-        QTest::newRow("edit with the option") << u"edit"_s << true << true << true;
+        QTest::newRow("add") << CHyxinxiDlg::Mode::Add << false << true << true;
+        QTest::newRow("edit without the option") << CHyxinxiDlg::Mode::Edit << false << false << false;
+        QTest::newRow("edit with the option") << CHyxinxiDlg::Mode::Edit << true << true << true;
     }
     void expiryPicker()
     {
-        QFETCH(QString, mode);
+        QFETCH(CHyxinxiDlg::Mode, mode);
         QFETCH(bool, option);
         QFETCH(bool, atOpening);
         QFETCH(bool, afterChoosingAnExpiringType);
@@ -266,10 +269,10 @@ private slots:
                                             { "bianhao", u"K9"_s },
                                             { "dianhua", u"13900000009"_s } });
         CHyxinxiDlg dlg(theApp.m_session);
-        dlg.m_strMode = mode;
-        dlg.m_strHyid = QString::number(hyid);
+        dlg.m_mode = mode;
+        dlg.m_hyid = hyid;
         QVERIFY(dlg.initialise());
-        if (mode == u"add")
+        if (mode == CHyxinxiDlg::Mode::Add)
             f.chooseType(dlg, u"计次卡"_s);
         QCOMPARE(dlg.m_dtpDaoqi->isEnabled(), atOpening);
         QCOMPARE(dlg.m_stcYufu->text(), u"剩余次数:"_s);
@@ -295,8 +298,8 @@ private slots:
                     u"hy_caiwumx"_s,
                     { { "userid", f.service.userid }, { "hyid", hyid }, { "lei", u"充值"_s } });
             CHyxinxiDlg dlg(theApp.m_session);
-            dlg.m_strMode = u"edit"_s;
-            dlg.m_strHyid = QString::number(hyid);
+            dlg.m_mode = CHyxinxiDlg::Mode::Edit;
+            dlg.m_hyid = hyid;
             QVERIFY(dlg.initialise());
             QCOMPARE(dlg.m_edtYufu->isReadOnly(), journalled);
             QCOMPARE(dlg.m_edtJifen->isReadOnly(), journalled);
@@ -307,7 +310,7 @@ private slots:
     {
         Fixture f;
         CHyxinxiDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(dlg.initialise());
         QCOMPARE(dlg.m_stcBanner->text(), u"****新会员新增模式****"_s);
         QVERIFY(dlg.m_edtYufu->isReadOnly());
@@ -327,7 +330,7 @@ private slots:
     {
         Fixture f;
         CHyxinxiDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(dlg.initialise());
         f.chooseType(dlg, u"储值卡"_s);
         f.seams.scriptDialog([&](QDialog *d) {
@@ -335,8 +338,8 @@ private slots:
             if (!type)
                 return int(QDialog::Rejected);
             [&] {
-                QCOMPARE(type->m_strMode, u"add"_s);
-                QCOMPARE(type->m_strFrom, u"dlg"_s);
+                QCOMPARE(type->m_mode, CHyleiDlg::Mode::Add);
+                QCOMPARE(type->m_opener, CHyleiDlg::Opener::CardDialog);
             }();
             type->m_strMing = u"年卡"_s;
             f.addType(u"年卡"_s, false, true, true);
@@ -356,12 +359,12 @@ private slots:
         f.logIn(test::OperatorFixture::Ordinary);
         f.setRight(CHyxinxiDlg::MembersRight, 0);
         CHyxinxiDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { u"对不起您没有此权限!"_s });
         f.setRight(CHyxinxiDlg::MembersRight, 1);
         CHyxinxiDlg allowed(theApp.m_session);
-        allowed.m_strMode = u"add"_s;
+        allowed.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(allowed.initialise());
     }
 
@@ -369,8 +372,8 @@ private slots:
     {
         Fixture f;
         CHyxinxiDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"edit"_s;
-        dlg.m_strHyid = u"99999"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Edit;
+        dlg.m_hyid = 99999;
         QVERIFY(!dlg.initialise());
         QCOMPARE(f.seams.texts(), QStringList { members::kMemberMissing });
     }
@@ -379,7 +382,7 @@ private slots:
     {
         Fixture f;
         CHyxinxiDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(dlg.initialise());
         f.fill(dlg, u"计次卡二"_s);
         // The lunar new year 2000 fell on 5 February.
@@ -399,8 +402,8 @@ private slots:
         QCOMPARE(row.date(u"chusheng"), QDate(2000, 1, 1));
 
         CHyxinxiDlg edit(theApp.m_session);
-        edit.m_strMode = u"edit"_s;
-        edit.m_strHyid = QString::number(hyid);
+        edit.m_mode = CHyxinxiDlg::Mode::Edit;
+        edit.m_hyid = hyid;
         QVERIFY(edit.initialise());
         QVERIFY(edit.m_chkNongli->isChecked());
         QCOMPARE(edit.m_dtpShengri->date(), QDate(2000, 1, 1));
@@ -420,7 +423,7 @@ private slots:
     {
         Fixture f;
         CHyxinxiDlg dlg(theApp.m_session);
-        dlg.m_strMode = u"add"_s;
+        dlg.m_mode = CHyxinxiDlg::Mode::Add;
         QVERIFY(dlg.initialise());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));

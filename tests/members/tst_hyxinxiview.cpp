@@ -539,17 +539,19 @@ private slots:
         QCOMPARE(view->m_tree->topLevelItem(0)->text(0), CHyxinxiView::AllCategories);
         QVERIFY(treeItem(*view, u"金卡"_s));
 
-        QStringList opened;
+        using Opening = std::pair<CHyxinxiDlg::Mode, qint64>;
+        QList<Opening> opened;
         const auto record = [&](QDialog *d) {
             auto *dlg = qobject_cast<CHyxinxiDlg *>(d);
-            opened << dlg->m_strMode << dlg->m_strHyid;
+            opened << Opening(dlg->m_mode, dlg->m_hyid);
             return int(QDialog::Rejected);
         };
         f.seams.scriptDialog(record);
         view->m_btnAdd->click();
         f.seams.scriptDialog(record);
         emit view->m_grid->cellDoubleClicked(0, 3);
-        QCOMPARE(opened, (QStringList { u"add"_s, QString(), u"edit"_s, QString::number(hyid) }));
+        QCOMPARE(opened,
+                 (QList { Opening(CHyxinxiDlg::Mode::Add, 0), Opening(CHyxinxiDlg::Mode::Edit, hyid) }));
     }
 };
 

@@ -224,8 +224,8 @@ private slots:
     {
         Workstation w;
         auto dlg = w.open();
-        dlg->m_strFrom = u"dlg"_s;
-        dlg->m_strHyid = QString::number(w.hyid);
+        dlg->m_opener = CHyxukaDlg::Opener::CardDialog;
+        dlg->m_hyid = w.hyid;
         dlg->m_strKahao = u"K001"_s;
         dlg->m_strMing = u"王小明"_s;
         dlg->m_strJine = u"300"_s;
@@ -290,7 +290,7 @@ private slots:
         const platform::PrinterFactory previous
             = platform::setPrinterFactory(platform::pdfPrinterFactory(pdf));
         auto dlg = w.open();
-        dlg->m_strMode = u"view"_s;
+        dlg->m_mode = CHyxukaDlg::Mode::View;
         dlg->m_strBianhao = number;
         QVERIFY(dlg->initialise());
         QCOMPARE(dlg->m_btnOk->text(), u"打印/作废"_s);

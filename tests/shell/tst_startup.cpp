@@ -84,13 +84,15 @@ void scriptLogin(test::Seams &seams, const QString &number, const QString &passw
 }
 
 // The store dialog of the start-up: records its mode, and adds a store when given a name.
-void scriptStore(test::Seams &seams, QString *mode, const QString &name)
+using StoreMode = std::pair<CShangdianDlg::Opener, CShangdianDlg::Mode>;
+
+void scriptStore(test::Seams &seams, StoreMode *mode, const QString &name)
 {
     seams.scriptDialog([=](QDialog *d) {
         auto *dlg = qobject_cast<CShangdianDlg *>(d);
         if (!dlg)
             return int(QDialog::Rejected);
-        *mode = dlg->m_strOpener + u'/' + dlg->m_strMode;
+        *mode = { dlg->m_opener, dlg->m_mode };
         if (name.isEmpty())
             return int(QDialog::Rejected);
         dlg->initialise();
@@ -177,7 +179,7 @@ void TestStartup::newShopToMainWindow()
     AppConnections app;
     test::Seams seams;
     shell::setWorkstationId(QStringLiteral("NEW-COUNTER"));
-    QString storeMode;
+    StoreMode storeMode;
     scriptSignUp(seams, QStringLiteral("qinghe"), QStringLiteral("13812345678"));
     scriptDeclineBinding(seams);
     scriptLogin(seams, QStringLiteral("pelto"), QStringLiteral("pelto"));
@@ -186,7 +188,7 @@ void TestStartup::newShopToMainWindow()
     QCOMPARE(startUp(), -1);
     QVERIFY2(seams.exits.isEmpty(), qPrintable(seams.texts().join(u'|')));
     QCOMPARE(seams.dialogsRun.size(), 4);
-    QCOMPARE(storeMode, QStringLiteral("sys/add"));
+    QCOMPARE(storeMode, StoreMode(CShangdianDlg::Opener::Startup, CShangdianDlg::Mode::Add));
 
     const qint64 userid = theApp.userid();
     QVERIFY(userid > 0 && userid != service.userid);
@@ -235,13 +237,13 @@ void TestStartup::storeOfAnotherWorkstation()
     test::Seams seams;
     useServiceAccount(service);
     shell::setWorkstationId(QStringLiteral("SECOND-COUNTER"));
-    QString storeMode;
+    StoreMode storeMode;
     scriptDeclineBinding(seams);
     scriptLogin(seams, service.adminNumber, service.adminPassword);
     scriptStore(seams, &storeMode, QString());  // closed without a store
 
     QCOMPARE(startUp(), 1);
-    QCOMPARE(storeMode, QStringLiteral("sys/sel"));
+    QCOMPARE(storeMode, StoreMode(CShangdianDlg::Opener::Startup, CShangdianDlg::Mode::Select));
     QCOMPARE(seams.texts().last(), QStringLiteral("未获得相应门店信息"));
     QCOMPARE(seams.messages.last().caption, QStringLiteral("提示信息"));
 }

@@ -30,13 +30,13 @@ public:
     {
     }
 
-    QStringList edited;
+    QList<qint64> edited;
     bool editResult = false;
 
 protected:
     QList<ui::ListColumn> columns() const override
     {
-        return { { {}, 0, Grid::field(u"ygid"_s) },
+        return { { {}, 0, Grid::idField(u"ygid"_s) },
                  { u"工号"_s, 1000, Grid::field(u"bianhao"_s) },
                  { u"姓名"_s, 1200, Grid::field(u"ming"_s) },
                  { u"门店"_s, 1800, Grid::field(u"dian"_s) } };
@@ -50,13 +50,13 @@ protected:
     db::Sql orderPart() const override { return db::Sql(" order by a.bianhao asc"); }
     QString searchKind() const override { return u"员工查询"_s; }
     void addRecord() override { }
-    bool editRecord(const QString &key) override
+    bool editRecord(qint64 key) override
     {
         edited << key;
         return editResult;
     }
     QString deleteQuestion() const override { return u"确定要删除员工:"_s; }
-    QString deleteRecord(const QString &) override { return {}; }
+    QString deleteRecord(qint64) override { return {}; }
     int helpTopic() const override { return 5; }
 
     qint64 m_userid;
@@ -196,14 +196,14 @@ private slots:
     {
         StaffList list(m_session, m_service->userid);
         list.OnInitialUpdate();
-        const QString first = list.m_grid->text(0, 1);
-        const QString third = list.m_grid->text(2, 1);
+        const qint64 first = list.m_grid->id(0).toLongLong();
+        const qint64 third = list.m_grid->id(2).toLongLong();
         // No row chosen (a double click on the header): the first record.
         list.OnEdit();
         list.m_grid->setCurrentRow(2);
         list.editResult = true;
         list.OnEdit();
-        QCOMPARE(list.edited, QStringList({ first, third }));
+        QCOMPARE(list.edited, QList<qint64>({ first, third }));
         QVERIFY(m_seams->messages.isEmpty());
     }
 
