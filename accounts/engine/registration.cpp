@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "listsearch.h"
+#include "pickermode.h"
 
 #include "foundation/db/rightscatalog.h"
 
@@ -9,6 +10,7 @@ namespace tavelro::accounts {
 void registerEngine()
 {
     registerListSearch();
+    registerPickerMode();
     // The orders keep the places these rights have always had among everyone's, in the rights
     // dialog and in a new account's initial data.
     rights::registerRight(

@@ -20,40 +20,10 @@ using tavelro::ui::Grid;
 
 namespace {
 
-const QString Goods = QStringLiteral("选择商品");
-const QString Members = QStringLiteral("选择会员");
-const QString Contacts = QStringLiteral("选择通讯录");
-const QString Templates = QStringLiteral("选择模板");
-const QString Stores = QStringLiteral("选择门店");
-
-// The row's id is always in column 1, the tick in column 2.
-constexpr int IdColumn = 1;
-constexpr int TickColumn = 2;
-
 QHash<QString, CXuanzeDlg::AddHandler> &addHandlers()
 {
     static QHash<QString, CXuanzeDlg::AddHandler> handlers;
     return handlers;
-}
-
-
-// "(c1 like %s% or c2 like %s% ...)".
-Sql containsAny(std::initializer_list<Sql> columns, const QString &text)
-{
-    Sql sql("(");
-    for (const Sql &column : columns) {
-        if (&column != columns.begin())
-            sql += Sql(" or ");
-        sql += Sql::contains(column, text);
-    }
-    return sql + Sql(")");
-}
-
-const Sql &memberColumns()
-{
-    static const Sql sql("select a.hyid,b.ming as lei,a.bianhao,a.ming,a.dianhua,a.dizhi "
-                         "from hy_hy a,hy_hylei b where a.lid=b.lid");
-    return sql;
 }
 
 } // namespace
@@ -138,49 +108,43 @@ bool CXuanzeDlg::hasAddHandler(const QString &mode)
     return addHandlers().contains(mode);
 }
 
-bool CXuanzeDlg::isGoods() const
+int CXuanzeDlg::columnOf(picker::Cell cell) const
 {
-    return m_strMode == Goods;
-}
-
-bool CXuanzeDlg::isMembers() const
-{
-    return m_strMode == Members;
-}
-
-bool CXuanzeDlg::isContacts() const
-{
-    return m_strMode == Contacts;
-}
-
-bool CXuanzeDlg::hasTickColumn() const
-{
-    return isGoods() || isMembers() || isContacts();
-}
-
-bool CXuanzeDlg::isTickMode() const
-{
-    if (isGoods())
-        return m_strSubMode.isEmpty() || m_strSubMode == QStringLiteral("jici")
-            || m_strSubMode == QStringLiteral("sp");
-    if (isMembers())
-        return m_strSubMode.isEmpty();
-    return isContacts();
+    for (int col = 0; col < m_mode.columns.size(); ++col)
+        if (m_mode.columns[col].cell == cell)
+            return col;
+    return -1;
 }
 
 QStringList *CXuanzeDlg::idArray()
 {
-    if (isGoods())
+    switch (m_mode.ids) {
+    case picker::IdList::Goods:
         return &m_arrGoods;
-    if (isMembers())
+    case picker::IdList::Members:
         return &m_arrMembers;
-    if (isContacts())
+    case picker::IdList::Contacts:
         return &m_arrContacts;
+    case picker::IdList::None:
+        break;
+    }
     return nullptr;
+}
+
+picker::Input CXuanzeDlg::input() const
+{
+    return { .userid = m_session.userid(),
+             .subMode = m_strSubMode,
+             .key = m_strLid,
+             .text = m_strSearch,
+             .category = m_strCategory };
 }
 
 bool CXuanzeDlg::OnInitDialog()
 {
+    // Before anything shows: a mode nobody registered is a fault of the caller.
+    m_mode = picker::mode(m_strMode);
+    m_subMode = picker::subMode(m_mode, m_strSubMode);
     setWindowTitle(m_strMode);
     m_chkAll->hide();
     m_cboCategory->hide();
@@ -193,150 +157,13 @@ bool CXuanzeDlg::OnInitDialog()
     m_edtSearch->setText(m_strSearch);
     m_btnAdd->setEnabled(hasAddHandler(m_strMode));
 
-    m_strSql = firstStatement();
+    m_strSql = m_mode.first ? m_mode.first(input()) : Sql();
     RefreshGrid();
     m_bRowClicked = false;
 
-    if (isGoods()) {
-        const bool ticks = isTickMode() || m_strSubMode == QStringLiteral("jintui");
-        m_chkAll->setVisible(ticks);
-        m_stcHint->setVisible(!ticks);
-    } else if (isMembers()) {
-        m_chkAll->setVisible(m_strSubMode.isEmpty());
-    } else if (isContacts()) {
-        m_chkAll->show();
-    }
+    m_chkAll->setVisible(m_subMode.checkAllBox);
+    m_stcHint->setVisible(m_subMode.doubleClickHint);
     return true;
-}
-
-Sql CXuanzeDlg::firstStatement() const
-{
-    const qint64 a = m_session.userid();
-    const QString &s = m_strSearch;
-    if (isGoods()) {
-        if (m_strSubMode == QStringLiteral("jici"))
-            return Sql("select a.spid,a.ming,a.bianma,a.danwei,a.jia from hy_shangpin a,hy_hyjici "
-                       "b "
-                       "where a.spid=b.spid and b.lid=? and ",
-                       { m_strLid.toLongLong() })
-                + containsAny({ Sql("a.ming"), Sql("a.bianma"), Sql("a.pinyin") }, s)
-                + Sql(" and a.userid=? order by a.spid", { a });
-        return Sql("select * from hy_shangpin where userid=? and ", { a })
-            + containsAny({ Sql("ming"), Sql("bianma"), Sql("pinyin") }, s) + goodsCondition()
-            + Sql(" order by spid");
-    }
-    if (isMembers())
-        return memberColumns() + Sql(" and a.userid=? and ", { a })
-            + containsAny({ Sql("a.bianhao"), Sql("a.ming"), Sql("a.pinyin"), Sql("a.dianhua") }, s)
-            + Sql(" order by a.hyid limit 100");
-    if (isContacts())
-        return Sql("select * from hy_dxhaoma where userid=? order by hmid", { a });
-    if (m_strMode == Templates)
-        return Sql("select * from hy_dxmoban where xt=0 and userid=? order by mbid", { a });
-    if (m_strMode == Stores)
-        return Sql("select * from hy_dian where userid=? order by did", { a });
-    return {};
-}
-
-Sql CXuanzeDlg::goodsCondition() const
-{
-    if (m_strSubMode == QStringLiteral("jintui"))
-        return Sql(" and jiru=1");
-    if (m_strSubMode == QStringLiteral("jishi"))
-        return Sql(" and (danwei=? or danwei=?)", { QStringLiteral("小时"), QStringLiteral("天") });
-    return {};
-}
-
-Sql CXuanzeDlg::SearchGoods() const
-{
-    const qint64 a = m_session.userid();
-    const bool jintui = m_strSubMode == QStringLiteral("jintui");
-    const QString name = jintui ? QStringLiteral("商品名称") : QStringLiteral("商品服务名称");
-    const QString code = jintui ? QStringLiteral("商品编号") : QStringLiteral("商品服务编号");
-    Sql sql;
-    if (m_strField == name)
-        sql = Sql("select * from hy_shangpin where ")
-            + containsAny({ Sql("ming"), Sql("pinyin") }, m_strSearch);
-    else if (m_strField == code)
-        sql = Sql("select * from hy_shangpin where ") + Sql::contains(Sql("bianma"), m_strSearch);
-    // A goods row is listed once however many category rows carry the name.
-    else if (m_strField == QStringLiteral("类别"))
-        sql = Sql("select * from hy_shangpin where exists (select * from hy_splei where lei=? "
-                  "and leiid=hy_shangpin.leiid and userid=?)",
-                  { m_strCategory, a });
-    else
-        return {};
-    return sql + Sql(" and userid=?", { a }) + goodsCondition() + Sql(" order by spid");
-}
-
-Sql CXuanzeDlg::SearchMembers() const
-{
-    static const QHash<QString, const char *> columns = {
-        { QStringLiteral("会员卡号"), "a.bianhao" },
-        { QStringLiteral("持卡人姓名"), "a.ming" },
-        { QStringLiteral("联系电话"), "a.dianhua" },
-        { QStringLiteral("联系地址"), "a.dizhi" },
-    };
-    Sql condition;
-    if (m_strField == QStringLiteral("会员类别"))
-        condition = Sql(" and b.ming=?", { m_strCategory });
-    else if (const char *column = columns.value(m_strField))
-        condition = Sql(" and ")
-            + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch);
-    else
-        return {};
-    return memberColumns() + condition + Sql(" and a.userid=? order by a.hyid", { m_session.userid() });
-}
-
-Sql CXuanzeDlg::SearchContacts() const
-{
-    const char *column = m_strField == QStringLiteral("姓名") ? "ming"
-        : m_strField == QStringLiteral("号码")                ? "hao"
-                                                              : nullptr;
-    if (!column)
-        return {};
-    return Sql("select * from hy_dxhaoma where ")
-        + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch)
-        + Sql(" and userid=? order by hmid", { m_session.userid() });
-}
-
-Sql CXuanzeDlg::SearchTemplates() const
-{
-    if (m_strField != QStringLiteral("模板名"))
-        return {};
-    return Sql("select * from hy_dxmoban where ") + Sql::contains(Sql("ming"), m_strSearch)
-        + Sql(" and xt=0 and userid=? order by mbid", { m_session.userid() });
-}
-
-Sql CXuanzeDlg::SearchStores() const
-{
-    static const QHash<QString, const char *> columns = {
-        { QStringLiteral("名称"), "ming" },
-        { QStringLiteral("地址"), "dizhi" },
-        { QStringLiteral("电话"), "dianhua" },
-    };
-    const char *column = columns.value(m_strField);
-    if (!column)
-        return {};
-    return Sql("select * from hy_dian where ")
-        + Sql::contains(Sql::identifier(QString::fromLatin1(column)), m_strSearch)
-        + Sql(" and userid=? order by did", { m_session.userid() });
-}
-
-Sql CXuanzeDlg::addedStatement() const
-{
-    const qint64 a = m_session.userid();
-    if (isGoods())
-        return Sql("select * from hy_shangpin where userid=? order by spid desc limit 1", { a });
-    if (isMembers())
-        return memberColumns() + Sql(" and a.userid=? order by a.hyid desc limit 1", { a });
-    if (isContacts())
-        return Sql("select * from hy_dxhaoma where userid=? order by hmid desc", { a });
-    if (m_strMode == Templates)
-        return Sql("select * from hy_dxmoban where xt=0 and userid=? order by mbid desc", { a });
-    if (m_strMode == Stores)
-        return Sql("select * from hy_dian where userid=? order by did", { a });
-    return {};
 }
 
 void CXuanzeDlg::UpdateData()
@@ -350,25 +177,16 @@ void CXuanzeDlg::UpdateData()
 void CXuanzeDlg::OnSelchangeField()
 {
     m_cboCategory->clear();
-    const QString field = m_cboField->currentText();
-    Sql categories;
-    const char *column = nullptr;
-    if (isGoods() && field == QStringLiteral("类别")) {
-        categories = Sql("select lei from hy_splei where userid=? order by leiid", { m_session.userid() });
-        column = "lei";
-    } else if (isMembers() && field == QStringLiteral("会员类别")) {
-        categories = Sql("select ming from hy_hylei where userid=? order by lid", { m_session.userid() });
-        column = "ming";
-    } else if (!isGoods() && !isMembers()) {
-        return;
-    }
-    m_edtSearch->setVisible(column == nullptr);
-    m_cboCategory->setVisible(column != nullptr);
-    if (!column)
+    const picker::Field *field = picker::field(m_subMode, m_cboField->currentText());
+    const bool names = field && field->names;
+    m_edtSearch->setVisible(!names);
+    m_cboCategory->setVisible(names);
+    if (!names)
         return;
     ui::guarded(this, [&] {
-        for (db::Recordset rs = m_conn.GetRecordset(categories); !rs.atEnd(); rs.next())
-            m_cboCategory->addItem(rs.text(QString::fromLatin1(column)));
+        for (db::Recordset rs = m_conn.GetRecordset(field->names(m_session.userid())); !rs.atEnd();
+             rs.next())
+            m_cboCategory->addItem(rs.text(rs.columnNames().constFirst()));
         m_cboCategory->setCurrentIndex(m_cboCategory->count() > 0 ? 0 : -1);
     });
 }
@@ -376,20 +194,9 @@ void CXuanzeDlg::OnSelchangeField()
 void CXuanzeDlg::OnQuery()
 {
     UpdateData();
-    Sql sql;
-    if (isGoods())
-        sql = SearchGoods();
-    else if (isMembers())
-        sql = SearchMembers();
-    else if (isContacts())
-        sql = SearchContacts();
-    else if (m_strMode == Templates)
-        sql = SearchTemplates();
-    else if (m_strMode == Stores)
-        sql = SearchStores();
-    // A field the mode does not know runs the current statement again.
-    if (!sql.isEmpty())
-        m_strSql = sql;
+    // A field the mode does not search by runs the current statement again.
+    if (const picker::Field *field = picker::field(m_subMode, m_strField); field && field->rows)
+        m_strSql = field->rows(input());
     RefreshGrid();
 }
 
@@ -399,19 +206,8 @@ void CXuanzeDlg::RefreshGrid()
     m_grid->clear();
     m_nCount = 0;
     try {
-        if (!m_strSql.isEmpty()) {
-            const db::Recordset rs = m_conn.GetRecordset(m_strSql);
-            if (isGoods())
-                FillGoods(rs);
-            else if (isMembers())
-                FillMembers(rs);
-            else if (isContacts())
-                FillContacts(rs);
-            else if (m_strMode == Templates)
-                FillTemplates(rs);
-            else if (m_strMode == Stores)
-                FillStores(rs);
-        }
+        if (!m_strSql.isEmpty())
+            fillGrid(m_conn.GetRecordset(m_strSql));
     } catch (const db::DbError &e) {
         m_grid->clear();
         m_nCount = 0;
@@ -422,93 +218,42 @@ void CXuanzeDlg::RefreshGrid()
     m_grid->setUpdatesEnabled(true);
 }
 
-void CXuanzeDlg::fillGrid(const db::Recordset &rs, const QStringList &headers,
-                          const QList<int> &twips, const QList<Grid::CellSource> &sources,
-                          const QList<int> &centred)
+void CXuanzeDlg::fillGrid(const db::Recordset &rs)
 {
+    QStringList headers;
     QList<int> widths;
-    for (int t : twips)
-        widths.append(Grid::fromTwips(t));
+    QList<Grid::CellSource> sources;
+    for (const picker::Column &column : std::as_const(m_mode.columns)) {
+        headers << column.header;
+        // Ticks show only where the operator ticks; elsewhere a click ticks a hidden column.
+        const bool hidden = column.cell == picker::Cell::Tick && !m_subMode.ticks;
+        widths << (hidden ? 0 : Grid::fromTwips(column.twips));
+        switch (column.cell) {
+        case picker::Cell::RowNumber:
+            sources << Grid::rowNumber();
+            break;
+        case picker::Cell::Id:
+            sources << Grid::idField(column.field);
+            break;
+        case picker::Cell::Tick:
+            sources << Grid::CellSource();
+            break;
+        case picker::Cell::Text:
+            sources << Grid::field(column.field);
+            break;
+        case picker::Cell::Decimal:
+            sources << Grid::decimalField(column.field);
+            break;
+        }
+    }
     m_grid->setColumns(headers, widths);
-    m_grid->setColumnAlignment(0, Qt::AlignCenter);
-    for (int col : centred)
-        m_grid->setColumnAlignment(col, Qt::AlignCenter);
-    m_grid->setIdColumn(IdColumn);
-    m_grid->setCheckColumn(hasTickColumn() ? TickColumn : -1);
+    for (int col = 0; col < m_mode.columns.size(); ++col)
+        if (m_mode.columns[col].centred)
+            m_grid->setColumnAlignment(col, Qt::AlignCenter);
+    m_grid->setIdColumn(columnOf(picker::Cell::Id));
+    m_grid->setCheckColumn(columnOf(picker::Cell::Tick));
     m_nCount = rs.size();
     m_grid->fill(rs, sources);
-}
-
-void CXuanzeDlg::FillGoods(const db::Recordset &rs)
-{
-    const bool ticks = isTickMode();
-    fillGrid(rs,
-             { QStringLiteral("序号"), QString(), QStringLiteral("选中"),
-               QStringLiteral("商品服务名称"), QStringLiteral("商品服务编号"),
-               QStringLiteral("计量单位"), QStringLiteral("单价") },
-             { 800, 0, ticks ? 500 : 0, 1200, 1200, 800, 800 },
-             { Grid::rowNumber(),
-               Grid::idField(QStringLiteral("spid")),
-               {},
-               Grid::field(QStringLiteral("ming")),
-               Grid::field(QStringLiteral("bianma")),
-               Grid::field(QStringLiteral("danwei")),
-               Grid::decimalField(QStringLiteral("jia")) },
-             { 2, 6 });
-}
-
-void CXuanzeDlg::FillMembers(const db::Recordset &rs)
-{
-    fillGrid(rs,
-             { QStringLiteral("序号"), QString(), QStringLiteral("选中"),
-               QStringLiteral("会员卡号"), QStringLiteral("持卡人"), QStringLiteral("类别"),
-               QStringLiteral("电话"), QStringLiteral("地址") },
-             { 800, 0, m_strSubMode.isEmpty() ? 500 : 0, 1200, 1200, 1200, 1200, 1400 },
-             { Grid::rowNumber(),
-               Grid::idField(QStringLiteral("hyid")),
-               {},
-               Grid::field(QStringLiteral("bianhao")),
-               Grid::field(QStringLiteral("ming")),
-               Grid::field(QStringLiteral("lei")),
-               Grid::field(QStringLiteral("dianhua")),
-               Grid::field(QStringLiteral("dizhi")) },
-             { 5 });
-}
-
-void CXuanzeDlg::FillContacts(const db::Recordset &rs)
-{
-    fillGrid(rs,
-             { QStringLiteral("序号"), QString(), QStringLiteral("选中"), QStringLiteral("姓名"),
-               QStringLiteral("号码") },
-             { 800, 0, 500, 1000, 1200 },
-             { Grid::rowNumber(),
-               Grid::idField(QStringLiteral("hmid")),
-               {},
-               Grid::field(QStringLiteral("ming")),
-               Grid::field(QStringLiteral("hao")) },
-             { 2, 3, 4 });
-}
-
-void CXuanzeDlg::FillTemplates(const db::Recordset &rs)
-{
-    fillGrid(
-        rs, { QStringLiteral("序号"), QString(), QStringLiteral("模板名"), QStringLiteral("内容") },
-        { 800, 0, 1200, 4000 },
-        { Grid::rowNumber(), Grid::idField(QStringLiteral("mbid")),
-          Grid::field(QStringLiteral("ming")), Grid::field(QStringLiteral("neirong")) },
-        { 2 });
-}
-
-void CXuanzeDlg::FillStores(const db::Recordset &rs)
-{
-    fillGrid(rs,
-             { QStringLiteral("序号"), QString(), QStringLiteral("店名"), QStringLiteral("电话"),
-               QStringLiteral("地址") },
-             { 800, 0, 1800, 1200, 2000 },
-             { Grid::rowNumber(), Grid::idField(QStringLiteral("did")),
-               Grid::field(QStringLiteral("ming")), Grid::field(QStringLiteral("dianhua")),
-               Grid::field(QStringLiteral("dizhi")) },
-             {});
 }
 
 void CXuanzeDlg::OnClickGrid(int, int)
@@ -520,13 +265,13 @@ void CXuanzeDlg::OnClickGrid(int, int)
 void CXuanzeDlg::OnCheckAll()
 {
     UpdateData();
-    if (hasTickColumn())
+    if (columnOf(picker::Cell::Tick) >= 0)
         m_grid->setAllChecked(m_bCheckAll);
 }
 
 void CXuanzeDlg::OnDblClickGrid(int row, int)
 {
-    const QString id = m_grid->text(row, IdColumn);
+    const QString id = m_grid->text(row, columnOf(picker::Cell::Id));
     if (row < 0 || id.isEmpty())
         return;
     m_strId = id;
@@ -546,10 +291,10 @@ void CXuanzeDlg::OnOK()
     QStringList *ids = idArray();
     if (ids)
         ids->clear();
-    if (!isTickMode()) {
+    if (!m_subMode.ticks) {
         // Without a row picked since the last refill the first row is the choice.
         const int row = m_bRowClicked && m_grid->currentRow() >= 0 ? m_grid->currentRow() : 0;
-        m_strId = m_grid->text(row, IdColumn);
+        m_strId = m_grid->text(row, columnOf(picker::Cell::Id));
         // The callers of the one-row goods modes read the id list, as after a double-click.
         if (ids && !m_strId.isEmpty()) {
             ids->append(m_strId);
@@ -559,8 +304,9 @@ void CXuanzeDlg::OnOK()
         return;
     }
     for (int row : m_grid->checkedRows()) {
-        m_strId = m_grid->text(row, IdColumn);
-        ids->append(m_strId);
+        m_strId = m_grid->text(row, columnOf(picker::Cell::Id));
+        if (ids)
+            ids->append(m_strId);
         ++m_nChosen;
     }
     if (m_nChosen > 0)
@@ -572,6 +318,6 @@ void CXuanzeDlg::OnAdd()
     const AddHandler handler = addHandlers().value(m_strMode);
     if (!handler || !handler(this))
         return;
-    m_strSql = addedStatement();
+    m_strSql = m_mode.added ? m_mode.added(input()) : Sql();
     RefreshGrid();
 }

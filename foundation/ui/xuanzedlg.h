@@ -8,6 +8,9 @@
 //     dlg.m_nFields = dlg.m_arrFields.size();
 //     if (platform::runDialog(&dlg) == QDialog::Accepted) use(dlg.m_strId);
 //
+// The modes are registered by the subsystems that own their rows (see pickercatalog.h); a mode
+// nobody registered throws picker::UnknownMode as the dialog opens.
+//
 // In a tick mode the result is the first m_nChosen ids of m_arrGoods, m_arrMembers or
 // m_arrContacts; a one-row choice of goods, members or contacts is there too, as the only id.
 // The account is the session's.
@@ -16,6 +19,7 @@
 // subsystem registers it with setAddHandler(). Without one the button is disabled.
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/pickercatalog.h"
 #include "foundation/session/session.h"
 #include "foundation/ui/dialog.h"
 #include "foundation/ui/grid.h"
@@ -91,36 +95,14 @@ public:
     QPushButton *m_btnCancel = nullptr;
 
 private:
-    bool isGoods() const;
-    bool isMembers() const;
-    bool isContacts() const;
-    // Goods with an empty, "jici" or "sp" sub-mode, members with an empty one, the address book.
-    bool isTickMode() const;
-    // The modes whose rows carry a tick column.
-    bool hasTickColumn() const;
+    // The first column of the mode's grid that holds such cells (-1: none), as the row's id or tick.
+    int columnOf(tavelro::picker::Cell cell) const;
     QStringList *idArray();
-
-    tavelro::db::Sql firstStatement() const;
-    // What the goods sub-mode adds to every goods statement: stock-kept or timed goods only.
-    tavelro::db::Sql goodsCondition() const;
-    // The statement of the chosen field; an empty one for a field the mode does not know.
-    tavelro::db::Sql SearchGoods() const;
-    tavelro::db::Sql SearchMembers() const;
-    tavelro::db::Sql SearchContacts() const;
-    tavelro::db::Sql SearchTemplates() const;
-    tavelro::db::Sql SearchStores() const;
-    // The statement that lists the row an add dialog has just saved.
-    tavelro::db::Sql addedStatement() const;
-
-    void FillGoods(const tavelro::db::Recordset &rs);
-    void FillMembers(const tavelro::db::Recordset &rs);
-    void FillContacts(const tavelro::db::Recordset &rs);
-    void FillTemplates(const tavelro::db::Recordset &rs);
-    void FillStores(const tavelro::db::Recordset &rs);
-    // Sets the mode's columns (widths in twips, column 0 and the listed columns centred) and
-    // writes one row per record.
-    void fillGrid(const tavelro::db::Recordset &rs, const QStringList &headers,
-                  const QList<int> &twips, const QList<tavelro::ui::Grid::CellSource> &sources,
-                  const QList<int> &centred);
+    tavelro::picker::Input input() const;
+    // Sets the mode's columns and writes one row per record.
+    void fillGrid(const tavelro::db::Recordset &rs);
     void UpdateData();
+
+    tavelro::picker::Mode m_mode;
+    tavelro::picker::SubMode m_subMode;
 };

@@ -2,6 +2,7 @@
 
 #include "kinds.h"
 #include "listsearch.h"
+#include "pickermode.h"
 
 #include "foundation/db/rightscatalog.h"
 
@@ -12,6 +13,7 @@ namespace tavelro::members {
 void registerEngine()
 {
     registerListSearch();
+    registerPickerMode();
     rights::registerRight({ RightCardTypes, u"会员管理"_s, 10, false });
     rights::registerRight({ RightMembers, u"会员管理"_s, 20, true });
     rights::registerRight({ RightRecharge, u"会员管理"_s, 40, true });

@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "listsearch.h"
+#include "pickermode.h"
 
 #include "foundation/db/rightscatalog.h"
 
@@ -11,6 +12,7 @@ namespace tavelro::sms {
 void registerEngine()
 {
     registerListSearch();
+    registerPickerModes();
     rights::registerRight({ RightSmsCentre, u"短信平台"_s, 120, true });
     rights::registerRight({ RightTemplates, u"短信平台"_s, 130, false });
     rights::registerRight({ RightContacts, u"短信平台"_s, 140, true });

@@ -21,13 +21,9 @@ private slots:
     {
         const QDir dir(QStringLiteral(TAVELRO_UI_SOURCE_DIR));
         QVERIFY(dir.exists());
-        // The picker's statements have not moved to their subsystems yet.
-        const QStringList pending { u"xuanzedlg.cpp"_s };
         int read = 0;
         QStringList found;
         for (const QFileInfo &info : dir.entryInfoList({ u"*.h"_s, u"*.cpp"_s }, QDir::Files)) {
-            if (pending.contains(info.fileName()))
-                continue;
             QFile file(info.filePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(file.readAll());

@@ -1,6 +1,6 @@
-// The picker on each back end: which rows each mode lists (only the account's), the searches by
-// field with hostile texts, ticks and single choices, cancel, and 新增 through a registered add
-// dialog.
+// The picker on each back end over the modes the subsystems register (their statements are tested
+// beside them): the rows and boxes each mode shows, a search by a text or a list field, ticks and
+// single choices, cancel, 新增 through a registered add dialog, and a mode nobody registered.
 
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -170,13 +171,9 @@ private slots:
         QTest::newRow("members, one row")
             << u"选择会员"_s << u"dlg"_s << QString()
             << QStringList { u"A001"_s, u"A002"_s, u"A%03"_s } << false;
-        QTest::newRow("members, preset underscore")
-            << u"选择会员"_s << u"dlg"_s << u"_"_s << QStringList { u"A%03"_s } << false;
         QTest::newRow("members, preset phone")
             << u"选择会员"_s << u"dlg"_s << u"0002"_s << QStringList { u"A002"_s } << false;
         QTest::newRow("goods") << u"选择商品"_s << QString() << QString() << allGoods << true;
-        QTest::newRow("goods sp, preset code with quote")
-            << u"选择商品"_s << u"sp"_s << u"J'"_s << QStringList { u"机油"_s } << true;
         QTest::newRow("goods jici")
             << u"选择商品"_s << u"jici"_s << QString() << QStringList { u"洗车"_s } << true;
         QTest::newRow("goods jintui")
@@ -208,6 +205,8 @@ private slots:
         QCOMPARE(dlg.m_nCount, names.size());
         QCOMPARE(dlg.m_grid->text(0, 0), u"1"_s);
         QCOMPARE(dlg.m_chkAll->isHidden(), !tickAll);
+        // Goods offer 全部选中 in place of the double-click hint; the others beside it.
+        QCOMPARE(dlg.m_stcHint->isHidden(), mode == u"选择商品"_s && tickAll);
         QCOMPARE(dlg.m_edtSearch->text(), preset);
     }
 
@@ -218,30 +217,14 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("card number, percent")
-            << u"选择会员"_s << u"dlg"_s << u"会员卡号"_s << u"A%"_s << QStringList { u"A%03"_s };
         QTest::newRow("holder, Chinese")
             << u"选择会员"_s << u"dlg"_s << u"持卡人姓名"_s << u"李"_s << QStringList { u"A002"_s };
-        QTest::newRow("address, quote") << u"选择会员"_s << u"dlg"_s << u"联系地址"_s
-                                        << u"o'brien"_s << QStringList { u"A001"_s };
         QTest::newRow("member category") << u"选择会员"_s << QString() << u"会员类别"_s << u"金卡"_s
                                          << QStringList { u"A001"_s, u"A002"_s, u"A%03"_s };
-        QTest::newRow("member category, quote")
-            << u"选择会员"_s << QString() << u"会员类别"_s << u"金'卡"_s << QStringList {};
-        QTest::newRow("goods name") << u"选择商品"_s << u"sp"_s << u"商品服务名称"_s << u"洗"_s
-                                    << QStringList { u"洗车"_s };
-        QTest::newRow("goods code, quote") << u"选择商品"_s << QString() << u"商品服务编号"_s
-                                           << u"j'"_s << QStringList { u"机油"_s };
-        QTest::newRow("goods category") << u"选择商品"_s << QString() << u"类别"_s << u"服务"_s
-                                        << QStringList { u"洗车"_s, u"按摩"_s };
         QTest::newRow("jintui keeps stock goods") << u"选择商品"_s << u"jintui"_s << u"商品名称"_s
                                                   << QString() << QStringList { u"机油"_s };
-        QTest::newRow("jishi category")
-            << u"选择商品"_s << u"jishi"_s << u"类别"_s << u"服务"_s << QStringList { u"按摩"_s };
         QTest::newRow("contact number")
             << u"选择通讯录"_s << u"dlg"_s << u"号码"_s << u"0002"_s << QStringList { u"小李"_s };
-        QTest::newRow("template, percent") << u"选择模板"_s << u"dlg"_s << u"模板名"_s << u"100%"_s
-                                           << QStringList { u"节日100%"_s };
         QTest::newRow("store address, quote")
             << u"选择门店"_s << QString() << u"地址"_s << u"路'3"_s << QStringList { u"二店"_s };
         // The prompt is no field: the list stays as it was.
@@ -437,6 +420,15 @@ private slots:
         QCOMPARE(dlg.m_nCount, 0);
         dlg.OnOK();
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    void aModeNobodyRegisteredIsAFault()
+    {
+        Shop shop;
+        CXuanzeDlg dlg(shop.session);
+        dlg.m_strMode = u"选择会員"_s;
+        QVERIFY_THROWS_EXCEPTION(picker::UnknownMode, dlg.initialise());
+        QCOMPARE(dlg.m_grid->rowCount(), 0);
     }
 
     void addUsesTheRegisteredDialog()
