@@ -53,14 +53,10 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::Docu
         result.expiry = request.expiry;
 
     ChongzhiNotice n;
-    n.phone = member.text(u"dianhua");
-    n.bianhao = result.bianhao;
-    n.holder = member.text(u"ming");
+    posting.address(n, result.bianhao, request, result.expiry);
     n.credited = request.amount.toPlainText();
     n.cash = request.cash.toPlainText();
     n.balance = result.balance.toPlainText();
-    n.store = request.store;
-    n.expiry = result.expiry;
     result.noticeError = posting.commit(n, result.notice);
     return result;
 }

@@ -70,6 +70,19 @@ public:
                            const MemberOperation &operation, Decimal jine, Decimal mingxi,
                            Decimal change, const CardType &type, const QDate &expiry);
 
+    // Fills what every member posting's notice names alike: the member's phone and name from the
+    // locked row, the posting's number, the store and the expiry written (none without validity).
+    template<typename Values>
+    void address(Values &values, const QString &bianhao, const MemberOperation &operation,
+                 const std::optional<QDate> &expiry) const
+    {
+        values.phone = m_member.text(u"dianhua");
+        values.holder = m_member.text(u"ming");
+        values.bianhao = bianhao;
+        values.store = operation.store;
+        values.expiry = expiry;
+    }
+
     // Queues the notice built from `values` with the posting and commits; returns why the notice
     // could not be built or queued, empty when it could.
     template<typename Values> QString commit(const Values &values, Notice &notice)

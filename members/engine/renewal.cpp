@@ -62,13 +62,9 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::Docume
         result.expiry = request.expiry;
 
     XukaNotice n;
-    n.phone = member.text(u"dianhua");
-    n.bianhao = result.bianhao;
+    posting.address(n, result.bianhao, request, result.expiry);
     n.hyid = request.hyid;
-    n.holder = member.text(u"ming");
     n.cash = request.amount.toPlainText();
-    n.expiry = result.expiry;
-    n.store = request.store;
     result.noticeError = posting.commit(n, result.notice);
     return result;
 }
