@@ -44,6 +44,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTextStream>
+#include <QThread>
 #include <functional>
 
 using namespace tavelro;
@@ -61,18 +62,23 @@ void reportPosted(QTextStream &out, const QString &number)
 }
 
 // Each commit is followed by "at " and the time in milliseconds since the epoch, so that a test
-// can lay the commits of two workers side by side.
+// can lay the commits of two workers side by side. A worker given its seconds runs beside another
+// workstation and pauses a moment after each commit, as an operator does before the next
+// document: back to back, one process can take the file's writer lock again before the other's
+// busy handler wakes, for seconds on a loaded machine, which no counter sees.
 int repeat(const QStringList &args, int secondsAt, const std::function<QString(int)> &once)
 {
     QTextStream out(stdout);
-    const QDeadlineTimer deadline = args.size() > secondsAt
-        ? QDeadlineTimer(args.at(secondsAt).toLongLong() * 1000)
-        : QDeadlineTimer(QDeadlineTimer::Forever);
+    const bool timed = args.size() > secondsAt;
+    const QDeadlineTimer deadline = timed ? QDeadlineTimer(args.at(secondsAt).toLongLong() * 1000)
+                                          : QDeadlineTimer(QDeadlineTimer::Forever);
     try {
         for (int n = 0; !deadline.hasExpired(); ++n) {
             reportPosted(out, once(n));
             out << "at " << QDateTime::currentMSecsSinceEpoch() << '\n';
             out.flush();
+            if (timed)
+                QThread::msleep(5);
         }
     } catch (const db::DbError &e) {
         out << "error: " << e.description() << '\n';
