@@ -1,0 +1,272 @@
+// How the everyday reads and postings grow with the size of a shop: a shop of N members (10,000
+// unless told), as many journal rows and stock movements, and N/10 goods kept in stock in two
+// stores, made set-wise in one transaction. Then, through the engine's own functions, the median
+// of a few rounds of: the expired, expiring and birthday reminders (the members found, then the
+// member list's statement narrowed to them and its first page read from a cursor, as the list
+// opens it); a search of the member list by phone and by a rare name (first page); one recharge
+// posting (median of 50); the stock view over all stores (first page and the totals). On the
+// embedded back end and, when TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line per
+// measurement with the back end and N.
+//
+//     build/bin/bench_scale [members [rounds [embedded|postgres]]]
+
+#include "bench/measure.h"
+#include "bench/rawsql.h"
+#include "tests/support/testservice.h"
+
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/recharge.h"
+#include "documents/numbers.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/searchcatalog.h"
+#include "foundation/db/transaction.h"
+#include "goods/engine/stockqueries.h"
+#include "members/engine/listsearch.h"
+#include "members/engine/memberlist.h"
+#include "members/engine/reminders.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <functional>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+using tavelro::bench::median;
+using tavelro::bench::timed;
+
+namespace {
+
+// What a list window reads before it shows its first page.
+constexpr int PageRows = 500;
+constexpr int Postings = 50;
+const QString kMembersTitle = u"会员信息查询"_s;
+
+struct Shop
+{
+    explicit Shop(db::Backend backend, int members)
+        : service(backend)
+        , userid(service.userid)
+        , n(members)
+        , today(QDate::currentDate())
+    {
+        seed();
+    }
+
+    // Ten card types, every second with validity and the first taking recharges; the members
+    // spread over them, over birthdays of forty years and over expiries from a year ago to a year
+    // ahead, one in fifty void; a journal row per member; N/10 goods with stock in both stores
+    // and a movement per member.
+    void seed()
+    {
+        db::Transaction transaction(conn);
+        for (int i = 0; i < 10; ++i) {
+            const qint64 lid = conn.Insert(u"hy_hylei"_s,
+                                           { { "userid", userid },
+                                             { "ming", u"类别%1"_s.arg(i) },
+                                             { "daoqi", i % 2 },
+                                             { "chongzhi", i == 0 ? 1 : 0 } });
+            if (i == 0) {
+                rechargeType = lid;
+                conn.Insert(u"hy_hychongzhi"_s,
+                            { { "userid", userid },
+                              { "lid", lid },
+                              { "zuidi", QVariant::fromValue(Decimal::fromInt(10)) } });
+            }
+        }
+        const db::Sql numbers(
+            "with recursive n(i) as (select cast(0 as bigint) union all select i+1 from n where i<?),"
+            " t(k,lid) as (select row_number() over (order by lid)-1, lid from hy_hylei"
+            " where userid=?) ",
+            { n - 1, userid });
+        conn.ExecuteSql(
+            numbers
+            + db::Sql("insert into hy_hy (userid,lid,bianhao,ming,dianhua,dizhi,chusheng,nong,"
+                      "jifen,yufu,xiaofei,daoqi,zuofei,beizhu) select ?,t.lid,'K'||(1000000+i),"
+                      "'会员'||i,'138'||(10000000+i),'东街'||(i%500)||'号',",
+                      { userid })
+            + db::Sql::addDays(db::Sql("i%14600"), db::Sql("?", { QDate(1960, 1, 1) }))
+            + db::Sql(",0,(i%3000)*1000000,(i%700)*1000000,(i%900)*1000000,")
+            + db::Sql::addDays(db::Sql("i%730-365"), db::Sql("?", { today }))
+            + db::Sql(",case when i%50=0 then 1 else 0 end,'' from n join t on t.k=i%10"));
+        conn.ExecuteSql(db::Sql("insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,"
+                                "mingxi,beizhu) select userid,hyid,?,?,'XF'||hyid,'消费',"
+                                "(hyid%500)*1000000,(hyid%90)*1000000,'会员卡消费' from hy_hy"
+                                " where userid=?",
+                                { service.did, service.adminYgid, userid }));
+        const qint64 store2
+            = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
+        const qint64 category
+            = conn.Insert(u"hy_splei"_s, { { "userid", userid }, { "lei", u"类别"_s } });
+        conn.ExecuteSql(db::Sql(
+            "with recursive n(i) as (select cast(0 as bigint) union all select i+1 from n where i<?)"
+            " insert into hy_shangpin (userid,leiid,ming,bianma,danwei,jia,jiru)"
+            " select ?,?,'商品'||i,'SP'||i,'件',2000000,1 from n",
+            { std::max(1, n / 10) - 1, userid, category }));
+        for (const qint64 did : { service.did, store2 })
+            conn.ExecuteSql(db::Sql("insert into hy_ckkucun (userid,did,spid,ckkucun) select"
+                                    " userid,?,spid,(spid%97)*500000 from hy_shangpin"
+                                    " where userid=?",
+                                    { did, userid }));
+        conn.ExecuteSql(db::Sql("insert into hy_kucun (userid,spid,kucun) select userid,spid,"
+                                "sum(ckkucun) from hy_ckkucun where userid=? group by userid,spid",
+                                { userid }));
+        // A movement per member, spread over the goods and both stores.
+        conn.ExecuteSql(db::Sql(
+            "insert into hy_kucunmx (userid,bianhao,lei,did,ygid,spid,shu,jia,jine,beizhu)"
+            " select h.userid,'JH'||h.hyid,'进货',case when h.hyid%2=0 then cast(? as bigint) else cast(? as bigint) end,?,"
+            "g.spid,1000000,2000000,2000000,'' from hy_hy h join (select spid, row_number()"
+            " over (order by spid)-1 as k from hy_shangpin where userid=?) g on g.k=h.hyid%?"
+            " where h.userid=?",
+            { service.did, store2, service.adminYgid, userid, std::max(1, n / 10), userid }));
+        transaction.commit();
+        bench::RawStatements(conn).plain(u"ANALYZE"_s);
+        const db::Recordset counted = conn.GetRecordset(db::Sql(
+            "select (select count(*) from hy_hy where userid=?) as hy,"
+            " (select count(*) from hy_caiwumx where userid=?) as cw,"
+            " (select count(*) from hy_kucunmx where userid=?) as mx",
+            { userid, userid, userid }));
+        if (counted.integer(u"hy") != n || counted.integer(u"cw") != n
+            || counted.integer(u"mx") != n)
+            qFatal("the shop was not made");
+    }
+
+    // The member list's statement narrowed by the condition, its first page read as the list
+    // opens it.
+    int firstPage(const db::Sql &condition)
+    {
+        db::Cursor cursor = conn.openCursor(members::memberListSelect(userid, true) + condition
+                                            + members::memberListOrder());
+        return cursor.fetch(PageRows).size();
+    }
+
+    db::Sql search(const QString &name, const QString &value) const
+    {
+        search::Input in;
+        in.value = value;
+        in.userid = userid;
+        in.today = today;
+        const std::optional<db::Sql> where = search::where(kMembersTitle, name, in);
+        if (!where)
+            qFatal("no search %s", qPrintable(name));
+        return *where;
+    }
+
+    test::TestService service;
+    db::CAdoConn conn;
+    qint64 userid;
+    int n;
+    QDate today;
+    qint64 rechargeType = 0;
+};
+
+void report(const QString &backend, int n, const QString &what, const std::vector<double> &ms)
+{
+    QTextStream(stdout) << backend << " N=" << n << "  " << what << ": "
+                        << QString::number(median(ms), 'f', 2) << " ms\n";
+}
+
+// The median of rounds of the work after one warm-up.
+std::vector<double> rounds(int count, const std::function<void()> &work)
+{
+    work();
+    std::vector<double> ms;
+    for (int r = 0; r < count; ++r)
+        ms.push_back(timed(work));
+    return ms;
+}
+
+void run(db::Backend backend, int n, int count)
+{
+    Shop shop(backend, n);
+    const QString name = backend == db::Backend::Sqlite ? u"embedded  "_s : u"PostgreSQL"_s;
+    const auto measure = [&](const QString &what, const std::function<int()> &work) {
+        int found = 0;
+        report(name, n, what, rounds(count, [&] { found = work(); }));
+        if (found == 0)
+            qFatal("%s found nothing", qPrintable(what));
+    };
+
+    measure(u"expired cards reminder, found and listed"_s, [&] {
+        return shop.firstPage(
+            members::memberCondition(members::expiredMembers(shop.conn, shop.userid, shop.today)));
+    });
+    measure(u"cards expiring within 30 days, found and listed"_s, [&] {
+        const members::ReminderSetting within30 { members::kTixingQian, 30 };
+        return shop.firstPage(members::memberCondition(
+            members::expiringMembers(shop.conn, shop.userid, within30, shop.today)));
+    });
+    measure(u"birthdays within 7 days, found and listed"_s, [&] {
+        const members::ReminderSetting within7 { members::kTixingQian, 7 };
+        return shop.firstPage(members::memberCondition(
+            members::birthdayMembers(shop.conn, shop.userid, within7, shop.today)));
+    });
+    const int middle = n / 2;
+    const db::Sql byPhone
+        = shop.search(u"按照联系电话查找"_s, QString::number(13810000000LL + middle));
+    measure(u"member search by phone, first page"_s, [&] { return shop.firstPage(byPhone); });
+    const db::Sql byName = shop.search(u"按照持卡人查找"_s, u"会员%1"_s.arg(middle));
+    measure(u"member search by a rare name, first page"_s, [&] { return shop.firstPage(byName); });
+
+    measure(u"stock view over all stores, first page and totals"_s, [&] {
+        db::Cursor cursor = shop.conn.openCursor(goods::stockListSelect(shop.userid, 0)
+                                                 + goods::stockListOrder());
+        const int rows = cursor.fetch(PageRows).size();
+        goods::stockTotal(shop.conn, shop.userid, 0, {});
+        return rows;
+    });
+
+    // Recharges of members of the type that takes them, each posting timed alone.
+    db::Recordset cards = shop.conn.GetRecordset(
+        db::Sql("select hyid,bianhao from hy_hy where userid=? and lid=? and zuofei=0"
+                " order by hyid limit ?",
+                { shop.userid, shop.rechargeType, Postings + 1 }));
+    if (cards.size() < Postings + 1)
+        qFatal("too few members take recharges: run with more members");
+    documents::DocumentNumber doc { cashdesk::kinds::Recharge,
+                                    QString::number(shop.service.adminYgid) };
+    doc.open(shop.conn, shop.userid);
+    std::vector<double> postings;
+    for (int i = 0; i <= Postings; ++i) {
+        cashdesk::RechargeRequest r;
+        cards.seek(i);
+        r.hyid = cards.integer(u"hyid");
+        r.shownCard = cards.text(u"bianhao");
+        r.did = shop.service.did;
+        r.ygid = shop.service.adminYgid;
+        r.cash = Decimal::fromInt(100);
+        r.amount = r.cash;
+        r.store = u"本店"_s;
+        const double ms = timed([&] {
+            const cashdesk::RechargeResult result
+                = cashdesk::postRecharge(shop.conn, shop.userid, doc, r);
+            if (result.refusal)
+                qFatal("recharge refused: %s", qPrintable(*result.refusal));
+            doc.open(shop.conn, shop.userid);
+        });
+        if (i > 0)
+            postings.push_back(ms);
+    }
+    report(name, n, u"one recharge posting (median of %1)"_s.arg(Postings), postings);
+}
+
+int argument(int argc, char **argv, int i, int fallback)
+{
+    return argc > i ? std::max(1, QString::fromLocal8Bit(argv[i]).toInt()) : fallback;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int n = argument(argc, argv, 1, 10000);
+    const int count = argument(argc, argv, 2, 5);
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    members::registerListSearch();
+    if (only != u"postgres")
+        run(db::Backend::Sqlite, n, count);
+    if (only != u"embedded" && test::postgresAvailable())
+        run(db::Backend::Postgres, n, count);
+    return 0;
+}
