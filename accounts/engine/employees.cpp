@@ -119,9 +119,9 @@ db::Sql employeeListSelect(qint64 userid)
                    { userid });
 }
 
-db::Sql employeeListOrder()
+QString employeeListKey()
 {
-    return db::Sql(" order by a.ygid asc");
+    return QStringLiteral("a.ygid");
 }
 
 QString workstationStoreName(db::Connection &conn, qint64 userid, const QString &xuhao)

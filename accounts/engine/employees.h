@@ -58,8 +58,8 @@ struct EmployeeResult
 // (the store's name), jibie, bangding over the aliases a (hy_yuangong) and b (hy_dian) that the
 // search conditions use. An employee whose store is gone is not listed.
 db::Sql employeeListSelect(qint64 userid);
-// What follows the conditions.
-db::Sql employeeListOrder();
+// The key the list is ordered and read by (see db::Cursor).
+QString employeeListKey();
 
 std::optional<Employee> findEmployee(db::Connection &conn, qint64 userid, qint64 ygid);
 // The name of the store the workstation serves, or empty.

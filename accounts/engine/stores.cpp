@@ -69,15 +69,16 @@ db::Sql storeListSelect(qint64 userid)
     return db::Sql("select did,ming,dianhua,dizhi,xuhao from hy_dian where userid=?", { userid });
 }
 
-db::Sql storeListOrder()
+QString storeListKey()
 {
-    return db::Sql(" order by did asc");
+    return QStringLiteral("did");
 }
 
 QList<Store> listStores(db::Connection &conn, qint64 userid)
 {
     QList<Store> stores;
-    db::Recordset rs = conn.GetRecordset(storeListSelect(userid) + storeListOrder());
+    db::Recordset rs
+        = conn.GetRecordset(storeListSelect(userid) + db::Cursor::orderBy(storeListKey()));
     for (; !rs.atEnd(); rs.next())
         stores.append(storeOf(rs));
     return stores;

@@ -42,8 +42,8 @@ struct StoreResult
 
 // The stores list's statement up to its account filter: did, ming, dianhua, dizhi, xuhao.
 db::Sql storeListSelect(qint64 userid);
-// What follows the conditions: the order the stores were added in.
-db::Sql storeListOrder();
+// The key the list is ordered and read by (see db::Cursor): the order the stores were added in.
+QString storeListKey();
 
 // The account's stores, in the order they were added.
 QList<Store> listStores(db::Connection &conn, qint64 userid);

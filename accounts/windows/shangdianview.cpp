@@ -46,9 +46,9 @@ db::Sql CShangdianView::selectPart() const
     return accounts::storeListSelect(session().userid());
 }
 
-db::Sql CShangdianView::orderPart() const
+QString CShangdianView::keyColumn() const
 {
-    return accounts::storeListOrder();
+    return accounts::storeListKey();
 }
 
 void CShangdianView::addRecord()

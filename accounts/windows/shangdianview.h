@@ -15,7 +15,7 @@ protected:
     bool checkRecordRight() override;
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
-    tavelro::db::Sql orderPart() const override;
+    QString keyColumn() const override;
     void addRecord() override;
     bool editRecord(qint64 key) override;
     QString deleteQuestion() const override;

@@ -46,9 +46,9 @@ db::Sql CYuangongView::selectPart() const
     return accounts::employeeListSelect(session().userid());
 }
 
-db::Sql CYuangongView::orderPart() const
+QString CYuangongView::keyColumn() const
 {
-    return accounts::employeeListOrder();
+    return accounts::employeeListKey();
 }
 
 void CYuangongView::addRecord()

@@ -135,8 +135,8 @@ struct Shop
     // opens it.
     int firstPage(const db::Sql &condition)
     {
-        db::Cursor cursor = conn.openCursor(members::memberListSelect(userid, true) + condition
-                                            + members::memberListOrder());
+        db::Cursor cursor = conn.openCursor(members::memberListSelect(userid, true) + condition,
+                                            members::memberListKey());
         return cursor.fetch(PageRows).size();
     }
 
@@ -209,8 +209,8 @@ void run(db::Backend backend, int n, int count)
     measure(u"member search by a rare name, first page"_s, [&] { return shop.firstPage(byName); });
 
     measure(u"stock view over all stores, first page and totals"_s, [&] {
-        db::Cursor cursor = shop.conn.openCursor(goods::stockListSelect(shop.userid, 0)
-                                                 + goods::stockListOrder());
+        db::Cursor cursor
+            = shop.conn.openCursor(goods::stockListSelect(shop.userid, 0), goods::stockListKey());
         const int rows = cursor.fetch(PageRows).size();
         goods::stockTotal(shop.conn, shop.userid, 0, {});
         return rows;

@@ -21,6 +21,7 @@
 
 using namespace tavelro;
 using tavelro::ui::Grid;
+using namespace Qt::StringLiterals;
 
 using tavelro::bench::median;
 using tavelro::bench::timed;
@@ -41,9 +42,9 @@ db::Recordset members()
 
 db::Sql membersQuery()
 {
-    return db::Sql("with recursive r(i) as (select 1 union all select i+1 from r where i<?) "
-                   "select " MEMBER_COLUMNS " from r",
-                   {Rows});
+    return db::Sql("select * from (with recursive r(i) as (select 1 union all select i+1 from r"
+                   " where i<?) select " MEMBER_COLUMNS " from r) m where m.hyid<=?",
+                   { Rows, Rows });
 }
 
 // The list window's way and the cursor's, on one back end.
@@ -57,20 +58,20 @@ void fromTheDatabase(db::Backend backend, Grid &grid, const QList<Grid::CellSour
     QElapsedTimer t;
     const auto viaRecordset = [&] {
         t.start();
-        grid.load(conn.GetRecordset(sql), sources);
+        grid.load(conn.GetRecordset(sql + db::Cursor::orderBy(u"m.hyid"_s)), sources);
         QApplication::processEvents();
         recordset.push_back(t.nsecsElapsed() / 1e6);
     };
     const auto viaCursor = [&] {
         t.start();
-        grid.load(conn.openCursor(sql), sources);
+        grid.load(conn.openCursor(sql, u"m.hyid"_s), sources);
         QApplication::processEvents();
         cursor.push_back(t.nsecsElapsed() / 1e6);
         if (grid.rowCount() != Grid::PageRows)
             qFatal("the cursor load showed %d rows", grid.rowCount());
 
         t.start();
-        grid.load(conn.openCursor(sql), sources);
+        grid.load(conn.openCursor(sql, u"m.hyid"_s), sources);
         grid.fetchAll();
         QApplication::processEvents();
         cursorAll.push_back(t.nsecsElapsed() / 1e6);

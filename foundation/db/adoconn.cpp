@@ -81,7 +81,6 @@ void Connection::close()
 {
     m_statements.clear();
     endCursors();
-    closeReaders();
     if (m_name.isEmpty())
         return;
     {

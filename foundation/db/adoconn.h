@@ -47,9 +47,10 @@ public:
 
     // Runs a query and returns all of its rows. Connects first when the object never connected.
     Recordset GetRecordset(const Sql &sql);
-    // Runs a query and hands its rows out a page at a time (see cursor.h). Connects first when
-    // the object never connected.
-    Cursor openCursor(const Sql &sql);
+    // Reads a list's statement (up to and including its conditions) a page at a time in the
+    // order of its key, a unique column (see cursor.h); the first page is read at once. Connects
+    // first when the object never connected.
+    Cursor openCursor(const Sql &select, const QString &key);
     // Runs a statement and returns the number of rows it changed.
     int ExecuteSql(const Sql &sql);
     // Adds a row and returns its new key (0 for a table without one). Table and column names are
@@ -84,6 +85,7 @@ protected:
 
 private:
     friend class Transaction;
+    friend class Cursor;
     friend class Savepoint;
     enum class State { Unconnected, Open, Failed };
 
@@ -91,12 +93,6 @@ private:
     bool openSqlite(QSqlDatabase &db, QString &error);
     bool openPostgres(QSqlDatabase &db, QString &error);
     bool preparePostgres(QSqlDatabase &db, QString &error);
-    // The service back end's connections for cursors (see cursor.h): one is taken per cursor
-    // and given back when the cursor ends, to wait for the next.
-    QString takeReader();
-    void releaseReader(const QString &name);
-    void closeReader(const QString &name);
-    void closeReaders();
     struct Statement
     {
         QSqlQuery query;
@@ -143,8 +139,6 @@ private:
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     std::unordered_map<QString, std::vector<InsertStatement>> m_inserts;
     std::vector<std::weak_ptr<Cursor::State>> m_cursors;
-    std::vector<QString> m_idleReaders;
-    int m_readerCount = 0;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_undo;

@@ -1,13 +1,10 @@
 #include "cursor.h"
 #include "adoconn.h"
-#include "damage.h"
 #include "dberror.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <functional>
-#include <libpq-fe.h>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -15,98 +12,35 @@ namespace tavelro::db {
 
 namespace {
 
-    // The rows one round trip to the server brings.
-    constexpr int ServerPage = 500;
-    const QString ServerCursorName = QStringLiteral("tavelro_rows");
-
-    // libpq numbers its parameters; the statements mark them with "?" outside quoted texts and
-    // names.
-    QByteArray numberedParameters(const QString &text)
-    {
-        QString out;
-        out.reserve(text.size() + 16);
-        QChar quote;
-        int n = 0;
-        for (const QChar c : text) {
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == u'\'' || c == u'"') {
-                quote = c;
-            } else if (c == u'?') {
-                out += u'$' + QString::number(++n);
-                continue;
-            }
-            out += c;
-        }
-        return out.toUtf8();
-    }
-
-    // The values come bindable (see Sql::render): texts, whole numbers, dates as texts.
-    QByteArray parameterText(const QVariant &value)
-    {
-        return value.toString().toUtf8();
-    }
+    // The records the opening reads, enough for any list's first view.
+    constexpr int FirstRows = 500;
 
 } // namespace
 
 struct Cursor::State
 {
-    QSqlQuery query;
+    Connection *conn = nullptr; // none once the cursor ended
+    Sql select; // up to and including its conditions
+    QString key;
     std::shared_ptr<const Recordset::Header> header;
-    QString text; // the statement, for the message of a failure
-    QString file; // the embedded back end's file, which a failure may find damaged
-    bool onRecord = false; // the query stands on a record not fetched yet
+    int keyColumn = -1;
+    // The records read and not fetched yet, row after row, from `next` on.
+    std::vector<QVariant> cells;
+    int rows = 0;
+    int next = 0;
+    QVariant lastKey; // of the last record read; none before the first page
+    bool exhausted = false; // the database holds no record after lastKey
     int fetched = 0;
-    // The service back end's rows wait on the server, behind a connection of the cursor's own,
-    // and come a page at a time.
-    QString reader;
-    std::function<void(const QString &reader)> release;
-    int pageRows = 0; // rows of the page the query holds that were stood on
 
-    ~State() { end(); }
+    int width() const { return header ? int(header->names.size()) : 0; }
+    bool hasRecord() const { return next < rows; }
 
     void end()
     {
-        onRecord = false;
-        query = QSqlQuery();
-        if (!reader.isEmpty() && release)
-            release(std::exchange(reader, QString()));
-    }
-
-    [[noreturn]] void fail(const QSqlError &error)
-    {
-        end();
-        throwIfDamaged(error, file, text);
-        throw DbError(error.databaseText().isEmpty() ? error.text() : error.databaseText(),
-                      error.nativeErrorCode(), text);
-    }
-
-    void fetchPage()
-    {
-        if (!query.exec(
-                QStringLiteral("FETCH FORWARD %1 FROM %2").arg(ServerPage).arg(ServerCursorName)))
-            fail(query.lastError());
-        pageRows = 0;
-    }
-
-    // Moves to the next record; at the end the statement lets go of the database.
-    void advance()
-    {
-        onRecord = query.next();
-        if (!onRecord && !reader.isEmpty() && pageRows == ServerPage
-            && !query.lastError().isValid()) {
-            fetchPage();
-            onRecord = query.next();
-        }
-        if (onRecord) {
-            ++pageRows;
-            return;
-        }
-        const QSqlError error = query.lastError();
-        if (error.isValid())
-            fail(error);
-        end();
+        conn = nullptr;
+        exhausted = true;
+        cells = {};
+        rows = next = 0;
     }
 };
 
@@ -119,28 +53,104 @@ Cursor::~Cursor() = default;
 Cursor::Cursor(Cursor &&) noexcept = default;
 Cursor &Cursor::operator=(Cursor &&) noexcept = default;
 
+Sql Cursor::orderBy(const QString &key)
+{
+    return Sql(" order by ") + Sql::identifier(key);
+}
+
+void Cursor::readPage(int rows)
+{
+    State &s = *d;
+    if (!s.conn) {
+        s.end();
+        return;
+    }
+    Sql sql = s.select;
+    if (s.lastKey.isValid())
+        sql += Sql(" and ") + Sql::identifier(s.key) + Sql(" > ?", { s.lastKey });
+    sql += orderBy(s.key) + Sql(" limit ?", { rows });
+    const Sql::Rendered r = sql.render(s.conn->backend());
+    try {
+        Connection::Statement &statement = s.conn->run(r);
+        QSqlQuery &query = statement.query;
+        if (!statement.header)
+            statement.header = Recordset::headerOf(query);
+        if (!s.header) {
+            s.header = statement.header;
+            const QString name = s.key.section(u'.', -1);
+            const QStringList &names = s.header->names;
+            const auto found = std::find_if(names.cbegin(), names.cend(), [&](const QString &n) {
+                return n.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            s.keyColumn = found == names.cend() ? -1 : int(found - names.cbegin());
+            if (s.keyColumn < 0)
+                throw DbError(
+                    QStringLiteral("the list's key %1 is not one of its columns").arg(name), {},
+                    r.text);
+        }
+        // What was fetched goes; the records in hand move to the front.
+        s.cells.erase(s.cells.begin(), s.cells.begin() + std::ptrdiff_t(s.next) * s.width());
+        s.rows -= s.next;
+        s.next = 0;
+        s.cells.reserve(s.cells.size() + std::size_t(rows) * std::size_t(s.width()));
+        int read = 0;
+        for (; query.next(); ++read) {
+            for (int i = 0; i < s.width(); ++i)
+                s.cells.push_back(query.value(i));
+        }
+        if (query.lastError().isValid()) {
+            const QSqlError error = query.lastError();
+            query.finish();
+            s.conn->m_statements.erase(r.text);
+            s.conn->fail(error, r);
+        }
+        query.finish();
+        s.rows += read;
+        s.exhausted = read < rows;
+        if (read > 0)
+            s.lastKey = s.cells[std::size_t(s.rows - 1) * std::size_t(s.width())
+                                + std::size_t(s.keyColumn)];
+    } catch (...) {
+        s.end();
+        throw;
+    }
+}
+
 Recordset Cursor::fetch(int rows)
 {
     if (atEnd() || rows <= 0)
         return Recordset::page(d ? d->header : nullptr, d ? d->fetched : 0, {}, 0);
+    State &s = *d;
+    const std::size_t width = std::size_t(s.width());
     std::vector<QVariant> cells;
-    const int width = int(d->header->names.size());
-    int read = 0;
-    for (; d->onRecord && read < rows; ++read) {
-        if (cells.empty())
-            cells.reserve(std::size_t(rows) * std::size_t(width));
-        for (int i = 0; i < width; ++i)
-            cells.push_back(d->query.value(i));
-        d->advance();
+    cells.reserve(std::size_t(rows) * width);
+    int taken = 0;
+    while (taken < rows) {
+        if (!s.hasRecord()) {
+            if (s.exhausted)
+                break;
+            // One record more than wanted tells whether the list goes on, without a page that
+            // comes back empty.
+            readPage(rows - taken + 1);
+            continue;
+        }
+        const int n = std::min(rows - taken, s.rows - s.next);
+        const auto from = s.cells.begin() + std::ptrdiff_t(std::size_t(s.next) * width);
+        std::move(from, from + std::ptrdiff_t(std::size_t(n) * width), std::back_inserter(cells));
+        s.next += n;
+        taken += n;
     }
-    const int first = d->fetched;
-    d->fetched += read;
-    return Recordset::page(d->header, first, std::move(cells), read);
+    // The records in hand ran out just as the page filled: read on, so atEnd() tells the truth.
+    if (!s.hasRecord() && !s.exhausted)
+        readPage(FirstRows + 1);
+    const int first = s.fetched;
+    s.fetched += taken;
+    return Recordset::page(s.header, first, std::move(cells), taken);
 }
 
 bool Cursor::atEnd() const
 {
-    return !d || !d->onRecord;
+    return !d || !d->hasRecord();
 }
 
 int Cursor::fetched() const
@@ -154,126 +164,27 @@ void Cursor::close()
         d->end();
 }
 
-Cursor Connection::openCursor(const Sql &sql)
+Cursor Connection::openCursor(const Sql &select, const QString &key)
 {
     ensureOpen();
-    const Sql::Rendered r = sql.render(backend());
     auto state = std::make_shared<Cursor::State>();
-    state->text = r.text;
-    state->file = m_file;
-    // See cursor.h. The embedded back end leaves the rest of a forward-only result with the
-    // database while the connection runs other statements. The service back end keeps it in a
-    // cursor on the server, over a connection of its own, unless a transaction is open here,
-    // whose rows only this connection sees: then the whole result comes at once.
-    if (backend() == Backend::Postgres && !inTransaction()) {
-        state->reader = takeReader();
-        state->release = [this](const QString &reader) { releaseReader(reader); };
-        const QSqlDatabase db = QSqlDatabase::database(state->reader, false);
-        state->query = QSqlQuery(db);
-        state->query.setForwardOnly(true);
-        if (!state->query.exec(QStringLiteral("BEGIN READ ONLY")))
-            state->fail(state->query.lastError());
-        // Qt cannot bind values into a DECLARE; libpq sends them apart from the text.
-        std::vector<QByteArray> texts;
-        std::vector<const char *> values;
-        texts.reserve(std::size_t(r.values.size()));
-        for (const QVariant &v : r.values) {
-            texts.push_back(parameterText(v));
-            values.push_back(v.isNull() ? nullptr : texts.back().constData());
-        }
-        const QVariant native = db.driver()->handle();
-        auto *pg = native.isValid() ? *static_cast<PGconn *const *>(native.constData()) : nullptr;
-        if (!pg)
-            throw DbError(QStringLiteral("no connection to the server"), {}, r.text);
-        const QByteArray declare = "DECLARE " + ServerCursorName.toLatin1()
-            + " NO SCROLL CURSOR FOR " + numberedParameters(r.text);
-        PGresult *result = PQexecParams(pg, declare.constData(), int(values.size()), nullptr,
-                                        values.data(), nullptr, nullptr, 0);
-        const bool declared = PQresultStatus(result) == PGRES_COMMAND_OK;
-        const QString error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-        const QString code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
-        PQclear(result);
-        if (!declared) {
-            state->end();
-            throw DbError(error, code, r.text);
-        }
-        state->fetchPage();
-    } else {
-        state->query = QSqlQuery(handle());
-        state->query.setForwardOnly(backend() == Backend::Sqlite);
-        if (!state->query.prepare(nativeText(r.text)))
-            fail(state->query.lastError(), r);
-        for (int i = 0; i < r.values.size(); ++i)
-            state->query.bindValue(i, r.values.at(i));
-        if (!state->query.exec())
-            fail(state->query.lastError(), r);
-    }
-    state->header = Recordset::headerOf(state->query);
-    state->advance();
+    state->conn = this;
+    state->select = select;
+    state->key = key;
+    Cursor cursor(state);
+    cursor.readPage(FirstRows + 1);
     std::erase_if(m_cursors, [](const std::weak_ptr<Cursor::State> &c) { return c.expired(); });
-    m_cursors.push_back(state);
-    return Cursor(std::move(state));
+    m_cursors.push_back(std::move(state));
+    return cursor;
 }
 
 void Connection::endCursors()
 {
     for (const std::weak_ptr<Cursor::State> &c : m_cursors) {
-        if (const std::shared_ptr<Cursor::State> state = c.lock()) {
+        if (const std::shared_ptr<Cursor::State> state = c.lock())
             state->end();
-            state->release = nullptr;
-        }
     }
     m_cursors.clear();
-}
-
-QString Connection::takeReader()
-{
-    if (!m_idleReaders.empty()) {
-        QString name = std::move(m_idleReaders.back());
-        m_idleReaders.pop_back();
-        return name;
-    }
-    const QString name = m_name + QStringLiteral("-reader-") + QString::number(m_readerCount++);
-    QString error;
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(handle(), name);
-        ok = db.open() && preparePostgres(db, error);
-        if (!ok && error.isEmpty())
-            error = db.lastError().text();
-    }
-    if (!ok) {
-        closeReader(name);
-        throw DbError(error);
-    }
-    return name;
-}
-
-void Connection::releaseReader(const QString &name)
-{
-    // Ending the transaction drops the server's cursor with the rows not read; two readers
-    // waiting are more than a window keeps busy at once.
-    bool ok = m_idleReaders.size() < 2;
-    if (ok) {
-        QSqlQuery q(QSqlDatabase::database(name, false));
-        ok = q.exec(QStringLiteral("ROLLBACK"));
-    }
-    if (ok)
-        m_idleReaders.push_back(name);
-    else
-        closeReader(name);
-}
-
-void Connection::closeReader(const QString &name)
-{
-    QSqlDatabase::database(name, false).close();
-    QSqlDatabase::removeDatabase(name);
-}
-
-void Connection::closeReaders()
-{
-    for (const QString &name : std::exchange(m_idleReaders, {}))
-        closeReader(name);
 }
 
 } // namespace tavelro::db

@@ -1,27 +1,30 @@
 #pragma once
-// A query's result read a page at a time, for lists too long to read at once: the first page is
-// there at once, the rest stays with the database until it is asked for.
+// A list's rows read a page at a time by its key, for lists too long to read at once: the first
+// page is there at once, the rest stays with the database until it is asked for.
 //
-//     db::Cursor cursor = conn.openCursor(Sql("select * from hy_hy where userid=?", {id}));
+//     db::Cursor cursor = conn.openCursor(Sql("select * from hy_hy where userid=?", {id}), "hyid");
 //     db::Recordset page = cursor.fetch(500); // records 0..499
 //     page = cursor.fetch(500);               // records 500..999: position() goes on counting
 //
-// A cursor holds a statement of its own, apart from the statements the connection keeps, so the
-// connection runs other statements (and postings) while a cursor is open:
-// - Embedded back end: the statement steps through the file as pages are asked for. Writes on
-//   the same connection in between, committed or rolled back, are allowed; whether the rows
-//   still to come show them is SQLite's affair, so a list that wants them reloads. Other
-//   workstations write on meanwhile (the file keeps a write-ahead log), but the log cannot be
-//   folded back into the file past a cursor still open, so one should not be left half read
-//   for hours: a list that reloads or closes drops its cursor.
-// - Service back end: the rows wait in a cursor on the server, declared over a connection the
-//   cursor has to itself, and come a page per round trip as they are fetched, so a long list
-//   costs only its first page to open and other statements on the connection go on. That
-//   connection sees what others committed; a cursor opened inside a transaction, whose rows
-//   only its own connection sees, takes the whole result at once from there instead.
-// A cursor that outlives its connection's close() ends there: atEnd() becomes true.
+// The statement ends in its conditions (it has a where); the cursor orders it by the key, a
+// unique column of the result named as the statement names it ("a.hyid" is the result's "hyid"),
+// and asks for each page on its own: the statement, "and key > the last key read", ordered by
+// the key, as many rows as the page wants. So a page is a statement run on the cursor's
+// connection like any other, and between pages nothing stays open: no statement, no second
+// connection, no transaction, no snapshot. A long list costs the database nothing while it waits
+// half read, on either back end, and the connection runs other statements (and postings) between
+// pages.
+//
+// The opening reads the first page; later pages are read as they are asked for, each with one
+// record more, to know whether the list goes on. Each page sees the database as it is then: a row
+// written meanwhile, by this connection or another, shows in a later page if its key comes after
+// the last key read and is missed if it comes before; a row deleted before its page came is not
+// there. No row shows twice, since the keys only go up. Once a read finds no more records the
+// cursor has ended, and rows added after that show at the next reload. A cursor that outlives its
+// connection's close() ends there: atEnd() becomes true.
 
 #include "recordset.h"
+#include "sql.h"
 
 #include <memory>
 
@@ -40,7 +43,7 @@ public:
     Q_DISABLE_COPY(Cursor)
 
     // The next records, at most `rows` of them (fewer at the end); throws DbError when the
-    // database fails on the way.
+    // database fails on the way, and is at its end after that.
     Recordset fetch(int rows);
     // Whether every record has been fetched (true as soon as the last one went out).
     bool atEnd() const;
@@ -49,10 +52,16 @@ public:
     // Drops the records not fetched yet.
     void close();
 
+    // What follows the conditions of a statement read by this key: its order, for a caller that
+    // reads the whole list at once in the order a cursor gives it.
+    static Sql orderBy(const QString &key);
+
 private:
     friend class Connection;
     struct State;
     explicit Cursor(std::shared_ptr<State> state);
+    // Reads the next page after the records in hand, `rows` at most.
+    void readPage(int rows);
 
     std::shared_ptr<State> d;
 };

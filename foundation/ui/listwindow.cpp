@@ -241,7 +241,12 @@ void ListWindow::setCondition(const db::Sql &condition)
 
 db::Sql ListWindow::query() const
 {
-    return selectPart() + m_condition + orderPart();
+    return selectPart() + m_condition + narrowPart() + db::Cursor::orderBy(keyColumn());
+}
+
+db::Cursor ListWindow::openRows()
+{
+    return m_conn.openCursor(selectPart() + m_condition + narrowPart(), keyColumn());
 }
 
 void ListWindow::RefreshGrid()
@@ -267,7 +272,7 @@ void ListWindow::FillGrid()
         widths << (i == 0 ? 0 : Grid::fromTwips(cols[i].twips));
         sources << cols[i].source;
     }
-    db::Cursor cursor = m_conn.openCursor(query());
+    db::Cursor cursor = openRows();
     m_grid->setColumns(headers, widths);
     m_grid->setIdColumn(1);
     m_grid->setColumnAlignment(0, Qt::AlignCenter);
@@ -383,7 +388,7 @@ QString ListWindow::exportExcel()
         try {
             // The query runs again, so the workbook holds the rows as they are now, searched and
             // ordered as the grid shows them; they go into the file a page at a time.
-            db::Cursor cursor = m_conn.openCursor(query());
+            db::Cursor cursor = openRows();
             db::Recordset page;
             written = writeXlsx(path, headers, [&](QVariantList &row) {
                 if (page.atEnd())

@@ -7,8 +7,10 @@
 //
 // The grid's column 0 numbers the rows ("序号"), column 1 holds the record's key (hidden, and the
 // grid's IdRole), and the list's own columns follow. The query is the list's select part, then the
-// current search fragment, then its order part; a search replaces the previous one until
-// "显示全部".
+// current search fragment, then what narrows it further, ordered by the list's key; a search
+// replaces the previous one until "显示全部". The grid and the export read it a page at a time by
+// that key (see db::Cursor), so a list of a million rows holds nothing open in the database
+// while it waits.
 //
 //     ui::openList<CFooView>(workspace);   // a new child window, then the right and the rows
 
@@ -111,8 +113,11 @@ public:
     const db::Sql &condition() const { return m_condition; }
     void setCondition(const db::Sql &condition);
 
-    // The statement the grid was last filled from (select part, search, order part).
+    // The statement the grid was last filled from (select part, search, narrowing), in the
+    // order of keyColumn().
     db::Sql query() const;
+    // The list's rows as it reads them, a page at a time by its key. Throws DbError.
+    db::Cursor openRows();
 
     // Writes the export's workbook and opens it; the file's path, or empty when nothing was
     // written (the operator was told why).
@@ -158,9 +163,12 @@ protected:
     virtual bool checkDeleteRight() { return checkRecordRight(); }
     // The columns after the row number, the key first.
     virtual QList<ListColumn> columns() const = 0;
-    // The query up to and including its account filter, and what follows the search.
+    // The query up to and including its account filter.
     virtual db::Sql selectPart() const = 0;
-    virtual db::Sql orderPart() const { return {}; }
+    // What narrows the list after the search (the member list's reminder).
+    virtual db::Sql narrowPart() const { return {}; }
+    // The unique column the list is ordered by and read in pages by (see db::Cursor).
+    virtual QString keyColumn() const = 0;
     // A row's cells after the fill wrote them (flags shown as text, colours); a long list calls
     // it for each page of rows as it comes in.
     virtual void decorateRow(int /*row*/, const db::Recordset & /*rs*/) { }

@@ -10,9 +10,9 @@ db::Sql goodsListSelect(qint64 userid)
                    { userid });
 }
 
-db::Sql goodsListOrder()
+QString goodsListKey()
 {
-    return db::Sql(" order by a.spid asc");
+    return QStringLiteral("a.spid");
 }
 
 db::Sql goodsCategoryCondition(qint64 leiid)

@@ -12,8 +12,8 @@ namespace tavelro::goods {
 // The list's statement up to its account filter: spid, lei, bianma, ming, danwei, jia, jiru over
 // the aliases a (hy_shangpin) and b (hy_splei) that the search conditions use.
 db::Sql goodsListSelect(qint64 userid);
-// What follows the conditions.
-db::Sql goodsListOrder();
+// The key the list is ordered and read by (see db::Cursor).
+QString goodsListKey();
 // The condition of a category picked in the tree.
 db::Sql goodsCategoryCondition(qint64 leiid);
 

@@ -36,9 +36,9 @@ db::Sql stockListSelect(qint64 userid, qint64 did)
         + db::Sql(" as kucun") + stockFrom(userid, did);
 }
 
-db::Sql stockListOrder()
+QString stockListKey()
 {
-    return db::Sql(" order by a.spid");
+    return QStringLiteral("a.spid");
 }
 
 Decimal stockTotal(db::Connection &conn, qint64 userid, qint64 did, const db::Sql &condition)
@@ -78,9 +78,9 @@ db::Sql movementsSelect(qint64 userid, qint64 spid, qint64 did, const Period &pe
     return sql;
 }
 
-db::Sql movementsOrder()
+QString movementsKey()
 {
-    return db::Sql(" order by a.kcmxid");
+    return QStringLiteral("a.kcmxid");
 }
 
 bool documentHasMovements(db::Connection &conn, qint64 userid, const QString &bianhao)

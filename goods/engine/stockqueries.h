@@ -23,7 +23,8 @@ namespace tavelro::goods {
 // total kept for the goods when did is 0, else the store's; 0 without a stock row. Columns spid,
 // lei, ming, bianma, danwei, kucun; aliases a (hy_shangpin) and b (hy_splei) for the filters.
 db::Sql stockListSelect(qint64 userid, qint64 did);
-db::Sql stockListOrder();
+// The key the list is ordered and read by (see db::Cursor).
+QString stockListKey();
 // The sum of `kucun` over the rows that stockListSelect(userid, did) + condition lists, exact.
 // Throws DbError.
 Decimal stockTotal(db::Connection &conn, qint64 userid, qint64 did, const db::Sql &condition);
@@ -44,7 +45,8 @@ struct Period
 // Movements whose employee, goods or category is gone are listed with those names empty.
 // Columns kcmxid, bianhao, lei, yuangong, ming, bianma, splei, shu, jia, jine, beizhu, shijian.
 db::Sql movementsSelect(qint64 userid, qint64 spid, qint64 did, const Period &period);
-db::Sql movementsOrder();
+// The key the list is ordered and read by (see db::Cursor).
+QString movementsKey();
 
 // Whether any movement carries the document number.
 bool documentHasMovements(db::Connection &conn, qint64 userid, const QString &bianhao);

@@ -139,9 +139,9 @@ db::Sql CKucunMxView::selectPart() const
     return goods::movementsSelect(session().userid(), m_spid, m_did, m_period);
 }
 
-db::Sql CKucunMxView::orderPart() const
+QString CKucunMxView::keyColumn() const
 {
-    return goods::movementsOrder();
+    return goods::movementsKey();
 }
 
 void CKucunMxView::Layout()

@@ -36,7 +36,7 @@ public:
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
-    tavelro::db::Sql orderPart() const override;
+    QString keyColumn() const override;
     void addRecord() override { }
     // 查看明细 (the list's edit button) and the double click.
     bool editRecord(qint64 key) override;

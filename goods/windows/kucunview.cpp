@@ -127,9 +127,9 @@ db::Sql CKucunView::selectPart() const
     return goods::stockListSelect(session().userid(), m_did);
 }
 
-db::Sql CKucunView::orderPart() const
+QString CKucunView::keyColumn() const
 {
-    return goods::stockListOrder();
+    return goods::stockListKey();
 }
 
 void CKucunView::Layout()

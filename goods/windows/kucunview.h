@@ -37,7 +37,7 @@ public:
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
-    tavelro::db::Sql orderPart() const override;
+    QString keyColumn() const override;
     void gridFilled() override;
     void addRecord() override { }
     // 查看明细 (the list's edit button) and the double click.

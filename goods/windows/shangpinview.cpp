@@ -92,9 +92,9 @@ db::Sql CShangpinView::selectPart() const
     return goods::goodsListSelect(session().userid());
 }
 
-db::Sql CShangpinView::orderPart() const
+QString CShangpinView::keyColumn() const
 {
-    return goods::goodsListOrder();
+    return goods::goodsListKey();
 }
 
 QList<ui::TreeCategory> CShangpinView::treeCategories() const

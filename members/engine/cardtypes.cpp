@@ -162,9 +162,9 @@ db::Sql cardTypeListSelect(qint64 userid)
                    { userid });
 }
 
-db::Sql cardTypeListOrder()
+QString cardTypeListKey()
 {
-    return db::Sql(" order by lid");
+    return QStringLiteral("lid");
 }
 
 std::optional<CardType> loadCardType(db::Connection &conn, qint64 userid, qint64 lid)

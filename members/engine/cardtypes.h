@@ -63,8 +63,8 @@ struct CardType
 // The card types list's statement up to its account filter: lid, ming and the switches jifen,
 // zhekou, jici, chongzhi, daoqi of hy_hylei.
 db::Sql cardTypeListSelect(qint64 userid);
-// What follows the conditions: the order the types were added in.
-db::Sql cardTypeListOrder();
+// The key the list is ordered and read by (see db::Cursor): the order the types were added in.
+QString cardTypeListKey();
 
 // The account's type with its rule rows; nothing for a type of another account or none.
 // Throws DbError.

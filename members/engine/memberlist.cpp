@@ -25,9 +25,9 @@ db::Sql memberListSelect(qint64 userid, bool all)
                   { userid });
 }
 
-db::Sql memberListOrder()
+QString memberListKey()
 {
-    return db::Sql(" order by a.hyid asc");
+    return QStringLiteral("a.hyid");
 }
 
 db::Sql memberCategoryCondition(const QString &category)

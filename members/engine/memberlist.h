@@ -21,8 +21,8 @@ inline const QString kMemberInUse = QStringLiteral("无法完成删除,至少有
 // chusheng, jifen, yufu, xiaofei, szdaoqi, daoqi, zuofei, jingshou, beizhu over the aliases
 // a (hy_hy), b (hy_hylei) and c (hy_yuangong) that the search conditions use.
 db::Sql memberListSelect(qint64 userid, bool all);
-// What follows the conditions.
-db::Sql memberListOrder();
+// The key the list is ordered and read by (see db::Cursor).
+QString memberListKey();
 // The condition of a category picked in the tree.
 db::Sql memberCategoryCondition(const QString &category);
 

@@ -68,9 +68,9 @@ db::Sql CHyleiView::selectPart() const
     return members::cardTypeListSelect(session().userid());
 }
 
-db::Sql CHyleiView::orderPart() const
+QString CHyleiView::keyColumn() const
 {
-    return members::cardTypeListOrder();
+    return members::cardTypeListKey();
 }
 
 void CHyleiView::decorateRow(int row, const db::Recordset &rs)

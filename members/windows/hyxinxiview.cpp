@@ -219,10 +219,15 @@ db::Sql CHyxinxiView::selectPart() const
     return members::memberListSelect(session().userid(), m_bShowAll || !condition().isEmpty());
 }
 
-db::Sql CHyxinxiView::orderPart() const
+db::Sql CHyxinxiView::narrowPart() const
 {
     // The reminder narrows after the category or search.
-    return m_strTixing + members::memberListOrder();
+    return m_strTixing;
+}
+
+QString CHyxinxiView::keyColumn() const
+{
+    return members::memberListKey();
 }
 
 void CHyxinxiView::addRecord()

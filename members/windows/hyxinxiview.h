@@ -41,7 +41,8 @@ protected:
     bool checkRecordRight() override;
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
-    tavelro::db::Sql orderPart() const override;
+    tavelro::db::Sql narrowPart() const override;
+    QString keyColumn() const override;
     QList<tavelro::ui::TreeCategory> treeCategories() const override;
     void addRecord() override;
     bool editRecord(qint64 key) override;

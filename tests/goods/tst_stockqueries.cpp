@@ -95,8 +95,8 @@ struct Fixture : test::Shop
     QStringList stockRows(qint64 did, const db::Sql &condition)
     {
         QStringList rows;
-        for (db::Recordset rs
-             = conn.GetRecordset(stockListSelect(userid, did) + condition + stockListOrder());
+        for (db::Recordset rs = conn.GetRecordset(stockListSelect(userid, did) + condition
+                                                  + db::Cursor::orderBy(stockListKey()));
              !rs.atEnd(); rs.next())
             rows << rs.text(u"ming") + u'=' + rs.decimal(u"kucun").toPlainText();
         return rows;
@@ -206,8 +206,8 @@ private slots:
             p = Period::month(2026, 3);
 
         QStringList listed;
-        for (db::Recordset rs
-             = f.conn.GetRecordset(movementsSelect(f.userid, f.rice, did, p) + movementsOrder());
+        for (db::Recordset rs = f.conn.GetRecordset(movementsSelect(f.userid, f.rice, did, p)
+                                                    + db::Cursor::orderBy(movementsKey()));
              !rs.atEnd(); rs.next())
             listed << rs.text(u"bianhao");
         QCOMPARE(listed, numbers);
@@ -224,8 +224,8 @@ private slots:
         f.conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { f.clerk }));
         f.conn.ExecuteSql(db::Sql("delete from hy_splei where leiid=?", { f.food }));
 
-        db::Recordset rs
-            = f.conn.GetRecordset(movementsSelect(f.userid, f.rice, 0, {}) + movementsOrder());
+        db::Recordset rs = f.conn.GetRecordset(movementsSelect(f.userid, f.rice, 0, {})
+                                               + db::Cursor::orderBy(movementsKey()));
         QCOMPARE(rs.text(u"bianhao"), u"JH1"_s);
         QCOMPARE(rs.text(u"yuangong"), QString());
         QCOMPARE(rs.text(u"splei"), QString());

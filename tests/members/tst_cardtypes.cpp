@@ -150,7 +150,8 @@ private slots:
 
         QList<std::pair<qint64, QString>> rows;
         QStringList switches;
-        for (Recordset rs = c.GetRecordset(cardTypeListSelect(me) + cardTypeListOrder());
+        for (Recordset rs
+             = c.GetRecordset(cardTypeListSelect(me) + db::Cursor::orderBy(cardTypeListKey()));
              !rs.atEnd(); rs.next()) {
             rows.append({ rs.integer(u"lid"), rs.text(u"ming") });
             QString on;

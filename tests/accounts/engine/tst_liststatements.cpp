@@ -58,7 +58,8 @@ private slots:
                                                                 { u"分店"_s, u"0571-1"_s, u"二号"_s });
         QVERIFY(second.ok());
 
-        const db::Sql list = accounts::storeListSelect(service.userid) + accounts::storeListOrder();
+        const db::Sql list = accounts::storeListSelect(service.userid)
+            + db::Cursor::orderBy(accounts::storeListKey());
         QCOMPARE(rowsOf(conn, list, u"did", u"ming"),
                  (Rows { { service.did, u"总店"_s }, { second.did, u"分店"_s } }));
     }
@@ -77,8 +78,8 @@ private slots:
         const accounts::EmployeeResult added = accounts::addEmployee(conn, service.userid, clerk);
         QVERIFY2(added.ok(), qPrintable(added.refusal));
 
-        const db::Sql list
-            = accounts::employeeListSelect(service.userid) + accounts::employeeListOrder();
+        const db::Sql list = accounts::employeeListSelect(service.userid)
+            + db::Cursor::orderBy(accounts::employeeListKey());
         QCOMPARE(rowsOf(conn, list, u"ygid", u"dian"),
                  (Rows { { service.adminYgid, u"总店"_s }, { added.ygid, u"将关门店"_s } }));
 

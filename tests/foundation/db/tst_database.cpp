@@ -483,26 +483,40 @@ private slots:
     {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("pageRows");
-        QTest::addRow("none") << 0 << 3;
-        QTest::addRow("one page, short") << 2 << 3;
-        QTest::addRow("exactly one page") << 3 << 3;
-        QTest::addRow("pages and a rest") << 7 << 3;
-        QTest::addRow("a record a page") << 4 << 1;
+        QTest::addColumn<QString>("key");
+        QTest::addRow("none") << 0 << 3 << QStringLiteral("hyid");
+        QTest::addRow("one page, short") << 2 << 3 << QStringLiteral("hyid");
+        QTest::addRow("exactly one page") << 3 << 3 << QStringLiteral("hyid");
+        QTest::addRow("pages and a rest") << 7 << 3 << QStringLiteral("hyid");
+        QTest::addRow("a record a page") << 4 << 1 << QStringLiteral("hyid");
+        QTest::addRow("a text key, pages and a rest") << 7 << 3 << QStringLiteral("bianhao");
+        QTest::addRow("past the first read") << 1100 << 400 << QStringLiteral("hyid");
     }
 
+    // The pages give exactly the rows of the whole statement ordered by the key, numbered on.
     void aCursorHandsOutEveryRecordOncePageByPage()
     {
         QFETCH(int, records);
         QFETCH(int, pageRows);
+        QFETCH(QString, key);
         test::TestService service(test::currentBackend());
         CAdoConn c;
-        QStringList expected;
-        for (int i = 1; i <= records; ++i) {
-            expected << QStringLiteral("K%1").arg(i);
-            addMember(c, service.userid, expected.last());
+        {
+            Transaction t(c);
+            // Numbers out of the keys' order, so the order is the cursor's and not the table's.
+            for (int i = records; i >= 1; --i)
+                addMember(c, service.userid, QStringLiteral("K%1").arg(i, 5, 10, QChar(u'0')));
+            t.commit();
         }
-        Cursor cursor = c.openCursor(
-            Sql("select bianhao from hy_hy where userid=? order by bianhao", {service.userid}));
+        // A condition that leaves rows out between the ones shown.
+        const Sql select("select hyid, bianhao from hy_hy where userid=? and bianhao not like ?",
+                         { service.userid, QStringLiteral("%0") });
+        QStringList expected;
+        for (Recordset rs = c.GetRecordset(select + Cursor::orderBy(key)); !rs.atEnd(); rs.next())
+            expected << rs.text(u"bianhao");
+        QCOMPARE(expected.size(), records - records / 10);
+
+        Cursor cursor = c.openCursor(select, key);
         QStringList seen;
         QList<int> positions;
         while (!cursor.atEnd()) {
@@ -514,81 +528,132 @@ private slots:
             }
         }
         QCOMPARE(seen, expected);
-        QList<int> counted(records);
+        QList<int> counted(expected.size());
         std::iota(counted.begin(), counted.end(), 0);
         QCOMPARE(positions, counted); // the pages go on counting
-        QCOMPARE(cursor.fetched(), records);
+        QCOMPARE(cursor.fetched(), expected.size());
         QVERIFY(cursor.fetch(pageRows).isEmpty());
-        QVERIFY(fails([&] { c.openCursor(Sql("select no_such_column from hy_hy")); }));
+        QVERIFY(fails([&] {
+            c.openCursor(Sql("select no_such_column from hy_hy where 1=1"), QStringLiteral("hyid"));
+        }));
+        // A key the rows do not carry cannot tell where the next page starts.
+        QVERIFY(fails([&] {
+            c.openCursor(Sql("select bianhao from hy_hy where 1=1"), QStringLiteral("hyid"));
+        }));
     }
 
-    // A list keeps its cursor while the window goes on working on the same connection.
-    void aCursorGoesOnWhileItsConnectionWorks()
+    // Each page is read as the database is then: rows added with a key past the last one read
+    // show, rows deleted before their page do not, none shows twice; the connection works and
+    // posts in between.
+    void aCursorReadsEachPageAsTheDatabaseIsThen()
     {
         test::TestService service(test::currentBackend());
         CAdoConn c;
-        QStringList expected;
-        for (int i = 1; i <= 6; ++i) {
-            expected << QStringLiteral("K%1").arg(i);
-            addMember(c, service.userid, expected.last());
+        const int records = 1000;
+        QMap<int, qint64> keys;
+        {
+            Transaction t(c);
+            for (int i = 1; i <= records; ++i)
+                keys.insert(i, addMember(c, service.userid, QStringLiteral("K%1").arg(i)));
+            t.commit();
         }
-        Cursor cursor = c.openCursor(
-            Sql("select bianhao from hy_hy where userid=? order by bianhao", {service.userid}));
+        Cursor cursor
+            = c.openCursor(Sql("select hyid, bianhao from hy_hy where userid=? and bianhao<>?",
+                               { service.userid, QStringLiteral("K5") }),
+                           QStringLiteral("hyid"));
         QStringList seen;
         const auto take = [&](int n) {
             for (Recordset page = cursor.fetch(n); !page.atEnd(); page.next())
                 seen << page.text(u"bianhao");
         };
-        take(2);
-        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {service.userid})), 6);
-        take(1);
+        take(600);
+        QCOMPARE(seen.last(), QStringLiteral("K601"));
+        // One read and one to come go; another workstation adds one.
+        c.ExecuteSql(Sql("delete from hy_hy where hyid in (?,?)", { keys[1], keys[700] }));
         {
-            Transaction t(c);
-            addMember(c, service.userid, QStringLiteral("L1"));
-            t.commit();
+            CAdoConn other;
+            addMember(other, service.userid, QStringLiteral("L1"));
         }
-        take(1);
         {
             Transaction t(c);
             addMember(c, service.userid, QStringLiteral("L2"));
+            t.commit();
         }
-        take(100);
+        {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("L3"));
+        }
+        take(100000);
         QVERIFY(cursor.atEnd());
-        // Whether the embedded back end shows the member added meanwhile is its own affair.
-        seen.removeAll(QStringLiteral("L1"));
+        QStringList expected;
+        for (int i = 1; i <= records; ++i) {
+            if (i != 5 && i != 700)
+                expected << QStringLiteral("K%1").arg(i);
+        }
+        expected << QStringLiteral("L1") << QStringLiteral("L2");
         QCOMPARE(seen, expected);
     }
 
-    // Past the rows one round trip brings, with a "?" in a quoted text beside a bound one; lists
-    // left half read give way to the next, and inside a transaction a cursor sees its rows.
-    void aLongCursorReadsOnAndHalfReadOnesGiveWay()
+    // Lists left half read hold nothing open in the database: on the service back end no
+    // connection and no transaction besides the list's own connection, idle; on the embedded one
+    // no read that keeps the log from being folded back into the file. Inside a transaction a
+    // cursor sees the transaction's rows.
+    void halfReadCursorsHoldNothingOpen()
     {
         test::TestService service(test::currentBackend());
         CAdoConn c;
         const int records = 1203;
-        const Sql numbers("with recursive r(i) as (select 1 union all select i+1 from r where i<?) "
-                          "select i, '?''x' as q, ? as tag from r order by i",
-                          { records, QStringLiteral("a'?") });
-        for (int round = 0; round < 3; ++round) {
-            // Two lists opened, one read to its end, one left after its first page.
-            Cursor halfRead = c.openCursor(numbers);
-            QCOMPARE(halfRead.fetch(10).size(), 10);
-            Cursor cursor = c.openCursor(numbers);
-            int expected = 1;
-            while (!cursor.atEnd()) {
-                for (Recordset page = cursor.fetch(400); !page.atEnd(); page.next()) {
-                    QCOMPARE(page.integer(u"i"), expected++);
-                    QCOMPARE(page.text(u"q"), QStringLiteral("?'x"));
+        c.ExecuteSql(Sql("with recursive r(i) as (select 1 union all select i+1 from r where i<?)"
+                         " insert into hy_hy(userid,bianhao,ming) select ?,'K'||i,'?''x' from r",
+                         { records, service.userid }));
+        const Sql members("select hyid, bianhao, ming, ? as tag from hy_hy where userid=?",
+                          { QStringLiteral("a'?"), service.userid });
+        const Sql connections(
+            "select count(*) as n, sum(case when state='idle' then 0 else 1 end) as busy"
+            " from pg_stat_activity where datname=current_database() and pid<>pg_backend_pid()"
+            " and backend_type='client backend'");
+        CAdoConn watcher;
+        const auto others = [&] {
+            const Recordset rs = watcher.GetRecordset(connections);
+            return std::pair(rs.integer(u"n"), rs.integer(u"busy"));
+        };
+        const bool onServer = test::currentBackend() == Backend::Postgres;
+        const std::pair<qint64, qint64> before = onServer ? others() : std::pair<qint64, qint64>();
+
+        std::vector<Cursor> halfRead;
+        for (int i = 0; i < 20; ++i) {
+            halfRead.push_back(c.openCursor(members, QStringLiteral("hyid")));
+            QCOMPARE(halfRead.back().fetch(10 + i).size(), 10 + i);
+        }
+        if (onServer) {
+            QCOMPARE(others(), before);
+        }
+        // Another workstation writes meanwhile; the embedded one then folds the whole log back
+        // into the file.
+        addMember(watcher, service.userid, QStringLiteral("W1"));
+        if (!onServer) {
+            const Recordset rs = watcher.GetRecordset(Sql("PRAGMA wal_checkpoint(TRUNCATE)"));
+            QCOMPARE(rs.integer(u"busy"), 0);
+        }
+        // They read on where they stopped.
+        for (int i = 0; i < 20; ++i) {
+            int read = 10 + i;
+            while (!halfRead[i].atEnd()) {
+                for (Recordset page = halfRead[i].fetch(400); !page.atEnd(); page.next(), ++read) {
+                    if (page.text(u"bianhao") != u"W1")
+                        QCOMPARE(page.text(u"ming"), QStringLiteral("?'x"));
                     QCOMPARE(page.text(u"tag"), QStringLiteral("a'?"));
                 }
             }
-            QCOMPARE(expected, records + 1);
+            QCOMPARE(read, records + 1);
         }
+
         Transaction t(c);
-        addMember(c, service.userid, QStringLiteral("T1"));
-        Cursor inside = c.openCursor(
-            Sql("select bianhao from hy_hy where userid=?", { service.userid }));
-        QCOMPARE(inside.fetch(5).text(u"bianhao"), QStringLiteral("T1"));
+        const qint64 inside = addMember(c, service.userid, QStringLiteral("T1"));
+        Cursor cursor = c.openCursor(Sql("select hyid from hy_hy where userid=? and bianhao=?",
+                                         { service.userid, QStringLiteral("T1") }),
+                                     QStringLiteral("hyid"));
+        QCOMPARE(cursor.fetch(5).integer(u"hyid"), inside);
     }
 
     void closingTheConnectionEndsItsCursors()
@@ -597,7 +662,9 @@ private slots:
         CAdoConn c;
         for (int i = 1; i <= 3; ++i)
             addMember(c, service.userid, QStringLiteral("K%1").arg(i));
-        Cursor cursor = c.openCursor(Sql("select bianhao from hy_hy where userid=?", {service.userid}));
+        Cursor cursor
+            = c.openCursor(Sql("select hyid from hy_hy where userid=?", { service.userid }),
+                           QStringLiteral("hyid"));
         QCOMPARE(cursor.fetch(1).size(), 1);
         c.close();
         QVERIFY(cursor.atEnd());
@@ -810,12 +877,12 @@ private slots:
         QVERIFY(damaged.contains(file));
 
         CAdoConn c;
-        const Sql members = Sql("select * from hy_hy where userid=? order by hyid", {service.userid});
+        const Sql members = Sql("select * from hy_hy where userid=?", { service.userid });
         try {
             if (route == u"rows") {
-                c.GetRecordset(members);
+                c.GetRecordset(members + Cursor::orderBy(QStringLiteral("hyid")));
             } else if (route == u"cursor") {
-                Cursor cursor = c.openCursor(members);
+                Cursor cursor = c.openCursor(members, QStringLiteral("hyid"));
                 while (!cursor.atEnd())
                     cursor.fetch(50);
             } else if (route == u"update") {
@@ -910,7 +977,7 @@ private slots:
             else if (route == u"search")
                 c.GetRecordset(Sql("select hyid from hy_hy where ") + Sql::contains(Sql("ming"), nul));
             else
-                c.openCursor(byName);
+                c.openCursor(byName, QStringLiteral("hyid"));
             QFAIL("the text was taken");
         } catch (const DbError &e) {
             QCOMPARE(e.description(), QStringLiteral("文字中含有空字符(NUL),数据库不能保存,请删除后重试。"));

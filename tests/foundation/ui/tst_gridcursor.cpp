@@ -1,5 +1,6 @@
 // The grid loaded from a database cursor, on both back ends: the records come in a page at a
-// time, numbered on across the pages, each once, and the model keeps its contract throughout.
+// time, numbered on across the pages, each once, and the model keeps its contract throughout;
+// each row keeps its typed values however many rows the grid holds.
 
 #include "tests/support/testservice.h"
 
@@ -15,10 +16,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Read by its key "n.id".
 db::Sql numbers(int n)
 {
-    return db::Sql("with recursive r(i) as (select 1 union all select i+1 from r where i<?) "
-                   "select i as id, 'name' || i as ming from r where i<=? order by i",
+    return db::Sql("select * from (with recursive r(i) as (select 1 union all select i+1 from r"
+                   " where i<?) select i as id, 'name' || i as ming from r) n where n.id<=?",
                    { n, n });
 }
 
@@ -59,7 +61,7 @@ private slots:
         grid.setColumns({ u"序号"_s, QString(), u"名"_s, u"选中"_s }, { 50, 0, 80, 30 });
         grid.setIdColumn(1);
         QList<qint64> hooked;
-        grid.load(c.openCursor(numbers(records)),
+        grid.load(c.openCursor(numbers(records), u"n.id"_s),
                   { Grid::rowNumber(), Grid::idField(u"id"_s), Grid::field(u"ming"_s), {} },
                   [&](int row, const db::Recordset &rs) {
                       QCOMPARE(rs.integer(u"id"), qint64(row + 1));

@@ -47,7 +47,8 @@ protected:
                        " left join hy_dian b on a.did=b.did where a.userid=?",
                        { m_userid });
     }
-    db::Sql orderPart() const override { return db::Sql(" order by a.bianhao asc"); }
+    // A text key reads by pages as a number does.
+    QString keyColumn() const override { return u"a.bianhao"_s; }
     QString searchKind() const override { return u"员工查询"_s; }
     void addRecord() override { }
     bool editRecord(qint64 key) override
