@@ -9,7 +9,10 @@
 #include <QStyleOptionHeader>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace tavelro::ui {
 
@@ -20,9 +23,201 @@ constexpr int SampleRows = 200;
 constexpr int CursorChunkRows = 20 * Grid::PageRows;
 } // namespace
 
-// Values row after row in one list, a column's width apart, so 100,000 rows take one allocation
-// instead of one each; colours are rare, so they are kept apart by cell. A load keeps the records not
-// yet read with the sources that turn them into rows.
+// The cells' values in little room, so a list of a million rows fits: a tag and eight bytes a
+// cell, in blocks of rows that are added as the rows come and never moved; the texts of more than
+// four characters go into blocks of characters of their own, and the rare value of another kind
+// into a table by cell. Every value comes back as the type it went in as.
+class CellStore
+{
+public:
+    void reset(qsizetype width)
+    {
+        m_width = width;
+        m_rows = 0;
+        m_blocks.clear();
+        m_texts.clear();
+        m_textUsed = TextBlock;
+        m_others.clear();
+    }
+
+    qsizetype rows() const { return m_rows; }
+
+    // Grows with empty cells or cuts rows off the end.
+    void resize(qsizetype rows)
+    {
+        if (rows < m_rows) {
+            for (qsizetype row = rows; row < m_rows; ++row) {
+                for (qsizetype col = 0; col < m_width; ++col)
+                    set(row, col, {});
+            }
+            m_blocks.resize(std::size_t((rows + BlockRows - 1) / BlockRows));
+        }
+        while (qsizetype(m_blocks.size()) * BlockRows < rows)
+            m_blocks.push_back(std::make_unique<Block>(m_width));
+        m_rows = rows;
+    }
+
+    QVariant get(qsizetype row, qsizetype col) const
+    {
+        const Block &block = *m_blocks[std::size_t(row / BlockRows)];
+        const qsizetype at = (row % BlockRows) * m_width + col;
+        const quint64 bits = block.bits[std::size_t(at)];
+        const quint8 tag = block.tags[std::size_t(at)];
+        switch (tag) {
+        case Null:
+            return {};
+        case Int:
+            return QVariant(int(qint64(bits)));
+        case LongLong:
+            return QVariant(qint64(bits));
+        case Money:
+            return QVariant::fromValue(Decimal::fromRaw(qint64(bits)));
+        case Date:
+            return QVariant(QDate::fromJulianDay(qint64(bits)));
+        case DateTime:
+            return QVariant(QDateTime(QDate::fromJulianDay(qint64(bits) >> 27),
+                                      QTime::fromMSecsSinceStartOfDay(int(bits & MsMask))));
+        case NullText:
+            return QVariant(QString());
+        case Text:
+            return QVariant(text(bits));
+        case Other:
+            return m_others.value(row * m_width + col);
+        default: { // a short text in the bits themselves
+            const int length = tag - ShortText;
+            QString text(length, Qt::Uninitialized);
+            for (int i = 0; i < length; ++i)
+                text[i] = QChar(char16_t(bits >> (16 * i)));
+            return QVariant(text);
+        }
+        }
+    }
+
+    void set(qsizetype row, qsizetype col, const QVariant &value)
+    {
+        Block &block = *m_blocks[std::size_t(row / BlockRows)];
+        const qsizetype at = (row % BlockRows) * m_width + col;
+        quint8 &tag = block.tags[std::size_t(at)];
+        quint64 &bits = block.bits[std::size_t(at)];
+        if (tag == Other)
+            m_others.remove(row * m_width + col);
+        bits = 0;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            tag = Null;
+            return;
+        case QMetaType::Int:
+            tag = Int;
+            bits = quint64(qint64(value.toInt()));
+            return;
+        case QMetaType::LongLong:
+            tag = LongLong;
+            bits = quint64(value.toLongLong());
+            return;
+        case QMetaType::QDate:
+            tag = Date;
+            bits = quint64(value.toDate().toJulianDay());
+            return;
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            if (text.isNull()) {
+                tag = NullText;
+            } else if (text.size() <= ShortChars) {
+                tag = quint8(ShortText + text.size());
+                for (qsizetype i = 0; i < text.size(); ++i)
+                    bits |= quint64(text[i].unicode()) << (16 * i);
+            } else {
+                tag = Text;
+                bits = addText(text);
+            }
+            return;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime when = value.toDateTime();
+            // Local moments of a valid day, as the database gives them; any other goes apart.
+            if (when.isValid() && when.timeSpec() == Qt::LocalTime) {
+                tag = DateTime;
+                bits = (quint64(when.date().toJulianDay()) << 27)
+                    | quint64(when.time().msecsSinceStartOfDay());
+                return;
+            }
+            break;
+        }
+        default:
+            if (value.typeId() == qMetaTypeId<Decimal>()) {
+                tag = Money;
+                bits = quint64(value.value<Decimal>().raw());
+                return;
+            }
+        }
+        tag = Other;
+        m_others.insert(row * m_width + col, value);
+    }
+
+private:
+    enum Tag : quint8 {
+        Null,
+        Int,
+        LongLong,
+        Money,
+        Date,
+        DateTime,
+        NullText,
+        Text,
+        Other,
+        ShortText
+    };
+    static constexpr qsizetype BlockRows = 1024;
+    static constexpr qsizetype TextBlock = 32 * 1024; // characters
+    static constexpr int ShortChars = 4;
+    static constexpr quint64 MsMask = (quint64(1) << 27) - 1;
+
+    struct Block
+    {
+        explicit Block(qsizetype width)
+            : tags(std::size_t(BlockRows * width), quint8(Null))
+            , bits(std::size_t(BlockRows * width), 0)
+        {
+        }
+        std::vector<quint8> tags;
+        std::vector<quint64> bits;
+    };
+
+    // A text's length, then its characters; the block and the place of the length in it.
+    quint64 addText(const QString &text)
+    {
+        const qsizetype need = 2 + text.size();
+        if (m_textUsed + need > TextBlock || m_texts.empty()) {
+            m_texts.emplace_back(std::max(need, TextBlock));
+            m_textUsed = 0;
+        }
+        std::vector<char16_t> &block = m_texts.back();
+        const qsizetype at = m_textUsed;
+        block[std::size_t(at)] = char16_t(text.size() & 0xffff);
+        block[std::size_t(at + 1)] = char16_t(quint32(text.size()) >> 16);
+        std::copy(text.utf16(), text.utf16() + text.size(), block.begin() + at + 2);
+        m_textUsed += need;
+        return (quint64(m_texts.size() - 1) << 32) | quint64(at);
+    }
+
+    QString text(quint64 ref) const
+    {
+        const std::vector<char16_t> &block = m_texts[std::size_t(ref >> 32)];
+        const std::size_t at = std::size_t(ref & 0xffffffffu);
+        const qsizetype length = qsizetype(block[at]) | (qsizetype(block[at + 1]) << 16);
+        return QString(reinterpret_cast<const QChar *>(block.data() + at + 2), length);
+    }
+
+    qsizetype m_width = 0;
+    qsizetype m_rows = 0;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::vector<std::vector<char16_t>> m_texts;
+    qsizetype m_textUsed = TextBlock;
+    QHash<qsizetype, QVariant> m_others;
+};
+
+// The values in a CellStore; colours are rare, so they are kept apart by cell. A load keeps the
+// records not yet read with the sources that turn them into rows.
 class GridModel : public QAbstractTableModel
 {
 public:
@@ -123,11 +318,13 @@ public:
         while (read < count && nextRecords(count - read)) {
             runs.append({ pending, 0 });
             // The new rows' values go in behind the rows the model has, unseen until counted.
-            cells.reserve(cells.size() + qMin(count - read, qsizetype(pending.remaining())) * width);
             for (; !pending.atEnd() && read < count; pending.next(), ++read, ++runs.last().second) {
+                const qsizetype row = cells.rows();
+                cells.resize(row + 1);
                 for (qsizetype col = 0; col < width; ++col) {
                     const Grid::CellSource &source = sources.value(col);
-                    cells.append(source ? source(pending) : QVariant());
+                    if (source)
+                        cells.set(row, col, source(pending));
                 }
             }
         }
@@ -196,7 +393,7 @@ public:
             return footer.value(col);
         if (row < 0 || row >= rows)
             return {};
-        return cells.at(row * headers.size() + col);
+        return cells.get(row, col);
     }
 
     QString cell(int row, int col) const { return Grid::displayText(value(row, col)); }
@@ -206,7 +403,7 @@ public:
         if (row == rows && hasFooter)
             footer[col] = value;
         else
-            cells[row * headers.size() + col] = value;
+            cells.set(row, col, value);
     }
 
     void setFooter(const QStringList &texts, const QColor &background)
@@ -250,12 +447,12 @@ public:
         beginResetModel();
         stopLoading();
         const qsizetype width = headers.size();
-        cells.clear();
-        cells.resize(texts.size() * width);
+        cells.reset(width);
+        cells.resize(texts.size());
         for (qsizetype row = 0; row < texts.size(); ++row) {
             const QStringList &line = texts[row];
             for (qsizetype col = 0; col < qMin(width, line.size()); ++col)
-                cells[row * width + col] = line[col];
+                cells.set(row, col, line[col]);
         }
         rows = int(texts.size());
         colors.clear();
@@ -270,7 +467,7 @@ public:
         stopLoading();
         headers = newHeaders;
         rows = 0;
-        cells.clear();
+        cells.reset(headers.size());
         colors.clear();
         hasFooter = false;
         footer.clear();
@@ -285,12 +482,12 @@ public:
         const int now = rowCount();
         if (count > now) {
             beginInsertRows({}, now, count - 1);
-            cells.resize(count * headers.size());
+            cells.resize(count);
             rows = count;
             endInsertRows();
         } else if (count < now) {
             beginRemoveRows({}, count, now - 1);
-            cells.resize(count * headers.size());
+            cells.resize(count);
             rows = count;
             colors.removeIf([count](const auto &it) { return (it.key() >> 32) >= count; });
             endRemoveRows();
@@ -300,7 +497,7 @@ public:
     Grid *grid = nullptr;
     QStringList headers;
     int rows = 0;
-    QVariantList cells; // rows × headers.size()
+    CellStore cells; // rows × headers.size(), and during a fetch the rows not counted yet
     QHash<qint64, QColor> colors;
     // The row after all others, which the rows a load brings in go before.
     bool hasFooter = false;

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -102,6 +103,22 @@ private slots:
             << QVariant(QDate(2024, 2, 29)) << u"2024-02-29"_s;
         QTest::addRow("no date is an empty cell")
             << u"null as x"_s << Grid::dateField(u"x"_s) << QVariant() << QString();
+        QTest::addRow("a moment") << u"'2024-02-29 23:59:59' as x"_s << Grid::dateTimeField(u"x"_s)
+                                  << QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)))
+                                  << u"2024-02-29 23:59:59"_s;
+        const QDateTime utc(QDate(2024, 1, 1), QTime(8, 0), QTimeZone::utc());
+        QTest::addRow("a moment in another zone")
+            << u"1 as x"_s
+            << Grid::CellSource([utc](const db::Recordset &) { return QVariant(utc); })
+            << QVariant(utc) << u"2024-01-01 08:00:00"_s;
+        for (const QString &t : { u"金卡"_s, u"abcd"_s, u"abcde"_s, u"会员卡号很长的名字"_s })
+            QTest::addRow("a text of %d characters", int(t.size()))
+                << u"'%1' as x"_s.arg(t) << Grid::field(u"x"_s) << QVariant(t) << t;
+        QTest::addRow("an empty text")
+            << u"'' as x"_s << Grid::field(u"x"_s) << QVariant(QString()) << QString();
+        QTest::addRow("a text longer than a block of texts")
+            << u"hex(zeroblob(40000)) as x"_s << Grid::field(u"x"_s)
+            << QVariant(QString(80000, u'0')) << QString(80000, u'0');
     }
     void cellsCarryTypedValuesAndTheRowsId()
     {
