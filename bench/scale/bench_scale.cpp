@@ -4,9 +4,12 @@
 // of a few rounds of: the expired, expiring and birthday reminders (the members found, then the
 // member list's statement narrowed to them and its first page read from a cursor, as the list
 // opens it); a search of the member list by phone and by a rare name (first page); one recharge
-// posting (median of 50); the stock view over all stores (first page and the totals). On the
-// embedded back end and, when TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line per
-// measurement with the back end and N.
+// posting (median of 50); the stock view over all stores (first page and the totals); and 显示全部
+// then scrolling to the end: the member list's statement over all members loaded into a grid
+// through its cursor and brought in a page at a time as the view asks at its end, with the
+// growth of the process's peak memory it costs. On the embedded back end and, when
+// TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line per measurement with the back
+// end and N. The grid needs no display (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
 //     build/bin/bench_scale [members [rounds [embedded|postgres]]]
 
@@ -20,14 +23,17 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
+#include "foundation/ui/grid.h"
 #include "goods/engine/stockqueries.h"
 #include "members/engine/listsearch.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/reminders.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
 #include <QTextStream>
 #include <functional>
+#include <malloc.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -176,6 +182,78 @@ std::vector<double> rounds(int count, const std::function<void()> &work)
     return ms;
 }
 
+// A figure of the process's memory in /proc/self/status, in kB: VmRSS now, VmHWM its peak.
+qint64 memoryKb(QByteArrayView field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// 显示全部 on the member list, then the operator drags the scroll bar to the end: the view asks
+// for the next page each time it reaches the last row in, until there is none. The member list's
+// columns, as its window shows them.
+void scrollToTheEnd(Shop &shop, const QString &name, int count)
+{
+    using ui::Grid;
+    const auto yesNo = [](const QString &column) -> Grid::CellSource {
+        return [column](const db::Recordset &rs) {
+            if (rs.isNull(column))
+                return QVariant();
+            return QVariant(rs.integer(column) == 0 ? u"否"_s : u"是"_s);
+        };
+    };
+    const QList<Grid::CellSource> columns {
+        Grid::rowNumber(),           Grid::idField(u"hyid"_s),       Grid::field(u"lei"_s),
+        Grid::field(u"bianhao"_s),   Grid::field(u"ming"_s),         Grid::field(u"dianhua"_s),
+        Grid::field(u"dizhi"_s),     Grid::dateField(u"chusheng"_s), Grid::decimalField(u"jifen"_s),
+        Grid::decimalField(u"yufu"_s), Grid::decimalField(u"xiaofei"_s), yesNo(u"szdaoqi"_s),
+        Grid::dateField(u"daoqi"_s), yesNo(u"zuofei"_s),             Grid::field(u"jingshou"_s),
+        Grid::field(u"beizhu"_s),
+    };
+    QStringList headers;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        headers << u"c%1"_s.arg(i);
+    const QList<int> widths(columns.size(), 80);
+    qint64 growthKb = 0;
+    std::vector<double> ms;
+    // The first round is timed too: at a million rows a warm-up would double the run.
+    for (int r = 0; r < count; ++r) {
+        // The peak counts from here (Linux: writing 5 to clear_refs resets it), after the heap
+        // gave back what is free, so that the grid's memory is not taken from it unseen.
+        malloc_trim(0);
+        QFile clear(u"/proc/self/clear_refs"_s);
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const qint64 before = memoryKb("VmRSS:");
+        int rows = 0;
+        {
+            Grid grid;
+            grid.setColumns(headers, widths);
+            ms.push_back(timed([&] {
+                grid.load(shop.conn.openCursor(members::memberListSelect(shop.userid, true),
+                                               members::memberListKey()),
+                          columns);
+                while (grid.model()->canFetchMore({}))
+                    grid.model()->fetchMore({});
+            }));
+            rows = grid.rowCount();
+            growthKb = std::max(growthKb, memoryKb("VmHWM:") - before);
+        }
+        if (rows != shop.n)
+            qFatal("the list showed %d rows of %d", rows, shop.n);
+    }
+    QTextStream(stdout) << name << " N=" << shop.n << "  显示全部 then scroll to the end: "
+                        << QString::number(median(ms), 'f', 2) << " ms, peak memory +"
+                        << QString::number(double(growthKb) / 1024, 'f', 1) << " MB\n";
+}
+
 void run(db::Backend backend, int n, int count)
 {
     Shop shop(backend, n);
@@ -248,6 +326,7 @@ void run(db::Backend backend, int n, int count)
             postings.push_back(ms);
     }
     report(name, n, u"one recharge posting (median of %1)"_s.arg(Postings), postings);
+    scrollToTheEnd(shop, name, std::min(count, 3));
 }
 
 int argument(int argc, char **argv, int i, int fallback)
@@ -259,7 +338,9 @@ int argument(int argc, char **argv, int i, int fallback)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int n = argument(argc, argv, 1, 10000);
     const int count = argument(argc, argv, 2, 5);
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
