@@ -2,7 +2,8 @@
 // A list's rows read a page at a time by its key, for lists too long to read at once: the first
 // page is there at once, the rest stays with the database until it is asked for.
 //
-//     db::Cursor cursor = conn.openCursor(Sql("select * from hy_hy where userid=?", {id}), "hyid");
+//     db::Cursor cursor
+//         = conn.openCursor(Sql("select * from hy_hy where userid=?", {id}), u"hyid"_s);
 //     db::Recordset page = cursor.fetch(500); // records 0..499
 //     page = cursor.fetch(500);               // records 500..999: position() goes on counting
 //
