@@ -1,15 +1,16 @@
 // How the everyday reads and postings grow with the size of a shop: a shop of N members (10,000
 // unless told), as many journal rows and stock movements, and N/10 goods kept in stock in two
 // stores, made set-wise in one transaction. Then, through the engine's own functions, the median
-// of a few rounds of: the expired, expiring and birthday reminders (the members found, then the
-// member list's statement narrowed to them and its first page read from a cursor, as the list
-// opens it); a search of the member list by phone and by a rare name (first page); one recharge
-// posting (median of 50); the stock view over all stores (first page and the totals); and 显示全部
-// then scrolling to the end: the member list's statement over all members loaded into a grid
-// through its cursor and brought in a page at a time as the view asks at its end, with the
-// growth of the process's peak memory it costs. On the embedded back end and, when
+// of a few rounds of: the expired, expiring and birthday reminders (the count their dialog shows,
+// then the member list's statement narrowed by their condition and its first page read, as 查看
+// opens it); the member list window opened offscreen with both reminders set, until its first
+// page and both reminder dialogs are up; a search of the member list by phone and by a rare name
+// (first page); one recharge posting (median of 50); the stock view over all stores (first page
+// and the totals); and 显示全部 then scrolling to the end: the member list's statement over all
+// members loaded into a grid and brought in a page at a time as the view asks at its end, with
+// the growth of the process's peak memory it costs. On the embedded back end and, when
 // TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line per measurement with the back
-// end and N. The grid needs no display (offscreen unless QT_QPA_PLATFORM says otherwise).
+// end and N. Windows need no display (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
 //     build/bin/bench_scale [members [rounds [embedded|postgres]]]
 
@@ -29,7 +30,14 @@
 #include "members/engine/memberlist.h"
 #include "members/engine/reminders.h"
 
+#include "foundation/ui/grid.h"
+#include "members/windows/hytixingdlg.h"
+#include "members/windows/hyxinxiview.h"
+#include "shell/tavelroapp.h"
+#include "tests/support/seams.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
 #include <functional>
@@ -46,6 +54,8 @@ namespace {
 // What a list window reads before it shows its first page.
 constexpr int PageRows = 500;
 constexpr int Postings = 50;
+const members::ReminderSetting Within7 { members::kTixingQian, 7 };
+const members::ReminderSetting Within30 { members::kTixingQian, 30 };
 const QString kMembersTitle = u"会员信息查询"_s;
 
 struct Shop
@@ -95,6 +105,10 @@ struct Shop
             + db::Sql(",0,(i%3000)*1000000,(i%700)*1000000,(i%900)*1000000,")
             + db::Sql::addDays(db::Sql("i%730-365"), db::Sql("?", { today }))
             + db::Sql(",case when i%50=0 then 1 else 0 end,'' from n join t on t.k=i%10"));
+        // The birthday's key, which the program writes with every birthday.
+        conn.ExecuteSql(db::Sql("update hy_hy set srmd=") + db::Sql::month(db::Sql("chusheng"))
+                        + db::Sql("*100+") + db::Sql::day(db::Sql("chusheng"))
+                        + db::Sql(" where userid=?", { userid }));
         conn.ExecuteSql(db::Sql("insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,"
                                 "mingxi,beizhu) select userid,hyid,?,?,'XF'||hyid,'消费',"
                                 "(hyid%500)*1000000,(hyid%90)*1000000,'会员卡消费' from hy_hy"
@@ -135,6 +149,14 @@ struct Shop
         if (counted.integer(u"hy") != n || counted.integer(u"cw") != n
             || counted.integer(u"mx") != n)
             qFatal("the shop was not made");
+    }
+
+    // A reminder as the operator waits for it: the count its dialog shows, then 查看's list.
+    int reminder(const db::Sql &condition)
+    {
+        if (members::countMembers(conn, userid, condition) == 0)
+            return 0;
+        return firstPage(condition);
     }
 
     // The member list's statement narrowed by the condition, its first page read as the list
@@ -254,6 +276,52 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
                         << QString::number(double(growthKb) / 1024, 'f', 1) << " MB\n";
 }
 
+// The member list window as the operator opens it with both reminders set: from its making until
+// it shows its first page and both reminders' dialogs came up (each is then cancelled).
+struct MemberListOpening
+{
+    explicit MemberListOpening(Shop &shop)
+    {
+        theApp.Reset();
+        Session &session = theApp.m_session;
+        session.setUserid(shop.userid);
+        session.setWorkstation(shop.service.xuhao);
+        session.setStoreId(shop.service.did);
+        session.setOperator({ shop.service.adminYgid, shop.service.adminNumber, u"系统管理员"_s });
+        members::saveReminderSetting(shop.conn, shop.userid, members::ReminderKind::Shengri,
+                                     Within7);
+        members::saveReminderSetting(shop.conn, shop.userid, members::ReminderKind::Daoqi,
+                                     Within30);
+    }
+    ~MemberListOpening() { theApp.Reset(); }
+
+    int open()
+    {
+        int reminders = 0;
+        for (int i = 0; i < 2; ++i)
+            seams.scriptDialog([&](QDialog *d) {
+                if (auto *dlg = qobject_cast<CHytixingDlg *>(d); dlg && dlg->initialise())
+                    ++reminders;
+                return int(QDialog::Rejected);
+            });
+        CHyxinxiView view(theApp.m_session);
+        view.resize(1200, 760);
+        view.show();
+        if (!view.OnInitialUpdate())
+            qFatal("the member list did not open");
+        QElapsedTimer waited;
+        waited.start();
+        while (reminders < 2) {
+            QApplication::processEvents();
+            if (waited.elapsed() > 60000)
+                qFatal("the reminders did not come");
+        }
+        return view.m_grid->rowCount();
+    }
+
+    test::Seams seams;
+};
+
 void run(db::Backend backend, int n, int count)
 {
     Shop shop(backend, n);
@@ -266,19 +334,16 @@ void run(db::Backend backend, int n, int count)
     };
 
     measure(u"expired cards reminder, found and listed"_s, [&] {
-        return shop.firstPage(
-            members::memberCondition(members::expiredMembers(shop.conn, shop.userid, shop.today)));
+        return shop.reminder(members::expiredCondition(shop.today));
     });
     measure(u"cards expiring within 30 days, found and listed"_s, [&] {
-        const members::ReminderSetting within30 { members::kTixingQian, 30 };
-        return shop.firstPage(members::memberCondition(
-            members::expiringMembers(shop.conn, shop.userid, within30, shop.today)));
+        return shop.reminder(members::expiringCondition(Within30, shop.today));
     });
     measure(u"birthdays within 7 days, found and listed"_s, [&] {
-        const members::ReminderSetting within7 { members::kTixingQian, 7 };
-        return shop.firstPage(members::memberCondition(
-            members::birthdayMembers(shop.conn, shop.userid, within7, shop.today)));
+        return shop.reminder(members::birthdayCondition(Within7, shop.today));
     });
+    MemberListOpening opening(shop);
+    measure(u"opening 会员信息 with both reminders set"_s, [&] { return opening.open(); });
     const int middle = n / 2;
     const db::Sql byPhone
         = shop.search(u"按照联系电话查找"_s, QString::number(13810000000LL + middle));
@@ -338,6 +403,7 @@ int argument(int argc, char **argv, int i, int fallback)
 
 int main(int argc, char **argv)
 {
+    // The member list window opens offscreen unless a display is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -32,9 +32,12 @@ std::vector<Table> describe()
          {key("hyid"), account("userid"), ref("lid"), text("bianhao"), text("ming"), text("pinyin"),
           text("dianhua"), text("dizhi"), date("chusheng"), integer("nong"), text("zheng"),
           ref("ygid"), text("qq"), integer("zuofei"), dec("jifen"), dec("xiaofei"), dec("yufu"),
-          date("daoqi"), text("beizhu")},
+          date("daoqi"), text("beizhu"),
+          // The birthday's month * 100 + day for the reminders; null when chusheng cannot be read.
+          {"srmd", ColumnType::Int, nullptr, true}},
          {unique({"userid", "bianhao"}), unique({"userid", "dianhua"}, "dianhua<>''"),
-          index({"userid", "lid"}), index({"userid", "pinyin"}), index({"userid", "hyid"})}},
+          index({"userid", "lid"}), index({"userid", "pinyin"}), index({"userid", "hyid"}),
+          index({"userid", "daoqi"}), index({"userid", "srmd"})}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
           integer("jici"), integer("chongzhi"), integer("daoqi"), text("beizhu")},
@@ -419,7 +422,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 7;
+    return 8;
 }
 
 } // namespace tavelro::db

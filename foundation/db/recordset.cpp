@@ -226,7 +226,11 @@ bool Recordset::flag(QStringView name) const
 
 QDate Recordset::date(QStringView name) const
 {
-    const QVariant &v = cell(name);
+    return readDate(cell(name));
+}
+
+QDate readDate(const QVariant &v)
+{
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
     if (v.typeId() == QMetaType::QDateTime)

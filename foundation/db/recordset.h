@@ -22,6 +22,10 @@ class QSqlQuery;
 
 namespace tavelro::db {
 
+// A stored day as the program reads it: a date, a date-time's day, or a "yyyy-MM-dd" text, which
+// may go on with a time; anything else, and a day that does not exist, is an invalid date.
+QDate readDate(const QVariant &v);
+
 class Recordset
 {
 public:

@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "initialdata.h"
 #include "model.h"
+#include "recordset.h"
 #include "sql.h"
 
 #include <QDir>
@@ -445,6 +446,49 @@ void trimCardNumbers(Session &s)
     }
 }
 
+// The reminders find birthdays by the stored month and day (hy_hy.srmd), which every write of
+// chusheng keeps. Existing members get it here: a day stored as the program writes it, set-wise;
+// any other non-empty chusheng through the program's own reader, one by one, so that a day the
+// program cannot read stays without one, as it matches no reminder.
+void addBirthdayKeys(Session &s)
+{
+    // A database brought back to an earlier version by hand may have the column already.
+    const Sql hasColumn = s.backend() == Backend::Postgres
+        ? Sql("select count(*) from information_schema.columns where table_schema='yqb'"
+              " and table_name='hy_hy' and column_name='srmd'")
+        : Sql("select count(*) from pragma_table_info('hy_hy') where name='srmd'");
+    QSqlQuery probe = s.exec(hasColumn);
+    if (!probe.next() || probe.value(0).toInt() == 0)
+        s.plain(addColumnStatement(Database::Yqb, u"hy_hy", u"srmd", s.backend()));
+    probe.finish();
+    const Sql key = Sql("update yqb.hy_hy set srmd=") + Sql::month(Sql("chusheng")) + Sql("*100+")
+        + Sql::day(Sql("chusheng")) + Sql(" where srmd is null");
+    if (s.backend() == Backend::Postgres) {
+        s.exec(key + Sql(" and chusheng is not null"));
+    } else {
+        // A day that does not exist ("1990-02-30") keeps its text through date() but not
+        // through the day number.
+        s.exec(key + Sql(" and length(chusheng)=10 and date(julianday(chusheng))=chusheng"));
+        struct Key
+        {
+            qint64 hyid;
+            int srmd;
+        };
+        QList<Key> keys;
+        QSqlQuery rows = s.exec(Sql("select hyid,chusheng from yqb.hy_hy"
+                                    " where srmd is null and chusheng is not null"));
+        while (rows.next()) {
+            const QDate d = readDate(rows.value(1));
+            if (d.isValid())
+                keys.append({ rows.value(0).toLongLong(), d.month() * 100 + d.day() });
+        }
+        rows.finish();
+        for (const Key &k : std::as_const(keys))
+            s.exec(Sql("update yqb.hy_hy set srmd=? where hyid=?", { k.srmd, k.hyid }));
+    }
+    createMissingTables(s);
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list {
@@ -465,6 +509,7 @@ const std::vector<Migration> &migrations()
              s.plain(QStringLiteral("drop index if exists yqb.ix_hy_jldanwei_1"));
          }},
         {7, trimCardNumbers},
+        {8, addBirthdayKeys},
     };
     return list;
 }

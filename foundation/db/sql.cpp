@@ -132,6 +132,15 @@ Sql Sql::month(const Sql &expr)
     }));
 }
 
+Sql Sql::day(const Sql &expr)
+{
+    TAVELRO_NODE(([expr](Backend b, Rendered &out) {
+        text(out, b == Backend::Postgres ? u"cast(extract(day from " : u"cast(strftime('%d',");
+        renderInto(expr, b, out);
+        text(out, u") as integer)");
+    }));
+}
+
 Sql Sql::daysBetween(const Sql &a, const Sql &b)
 {
     TAVELRO_NODE(([a, b](Backend be, Rendered &out) {

@@ -50,6 +50,7 @@ public:
     static Sql text120(const Sql &expr);
     static Sql year(const Sql &expr);
     static Sql month(const Sql &expr);
+    static Sql day(const Sql &expr);
     // Whole days from a to b (b - a), on the dates only.
     static Sql daysBetween(const Sql &a, const Sql &b);
     // The date plus n years or days; 29 February on a common year becomes 28 February.

@@ -1,5 +1,6 @@
 #include "excelimport.h"
 #include "membercards.h"
+#include "reminders.h"
 #include "takenmembers.h"
 #include "topics.h"
 
@@ -122,6 +123,8 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
         return stopped; // the transaction rolls back as it goes
     };
     const QVariant zero = QVariant::fromValue(Decimal());
+    // The sheet has no birthday column: every member gets the same placeholder day.
+    const QDate birthday(1990, 1, 1);
     while (rows.next()) {
         const db::ExcelRow &row = rows.row();
         for (int column = 0; column < ImportColumns; ++column) {
@@ -161,7 +164,8 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
                       { "jifen", QVariant::fromValue(*jifen) },
                       { "pinyin", QString() },
                       { "nong", 0 },
-                      { "chusheng", QDate(1990, 1, 1) },
+                      { "chusheng", birthday },
+                      { "srmd", birthdayKey(birthday) },
                       { "zheng", QString() },
                       { "ygid", salesperson },
                       { "qq", QString() },

@@ -1,4 +1,5 @@
 #include "membercards.h"
+#include "reminders.h"
 #include "topics.h"
 
 #include "accounts/engine/options.h"
@@ -156,6 +157,7 @@ namespace {
                  { "dianhua", form.dianhua },
                  { "dizhi", form.dizhi },
                  { "chusheng", form.chusheng },
+                 { "srmd", birthdayKey(form.chusheng) },
                  { "nong", form.nong ? 1 : 0 },
                  { "zheng", form.zheng },
                  { "ygid", salespersonId(conn, userid, form.salesperson) },

@@ -6,6 +6,19 @@
 
 namespace tavelro::members {
 
+namespace {
+
+    // The joins of the list and its account filter.
+    db::Sql joinsAndAccount(qint64 userid)
+    {
+        return db::Sql(" left join hy_hylei b on b.lid=a.lid and b.userid=a.userid"
+                       " left join hy_yuangong c on c.ygid=a.ygid and c.userid=a.userid"
+                       " where a.userid=?",
+                       { userid });
+    }
+
+} // namespace
+
 db::Sql memberListSelect(qint64 userid, bool all)
 {
     db::Sql sql("select a.hyid,b.ming as lei,a.bianhao,a.ming,a.dianhua,a.dizhi,a.chusheng,"
@@ -18,11 +31,14 @@ db::Sql memberListSelect(qint64 userid, bool all)
     else
         sql += db::Sql("(select * from hy_hy where userid=? order by hyid desc limit ?) a",
                        { userid, NewestMembers });
-    return sql
-        + db::Sql(" left join hy_hylei b on b.lid=a.lid and b.userid=a.userid"
-                  " left join hy_yuangong c on c.ygid=a.ygid and c.userid=a.userid"
-                  " where a.userid=?",
-                  { userid });
+    return sql + joinsAndAccount(userid);
+}
+
+int countMembers(db::Connection &conn, qint64 userid, const db::Sql &condition)
+{
+    return int(conn.GetRecordset(db::Sql("select count(*) as n from hy_hy a")
+                                 + joinsAndAccount(userid) + condition)
+                   .integer(u"n"));
 }
 
 QString memberListKey()

@@ -2,6 +2,7 @@
 
 #include "excelimport.h"
 #include "membercards.h"
+#include "reminders.h"
 #include "takenmembers.h"
 #include "topics.h"
 
@@ -168,6 +169,7 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
             }
             categories.insert(lei, lid);
         }
+        const QDate chusheng = date(rows, u"chusheng"_s);
         conn.Insert(u"hy_hy"_s,
                     { { "userid", userid },
                       { "lid", lid },
@@ -177,7 +179,8 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
                       { "dianhua", dianhua },
                       { "dizhi", text(rows, u"dizhi"_s) },
                       { "nong", flag(rows, u"nong"_s) },
-                      { "chusheng", date(rows, u"chusheng"_s) },
+                      { "chusheng", chusheng },
+                      { "srmd", birthdayKey(chusheng) },
                       { "zheng", text(rows, u"zheng"_s) },
                       { "ygid", salesperson },
                       { "qq", text(rows, u"qq"_s) },

@@ -42,24 +42,6 @@ namespace {
         return { today, today };
     }
 
-    // The birthday's day in the given year; 29 February falls on 28 February in a common year.
-    QDate inYear(int year, int month, int day)
-    {
-        const QDate d(year, month, day);
-        return d.isValid() ? d : QDate(year, month, day - 1);
-    }
-
-    bool calendarBirthdayIn(const QDate &born, const QDate &first, const QDate &last)
-    {
-        // The window may start in last year and end in next year.
-        for (int year = first.year(); year <= last.year(); ++year) {
-            const QDate d = inYear(year, born.month(), born.day());
-            if (d >= first && d <= last)
-                return true;
-        }
-        return false;
-    }
-
     int key(int month, int day)
     {
         return month * 100 + day;
@@ -87,12 +69,34 @@ namespace {
         return keys;
     }
 
-    QList<qint64> ids(db::Recordset rs)
+    // The calendar month and day of every day of the window, as month * 100 + day. A 28
+    // February of a common year also stands for the 29th, on which nobody's birthday comes then.
+    QSet<int> calendarDays(const QDate &first, const QDate &last)
     {
-        QList<qint64> result;
-        for (; !rs.atEnd(); rs.next())
-            result.append(rs.integer(u"hyid"));
-        return result;
+        QSet<int> keys;
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            keys.insert(key(d.month(), d.day()));
+            if (d.month() == 2 && d.day() == 28 && !QDate::isLeapYear(d.year()))
+                keys.insert(key(2, 29));
+        }
+        return keys;
+    }
+
+    // "(?,?,...)" over the keys, in order so that the same window gives the same statement.
+    Sql keyList(const QSet<int> &keys)
+    {
+        QList<int> sorted(keys.begin(), keys.end());
+        std::sort(sorted.begin(), sorted.end());
+        Sql sql("(");
+        for (qsizetype i = 0; i < sorted.size(); ++i)
+            sql += i ? Sql(",?", { sorted.at(i) }) : Sql("?", { sorted.at(i) });
+        return sql + Sql(")");
+    }
+
+    // The card types with validity, cards not void.
+    Sql expiryBase()
+    {
+        return Sql(" and b.daoqi=1 and coalesce(a.zuofei,0)<>1");
     }
 
 } // namespace
@@ -155,65 +159,37 @@ void setReminderSilenced(db::Connection &conn, qint64 userid, ReminderKind kind,
                     { { "userid", userid }, { "lei", reminderLei(kind) }, { "caozuo", caozuo } });
 }
 
-// The birthdays are compared here rather than in the statement: the lunar ones need the lunar
-// calendar, and the same arithmetic then serves both back ends alike.
-QList<qint64> birthdayMembers(db::Connection &conn, qint64 userid, const ReminderSetting &setting,
-                              const QDate &today)
+QVariant birthdayKey(const QDate &chusheng)
 {
-    const auto [first, last] = window(setting, today);
-    std::optional<QSet<int>> lunar; // only worked out when a lunar birthday comes up
-    QList<qint64> result;
-    db::Recordset rs = conn.GetRecordset(Sql("select hyid,chusheng,nong from hy_hy where userid=? "
-                                             "and chusheng is not null order by hyid",
-                                             { userid }));
-    for (; !rs.atEnd(); rs.next()) {
-        const QDate born = rs.date(u"chusheng");
-        if (!born.isValid())
-            continue;
-        bool found = false;
-        if (rs.integer(u"nong") == 1) {
-            if (!lunar)
-                lunar = lunarDays(first, last);
-            found = lunar->contains(key(born.month(), born.day()));
-        } else {
-            found = calendarBirthdayIn(born, first, last);
-        }
-        if (found)
-            result.append(rs.integer(u"hyid"));
-    }
-    return result;
+    return chusheng.isValid() ? QVariant(key(chusheng.month(), chusheng.day()))
+                              : QVariant(QMetaType::fromType<int>());
 }
 
-QList<qint64> expiringMembers(db::Connection &conn, qint64 userid, const ReminderSetting &setting,
-                              const QDate &today)
+// The birthdays are matched by the stored month and day of each member: a few keys per day of the
+// window, worked out here where the lunar calendar is, and looked up through the index on
+// (userid, srmd). The first list holds every key of the window so that the index narrows the
+// members before the calendar of each is told apart.
+Sql birthdayCondition(const ReminderSetting &setting, const QDate &today)
+{
+    const auto [first, last] = window(setting, today);
+    const QSet<int> calendar = calendarDays(first, last);
+    const QSet<int> lunar = lunarDays(first, last);
+    return Sql(" and a.srmd in ") + keyList(calendar + lunar) + Sql(" and (a.nong=1 and a.srmd in ")
+        + keyList(lunar) + Sql(" or coalesce(a.nong,0)<>1 and a.srmd in ") + keyList(calendar)
+        + Sql(")");
+}
+
+Sql expiringCondition(const ReminderSetting &setting, const QDate &today)
 {
     const QDate last = setting.tixing == kTixingQian
         ? today.addDays(std::clamp(setting.tian, 0, MaxWindowDays))
         : today;
-    return ids(conn.GetRecordset(Sql(
-        "select a.hyid from hy_hy a join hy_hylei b on b.lid=a.lid where a.userid=? and b.daoqi=1"
-        " and coalesce(a.zuofei,0)<>1 and a.daoqi>=? and a.daoqi<=? order by a.hyid",
-        { userid, today, last })));
+    return expiryBase() + Sql(" and a.daoqi>=? and a.daoqi<=?", { today, last });
 }
 
-QList<qint64> expiredMembers(db::Connection &conn, qint64 userid, const QDate &today)
+Sql expiredCondition(const QDate &today)
 {
-    return ids(conn.GetRecordset(Sql(
-        "select a.hyid from hy_hy a join hy_hylei b on b.lid=a.lid where a.userid=? and b.daoqi=1"
-        " and coalesce(a.zuofei,0)<>1 and a.daoqi<? order by a.hyid",
-        { userid, today })));
-}
-
-// The matching members go to the list by id: the windows are worked out above, and a list of
-// bound ids reads the same on both back ends.
-Sql memberCondition(const QList<qint64> &hyids)
-{
-    if (hyids.isEmpty())
-        return Sql(" and 1=0");
-    Sql sql(" and a.hyid in (?", { hyids.first() });
-    for (qsizetype i = 1; i < hyids.size(); ++i)
-        sql += Sql(",?", { hyids.at(i) });
-    return sql + Sql(")");
+    return expiryBase() + Sql(" and a.daoqi<?", { today });
 }
 
 QString reminderText(ReminderKind kind, const ReminderSetting &setting, int n)

@@ -1,15 +1,16 @@
 #pragma once
 // The member list's reminders: birthdays near today (calendar or lunar), cards about to expire and
-// cards already expired. Each finds the matching members of the account for a given day and hands
-// the list a condition that narrows it to them. The window and the shape of each reminder (how
+// cards already expired. Each is a condition over the member list's statement for a given day: the
+// reminder dialog counts the members under it, and the list is narrowed by it. No member is read
+// into the program to find them, so a reminder costs the same at a thousand members and a million. The window and the shape of each reminder (how
 // far ahead or back it looks) are settings per account; whether a reminder runs by itself when a
 // member list opens is a prompt switch per account. Database failures are thrown as DbError.
 
 #include "foundation/db/sql.h"
 
 #include <QDate>
-#include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace tavelro::db {
@@ -48,23 +49,25 @@ bool reminderSilenced(db::Connection &conn, qint64 userid, ReminderKind kind);
 // Writes the switch at once; the row is created when the reminder was opened before any list.
 void setReminderSilenced(db::Connection &conn, qint64 userid, ReminderKind kind, bool silenced);
 
-// The account's members whose birthday lies in the setting's window around today: "前" today up
-// to tian days ahead, "当天" today, "后" tian days ago up to today. Windows cross the turn of the
-// year; 29 February counts as 28 February in a common year. Lunar birthdays (nong 1, stored as
-// lunar year, month and day) match the days of the window whose lunar month and day they are, a
-// leap month counting as the month of its number and a 30th as the last day of a short month;
-// outside the lunar calendar's range the day's calendar month and day stand in.
-QList<qint64> birthdayMembers(db::Connection &conn, qint64 userid, const ReminderSetting &setting,
-                              const QDate &today);
+// What hy_hy.srmd holds for a birthday: its month * 100 + its day as stored (for a lunar one the
+// lunar month and day), null for a day the program cannot read, which no reminder matches. Every
+// write of chusheng writes it alongside.
+QVariant birthdayKey(const QDate &chusheng);
+
+// The conditions are " and ..." over the member list's statement (a = hy_hy, b = hy_hylei).
+//
+// Birthdays in the setting's window around today: "前" today up to tian days ahead, "当天" today,
+// "后" tian days ago up to today. Windows cross the turn of the year; 29 February counts as 28
+// February in a common year. Lunar birthdays (nong 1, stored as lunar year, month and day) match
+// the days of the window whose lunar month and day they are, a leap month counting as the month of
+// its number and a 30th as the last day of a short month; outside the lunar calendar's range the
+// day's calendar month and day stand in.
+db::Sql birthdayCondition(const ReminderSetting &setting, const QDate &today);
 // Cards of a type with validity, not void, expiring from today up to tian days ahead ("当天":
 // today), across the turn of the year.
-QList<qint64> expiringMembers(db::Connection &conn, qint64 userid, const ReminderSetting &setting,
-                              const QDate &today);
+db::Sql expiringCondition(const ReminderSetting &setting, const QDate &today);
 // Cards of a type with validity, not void, whose expiry lies before today.
-QList<qint64> expiredMembers(db::Connection &conn, qint64 userid, const QDate &today);
-
-// " and a.hyid in (...)" over the member list's query, the ids bound; an empty set matches nobody.
-db::Sql memberCondition(const QList<qint64> &hyids);
+db::Sql expiredCondition(const QDate &today);
 
 // The reminder dialog's text for n members found.
 QString reminderText(ReminderKind kind, const ReminderSetting &setting, int n);

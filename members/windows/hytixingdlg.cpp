@@ -6,6 +6,7 @@
 #include "foundation/platform/clock.h"
 #include "foundation/session/session.h"
 #include "foundation/ui/guard.h"
+#include "members/engine/memberlist.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -101,21 +102,21 @@ namespace {
 bool runReminder(Session &session, QWidget *parent, ReminderKind kind, const ShowMembers &show)
 {
     std::optional<ReminderSetting> setting;
-    QList<qint64> hyids;
+    db::Sql condition;
+    int found = 0;
     const bool read = ui::guarded(parent, [&] {
         setting = readReminderSetting(session.conn(), session.userid(), kind);
         if (!setting)
             return;
         const QDate today = platform::today();
-        hyids = kind == ReminderKind::Shengri
-            ? birthdayMembers(session.conn(), session.userid(), *setting, today)
-            : expiringMembers(session.conn(), session.userid(), *setting, today);
+        condition = kind == ReminderKind::Shengri ? birthdayCondition(*setting, today)
+                                                  : expiringCondition(*setting, today);
+        found = countMembers(session.conn(), session.userid(), condition);
     });
-    if (!read || hyids.isEmpty())
+    if (!read || found == 0)
         return false;
-    if (runReminderDialog(session, parent, kind, reminderText(kind, *setting, int(hyids.size())))
-        && show)
-        show(memberCondition(hyids));
+    if (runReminderDialog(session, parent, kind, reminderText(kind, *setting, found)) && show)
+        show(condition);
     return true;
 }
 
@@ -149,12 +150,8 @@ void runReminderCommand(Session &session, QWidget *parent, ReminderKind kind,
 
 void showExpiredCards(Session &session, QWidget *parent, const ShowMembers &show)
 {
-    QList<qint64> hyids;
-    if (ui::guarded(
-            parent,
-            [&] { hyids = expiredMembers(session.conn(), session.userid(), platform::today()); })
-        && show)
-        show(memberCondition(hyids));
+    if (show)
+        show(expiredCondition(platform::today()));
 }
 
 } // namespace tavelro::members

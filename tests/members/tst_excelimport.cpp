@@ -167,7 +167,7 @@ private slots:
 
         // The cards as written, and the import type with every switch off.
         db::Recordset rs = f.conn.GetRecordset(
-            db::Sql("select a.bianhao,a.ming,a.dianhua,a.dizhi,a.jifen,a.pinyin,a.nong,a.chusheng,"
+            db::Sql("select a.bianhao,a.ming,a.dianhua,a.dizhi,a.jifen,a.pinyin,a.nong,a.chusheng,a.srmd,"
                     "a.zheng,a.ygid,a.qq,a.xiaofei,a.yufu,a.daoqi,a.zuofei,a.beizhu,"
                     "b.jifen as tj,b.zhekou,b.jici,b.chongzhi,b.daoqi as td,b.beizhu as tb"
                     " from hy_hy a join hy_hylei b on b.lid=a.lid and b.userid=a.userid"
@@ -178,6 +178,7 @@ private slots:
             cards << rs.text(u"bianhao") + u'|' + rs.text(u"ming") + u'|' + rs.text(u"dianhua")
                     + u'|' + rs.text(u"dizhi") + u'|' + rs.decimal(u"jifen").toPlainText();
             QCOMPARE(rs.date(u"chusheng"), QDate(1990, 1, 1));
+            QCOMPARE(rs.integer(u"srmd"), 101);
             QCOMPARE(rs.date(u"daoqi"), Today);
             QCOMPARE(rs.integer(u"ygid"), f.ygid);
             QVERIFY(rs.decimal(u"xiaofei").isZero() && rs.decimal(u"yufu").isZero());

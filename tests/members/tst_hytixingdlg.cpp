@@ -4,6 +4,7 @@
 
 #include "tests/accounts/operatorfixture.h"
 
+#include "members/engine/memberlist.h"
 #include "members/engine/reminders.h"
 #include "members/windows/hyshengridlg.h"
 #include "members/windows/hytixingdlg.h"
@@ -32,14 +33,12 @@ struct Shop : test::OperatorFixture
         const qint64 lid = conn.Insert(
             u"hy_hylei"_s, { { "userid", service.userid }, { "ming", u"年卡"_s }, { "daoqi", 1 } });
         // One birthday five days ahead, one card expiring five days ahead.
-        for (const char *column : { "chusheng", "daoqi" })
-            members.append(
-                conn.Insert(u"hy_hy"_s,
-                            { { "userid", service.userid },
-                              { "lid", lid },
-                              { "bianhao", QString::fromLatin1(column) },
-                              { "nong", 0 },
-                              { column, QDate(column[0] == 'c' ? 1990 : 2027, 1, 2) } }));
+        const QDate birthday(1990, 1, 2);
+        members.append(addMember(lid, u"chusheng"_s,
+                                 { { "nong", 0 },
+                                   { "chusheng", birthday },
+                                   { "srmd", birthdayKey(birthday) } }));
+        members.append(addMember(lid, u"daoqi"_s, { { "nong", 0 }, { "daoqi", QDate(2027, 1, 2) } }));
         born = members[0];
         expiring = members[1];
     }
@@ -71,9 +70,8 @@ struct Shop : test::OperatorFixture
     QList<qint64> listed(const db::Sql &condition)
     {
         QList<qint64> ids;
-        db::Recordset rs = conn.GetRecordset(
-            db::Sql("select a.hyid from hy_hy a where a.userid=?", { service.userid }) + condition
-            + db::Sql(" order by a.hyid"));
+        db::Recordset rs = conn.GetRecordset(memberListSelect(service.userid, true) + condition
+                                             + memberListOrder());
         for (; !rs.atEnd(); rs.next())
             ids.append(rs.integer(u"hyid"));
         return ids;

@@ -276,7 +276,8 @@ private slots:
         const qint64 lid = addType(f, u"年卡"_s, 1);
         const qint64 born = addMember(f, { u"b01"_s, u"寿星"_s, lid });
         f.conn.ExecuteSql(
-            db::Sql("update hy_hy set chusheng=? where hyid=?", { QDate(1990, 1, 2), born }));
+            db::Sql("update hy_hy set chusheng=?,srmd=? where hyid=?",
+                    { QDate(1990, 1, 2), members::birthdayKey(QDate(1990, 1, 2)), born }));
         const qint64 expired = addMember(f, { u"e01"_s, u"过期"_s, lid });
         f.conn.ExecuteSql(
             db::Sql("update hy_hy set daoqi=? where hyid=?", { QDate(2026, 12, 1), expired }));

@@ -331,6 +331,7 @@ private slots:
         const MemberCardResult r = addMemberCard(f.conn, f.userid, form);
         QVERIFY2(r.ok(), qPrintable(r.refusal));
         QCOMPARE(f.card(r.hyid).integer(u"ygid"), f.service.adminYgid);
+        QCOMPARE(f.card(r.hyid).integer(u"srmd"), 1205); // the reminders' key of the lunar day
 
         std::optional<StoredMemberCard> card = loadMemberCard(f.conn, f.userid, r.hyid);
         QVERIFY(card);

@@ -11,6 +11,7 @@
 #include "foundation/session/session.h"
 #include "members/engine/excelimport.h"
 #include "members/engine/oldimport.h"
+#include "members/engine/reminders.h"
 #include "members/engine/topics.h"
 
 #include <QSqlError>
@@ -287,7 +288,13 @@ private slots:
         f.source.addCategory(1, u"金卡"_s);
         f.source.addMember(1, u"D1"_s, QString(), {}, chusheng);
         QCOMPARE(f.import().imported, 1);
-        QCOMPARE(f.member(u"D1"_s).date(u"chusheng"), expected);
+        const Recordset d1 = f.member(u"D1"_s);
+        QCOMPARE(d1.date(u"chusheng"), expected);
+        // The birthday reminders find the member by the key written with it.
+        const QVariant key = members::birthdayKey(expected);
+        QCOMPARE(d1.isNull(u"srmd"), key.isNull());
+        if (!key.isNull())
+            QCOMPARE(d1.integer(u"srmd"), key.toLongLong());
     }
 
     // An operator without 会员信息 imports nothing.

@@ -5,7 +5,9 @@
 #include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/cursor.h"
 #include "foundation/util/nongli.h"
+#include "members/engine/memberlist.h"
 #include "members/engine/reminders.h"
 
 #include <QTest>
@@ -26,6 +28,7 @@ struct Fixture : test::Shop
         return addCardType(u"卡类%1"_s.arg(++types), { { "daoqi", validity ? 1 : 0 } });
     }
     using Shop::addMember;
+    // The birthday goes in with its key, as every write of the program stores it.
     qint64 addMember(qint64 lid, const QDate &chusheng, bool nong, const QDate &daoqi = {},
                      bool zuofei = false)
     {
@@ -34,19 +37,21 @@ struct Fixture : test::Shop
                                         { "zuofei", zuofei ? 1 : 0 } };
         if (chusheng.isValid())
             values.push_back({ "chusheng", chusheng });
+        values.push_back({ "srmd", birthdayKey(chusheng) });
         if (daoqi.isValid())
             values.push_back({ "daoqi", daoqi });
         return addMember(lid, u"K%1"_s.arg(++cards), values);
     }
-    // The members the list shows under the condition.
-    QList<qint64> listed(const QList<qint64> &hyids)
+    // The members the member list shows under the condition; its count agrees.
+    QList<qint64> listed(const db::Sql &condition)
     {
         QList<qint64> result;
-        db::Recordset rs
-            = conn.GetRecordset(db::Sql("select a.hyid from hy_hy a where a.userid=?", { userid })
-                                + memberCondition(hyids) + db::Sql(" order by a.hyid"));
+        db::Recordset rs = conn.GetRecordset(memberListSelect(userid, true) + condition
+                                             + memberListOrder());
         for (; !rs.atEnd(); rs.next())
             result.append(rs.integer(u"hyid"));
+        if (countMembers(conn, userid, condition) != result.size())
+            return { -1 };
         return result;
     }
 };
@@ -66,6 +71,16 @@ QDate solarOf(int year, int month, int day, bool leapMonth)
     return {};
 }
 
+// How a lunar member born on the day is stored: the lunar month and day in a date.
+QDate lunarKey(const QDate &day)
+{
+    CNongli::Date l;
+    int leap = 0;
+    if (!CNongli().ToLunar(day, &l, &leap))
+        return {};
+    return QDate(2000, l.month, l.day); // a leap year, so that any 29th of the 2nd month fits
+}
+
 } // namespace
 
 class TestReminders : public QObject
@@ -75,108 +90,125 @@ private slots:
     void initTestCase_data() { test::addBackendRows(); }
     void init() { test::skipRowWithoutServer(); }
 
-    void calendarBirthdays_data()
+    // Calendar birthdays (nong 0) and lunar ones (nong 1, stored as the lunar month and day).
+    void birthdays_data()
     {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("tixing");
         QTest::addColumn<int>("tian");
         QTest::addColumn<QDate>("born");
+        QTest::addColumn<bool>("nong");
         QTest::addColumn<bool>("found");
         const QString qian = kTixingQian, hou = kTixingHou, dangtian = kTixingDangtian;
         QTest::newRow("28 Dec, 2 Jan ahead")
-            << QDate(2026, 12, 28) << qian << 7 << QDate(1990, 1, 2) << true;
+            << QDate(2026, 12, 28) << qian << 7 << QDate(1990, 1, 2) << false << true;
         QTest::newRow("25 Dec, 31 Dec ahead")
-            << QDate(2026, 12, 25) << qian << 7 << QDate(1990, 12, 31) << true;
+            << QDate(2026, 12, 25) << qian << 7 << QDate(1990, 12, 31) << false << true;
         QTest::newRow("25 Dec, 2 Jan too far")
-            << QDate(2026, 12, 25) << qian << 7 << QDate(1990, 1, 2) << false;
+            << QDate(2026, 12, 25) << qian << 7 << QDate(1990, 1, 2) << false << false;
         QTest::newRow("ahead, yesterday")
-            << QDate(2026, 6, 10) << qian << 7 << QDate(1990, 6, 9) << false;
+            << QDate(2026, 6, 10) << qian << 7 << QDate(1990, 6, 9) << false << false;
         QTest::newRow("2 Jan, 31 Dec back")
-            << QDate(2027, 1, 2) << hou << 3 << QDate(1990, 12, 31) << true;
+            << QDate(2027, 1, 2) << hou << 3 << QDate(1990, 12, 31) << false << true;
         QTest::newRow("2 Jan, 29 Dec too far")
-            << QDate(2027, 1, 2) << hou << 3 << QDate(1990, 12, 29) << false;
+            << QDate(2027, 1, 2) << hou << 3 << QDate(1990, 12, 29) << false << false;
         QTest::newRow("back, tomorrow")
-            << QDate(2026, 6, 10) << hou << 3 << QDate(1990, 6, 11) << false;
+            << QDate(2026, 6, 10) << hou << 3 << QDate(1990, 6, 11) << false << false;
         QTest::newRow("on the day")
-            << QDate(2026, 6, 10) << dangtian << 0 << QDate(1990, 6, 10) << true;
+            << QDate(2026, 6, 10) << dangtian << 0 << QDate(1990, 6, 10) << false << true;
         QTest::newRow("29 Feb on 28 Feb, common")
-            << QDate(2027, 2, 28) << dangtian << 0 << QDate(2000, 2, 29) << true;
+            << QDate(2027, 2, 28) << dangtian << 0 << QDate(2000, 2, 29) << false << true;
         QTest::newRow("29 Feb not on 1 Mar, common")
-            << QDate(2027, 3, 1) << dangtian << 0 << QDate(2000, 2, 29) << false;
+            << QDate(2027, 3, 1) << dangtian << 0 << QDate(2000, 2, 29) << false << false;
         QTest::newRow("29 Feb on 29 Feb, leap")
-            << QDate(2028, 2, 29) << dangtian << 0 << QDate(2000, 2, 29) << true;
+            << QDate(2028, 2, 29) << dangtian << 0 << QDate(2000, 2, 29) << false << true;
         QTest::newRow("29 Feb not on 28 Feb, leap")
-            << QDate(2028, 2, 28) << dangtian << 0 << QDate(2000, 2, 29) << false;
+            << QDate(2028, 2, 28) << dangtian << 0 << QDate(2000, 2, 29) << false << false;
+        QTest::newRow("28 Feb not on 29 Feb, leap")
+            << QDate(2028, 2, 29) << dangtian << 0 << QDate(1990, 2, 28) << false << false;
         QTest::newRow("29 Feb ahead, common")
-            << QDate(2027, 2, 26) << qian << 3 << QDate(2000, 2, 29) << true;
-    }
+            << QDate(2027, 2, 26) << qian << 3 << QDate(2000, 2, 29) << false << true;
+        QTest::newRow("29 Feb back from 1 Mar, common")
+            << QDate(2027, 3, 1) << hou << 1 << QDate(2000, 2, 29) << false << true;
+        QTest::newRow("29 Feb back from 1 Mar, leap")
+            << QDate(2028, 3, 1) << hou << 1 << QDate(2000, 2, 29) << false << true;
+        QTest::newRow("a year ahead takes everyone")
+            << QDate(2026, 6, 10) << qian << 400 << QDate(1990, 6, 9) << false << true;
 
-    void calendarBirthdays()
-    {
-        QFETCH(QDate, today);
-        QFETCH(QString, tixing);
-        QFETCH(int, tian);
-        QFETCH(QDate, born);
-        QFETCH(bool, found);
-        Fixture f;
-        const qint64 lid = f.addType(false);
-        const qint64 hyid = f.addMember(lid, born, false);
-        f.addMember(lid, {}, false); // no birthday: never reminded
-        const QList<qint64> expected = found ? QList<qint64> { hyid } : QList<qint64> {};
-        const QList<qint64> hyids = birthdayMembers(f.conn, f.userid, { tixing, tian }, today);
-        QCOMPARE(hyids, expected);
-        QCOMPARE(f.listed(hyids), expected);
-    }
-
-    // A lunar birthday follows the lunar calendar's day, in a leap month too, and across the
-    // turn of the year; the calendar day of the same numbers does not count.
-    void lunarBirthdays()
-    {
-        Fixture f;
-        const qint64 lid = f.addType(false);
-        const qint64 midAutumn = f.addMember(lid, QDate(1990, 8, 15), true);
-        const qint64 newYear = f.addMember(lid, QDate(1990, 1, 1), true);
-        const ReminderSetting onTheDay { kTixingDangtian, 0 };
-
-        const QDate day = solarOf(2026, 8, 15, false);
-        QVERIFY(day.isValid());
-        QCOMPARE(birthdayMembers(f.conn, f.userid, onTheDay, day), QList<qint64> { midAutumn });
-        QVERIFY(birthdayMembers(f.conn, f.userid, onTheDay, day.addDays(-1)).isEmpty());
-        QVERIFY(birthdayMembers(f.conn, f.userid, onTheDay, QDate(2026, 8, 15)).isEmpty());
+        // A lunar birthday follows the lunar calendar's day; the calendar day of the same
+        // numbers does not count, nor does a lunar day for a calendar birthday.
+        const QDate midAutumn = solarOf(2026, 8, 15, false);
+        QTest::newRow("lunar, on the day")
+            << midAutumn << dangtian << 0 << QDate(1990, 8, 15) << true << true;
+        QTest::newRow("lunar, the day before")
+            << midAutumn.addDays(-1) << dangtian << 0 << QDate(1990, 8, 15) << true << false;
+        QTest::newRow("lunar, not on the calendar day")
+            << QDate(2026, 8, 15) << dangtian << 0 << QDate(1990, 8, 15) << true << false;
+        QTest::newRow("calendar, not on the lunar day")
+            << midAutumn << dangtian << 0 << QDate(1990, 8, 15) << false << false;
+        QTest::newRow("lunar, 3 days back")
+            << midAutumn.addDays(3) << hou << 3 << QDate(1990, 8, 15) << true << true;
+        QTest::newRow("lunar, 4 days back")
+            << midAutumn.addDays(4) << hou << 3 << QDate(1990, 8, 15) << true << false;
+        QTest::newRow("lunar 29/2 not on 28 Feb, common")
+            << QDate(2027, 2, 28) << dangtian << 0 << QDate(2000, 2, 29) << true << false;
 
         // The lunar new year of 2027 falls in February: a window from late January reaches it.
         const QDate spring = solarOf(2027, 1, 1, false);
-        QVERIFY(spring.isValid());
-        QCOMPARE(birthdayMembers(f.conn, f.userid, { kTixingQian, 7 }, spring.addDays(-7)),
-                 QList<qint64> { newYear });
-        QVERIFY(
-            birthdayMembers(f.conn, f.userid, { kTixingQian, 7 }, spring.addDays(-8)).isEmpty());
+        QTest::newRow("lunar new year, 7 days ahead")
+            << spring.addDays(-7) << qian << 7 << QDate(1990, 1, 1) << true << true;
+        QTest::newRow("lunar new year, 8 days ahead")
+            << spring.addDays(-8) << qian << 7 << QDate(1990, 1, 1) << true << false;
+        // The lunar day of 2 January, from a window that starts in the old calendar year.
+        QTest::newRow("lunar, across the turn of the year")
+            << QDate(2026, 12, 28) << qian << 7 << lunarKey(QDate(2027, 1, 2)) << true << true;
 
         // A birthday on the 30th comes on the 29th when its month is short that year.
         const CNongli nongli;
-        QDate shortEnd;
-        CNongli::Date l;
-        for (QDate d(2026, 3, 1); !shortEnd.isValid() && d.year() < 2028; d = d.addDays(1)) {
-            CNongli::Date next;
+        for (QDate d(2026, 3, 1); d.year() < 2028; d = d.addDays(1)) {
+            CNongli::Date l, next;
             int leap = 0, nextLeap = 0;
-            if (nongli.ToLunar(d, &l, &leap) && !leap && l.month != 2 && l.month != 8 && l.day == 29
-                && nongli.ToLunar(d.addDays(1), &next, &nextLeap) && next.day == 1)
-                shortEnd = d;
+            if (nongli.ToLunar(d, &l, &leap) && !leap && l.month != 2 && l.day == 29
+                && nongli.ToLunar(d.addDays(1), &next, &nextLeap) && next.day == 1) {
+                QTest::newRow("lunar 30th, short month's 29th")
+                    << d << dangtian << 0 << QDate(1990, l.month, 30) << true << true;
+                QTest::newRow("lunar 29th, short month's 29th")
+                    << d << dangtian << 0 << QDate(1990, l.month, 29) << true << true;
+                break;
+            }
         }
-        QVERIFY(shortEnd.isValid());
-        const qint64 thirtieth = f.addMember(lid, QDate(1990, l.month, 30), true);
-        QCOMPARE(birthdayMembers(f.conn, f.userid, onTheDay, shortEnd),
-                 QList<qint64> { thirtieth });
 
         // A year whose 8th month repeats: the birthday comes on both 15ths.
         QDate leapDay;
         int year = 2025;
         for (; year <= CNongli::LastYear && !leapDay.isValid(); ++year)
             leapDay = solarOf(year, 8, 15, true);
-        QVERIFY(leapDay.isValid());
-        QCOMPARE(birthdayMembers(f.conn, f.userid, onTheDay, leapDay), QList<qint64> { midAutumn });
-        QCOMPARE(birthdayMembers(f.conn, f.userid, onTheDay, solarOf(year - 1, 8, 15, false)),
-                 QList<qint64> { midAutumn });
+        QTest::newRow("lunar, leap month")
+            << leapDay << dangtian << 0 << QDate(1990, 8, 15) << true << true;
+        QTest::newRow("lunar, the month before the leap one")
+            << solarOf(year - 1, 8, 15, false) << dangtian << 0 << QDate(1990, 8, 15) << true
+            << true;
+        // Beyond the lunar calendar the calendar day stands in.
+        QTest::newRow("lunar, beyond the calendar")
+            << QDate(CNongli::LastYear + 2, 5, 3) << dangtian << 0 << QDate(1990, 5, 3) << true
+            << true;
+    }
+
+    void birthdays()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, tixing);
+        QFETCH(int, tian);
+        QFETCH(QDate, born);
+        QFETCH(bool, nong);
+        QFETCH(bool, found);
+        QVERIFY(today.isValid());
+        Fixture f;
+        const qint64 lid = f.addType(false);
+        const qint64 hyid = f.addMember(lid, born, nong);
+        f.addMember(lid, {}, nong); // no birthday: never reminded
+        const QList<qint64> expected = found ? QList<qint64> { hyid } : QList<qint64> {};
+        QCOMPARE(f.listed(birthdayCondition({ tixing, tian }, today)), expected);
     }
 
     void expiry_data()
@@ -218,9 +250,37 @@ private slots:
         const qint64 hyid = f.addMember(f.addType(validity), {}, false, daoqi, zuofei);
         f.addMember(f.addType(true), {}, false); // validity without a date: neither
         const QList<qint64> just { hyid };
-        QCOMPARE(expiringMembers(f.conn, f.userid, { tixing, 7 }, today),
+        QCOMPARE(f.listed(expiringCondition({ tixing, 7 }, today)),
                  expiring ? just : QList<qint64> {});
-        QCOMPARE(expiredMembers(f.conn, f.userid, today), expired ? just : QList<qint64> {});
+        QCOMPARE(f.listed(expiredCondition(today)), expired ? just : QList<qint64> {});
+    }
+
+    // More members than one statement could name: the count and the list come from the
+    // condition, so they cover every one of them.
+    void manyMatches()
+    {
+        constexpr int Matching = 70001;
+        const QDate today(2026, 12, 30);
+        const QDate born(1990, 12, 30);
+        Fixture f;
+        const qint64 lid = f.addType(true);
+        f.conn.ExecuteSql(db::Sql("with recursive n(i) as (select cast(1 as bigint) union all"
+                                  " select i+1 from n where i<?)"
+                                  " insert into hy_hy (userid,lid,bianhao,ming,nong,chusheng,srmd,daoqi)"
+                                  " select ?,?,'M'||i,'会员',0,?,?,? from n",
+                                  { Matching, f.userid, lid, born, birthdayKey(born),
+                                    today.addDays(3) }));
+        f.addMember(lid, born.addDays(1), false, today.addDays(8)); // neither
+        const db::Sql conditions[] = { birthdayCondition({ kTixingDangtian, 0 }, today),
+                                       expiringCondition({ kTixingQian, 7 }, today) };
+        for (const db::Sql &condition : conditions) {
+            QCOMPARE(countMembers(f.conn, f.userid, condition), Matching);
+            db::Cursor list = f.conn.openCursor(memberListSelect(f.userid, true) + condition
+                                                + memberListOrder());
+            while (!list.atEnd())
+                list.fetch(5000);
+            QCOMPARE(list.fetched(), Matching);
+        }
     }
 
     void settings()

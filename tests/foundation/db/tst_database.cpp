@@ -234,6 +234,57 @@ private slots:
         QCOMPARE(countOf(duanxin, Sql("select shu as n from cangku where yhid=?", {service.userid})), 10);
     }
 
+    // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as
+    // the program reads it, none where it reads no day; the reminders' indexes come with them.
+    void existingMembersGainTheirBirthdayKeys()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const bool embedded = service.backend() == Backend::Sqlite;
+        const Sql keyIndexes = embedded
+            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_6','ix_hy_hy_7')")
+            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_6','ix_hy_hy_7')");
+        QCOMPARE(countOf(c, keyIndexes), 2);
+        for (const char *downgrade : { "drop index ix_hy_hy_6", "drop index ix_hy_hy_7",
+                                       "alter table hy_hy drop column srmd" })
+            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
+        c.ExecuteSql(Sql("update schema_version set version=7"));
+        struct Member
+        {
+            QVariant chusheng;
+            int nong;
+            QVariant srmd;
+        };
+        QList<Member> members {
+            { QDate(1990, 12, 30), 0, 1230 },
+            { QDate(2000, 2, 29), 0, 229 },
+            { QDate(1990, 8, 15), 1, 815 }, // lunar: the stored month and day
+            { QVariant(), 0, QVariant() },
+        };
+        if (embedded) {
+            members.append({ QStringLiteral("1990-05-06 12:00:00"), 0, 506 });
+            members.append({ QStringLiteral("1990-02-30"), 0, QVariant() });
+            members.append({ QStringLiteral("生日"), 0, QVariant() });
+        }
+        QList<qint64> ids;
+        for (const Member &m : std::as_const(members))
+            ids.append(c.Insert(QStringLiteral("hy_hy"),
+                                { { "userid", service.userid },
+                                  { "bianhao", QStringLiteral("S%1").arg(ids.size()) },
+                                  { "nong", m.nong },
+                                  { "chusheng", m.chusheng } }));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const Recordset rs = c.GetRecordset(Sql("select srmd from hy_hy where hyid=?", { ids[i] }));
+            QCOMPARE(rs.isNull(u"srmd"), members[i].srmd.isNull());
+            if (!members[i].srmd.isNull())
+                QCOMPARE(rs.integer(u"srmd"), members[i].srmd.toLongLong());
+        }
+        QCOMPARE(countOf(c, keyIndexes), 2);
+    }
+
     void anyTextIsStoredAndReadBackUnchanged()
     {
         test::TestService service(test::currentBackend());
@@ -680,7 +731,7 @@ private slots:
                                            {"chusheng", QDate(2020, 2, 29)}, {"daoqi", QDate(2024, 12, 31)}});
         Recordset rs = c.GetRecordset(
             Sql("select chusheng, ") + Sql::year(Sql("chusheng")) + Sql(" as y, ") + Sql::month(Sql("chusheng"))
-            + Sql(" as m, ") + Sql::daysBetween(Sql("chusheng"), Sql("daoqi")) + Sql(" as days, ")
+            + Sql(" as m, ") + Sql::day(Sql("chusheng")) + Sql(" as d, ") + Sql::daysBetween(Sql("chusheng"), Sql("daoqi")) + Sql(" as days, ")
             + Sql::addYears(Sql("?", {1}), Sql("chusheng")) + Sql(" as next_year, ")
             + Sql::addYears(Sql("?", {4}), Sql("chusheng")) + Sql(" as leap_year, ")
             + Sql::addDays(Sql("?", {-1}), Sql("chusheng")) + Sql(" as day_before, ")
@@ -688,6 +739,7 @@ private slots:
             + Sql(" from hy_hy where userid=?", {service.userid}));
         QCOMPARE(rs.integer(u"y"), 2020);
         QCOMPARE(rs.integer(u"m"), 2);
+        QCOMPARE(rs.integer(u"d"), 29);
         QCOMPARE(rs.integer(u"days"), QDate(2020, 2, 29).daysTo(QDate(2024, 12, 31)));
         QCOMPARE(rs.date(u"next_year"), QDate(2021, 2, 28));
         QCOMPARE(rs.date(u"leap_year"), QDate(2024, 2, 29));
