@@ -92,6 +92,33 @@ Sql Sql::contains(const Sql &column, const QString &value)
     return s;
 }
 
+Sql Sql::trigramCandidates(const Sql &key, const Sql &table, const QStringList &columns,
+                           const QString &value)
+{
+    if (value.toUcs4().size() < 3)
+        return {};
+    // An FTS5 string (quotes doubled) limited to the columns: a phrase of the text's trigrams.
+    QString quoted = value;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    const QString query = u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"';
+    Sql s;
+    auto part = std::make_shared<Part>();
+    part->node = [key, table, query](Backend b, Rendered &out) {
+        if (b == Backend::Postgres)
+            return;
+        text(out, u" and ");
+        renderInto(key, b, out);
+        text(out, u" in (select rowid from ");
+        renderInto(table, b, out);
+        text(out, u" where ");
+        renderInto(table, b, out);
+        text(out, u" match ?)");
+        out.values.append(bindable(query, b));
+    };
+    s.m_parts.push_back(std::move(part));
+    return s;
+}
+
 #define TAVELRO_NODE(body)                                                                         \
     Sql s;                                                                                         \
     auto part = std::make_shared<Part>();                                                          \

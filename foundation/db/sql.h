@@ -7,6 +7,7 @@
 #include "foundation/util/decimal.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <initializer_list>
@@ -46,6 +47,13 @@ public:
     // "column like ?" matching the text anywhere, case-insensitive on both back ends; % and _ in
     // the text match themselves.
     static Sql contains(const Sql &column, const QString &text);
+    // " and key in (...)": the rows whose columns (of the table `table` is the embedded
+    // back end's full-text table of) hold the text anywhere, as its trigram index finds them. It
+    // folds case more widely than like does and only narrows: the contains() it stands before
+    // decides. Renders nothing for a text of fewer than three characters, which has no trigram,
+    // and nothing on the service back end, whose trigram indexes serve the like itself.
+    static Sql trigramCandidates(const Sql &key, const Sql &table, const QStringList &columns,
+                                 const QString &text);
     // The text of a date-time as "yyyy-MM-dd HH:mm:ss" (the old convert(varchar(19),x,120)).
     static Sql text120(const Sql &expr);
     static Sql year(const Sql &expr);
