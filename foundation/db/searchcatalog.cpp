@@ -40,9 +40,11 @@ namespace {
                     return {};
                 names << name;
             }
+            const QString key = QString::fromLatin1(table->key);
             return db::Sql::trigramCandidates(
-                db::Sql::identifier(alias + u'.' + QString::fromLatin1(table->key)),
-                db::Sql::identifier(db::searchTableName(*table)), names, value);
+                db::Sql::identifier(alias + u'.' + key),
+                { .table = indexed.table, .key = key, .searchTable = db::searchTableName(*table) },
+                names, value);
         }
         return {};
     }
