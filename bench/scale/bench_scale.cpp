@@ -4,13 +4,14 @@
 // of a few rounds of: the expired, expiring and birthday reminders (the count their dialog shows,
 // then the member list's statement narrowed by their condition and its first page read, as 查看
 // opens it); the member list window opened offscreen with both reminders set, until its first
-// page and both reminder dialogs are up; a search of the member list by phone and by a rare name
-// (first page); one recharge posting (median of 50); the stock view over all stores (first page
-// and the totals); and 显示全部 then scrolling to the end: the member list's statement over all
-// members loaded into a grid and brought in a page at a time as the view asks at its end, with
-// the growth of the process's peak memory it costs. On the embedded back end and, when
-// TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line per measurement with the back
-// end and N. Windows need no display (offscreen unless QT_QPA_PLATFORM says otherwise).
+// page and both reminder dialogs are up; a search of the member list by phone, a rare name, card
+// number and three characters of a name (first page); one recharge posting (median of 50); the
+// stock view over all stores (first page and the totals); and 显示全部 then scrolling to the end:
+// the member list's statement over all members loaded into a grid and brought in a page at a
+// time as the view asks at its end, with the growth of the process's peak memory it costs. On
+// the embedded back end and, when TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line
+// per measurement with the back end and N. Windows need no display (offscreen unless
+// QT_QPA_PLATFORM says otherwise).
 //
 //     build/bin/bench_scale [members [rounds [embedded|postgres]]]
 
@@ -57,6 +58,14 @@ constexpr int Postings = 50;
 const members::ReminderSetting Within7 { members::kTixingQian, 7 };
 const members::ReminderSetting Within30 { members::kTixingQian, 30 };
 const QString kMembersTitle = u"会员信息查询"_s;
+// The characters of the members' names after their number: a name's last three characters come
+// back once in 125,000 members.
+const QString NameChars = u"赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施孔曹严华金魏陶姜戚谢邹喻柏窦章云苏潘葛奚范彭郎"_s;
+
+QString nameEnd(int i)
+{
+    return QString(NameChars[i % 50]) + NameChars[(i / 50) % 50] + NameChars[(i / 2500) % 50];
+}
 
 struct Shop
 {
@@ -70,7 +79,7 @@ struct Shop
     }
 
     // Ten card types, every second with validity and the first taking recharges; the members
-    // spread over them, over birthdays of forty years and over expiries from a year ago to a year
+    // (named 会员 and their number, then three characters their number spells) spread over them, over birthdays of forty years and over expiries from a year ago to a year
     // ahead, one in fifty void; a journal row per member; N/10 goods with stock in both stores
     // and a movement per member.
     void seed()
@@ -99,8 +108,11 @@ struct Shop
             numbers
             + db::Sql("insert into hy_hy (userid,lid,bianhao,ming,dianhua,dizhi,chusheng,nong,"
                       "jifen,yufu,xiaofei,daoqi,zuofei,beizhu) select ?,t.lid,'K'||(1000000+i),"
-                      "'会员'||i,'138'||(10000000+i),'东街'||(i%500)||'号',",
-                      { userid })
+                      "'会员'||i||substr(?,cast(1+i%50 as integer),1)"
+                      "||substr(?,cast(1+(i/50)%50 as integer),1)"
+                      "||substr(?,cast(1+(i/2500)%50 as integer),1),"
+                      "'138'||(10000000+i),'东街'||(i%500)||'号',",
+                      { userid, NameChars, NameChars, NameChars })
             + db::Sql::addDays(db::Sql("i%14600"), db::Sql("?", { QDate(1960, 1, 1) }))
             + db::Sql(",0,(i%3000)*1000000,(i%700)*1000000,(i%900)*1000000,")
             + db::Sql::addDays(db::Sql("i%730-365"), db::Sql("?", { today }))
@@ -322,6 +334,24 @@ struct MemberListOpening
     test::Seams seams;
 };
 
+using Measure = std::function<void(const QString &what, const std::function<int()> &work)>;
+
+// The member list searched within the texts of one member in the middle.
+void measureSearches(Shop &shop, const Measure &measure)
+{
+    const int middle = shop.n / 2;
+    const std::pair<QString, db::Sql> searches[] = {
+        { u"phone"_s, shop.search(u"按照联系电话查找"_s, QString::number(13810000000LL + middle)) },
+        { u"a rare name"_s, shop.search(u"按照持卡人查找"_s, u"会员%1"_s.arg(middle)) },
+        { u"card number"_s,
+          shop.search(u"按照卡号(编号)查找"_s, u"K%1"_s.arg(1000000 + middle)) },
+        { u"three characters of a name"_s, shop.search(u"按照持卡人查找"_s, nameEnd(middle)) },
+    };
+    for (const auto &[by, condition] : searches)
+        measure(u"member search by %1, first page"_s.arg(by),
+                [&] { return shop.firstPage(condition); });
+}
+
 void run(db::Backend backend, int n, int count)
 {
     Shop shop(backend, n);
@@ -344,12 +374,7 @@ void run(db::Backend backend, int n, int count)
     });
     MemberListOpening opening(shop);
     measure(u"opening 会员信息 with both reminders set"_s, [&] { return opening.open(); });
-    const int middle = n / 2;
-    const db::Sql byPhone
-        = shop.search(u"按照联系电话查找"_s, QString::number(13810000000LL + middle));
-    measure(u"member search by phone, first page"_s, [&] { return shop.firstPage(byPhone); });
-    const db::Sql byName = shop.search(u"按照持卡人查找"_s, u"会员%1"_s.arg(middle));
-    measure(u"member search by a rare name, first page"_s, [&] { return shop.firstPage(byName); });
+    measureSearches(shop, measure);
 
     measure(u"stock view over all stores, first page and totals"_s, [&] {
         db::Cursor cursor

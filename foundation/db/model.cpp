@@ -37,7 +37,8 @@ std::vector<Table> describe()
           {"srmd", ColumnType::Int, nullptr, true}},
          {unique({"userid", "bianhao"}), unique({"userid", "dianhua"}, "dianhua<>''"),
           index({"userid", "lid"}), index({"userid", "pinyin"}), index({"userid", "hyid"}),
-          index({"userid", "daoqi"}), index({"userid", "srmd"})}},
+          index({"userid", "daoqi"}), index({"userid", "srmd"})},
+         {"bianhao", "ming", "pinyin", "dianhua"}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
           integer("jici"), integer("chongzhi"), integer("daoqi"), text("beizhu")},
@@ -284,6 +285,15 @@ const Column *Table::column(QStringView n) const
     return nullptr;
 }
 
+bool Table::isSearched(QStringView n) const
+{
+    for (const char *c : searched) {
+        if (n.compare(QLatin1StringView(c), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 const std::vector<Table> &tables()
 {
     static const std::vector<Table> all = describe();
@@ -411,6 +421,57 @@ QStringList createStatements(Database db, Backend b)
     return out;
 }
 
+QString searchTableName(const Table &table)
+{
+    return QString::fromLatin1(table.name) + u"_search"_qs;
+}
+
+QStringList searchIndexStatements(Database db, Backend b, const QString &trgmSchema)
+{
+    const QString schema = databaseName(db);
+    QStringList out;
+    for (const Table &t : tables()) {
+        if (t.database != db || t.searched.empty())
+            continue;
+        const QString name = QString::fromLatin1(t.name);
+        if (b == Backend::Postgres) {
+            for (const char *c : t.searched)
+                out << u"CREATE INDEX IF NOT EXISTS ix_%2_trgm_%3 ON %1.%2 USING gin (%3 \"%4\".gin_trgm_ops)"_qs
+                           .arg(schema, name, QLatin1StringView(c), trgmSchema);
+            continue;
+        }
+        // External content: the index holds the trigrams only and reads nothing back, so the
+        // triggers hand it the old values of a row to take out exactly what it put in.
+        const QString fts = searchTableName(t);
+        const QString key = QString::fromLatin1(t.key);
+        const QString cols = joinColumns(t.searched);
+        QStringList newValues, oldValues;
+        for (const char *c : t.searched) {
+            newValues << u"new."_qs + QLatin1StringView(c);
+            oldValues << u"old."_qs + QLatin1StringView(c);
+        }
+        const QString insert = u"insert into %1(rowid,%2) values (new.%3,%4);"_qs.arg(
+            fts, cols, key, newValues.join(u','));
+        const QString remove = u"insert into %1(%1,rowid,%2) values ('delete',old.%3,%4);"_qs.arg(
+            fts, cols, key, oldValues.join(u','));
+        out << u"CREATE VIRTUAL TABLE IF NOT EXISTS %1.%2 USING fts5(%3, content='%4', "
+               "content_rowid='%5', tokenize='trigram')"_qs.arg(schema, fts, cols, name, key);
+        out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
+            schema, fts, name, insert);
+        out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END"_qs.arg(
+            schema, fts, name, remove);
+        out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_au AFTER UPDATE OF %3 ON %4 BEGIN %5 %6 END"_qs
+                   .arg(schema, fts, cols, name, remove, insert);
+    }
+    return out;
+}
+
+QString fillSearchTableStatement(const Table &table)
+{
+    const QString fts = searchTableName(table);
+    return u"insert into %1.%2(%2) values ('rebuild')"_qs.arg(databaseName(table.database), fts);
+}
+
 QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend)
 {
     const Table *t = findTable(db, table);
@@ -422,7 +483,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 8;
+    return 9;
 }
 
 } // namespace tavelro::db

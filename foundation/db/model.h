@@ -49,8 +49,12 @@ struct Table
     const char *account; // "userid", "yhid" or nullptr for tables that belong to no account
     std::vector<Column> columns;
     std::vector<Index> indexes;
+    // Text columns searched for any part of them (Sql::contains), which a trigram index serves
+    // (Sql::trigramCandidates).
+    std::vector<const char *> searched = {};
 
     const Column *column(QStringView name) const;
+    bool isSearched(QStringView column) const;
 };
 
 const std::vector<Table> &tables();
@@ -65,6 +69,16 @@ QString embeddedStatement(const QString &statement);
 
 // The statements that create one database's tables and indexes on a back end.
 QStringList createStatements(Database db, Backend backend);
+
+// The full-text table of the embedded back end that indexes a table's searched columns by trigrams.
+QString searchTableName(const Table &table);
+
+// The statements that make the trigram indexes of one database's searched columns: on the
+// embedded back end a full-text table kept by triggers (fill it from the rows there already with
+// fillSearchTableStatement()), on the service back end GIN indexes whose operator class pg_trgm
+// put into the schema named.
+QStringList searchIndexStatements(Database db, Backend backend, const QString &trgmSchema = {});
+QString fillSearchTableStatement(const Table &table);
 
 // The statement that adds a column of the model to a table made by an older version.
 QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend);

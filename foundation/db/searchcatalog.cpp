@@ -1,5 +1,7 @@
 #include "searchcatalog.h"
 
+#include "foundation/db/model.h"
+
 #include <QMutex>
 
 namespace tavelro::search {
@@ -16,6 +18,35 @@ namespace {
     {
         static Catalog c;
         return c;
+    }
+
+    // What the index of the columns' table makes of the text: the candidates, or nothing when the
+    // columns are not all of one indexed table.
+    db::Sql candidates(const Kind &kind, const QStringList &columns, const QString &value)
+    {
+        if (columns.isEmpty())
+            return {};
+        const QString alias = columns.first().section(u'.', 0, 0);
+        for (const IndexedTable &indexed : kind.indexed) {
+            if (indexed.alias != alias)
+                continue;
+            const db::Table *table = db::findTable(indexed.table, db::Database::Yqb);
+            if (!table || !table->key)
+                return {};
+            QStringList names;
+            for (const QString &column : columns) {
+                const QString name = column.section(u'.', 1);
+                if (column.section(u'.', 0, 0) != alias || !table->isSearched(name))
+                    return {};
+                names << name;
+            }
+            const QString key = QString::fromLatin1(table->key);
+            return db::Sql::trigramCandidates(
+                db::Sql::identifier(alias + u'.' + key),
+                { .table = indexed.table, .key = key, .searchTable = db::searchTableName(*table) },
+                names, value);
+        }
+        return {};
     }
 
 } // namespace
@@ -56,6 +87,8 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
         if (c.name != condition)
             continue;
         db::Sql fragment = c.where ? c.where(input) : db::Sql();
+        if (!c.columns.isEmpty())
+            fragment = candidates(*kind, c.columns, input.value) + fragment;
         if (input.byTime && kind->timeRange)
             fragment += kind->timeRange(input.from, input.to);
         return fragment;
@@ -65,7 +98,7 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
 
 Condition containing(const QString &name, const QStringList &columns)
 {
-    Condition c { .name = name };
+    Condition c { .name = name, .columns = columns };
     c.where = [columns](const Input &in) {
         db::Sql any;
         for (const QString &column : columns) {

@@ -49,6 +49,17 @@ struct Condition
     std::function<db::Sql(qint64 userid)> namesQuery;
     // The fragment; an empty one narrows nothing.
     std::function<db::Sql(const Input &)> where;
+    // The columns ("a.ming") in which a containing() condition looks for the text: where a table
+    // of the kind indexes them all, its index finds the candidates the fragment then decides on.
+    QStringList columns;
+};
+
+// A table of a kind's query by its alias ("a" for "hy_hy a"); the columns its model marks as
+// searched are served by their trigram index.
+struct IndexedTable
+{
+    QString alias;
+    QString table; // as statements name it: "hy_hy", or qualified "yqb.hy_hy"
 };
 
 struct Kind
@@ -57,6 +68,7 @@ struct Kind
     QList<Condition> conditions; // in the order the dialog offers them
     // The kind offers 按时间范围 and narrows by this fragment when it is ticked.
     std::function<db::Sql(const QDate &from, const QDate &to)> timeRange;
+    QList<IndexedTable> indexed;
 };
 
 // A title registered again replaces its earlier kind.

@@ -489,6 +489,39 @@ void addBirthdayKeys(Session &s)
     createMissingTables(s);
 }
 
+// The trigram indexes of the searched columns, filled from the rows there already. On the service
+// back end they need pg_trgm, which a server may lack or the role may not be allowed to create:
+// then searches go on as scans, as before, and the log says why.
+void createSearchIndexes(Session &s)
+{
+    if (s.backend() == Backend::Sqlite) {
+        for (const QString &statement : searchIndexStatements(Database::Yqb, Backend::Sqlite))
+            s.plain(statement);
+        for (const Table &t : tables()) {
+            if (t.database == Database::Yqb && !t.searched.empty())
+                s.plain(fillSearchTableStatement(t));
+        }
+        return;
+    }
+    s.plain(QStringLiteral("SAVEPOINT trigram_indexes"));
+    try {
+        s.plain(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA yqb"));
+        // Installed before, it may live in another schema.
+        QSqlQuery where = s.exec(Sql("select n.nspname from pg_extension e join pg_namespace n"
+                                     " on n.oid=e.extnamespace where e.extname='pg_trgm'"));
+        const QString schema = where.next() ? where.value(0).toString() : QString();
+        where.finish();
+        for (const QString &statement :
+             searchIndexStatements(Database::Yqb, Backend::Postgres, schema))
+            s.plain(statement);
+        s.plain(QStringLiteral("RELEASE SAVEPOINT trigram_indexes"));
+    } catch (const DbError &e) {
+        qCInfo(lcDb).noquote() << "no trigram indexes: searches within member texts scan the"
+                                  " members instead:" << e.description();
+        s.plain(QStringLiteral("ROLLBACK TO SAVEPOINT trigram_indexes"));
+    }
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list {
@@ -510,6 +543,8 @@ const std::vector<Migration> &migrations()
          }},
         {7, trimCardNumbers},
         {8, addBirthdayKeys},
+        // Searches within card numbers, names and phones find their rows by trigram indexes.
+        {9, createSearchIndexes},
     };
     return list;
 }
@@ -535,6 +570,7 @@ void createOrUpgrade(Session &s)
                 for (const QString &statement : createStatements(d, s.backend()))
                     s.plain(statement);
             }
+            createSearchIndexes(s);
             insertInitialData(s);
             s.exec(Sql("insert into yqb.schema_version (version) values (?)", {schemaVersion()}));
         } else if (stored > schemaVersion()) {

@@ -92,6 +92,37 @@ Sql Sql::contains(const Sql &column, const QString &value)
     return s;
 }
 
+Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStringList &columns,
+                           const QString &value)
+{
+    if (value.toUcs4().size() < 3 || columns.isEmpty())
+        return {};
+    // The service back end: the same search on the table alone, which its GIN indexes serve, as
+    // an array computed once.
+    Sql within;
+    for (const QString &column : columns) {
+        if (!within.isEmpty())
+            within += Sql(" or ");
+        within += contains(identifier(column), value);
+    }
+    const Sql service = Sql(" and ") + key + Sql(" = any(array(select ") + identifier(index.key)
+        + Sql(" from ") + identifier(index.table) + Sql(" where ") + within + Sql("))");
+    // The embedded back end: an FTS5 string (quotes doubled) limited to the columns, a phrase of
+    // the text's trigrams.
+    QString quoted = value;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    const Sql fts = identifier(index.searchTable);
+    const Sql embedded = Sql(" and ") + key + Sql(" in (select rowid from ") + fts + Sql(" where ")
+        + fts + Sql(" match ?)", { u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"' });
+    Sql s;
+    auto part = std::make_shared<Part>();
+    part->node = [service, embedded](Backend b, Rendered &out) {
+        renderInto(b == Backend::Postgres ? service : embedded, b, out);
+    };
+    s.m_parts.push_back(std::move(part));
+    return s;
+}
+
 #define TAVELRO_NODE(body)                                                                         \
     Sql s;                                                                                         \
     auto part = std::make_shared<Part>();                                                          \

@@ -7,6 +7,7 @@
 #include "foundation/util/decimal.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <initializer_list>
@@ -46,6 +47,21 @@ public:
     // "column like ?" matching the text anywhere, case-insensitive on both back ends; % and _ in
     // the text match themselves.
     static Sql contains(const Sql &column, const QString &text);
+    // Where a trigram index serves searches within text columns of a table.
+    struct TrigramIndex
+    {
+        QString table; // the indexed table
+        QString key; // its key column, by which the index names its rows
+        QString searchTable; // the embedded back end's full-text table over the columns
+    };
+    // " and key in (...)", for a query that reads the indexed table with `key` as its key: the keys
+    // of the rows whose columns hold the text anywhere, as the index finds them, collected before
+    // the query runs. Only a narrowing: the query's own contains() decides (the embedded
+    // full-text table folds case more widely than like does). Found first, the few candidates
+    // spare a cursor's planner from walking the key order through every row for the first of a
+    // rare match. Renders nothing for a text of fewer than three characters: it has no trigram.
+    static Sql trigramCandidates(const Sql &key, const TrigramIndex &index,
+                                 const QStringList &columns, const QString &text);
     // The text of a date-time as "yyyy-MM-dd HH:mm:ss" (the old convert(varchar(19),x,120)).
     static Sql text120(const Sql &expr);
     static Sql year(const Sql &expr);

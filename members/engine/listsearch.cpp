@@ -36,7 +36,8 @@ void registerListSearch()
                        containing(u"按照QQ号查找"_s, { u"a.qq"_s }),
                        expired,
                        voided,
-                   } });
+                   },
+                   .indexed = { { u"a"_s, u"hy_hy"_s } } });
 }
 
 } // namespace tavelro::members

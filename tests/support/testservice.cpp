@@ -106,6 +106,8 @@ QString schemaFingerprint()
     for (db::Database d : db::allDatabases()) {
         for (const QString &statement : db::createStatements(d, db::Backend::Postgres))
             add(statement);
+        for (const QString &statement : db::searchIndexStatements(d, db::Backend::Postgres))
+            add(statement);
     }
     add(db::defaultUnits().join(u'\n'));
     for (const db::TemplateDefault &t : db::defaultTemplates())

@@ -1,0 +1,222 @@
+// The member list's searches within card numbers, names and phones: the trigram indexes only find
+// candidates, so every search finds exactly the members the plain search within the texts finds,
+// also after members were added, changed and removed, and after an older database was upgraded.
+
+#include "tests/support/shop.h"
+
+#include "foundation/db/model.h"
+#include "foundation/db/searchcatalog.h"
+#include "foundation/db/setup.h"
+#include "members/engine/listsearch.h"
+#include "members/engine/memberlist.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Title = u"会员信息查询"_s;
+const QString ByNumber = u"按照卡号(编号)查找"_s;
+const QString ByHolder = u"按照持卡人查找"_s;
+const QString ByPhone = u"按照联系电话查找"_s;
+const QString ByAddress = u"按照地址查找"_s;
+
+struct Fixture : test::Shop
+{
+    qint64 lid = addCardType(u"普卡"_s);
+
+    Fixture()
+    {
+        members::registerListSearch();
+        // Card number, name, pinyin code, phone.
+        const QStringList rows[] = {
+            { u"K10086"_s, u"张三丰"_s, u"ZSF"_s, u"13812345678"_s },
+            { u"K20086"_s, u"张三"_s, u"zs"_s, u"13912345678"_s },
+            { u"K30001"_s, u"O'Brien \"Bob\""_s, u"OBB"_s, u"021-5555"_s },
+            { u"K40001"_s, u"100%_off"_s, u"BFB"_s, u"021-6666"_s },
+            { u"K50001"_s, u"C:\\tmp"_s, u"CT"_s, u""_s },
+            { u"K60001"_s, u"xAbCx"_s, u"XABCX"_s, u""_s },
+            { u"K70001"_s, u"Ça va"_s, u"CV"_s, u""_s },
+            { u"K80001"_s, u"李四光"_s, u"LSG"_s, u""_s },
+            { u"K90001"_s, u"𠮷野家"_s, u"JYJ"_s, u""_s },
+        };
+        for (const QStringList &r : rows)
+            member(r);
+        // Another account's namesake is never found.
+        const qint64 other = service.addAccount(u"other"_s, u"13700000000"_s);
+        conn.Insert(u"hy_hy"_s, { { "userid", other }, { "bianhao", u"K10086"_s },
+                                  { "ming", u"张三丰"_s }, { "dianhua", u"13812345678"_s } });
+    }
+
+    qint64 member(const QStringList &r)
+    {
+        return addMember(lid, r[0], { { "ming", r[1] }, { "pinyin", r[2] }, { "dianhua", r[3] } });
+    }
+
+    search::Input input(const QString &value) const
+    {
+        return { .value = value, .userid = userid, .today = QDate::currentDate() };
+    }
+
+    QList<qint64> found(const db::Sql &condition)
+    {
+        db::Recordset rs = conn.GetRecordset(members::memberListSelect(userid, true)
+                                                   + condition + members::memberListOrder());
+        QList<qint64> ids;
+        for (int i = 0; i < rs.size(); ++i) {
+            rs.seek(i);
+            ids << rs.integer(u"hyid");
+        }
+        return ids;
+    }
+
+    // The list's search, and the same condition's plain search within the texts; the two agree.
+    QList<qint64> search(const QString &condition, const QString &value)
+    {
+        const auto indexed = search::where(Title, condition, input(value));
+        const auto plain = search::findCondition(Title, condition);
+        if (!indexed || !plain) {
+            qWarning("no condition %s", qPrintable(condition));
+            return { -1 };
+        }
+        const QList<qint64> ids = found(*indexed);
+        if (ids != found(plain->where(input(value)))) {
+            qWarning("the indexed search differs for %s", qPrintable(value));
+            return { -2 };
+        }
+        return ids;
+    }
+
+    // The embedded full-text table agrees with the rows it indexes.
+    bool indexIntact()
+    {
+        if (service.backend() != db::Backend::Sqlite)
+            return true;
+        QSqlQuery q(conn.handle());
+        return q.exec(u"insert into hy_hy_search(hy_hy_search,rank) values ('integrity-check',1)"_s);
+    }
+};
+
+} // namespace
+
+class TestMemberSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
+
+    void findsWhatThePlainSearchFinds_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        // Members found, or -1 where like's case folding differs by back end (the embedded one
+        // folds ASCII letters only).
+        QTest::addColumn<int>("count");
+        QTest::newRow("chinese, three") << ByHolder << u"张三丰"_s << 1;
+        QTest::newRow("chinese, two") << ByHolder << u"张三"_s << 2;
+        QTest::newRow("chinese, one") << ByHolder << u"三"_s << 2;
+        QTest::newRow("chinese, longer than any") << ByHolder << u"张三丰张三丰"_s << 0;
+        QTest::newRow("pinyin code, other case") << ByHolder << u"zsf"_s << 1;
+        QTest::newRow("pinyin code, two") << ByHolder << u"ZS"_s << 2;
+        QTest::newRow("mixed case ascii") << ByHolder << u"aBc"_s << 1;
+        QTest::newRow("non-ascii case") << ByHolder << u"ça v"_s << -1;
+        QTest::newRow("single quote") << ByHolder << u"O'B"_s << 1;
+        QTest::newRow("double quotes") << ByHolder << u"\"Bob\""_s << 1;
+        QTest::newRow("a double quote alone") << ByHolder << u"\""_s << 1;
+        QTest::newRow("percent and underscore") << ByHolder << u"0%_o"_s << 1;
+        QTest::newRow("percent is no wildcard") << ByHolder << u"1%f"_s << 0;
+        QTest::newRow("underscore is no wildcard") << ByHolder << u"10_"_s << 0;
+        QTest::newRow("backslash") << ByHolder << u":\\t"_s << 1;
+        QTest::newRow("backslash is no escape") << ByHolder << u"\\tm"_s << 1;
+        QTest::newRow("two characters beyond the basic plane")
+            << ByHolder << u"𠮷野"_s << 1;
+        QTest::newRow("across name and pinyin") << ByHolder << u"四光L"_s << 0;
+        QTest::newRow("across number and name") << ByNumber << u"86张"_s << 0;
+        QTest::newRow("a name is no card number") << ByNumber << u"张三丰"_s << 0;
+        QTest::newRow("card number digits") << ByNumber << u"0086"_s << 2;
+        QTest::newRow("card number, two") << ByNumber << u"K1"_s << 1;
+        QTest::newRow("phone, long") << ByPhone << u"13812345678"_s << 1;
+        QTest::newRow("phone, part") << ByPhone << u"2345678"_s << 2;
+        QTest::newRow("phone with a dash") << ByPhone << u"1-5"_s << 1;
+        QTest::newRow("address, not indexed") << ByAddress << u"东街"_s << 0;
+    }
+
+    void findsWhatThePlainSearchFinds()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        Fixture f;
+        const QList<qint64> ids = f.search(condition, value);
+        QVERIFY(!ids.contains(-1) && !ids.contains(-2));
+        if (count >= 0)
+            QCOMPARE(ids.size(), count);
+        // Three characters and more of an indexed column go through the embedded index.
+        const db::Sql::Rendered r
+            = search::where(Title, condition, f.input(value))->render(db::Backend::Sqlite);
+        const bool indexedColumn = condition != ByAddress;
+        QCOMPARE(r.text.contains(u" match ?"_s), indexedColumn && value.toUcs4().size() >= 3);
+    }
+
+    void followsAddedChangedAndRemovedMembers()
+    {
+        Fixture f;
+        const qint64 added = f.member({ u"K11111"_s, u"赵钱孙"_s, u"ZQS"_s, u"15000000001"_s });
+        QCOMPARE(f.search(ByHolder, u"赵钱孙"_s), QList<qint64> { added });
+        QCOMPARE(f.search(ByPhone, u"15000000001"_s), QList<qint64> { added });
+
+        f.conn.ExecuteSql(db::Sql("update hy_hy set ming=?,dianhua=? where hyid=?",
+                                  { u"周吴郑"_s, u"15000000002"_s, added }));
+        QVERIFY(f.search(ByHolder, u"赵钱孙"_s).isEmpty());
+        QVERIFY(f.search(ByPhone, u"15000000001"_s).isEmpty());
+        QCOMPARE(f.search(ByHolder, u"周吴郑"_s), QList<qint64> { added });
+        QCOMPARE(f.search(ByPhone, u"15000000002"_s), QList<qint64> { added });
+        QCOMPARE(f.search(ByNumber, u"K11111"_s), QList<qint64> { added });
+
+        // A change of other columns leaves the texts found.
+        f.conn.ExecuteSql(db::Sql("update hy_hy set dizhi='东街1号', zuofei=1 where hyid=?", { added }));
+        QCOMPARE(f.search(ByHolder, u"周吴郑"_s), QList<qint64> { added });
+
+        f.conn.ExecuteSql(db::Sql("delete from hy_hy where hyid=?", { added }));
+        QVERIFY(f.search(ByHolder, u"周吴郑"_s).isEmpty());
+        QVERIFY(f.search(ByNumber, u"K11111"_s).isEmpty());
+        QVERIFY(f.indexIntact());
+    }
+
+    // An older database gets its indexes, holding the members it has.
+    void upgradeIndexesTheMembersThere()
+    {
+        Fixture f;
+        QSqlQuery q(f.conn.handle());
+        const bool embedded = f.service.backend() == db::Backend::Sqlite;
+        const QStringList drops = embedded
+            ? QStringList { u"drop trigger hy_hy_search_ai"_s, u"drop trigger hy_hy_search_au"_s,
+                            u"drop trigger hy_hy_search_ad"_s, u"drop table hy_hy_search"_s }
+            : QStringList { u"drop index ix_hy_hy_trgm_bianhao"_s, u"drop index ix_hy_hy_trgm_ming"_s,
+                            u"drop index ix_hy_hy_trgm_pinyin"_s, u"drop index ix_hy_hy_trgm_dianhua"_s };
+        for (const QString &drop : drops)
+            QVERIFY2(q.exec(drop), qPrintable(drop));
+        f.conn.ExecuteSql(db::Sql("update schema_version set version=7"));
+        f.conn.close();
+        db::ensureDatabase(db::DbConfig::current());
+        QCOMPARE(db::storedSchemaVersion(db::DbConfig::current()), db::schemaVersion());
+
+        QCOMPARE(f.search(ByHolder, u"张三丰"_s).size(), 1);
+        QCOMPARE(f.search(ByPhone, u"12345678"_s).size(), 2);
+        QVERIFY(f.indexIntact());
+        const db::Sql indexes = embedded
+            ? db::Sql("select count(*) as n from hy_hy_search where hy_hy_search match ?",
+                      { u"\"张三丰\""_s })
+            : db::Sql("select count(*) as n from pg_indexes where indexname like 'ix_hy_hy_trgm_%'");
+        // The embedded index finds both accounts' 张三丰; the service has an index per column.
+        QCOMPARE(f.conn.GetRecordset(indexes).integer(u"n"), embedded ? 2 : 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMemberSearch)
+#include "tst_membersearch.moc"
