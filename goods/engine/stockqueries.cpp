@@ -10,30 +10,41 @@ namespace tavelro::goods {
 
 namespace {
 
-    // Unique keys keep at most one stock row per goods (and store), so the left join gives the
-    // same rows as a lookup per goods, in one pass.
-    db::Sql stockFrom(qint64 userid, qint64 did)
+    // Every join names the account too: the service back end's keys lead with it, and without it
+    // a look-up by the other key alone reads through the whole index.
+    db::Sql goodsFrom()
     {
-        db::Sql from(" from hy_shangpin a join hy_splei b on b.leiid=a.leiid");
+        return db::Sql(
+            " from hy_shangpin a join hy_splei b on b.leiid=a.leiid and b.userid=a.userid");
+    }
+
+    // Unique keys keep at most one stock row per goods (and store), so joined to the goods it
+    // gives the same rows as a lookup per goods, in one pass.
+    db::Sql stockJoin(qint64 did)
+    {
         if (did == 0)
-            from += db::Sql(" left join hy_kucun k on k.spid=a.spid and k.userid=?", { userid });
-        else
-            from += db::Sql(" left join hy_ckkucun k on k.spid=a.spid and k.userid=? and k.did=?",
-                            { userid, did });
-        return from + db::Sql(" where a.jiru=1 and a.userid=?", { userid });
+            return db::Sql(" join hy_kucun k on k.spid=a.spid and k.userid=a.userid");
+        return db::Sql(" join hy_ckkucun k on k.spid=a.spid and k.userid=a.userid and k.did=?",
+                       { did });
+    }
+
+    db::Sql listedGoods(qint64 userid)
+    {
+        return db::Sql(" where a.jiru=1 and a.userid=?", { userid });
     }
 
     db::Sql stockColumn(qint64 did)
     {
-        return did == 0 ? db::Sql("coalesce(k.kucun, 0)") : db::Sql("coalesce(k.ckkucun, 0)");
+        return did == 0 ? db::Sql("k.kucun") : db::Sql("k.ckkucun");
     }
 
 } // namespace
 
 db::Sql stockListSelect(qint64 userid, qint64 did)
 {
-    return db::Sql("select a.spid, b.lei, a.ming, a.bianma, a.danwei, ") + stockColumn(did)
-        + db::Sql(" as kucun") + stockFrom(userid, did);
+    return db::Sql("select a.spid, b.lei, a.ming, a.bianma, a.danwei, coalesce(") + stockColumn(did)
+        + db::Sql(", 0) as kucun") + goodsFrom() + db::Sql(" left") + stockJoin(did)
+        + listedGoods(userid);
 }
 
 db::Sql stockListOrder()
@@ -43,10 +54,12 @@ db::Sql stockListOrder()
 
 Decimal stockTotal(db::Connection &conn, qint64 userid, qint64 did, const db::Sql &condition)
 {
-    // Stock is kept as whole millionths, so the database's sum is exact on both back ends.
+    // Stock is kept as whole millionths, so the database's sum is exact on both back ends. Goods
+    // without a stock row add nothing, so an inner join sums the same rows as the list; it lets
+    // the database walk the stock rows and look up their goods, half the work of the left join.
     const db::Recordset rs
         = conn.GetRecordset(db::Sql("select sum(") + stockColumn(did) + db::Sql(") as total")
-                            + stockFrom(userid, did) + condition);
+                            + goodsFrom() + stockJoin(did) + listedGoods(userid) + condition);
     return rs.atEnd() ? Decimal() : rs.decimal(u"total");
 }
 
@@ -63,12 +76,13 @@ Period Period::month(int year, int month)
 
 db::Sql movementsSelect(qint64 userid, qint64 spid, qint64 did, const Period &period)
 {
+    // The names are looked up with the account, by the keys (see goodsFrom).
     db::Sql sql("select a.kcmxid, a.bianhao, a.lei, d.ming as yuangong, b.ming, b.bianma,"
                 " c.lei as splei, a.shu, a.jia, a.jine, a.beizhu, a.shijian"
                 " from hy_kucunmx a"
-                " left join hy_shangpin b on b.spid=a.spid"
-                " left join hy_splei c on c.leiid=b.leiid"
-                " left join hy_yuangong d on d.ygid=a.ygid"
+                " left join hy_shangpin b on b.spid=a.spid and b.userid=a.userid"
+                " left join hy_splei c on c.leiid=b.leiid and c.userid=a.userid"
+                " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
                 " where a.spid=? and a.userid=?",
                 { spid, userid });
     if (did != 0)
