@@ -465,6 +465,8 @@ const std::vector<Migration> &migrations()
              s.plain(QStringLiteral("drop index if exists yqb.ix_hy_jldanwei_1"));
          }},
         {7, trimCardNumbers},
+        // A goods' movements are read in key order from the first page on.
+        {10, createMissingTables},
     };
     return list;
 }
