@@ -200,6 +200,21 @@ struct Shop
     qint64 rechargeType = 0;
 };
 
+// The movements window of a goods in the middle of the list over all stores: its first page read
+// from a cursor as the window opens it. The goods is found before the timing.
+std::function<int()> movementsOfOneGoods(Shop &shop)
+{
+    const db::Recordset goods = shop.conn.GetRecordset(
+        db::Sql("select spid from hy_shangpin where userid=? order by spid limit 1 offset ?",
+                { shop.userid, std::max(1, shop.n / 10) / 2 }));
+    const qint64 spid = goods.integer(u"spid");
+    return [&shop, spid] {
+        db::Cursor cursor = shop.conn.openCursor(
+            goods::movementsSelect(shop.userid, spid, 0, {}) + goods::movementsOrder());
+        return int(cursor.fetch(PageRows).size());
+    };
+}
+
 void report(const QString &backend, int n, const QString &what, const std::vector<double> &ms)
 {
     QTextStream(stdout) << backend << " N=" << n << "  " << what << ": "
@@ -383,6 +398,7 @@ void run(db::Backend backend, int n, int count)
         goods::stockTotal(shop.conn, shop.userid, 0, {});
         return rows;
     });
+    measure(u"movements of one goods in all stores, first page"_s, movementsOfOneGoods(shop));
 
     // Recharges of members of the type that takes them, each posting timed alone.
     db::Recordset cards = shop.conn.GetRecordset(

@@ -112,11 +112,14 @@ std::vector<Table> describe()
          {key("jtid"), account("userid"), text("bianhao"), ref("did"), ref("ygid"), text("lei"),
           ref("spid"), dec("shu"), dec("jia"), dec("jine"), text("beizhu")},
          {index({"userid", "bianhao", "lei"})}},
+        // A goods' movements in key order, so that their list reads its first page alone
+        // however many the goods has (version 10).
         {D::Yqb, "hy_kucunmx", "kcmxid", "userid",
          {key("kcmxid"), account("userid"), text("bianhao"), text("lei"), ref("did"), ref("ygid"),
           ref("spid"), dec("shu"), dec("jia"), dec("jine"), text("beizhu"), stamp("shijian")},
          {index({"userid", "bianhao", "lei"}), index({"userid", "spid", "did"}),
-          index({"userid", "shijian"}), index({"userid", "did"})}},
+          index({"userid", "shijian"}), index({"userid", "did"}),
+          index({"userid", "spid", "kcmxid"})}},
         {D::Yqb, "hy_dian", "did", "userid",
          {key("did"), account("userid"), text("ming"), text("dianhua"), text("dizhi"),
           text("xuhao")},
@@ -483,7 +486,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 9;
+    return 10;
 }
 
 } // namespace tavelro::db

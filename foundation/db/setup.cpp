@@ -545,6 +545,8 @@ const std::vector<Migration> &migrations()
         {8, addBirthdayKeys},
         // Searches within card numbers, names and phones find their rows by trigram indexes.
         {9, createSearchIndexes},
+        // A goods' movements are read in key order from the first page on.
+        {10, createMissingTables},
     };
     return list;
 }

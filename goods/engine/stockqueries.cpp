@@ -10,30 +10,34 @@ namespace tavelro::goods {
 
 namespace {
 
-    // Unique keys keep at most one stock row per goods (and store), so the left join gives the
-    // same rows as a lookup per goods, in one pass.
+    // Every join names the account too: the service back end's keys lead with it, and without it
+    // a look-up by the other key alone reads through the whole index. Unique keys keep at most
+    // one stock row per goods (and store), so the left join gives the same rows as a lookup per
+    // goods, in one pass.
     db::Sql stockFrom(qint64 userid, qint64 did)
     {
-        db::Sql from(" from hy_shangpin a join hy_splei b on b.leiid=a.leiid");
+        db::Sql from(
+            " from hy_shangpin a join hy_splei b on b.leiid=a.leiid and b.userid=a.userid");
         if (did == 0)
-            from += db::Sql(" left join hy_kucun k on k.spid=a.spid and k.userid=?", { userid });
+            from += db::Sql(" left join hy_kucun k on k.spid=a.spid and k.userid=a.userid");
         else
-            from += db::Sql(" left join hy_ckkucun k on k.spid=a.spid and k.userid=? and k.did=?",
-                            { userid, did });
+            from += db::Sql(
+                " left join hy_ckkucun k on k.spid=a.spid and k.userid=a.userid and k.did=?",
+                { did });
         return from + db::Sql(" where a.jiru=1 and a.userid=?", { userid });
     }
 
     db::Sql stockColumn(qint64 did)
     {
-        return did == 0 ? db::Sql("coalesce(k.kucun, 0)") : db::Sql("coalesce(k.ckkucun, 0)");
+        return did == 0 ? db::Sql("k.kucun") : db::Sql("k.ckkucun");
     }
 
 } // namespace
 
 db::Sql stockListSelect(qint64 userid, qint64 did)
 {
-    return db::Sql("select a.spid, b.lei, a.ming, a.bianma, a.danwei, ") + stockColumn(did)
-        + db::Sql(" as kucun") + stockFrom(userid, did);
+    return db::Sql("select a.spid, b.lei, a.ming, a.bianma, a.danwei, coalesce(") + stockColumn(did)
+        + db::Sql(", 0) as kucun") + stockFrom(userid, did);
 }
 
 QString stockListKey()
@@ -43,10 +47,23 @@ QString stockListKey()
 
 Decimal stockTotal(db::Connection &conn, qint64 userid, qint64 did, const db::Sql &condition)
 {
-    // Stock is kept as whole millionths, so the database's sum is exact on both back ends.
-    const db::Recordset rs
-        = conn.GetRecordset(db::Sql("select sum(") + stockColumn(did) + db::Sql(") as total")
-                            + stockFrom(userid, did) + condition);
+    // Stock is kept as whole millionths, so the database's sum is exact on both back ends. Goods
+    // without a stock row add nothing, so the sum walks the stock rows and looks up the goods
+    // and category of each by key, reading every row once. SQLite takes the tables in the order
+    // a cross join names them: left to choose, it went through the categories and read the goods
+    // of each by an index, ten times the work. PostgreSQL plans the same joins freely.
+    db::Sql sql = db::Sql("select sum(") + stockColumn(did) + db::Sql(") as total");
+    if (did == 0)
+        sql += db::Sql(" from hy_kucun k cross join hy_shangpin a cross join hy_splei b"
+                       " where k.userid=?",
+                       { userid });
+    else
+        sql += db::Sql(" from hy_ckkucun k cross join hy_shangpin a cross join hy_splei b"
+                       " where k.userid=? and k.did=?",
+                       { userid, did });
+    sql += db::Sql(" and a.spid=k.spid and a.userid=k.userid and a.jiru=1"
+                   " and b.leiid=a.leiid and b.userid=a.userid");
+    const db::Recordset rs = conn.GetRecordset(sql + condition);
     return rs.atEnd() ? Decimal() : rs.decimal(u"total");
 }
 
@@ -63,12 +80,13 @@ Period Period::month(int year, int month)
 
 db::Sql movementsSelect(qint64 userid, qint64 spid, qint64 did, const Period &period)
 {
+    // The names are looked up with the account, by the keys (see stockFrom).
     db::Sql sql("select a.kcmxid, a.bianhao, a.lei, d.ming as yuangong, b.ming, b.bianma,"
                 " c.lei as splei, a.shu, a.jia, a.jine, a.beizhu, a.shijian"
                 " from hy_kucunmx a"
-                " left join hy_shangpin b on b.spid=a.spid"
-                " left join hy_splei c on c.leiid=b.leiid"
-                " left join hy_yuangong d on d.ygid=a.ygid"
+                " left join hy_shangpin b on b.spid=a.spid and b.userid=a.userid"
+                " left join hy_splei c on c.leiid=b.leiid and c.userid=a.userid"
+                " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
                 " where a.spid=? and a.userid=?",
                 { spid, userid });
     if (did != 0)

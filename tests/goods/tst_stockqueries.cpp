@@ -36,8 +36,10 @@ struct Fixture : test::Shop
         rice = addGoods(userid, u"大米"_s, food, 1);
         oil = addGoods(userid, u"花生油"_s, food, 1);
         tea = addGoods(userid, u"绿茶"_s, drinks, 1);
-        addGoods(userid, u"理发"_s, food, 0); // a service
-        addGoods(userid, u"无类别"_s, food + drinks + 100, 1); // its category is gone
+        // Neither lists nor counts in the totals, though both keep stock: a goods no longer kept
+        // in stock, and one whose category is gone.
+        setStock(addGoods(userid, u"理发"_s, food, 0), store1, "40");
+        setStock(addGoods(userid, u"无类别"_s, food + drinks + 100, 1), store2, "600");
         setStock(rice, store1, "2");
         setStock(rice, store2, "3.5");
         setStock(tea, store2, "0");
@@ -115,7 +117,9 @@ private slots:
     void stockPerStoreOrInTotal_data()
     {
         QTest::addColumn<int>("store"); // 0: all, 1 or 2, 3: a store without any stock row
-        QTest::addColumn<QString>("category"); // empty: all categories
+        // Empty: all; food, drinks, none: the category by key; 饮料: by name; else part of the
+        // goods' name.
+        QTest::addColumn<QString>("category");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("total");
         QTest::newRow("all stores")
@@ -133,6 +137,10 @@ private slots:
             << 0 << u"food"_s << QStringList { u"大米=5.5"_s, u"花生油=0"_s } << u"5.5"_s;
         QTest::newRow("category, store 2")
             << 2 << u"drinks"_s << QStringList { u"绿茶=0"_s } << u"0"_s;
+        QTest::newRow("category searched by name, store 2")
+            << 2 << u"饮料"_s << QStringList { u"绿茶=0"_s } << u"0"_s;
+        QTest::newRow("name searched, all stores")
+            << 0 << u"米"_s << QStringList { u"大米=5.5"_s } << u"5.5"_s;
         QTest::newRow("nothing matches") << 1 << u"none"_s << QStringList() << u"0"_s;
     }
     void stockPerStoreOrInTotal()
@@ -152,6 +160,10 @@ private slots:
             condition = goodsCategoryCondition(f.drinks);
         else if (category == u"none")
             condition = goodsCategoryCondition(f.food + f.drinks + 100);
+        else if (category == u"饮料")
+            condition = db::Sql(" and b.lei=?", { category });
+        else if (!category.isEmpty())
+            condition = db::Sql(" and a.ming like ?", { u'%' + category + u'%' });
 
         QCOMPARE(f.stockRows(did, condition), rows);
         QCOMPARE(stockTotal(f.conn, f.userid, did, condition).toPlainText(), total);
