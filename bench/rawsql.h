@@ -35,15 +35,27 @@ public:
             qFatal("%s", qPrintable(q.lastError().text()));
     }
 
-    void plain(const QString &text) const
+    // exec(), counted.
+    void run(QSqlQuery &q, const QVariantList &values)
     {
+        ++m_statements;
+        exec(q, values);
+    }
+
+    void plain(const QString &text)
+    {
+        ++m_statements;
         QSqlQuery q(m_conn.handle());
         if (!q.exec(text))
             qFatal("%s", qPrintable(q.lastError().text()));
     }
 
+    // The statements run() and plain() sent since the start, to set beside the layer's (db::Connection::traffic()).
+    qint64 statements() const { return m_statements; }
+
 private:
     db::Connection &m_conn;
+    qint64 m_statements = 0;
 };
 
 } // namespace tavelro::bench

@@ -31,30 +31,35 @@ namespace {
         return rs.isEmpty() ? -1 : int(rs.integer(u"bianhao"));
     }
 
-    // The counter row exists and is locked for the rest of the caller's transaction.
-    int lockCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind,
-                    bool *created = nullptr)
+    // Claims a counter in one statement, inside the caller's transaction: the account's counter
+    // row of the kind moves past the larger of the counter stored and `shown` and stays locked
+    // until the transaction ends; a missing row is made standing past the larger of `shown` and
+    // `first`. Returns the counter claimed: `shown`, unless the stored one has gone past it (a
+    // posting of another workstation took it meanwhile), then the stored one.
+    int advanceCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind, int shown,
+                       int first)
     {
         db::requireTransaction(conn);
-        const bool made = createCounterRow(conn, userid, kind);
-        if (created)
-            *created = made;
-        return storedCounter(conn, userid, kind);
+        const db::Recordset rs = conn.GetRecordset(db::Sql(
+            "insert into hy_bianhao (userid, lei, bianhao) values (?, ?, ?)"
+            " on conflict (userid, lei) do update set bianhao = case when hy_bianhao.bianhao > ?"
+            " then hy_bianhao.bianhao + 1 else ? end returning bianhao",
+            { userid, kind.lei, std::max(shown, first) + 1, shown, shown + 1 }));
+        return int(rs.integer(u"bianhao")) - 1;
     }
 
-    // The first counter from `counter` on whose number no posted document carries; `number`
-    // is that number.
+    // The first counter from `counter` on whose number no posted document carries; `number`,
+    // the number of `counter` on entry, is that counter's number on return.
     template<typename Build>
     int firstFreeCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind, int counter,
                          QString &number, Build build)
     {
-        number = build(counter);
         while (numberUsed(conn, userid, kind, number))
             number = build(++counter);
         return counter;
     }
 
-    // Under the lock of lockCounter(): the counter stands past the one just issued.
+    // Under the lock of advanceCounter(): the counter stands past the one just issued.
     void issue(db::Connection &conn, qint64 userid, const DocumentKind &kind, int counter)
     {
         conn.ExecuteSql(db::Sql("update hy_bianhao set bianhao=? where lei=? and userid=?",
@@ -115,9 +120,11 @@ void DocumentNumber::restoreOnRollback(db::Connection &conn)
 
 void DocumentNumber::open(db::Connection &conn, qint64 userid)
 {
-    QString number;
-    const int counter = firstFreeCounter(conn, userid, m_kind, readCounter(conn, userid, m_kind),
-                                         number, [this](int c) { return build(c); });
+    // Reads only: a missing counter row is made by the first posting, in its transaction.
+    const int stored = std::max(storedCounter(conn, userid, m_kind), 1);
+    QString number = build(stored);
+    const int counter = firstFreeCounter(conn, userid, m_kind, stored, number,
+                                         [this](int c) { return build(c); });
     m_counter = counter;
     m_text = number;
 }
@@ -129,32 +136,32 @@ void DocumentNumber::show(const QString &stored)
 
 QString DocumentNumber::claim(db::Connection &conn, qint64 userid)
 {
-    const int stored = lockCounter(conn, userid, m_kind);
+    int counter = advanceCounter(conn, userid, m_kind, m_counter, 1);
     restoreOnRollback(conn);
-    // Below the stored counter the shown number went to another posting meanwhile, perhaps one
+    // The shown number stands unless another posting took its counter meanwhile, perhaps one
     // voided since: only the counter still knows that it was issued.
-    if (m_counter < stored || numberUsed(conn, userid, m_kind, m_text)) {
-        QString number;
-        m_counter = firstFreeCounter(conn, userid, m_kind, std::max(stored, m_counter + 1), number,
-                                     [this](int c) { return build(c); });
-        m_text = number;
-    }
-    issue(conn, userid, m_kind, m_counter);
+    QString number = counter == m_counter && !m_text.isEmpty() ? m_text : build(counter);
+    const int claimed = counter;
+    counter = firstFreeCounter(conn, userid, m_kind, counter, number,
+                               [this](int c) { return build(c); });
+    if (counter != claimed)
+        issue(conn, userid, m_kind, counter);
+    m_counter = counter;
+    m_text = number;
     return m_text;
 }
 
 QString claimTopUpNumber(db::Connection &conn, qint64 userid, const DocumentKind &kind)
 {
-    bool created = false;
-    int counter = lockCounter(conn, userid, kind, &created);
     // A new account's first top-up carries 002, as it always did.
-    if (created)
-        ++counter;
-    QString number;
-    counter = firstFreeCounter(conn, userid, kind, counter, number, [&kind](int c) {
+    const int claimed = advanceCounter(conn, userid, kind, 0, 2);
+    const auto build = [&kind](int c) {
         return formatDocNumber(kind, QString(), platform::today(), c);
-    });
-    issue(conn, userid, kind, counter);
+    };
+    QString number = build(claimed);
+    const int counter = firstFreeCounter(conn, userid, kind, claimed, number, build);
+    if (counter != claimed)
+        issue(conn, userid, kind, counter);
     return number;
 }
 

@@ -52,17 +52,18 @@ public:
     // The number shown beside "流水:".
     const QString &text() const { return m_text; }
 
-    // A new document, also the next one after a posting: the stored counter, moved on past
-    // numbers already posted (by earlier versions), with today's date. Writes nothing but a
-    // missing counter row.
+    // A new document, also the next one after a posting: the stored counter (1 without a
+    // row), moved on past numbers already posted (by earlier versions), with today's date.
+    // Reads only.
     void open(db::Connection &conn, qint64 userid);
     // View mode: the stored document's number, no counter read.
     void show(const QString &stored);
 
     // The number the posting is written under. Inside the posting's transaction (throws DbError
-    // outside one): locks the counter row and keeps the shown number unless another posting has
-    // issued its counter since or a posted document carries it; otherwise the next free number,
-    // dated today. The counter then stands past the number issued.
+    // outside one): moves the counter past the number in one statement, which makes a missing
+    // counter row and locks it, and keeps the shown number unless another posting has issued
+    // its counter since or a posted document carries it; otherwise the next free number, dated
+    // today. The counter then stands past the number issued.
     QString claim(db::Connection &conn, qint64 userid);
 
 private:

@@ -1,11 +1,12 @@
 // One recharge posting as the recharge dialog makes it (postRecharge: the member locked and read,
-// the operator and the store held, the card type and its minimum, the number claimed and checked
-// against the journal and the counter moved past it, the journal row, the relative balance
-// update, then under a savepoint the notice built from the account's switch, stock, template and
+// the operator and the store held, the card type and its minimum, the number claimed by moving
+// its counter on and checked against the journal, the journal row, the relative balance update,
+// then under a savepoint the notice built from the account's switch, stock, template and
 // signature and queued, the commit; then the next number read for the next document) against the
-// same statements written with prepared QSqlQuerys, on each back end. Each posting is timed alone; the sides alternate
-// which goes first. Prints the medians and the ratio layer / raw of the medians and the median of
-// the per-pair ratios.
+// same statements written with prepared QSqlQuerys, on each back end. Each posting is timed
+// alone; the sides alternate which goes first. Prints the medians, the ratio layer / raw of the
+// medians and the median of the per-pair ratios, and the statements each side sent per posting
+// (the layer's by its own count), which must agree.
 //
 //     build/bin/bench_recharge [postings [embedded|postgres]]   (TAVELRO_TEST_PG adds the service back end)
 
@@ -70,14 +71,21 @@ public:
 
     void run(int postings, QTextStream &out, const char *name)
     {
+        const qint64 layerBefore = m_conn.traffic().statements;
+        const qint64 rawBefore = m_raw.statements();
         const bench::Pairs p = bench::alternate(
             postings, [&] { postLayer(0); }, [&] { postRaw(0); });
+        const double layerSent = double(m_conn.traffic().statements - layerBefore) / (postings + 1);
+        const double rawSent = double(m_raw.statements() - rawBefore) / (postings + 1);
         verify(postings + 1);
         const double ml = median(p.layer), mr = median(p.raw);
         out << name << "  one recharge posting: layer " << QString::number(ml, 'f', 3)
             << " ms  raw " << QString::number(mr, 'f', 3) << " ms  ratio "
             << QString::number(ml / mr, 'f', 3) << "  (per pair "
-            << QString::number(median(p.ratios), 'f', 3) << ")\n";
+            << QString::number(median(p.ratios), 'f', 3) << ")  statements per posting: layer "
+            << layerSent << " raw " << rawSent << "\n";
+        if (layerSent != rawSent)
+            qFatal("the two sides sent different statements");
         out.flush();
     }
 
@@ -123,14 +131,13 @@ private:
         m_type = m_raw.prepared(u"select * from hy_hylei where lid=? and userid=?"_s);
         m_minimum = m_raw.prepared(
             u"select zuidi from hy_hychongzhi where lid=? and userid=? order by czid desc"_s);
-        m_createCounter
-            = m_raw.prepared(u"insert into hy_bianhao (userid, lei, bianhao) values (?, ?, 1)"
-                             " on conflict (userid, lei) do nothing"_s);
-        m_counter
-            = m_raw.prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s + lock);
+        m_claim = m_raw.prepared(
+            u"insert into hy_bianhao (userid, lei, bianhao) values (?, ?, ?)"
+            " on conflict (userid, lei) do update set bianhao = case when hy_bianhao.bianhao > ?"
+            " then hy_bianhao.bianhao + 1 else ? end returning bianhao"_s);
         m_readCounter
             = m_raw.prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s);
-        m_used = m_raw.prepared(u"select cwmxid from hy_caiwumx where bianhao=? and userid=?"_s);
+        m_used = m_raw.prepared(u"select bianhao from hy_caiwumx where bianhao=? and userid=?"_s);
         m_journal = m_raw.prepared(
             u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,yufuzeng) values (?,?,?,?,?,?,?,?,?,?) returning cwmxid"_s);
         m_update = m_raw.prepared(u"update hy_hy set yufu=yufu+? where hyid=? and userid=?"_s);
@@ -144,7 +151,6 @@ private:
             u"select shijian,mingxi from hy_caiwumx where bianhao=? and userid=? order by cwmxid"_s);
         m_queue = m_raw.prepared(
             u"insert into duanxin.fslb (yhid,hao,neirong,shenhe) values (?,?,?,?) returning fslbid"_s);
-        m_issue = m_raw.prepared(u"update hy_bianhao set bianhao=? where lei=? and userid=?"_s);
         m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
     }
 
@@ -152,7 +158,7 @@ private:
     {
         const qint64 amount = Decimal::fromInt(100).raw();
         m_raw.plain(m_begin);
-        m_raw.exec(m_member, { m_rawCard, m_userid });
+        m_raw.run(m_member, { m_rawCard, m_userid });
         m_member.next();
         const QString phone = m_member.value(2).toString();
         const QString holder = m_member.value(1).toString();
@@ -161,56 +167,55 @@ private:
         m_member.finish();
         for (auto [held, key] : { std::pair { &m_operator, m_service.adminYgid },
                                   std::pair { &m_store, m_service.did } }) {
-            m_raw.exec(*held, { key, m_userid });
+            m_raw.run(*held, { key, m_userid });
             if (!held->next())
                 qFatal("raw operator or store missing");
             held->finish();
         }
-        m_raw.exec(m_type, { lid, m_userid });
+        m_raw.run(m_type, { lid, m_userid });
         m_type.next();
         m_type.finish();
-        m_raw.exec(m_minimum, { lid, m_userid });
+        m_raw.run(m_minimum, { lid, m_userid });
         m_minimum.next();
         m_minimum.finish();
-        m_raw.exec(m_createCounter, { m_userid, kRawCounter });
-        m_raw.exec(m_counter, { kRawCounter, m_userid });
-        m_counter.next();
-        const int counter = m_counter.value(0).toInt();
-        m_counter.finish();
+        m_raw.run(m_claim, { m_userid, kRawCounter, std::max(m_rawShown, 1) + 1, m_rawShown,
+                             m_rawShown + 1 });
+        m_claim.next();
+        const int counter = m_claim.value(0).toInt() - 1;
+        m_claim.finish();
         const QString number = documents::formatDocNumber(
             cashdesk::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
             QDate::currentDate(), counter);
-        m_raw.exec(m_used, { number, m_userid });
+        m_raw.run(m_used, { number, m_userid });
         if (m_used.next())
             qFatal("raw number in use");
         m_used.finish();
-        m_raw.exec(m_issue, { counter + 1, kRawCounter, m_userid });
-        m_raw.exec(m_journal,
+        m_raw.run(m_journal,
                    { m_userid, m_rawCard, m_service.did, m_service.adminYgid, number, u"充值"_s,
                      amount, amount, u""_s, amount });
         m_journal.next();
         m_journal.finish();
-        m_raw.exec(m_update, { amount, m_rawCard, m_userid });
+        m_raw.run(m_update, { amount, m_rawCard, m_userid });
 
         m_raw.plain(u"SAVEPOINT part"_s);
-        m_raw.exec(m_option, { u"chongzhi"_s, u"充值发送短信"_s, m_userid });
+        m_raw.run(m_option, { u"chongzhi"_s, u"充值发送短信"_s, m_userid });
         const bool wanted = m_option.next();
         m_option.finish();
-        m_raw.exec(m_switch, { m_userid });
+        m_raw.run(m_switch, { m_userid });
         m_switch.next();
         const bool on = m_switch.value(0).toInt() != 0;
         m_switch.finish();
-        m_raw.exec(m_stock, { m_userid });
+        m_raw.run(m_stock, { m_userid });
         m_stock.next();
         m_stock.finish();
-        m_raw.exec(m_template, { u"充值"_s, m_userid });
+        m_raw.run(m_template, { u"充值"_s, m_userid });
         m_template.next();
         QString text = m_template.value(0).toString();
         m_template.finish();
-        m_raw.exec(m_signature, { m_userid });
+        m_raw.run(m_signature, { m_userid });
         m_signature.next();
         m_signature.finish();
-        m_raw.exec(m_time, { number, m_userid });
+        m_raw.run(m_time, { number, m_userid });
         m_time.next();
         const QString time = m_time.value(0).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss");
         m_time.finish();
@@ -225,20 +230,21 @@ private:
             text.replace(key, value);
         if (!wanted || !on)
             qFatal("raw notice not wanted");
-        m_raw.exec(m_queue, { m_userid, phone, text, 1 });
+        m_raw.run(m_queue, { m_userid, phone, text, 1 });
         m_queue.next();
         m_queue.finish();
         m_raw.plain(u"RELEASE SAVEPOINT part"_s);
         m_raw.plain(u"COMMIT"_s);
 
         // The next number shown.
-        m_raw.exec(m_readCounter, { kRawCounter, m_userid });
+        m_raw.run(m_readCounter, { kRawCounter, m_userid });
         m_readCounter.next();
+        m_rawShown = m_readCounter.value(0).toInt();
         const QString next = documents::formatDocNumber(
             cashdesk::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
-            QDate::currentDate(), m_readCounter.value(0).toInt());
+            QDate::currentDate(), m_rawShown);
         m_readCounter.finish();
-        m_raw.exec(m_used, { next, m_userid });
+        m_raw.run(m_used, { next, m_userid });
         m_used.next();
         m_used.finish();
     }
@@ -267,9 +273,9 @@ private:
                                       QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
     QString m_begin;
-    QSqlQuery m_member, m_operator, m_store, m_type, m_minimum, m_createCounter, m_counter,
-        m_readCounter, m_used, m_journal, m_update, m_option, m_switch, m_stock, m_template,
-        m_signature, m_time, m_queue, m_issue;
+    int m_rawShown = 1; // the raw side's counter as its next document shows it
+    QSqlQuery m_member, m_operator, m_store, m_type, m_minimum, m_claim, m_readCounter, m_used,
+        m_journal, m_update, m_option, m_switch, m_stock, m_template, m_signature, m_time, m_queue;
 };
 
 } // namespace

@@ -179,7 +179,10 @@ bool Connection::openPostgres(QSqlDatabase &db, QString &error)
 bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select set_config('search_path', ?, false)"));
+    // The program's statements are short and many: compiling one with the server's JIT costs
+    // far more than the statement itself, whenever the planner's cost guess runs high.
+    q.prepare(QStringLiteral(
+        "select set_config('search_path', ?, false), set_config('jit', 'off', false)"));
     q.addBindValue(databaseName(m_database));
     if (!q.exec()) {
         error = q.lastError().text();
@@ -244,6 +247,9 @@ Connection::Statement &Connection::run(const Sql::Rendered &r, bool forwardOnly)
     QSqlQuery &q = s.query;
     for (int i = 0; i < r.values.size(); ++i)
         q.bindValue(i, r.values.at(i));
+    ++m_traffic.statements;
+    if (m_transactionDepth == 0)
+        ++m_traffic.commits;
     if (!q.exec()) {
         // A failed prepared statement may be stale (the schema changed); prepare it anew next time.
         const QSqlError error = q.lastError();
@@ -341,6 +347,7 @@ QString Connection::nativeText(const QString &text) const
 
 void Connection::execPlain(const QString &text)
 {
+    ++m_traffic.statements;
     QSqlQuery q(handle());
     if (!q.exec(nativeText(text)))
         fail(q.lastError(), {text, {}});
@@ -382,6 +389,7 @@ void Connection::commit()
     }
     try {
         execPlain(QStringLiteral("COMMIT"));
+        ++m_traffic.commits;
     } catch (...) {
         QSqlQuery q(handle());
         q.exec(QStringLiteral("ROLLBACK"));
@@ -460,6 +468,7 @@ void Connection::rollbackToSavepoint()
     for (auto &entry : m_statements)
         entry.second->query.finish();
     QSqlQuery q(handle());
+    m_traffic.statements += 2;
     if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT part"))
         || !q.exec(QStringLiteral("RELEASE SAVEPOINT part"))) {
         // The part cannot be told from the rest any more: none of it may land.
@@ -485,6 +494,7 @@ void Connection::rollback()
     for (auto &entry : m_statements)
         entry.second->query.finish();
     QSqlQuery q(handle());
+    ++m_traffic.statements;
     if (!q.exec(QStringLiteral("ROLLBACK")))
         qCWarning(lcDb) << "rollback failed:" << q.lastError().text();
     undoInMemory();

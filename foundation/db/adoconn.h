@@ -80,6 +80,17 @@ public:
     // Closes the connection; the next query connects again.
     void close();
 
+    // What this connection has asked of its server since it was made: the statements it ran
+    // (BEGIN, COMMIT and savepoints among them, a cursor's not), and the transactions committed,
+    // where a statement run outside a transaction is one of its own. Benchmarks and tests read
+    // them to hold the layer to the work a posting needs.
+    struct Traffic
+    {
+        qint64 statements = 0;
+        qint64 commits = 0;
+    };
+    const Traffic &traffic() const { return m_traffic; }
+
 protected:
     Connection(Database database, QString failureText, bool reportsSharedFlag);
 
@@ -152,6 +163,7 @@ private:
     };
     std::vector<SavepointMark> m_savepoints;
     ChangeReceiver m_changeReceiver;
+    Traffic m_traffic;
 };
 
 // The main database: all of the accounts' data.

@@ -195,13 +195,12 @@ private slots:
         DocumentNumber renewal(members::kinds::Renewal, kYgid);
         renewal.open(c, service.userid);
         QCOMPARE(renewal.text(), QStringLiteral("XK1220240105001"));
-        QCOMPARE(storedCounter(c, service.userid, members::kinds::Renewal), 1);
-        renewal.open(c, service.userid); // opening again neither creates nor advances
+        renewal.open(c, service.userid); // opening writes nothing: the posting makes the row
         QCOMPARE(renewal.counter(), 1);
         QCOMPARE(
             c.GetRecordset(Sql("select bhid from hy_bianhao where userid=?", { service.userid }))
                 .size(),
-            1);
+            0);
 
         // The posting itself moves the counter on; the next document shows the next number.
         QCOMPARE(postNew(c, service.userid, renewal), QStringLiteral("XK1220240105001"));

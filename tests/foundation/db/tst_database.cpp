@@ -707,6 +707,22 @@ private slots:
         QCOMPARE(cursor.fetch(5).integer(u"hyid"), inside);
     }
 
+    // The program's statements are short: the server's JIT, where the planner guesses a high
+    // cost, would compile for far longer than they run. Off on the connection and on a cursor's.
+    void theServersJitIsOff()
+    {
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Postgres)
+            QSKIP("the embedded back end has no JIT");
+        CAdoConn c;
+        c.GetRecordset(Sql("select 1 as one"));
+        QSqlQuery show(c.handle());
+        QVERIFY(show.exec(QStringLiteral("show jit")) && show.next());
+        QCOMPARE(show.value(0).toString(), QStringLiteral("off"));
+        Cursor cursor = c.openCursor(Sql("select current_setting('jit') as jit"));
+        QCOMPARE(cursor.fetch(1).text(u"jit"), QStringLiteral("off"));
+    }
+
     void closingTheConnectionEndsItsCursors()
     {
         test::TestService service(test::currentBackend());
