@@ -6,12 +6,12 @@
 // opens it); the member list window opened offscreen with both reminders set, until its first
 // page and both reminder dialogs are up; a search of the member list by phone, a rare name, card
 // number and three characters of a name (first page); one recharge posting (median of 50); the
-// stock view over all stores (first page and the totals); and 显示全部 then scrolling to the end:
-// the member list's statement over all members loaded into a grid and brought in a page at a
-// time as the view asks at its end, with the growth of the process's peak memory it costs. On
-// the embedded back end and, when TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line
-// per measurement with the back end and N. Windows need no display (offscreen unless
-// QT_QPA_PLATFORM says otherwise).
+// stock view over all stores (first page and the totals); the movements of one goods in all
+// stores (first page); and 显示全部 then scrolling to the end: the member list's statement over
+// all members loaded into a grid and brought in a page at a time as the view asks at its end,
+// with the growth of the process's peak memory it costs. On the embedded back end and, when
+// TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line per measurement with the back
+// end and N. Windows need no display (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
 //     build/bin/bench_scale [members [rounds [embedded|postgres]]]
 
