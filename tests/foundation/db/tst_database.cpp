@@ -184,19 +184,20 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
-        // journal's record of what a recharge changed, its old rows reading NULL, the members'
-        // and the goods' indexes in key order, and an account's units once each (the first of a
+        // journal's record of what a recharge changed, its old rows reading NULL, the members',
+        // the goods' and a goods' movements' indexes in key order, and an account's units once each (the first of a
         // repeated one kept, the other account's alike left alone).
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
         const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
-            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3')")
-            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3')");
-        QCOMPARE(countOf(c, keyOrderIndexes), 2);
+            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5')")
+            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5')");
+        QCOMPARE(countOf(c, keyOrderIndexes), 3);
         for (const char *downgrade : { "alter table yonghu.yonghu drop column bangding",
                                        "alter table hy_caiwumx drop column jiudaoqi",
                                        "alter table hy_caiwumx drop column yufuzeng",
                                        "drop index ix_hy_hy_5",
                                        "drop index ix_hy_shangpin_3",
+                                       "drop index ix_hy_kucunmx_5",
                                        "drop index ux_hy_jldanwei_1",
                                        "create index ix_hy_jldanwei_1 on hy_jldanwei (userid,danwei)" })
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
@@ -219,7 +220,7 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null", { oldRow })), 1);
-        QCOMPARE(countOf(c, keyOrderIndexes), 2);
+        QCOMPARE(countOf(c, keyOrderIndexes), 3);
         QCOMPARE(countOf(c, units), 1);
         QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_jldanwei where danwei='桶' and userid=?", { other })), 1);
