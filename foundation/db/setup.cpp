@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMap>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -317,14 +318,29 @@ private:
             objects << std::pair(q.value(0).toString() + u' ' + q.value(1).toString(),
                                  q.value(2).toString());
         q.finish();
+        // A virtual table (a full-text index) makes its shadow tables itself and holds no rows of
+        // its own; its shadow tables' rows are copied as they are.
+        QMap<QString, QString> kinds;
+        check(q,
+              q.exec(QStringLiteral("select name,type from pragma_table_list where schema='%1'")
+                         .arg(source)),
+              merged);
+        while (q.next())
+            kinds.insert(q.value(0).toString(), q.value(1).toString());
+        q.finish();
         bool sequence = false;
         for (const auto &[kindAndName, sql] : objects) {
-            check(q, q.exec(sql), merged);
-            if (kindAndName.startsWith(u"table ")) {
+            const bool isTable = kindAndName.startsWith(u"table ");
+            const QString kind = isTable ? kinds.value(kindAndName.mid(6)) : QString();
+            if (kind != u"shadow")
+                check(q, q.exec(sql), merged);
+            if (isTable && kind != u"virtual") {
                 const QString table = kindAndName.mid(6);
                 check(q,
-                      q.exec(QStringLiteral("insert into main.\"%1\" select * from %2.\"%1\"")
-                                 .arg(table, source)),
+                      q.exec(QStringLiteral("%3 into main.\"%1\" select * from %2.\"%1\"")
+                                 .arg(table, source,
+                                      kind == u"shadow" ? QStringLiteral("insert or replace")
+                                                      : QStringLiteral("insert"))),
                       merged);
                 sequence = true;
             }

@@ -215,8 +215,10 @@ private slots:
         const QString like = u" like ? escape '\\'"_s;
         QTest::newRow("holder, quote")
             << u"会员信息查询"_s << u"按照持卡人查找"_s << u"O'Brien"_s << false
-            << u" and (a.ming"_s + like + u" or a.pinyin"_s + like + u")"_s
-            << QVariantList { u"%O'Brien%"_s, u"%O'Brien%"_s };
+            << u" and a.hyid in (select rowid from hy_hy_search where hy_hy_search match ?)"
+               " and (a.ming"_s
+                + like + u" or a.pinyin"_s + like + u")"_s
+            << QVariantList { u"{ming pinyin} : \"O'Brien\""_s, u"%O'Brien%"_s, u"%O'Brien%"_s };
         QTest::newRow("card type") << u"会员信息查询"_s << u"按照会员卡类别查找"_s << u"金卡"_s
                                    << false << u" and b.ming=?"_s << QVariantList { u"金卡"_s };
         QTest::newRow("expired")
