@@ -21,7 +21,8 @@ inline const QString kMemberInUse = QStringLiteral("无法完成删除,至少有
 // chusheng, jifen, yufu, xiaofei, szdaoqi, daoqi, zuofei, jingshou, beizhu over the aliases
 // a (hy_hy), b (hy_hylei) and c (hy_yuangong) that the search conditions use.
 db::Sql memberListSelect(qint64 userid, bool all);
-// How many members of the account the list shows under the condition, counted by the database.
+// How many members of the account the list shows under a condition over a and b, counted by the
+// database.
 int countMembers(db::Connection &conn, qint64 userid, const db::Sql &condition);
 // What follows the conditions.
 db::Sql memberListOrder();
