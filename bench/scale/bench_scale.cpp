@@ -1,17 +1,18 @@
 // How the everyday reads and postings grow with the size of a shop: a shop of N members (10,000
 // unless told), as many journal rows and stock movements, and N/10 goods kept in stock in two
 // stores, made set-wise in one transaction. Then, through the engine's own functions, the median
-// of a few rounds of: the expired, expiring and birthday reminders (the count their dialog shows,
-// then the member list's statement narrowed by their condition and its first page read, as 查看
-// opens it); the member list window opened offscreen with both reminders set, until its first
-// page and both reminder dialogs are up; a search of the member list by phone, a rare name, card
-// number and three characters of a name (first page); one recharge posting (median of 50); the
-// stock view over all stores (first page and the totals); the movements of one goods in all
-// stores (first page); and 显示全部 then scrolling to the end: the member list's statement over
-// all members loaded into a grid and brought in a page at a time as the view asks at its end,
-// with the growth of the process's peak memory it costs. On the embedded back end and, when
-// TAVELRO_TEST_PG names a server, on PostgreSQL. Prints one line per measurement with the back
-// end and N. Windows need no display (offscreen unless QT_QPA_PLATFORM says otherwise).
+// of a few rounds of: the expired cards (the member list's statement narrowed by their condition,
+// its first page read, as 过期提醒 lists them), the expiring and birthday reminders (the count
+// their dialog shows, then the same list as 查看 opens it); the member list window opened
+// offscreen with both reminders set, until its first page and both reminder dialogs are up; a
+// search of the member list by phone, a rare name, card number and three characters of a name
+// (first page); one recharge posting (median of 50); the stock view over all stores (first page
+// and the totals); the movements of one goods in all stores (first page); and 显示全部 then
+// scrolling to the end: the member list's statement over all members loaded into a grid and
+// brought in a page at a time as the view asks at its end, with the growth of the process's peak
+// memory it costs. On the embedded back end and, when TAVELRO_TEST_PG names a server, on
+// PostgreSQL. Prints one line per measurement with the back end and N. Windows need no display
+// (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
 //     build/bin/bench_scale [members [rounds [embedded|postgres]]]
 
@@ -378,9 +379,9 @@ void run(db::Backend backend, int n, int count)
             qFatal("%s found nothing", qPrintable(what));
     };
 
-    measure(u"expired cards reminder, found and listed"_s, [&] {
-        return shop.reminder(members::expiredCondition(shop.today));
-    });
+    // 过期提醒 lists at once, without a count.
+    measure(u"expired cards reminder, found and listed"_s,
+            [&] { return shop.firstPage(members::expiredCondition(shop.today)); });
     measure(u"cards expiring within 30 days, found and listed"_s, [&] {
         return shop.reminder(members::expiringCondition(Within30, shop.today));
     });

@@ -37,7 +37,8 @@ std::vector<Table> describe()
           {"srmd", ColumnType::Int, nullptr, true}},
          {unique({"userid", "bianhao"}), unique({"userid", "dianhua"}, "dianhua<>''"),
           index({"userid", "lid"}), index({"userid", "pinyin"}), index({"userid", "hyid"}),
-          index({"userid", "daoqi"}), index({"userid", "srmd"})},
+          // The reminders' counts read these alone, without the members' rows.
+          index({"userid", "daoqi", "lid", "zuofei"}), index({"userid", "srmd", "nong"})},
          {"bianhao", "ming", "pinyin", "dianhua"}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),

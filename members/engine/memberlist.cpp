@@ -8,13 +8,9 @@ namespace tavelro::members {
 
 namespace {
 
-    // The joins of the list and its account filter.
-    db::Sql joinsAndAccount(qint64 userid)
+    db::Sql typeJoin()
     {
-        return db::Sql(" left join hy_hylei b on b.lid=a.lid and b.userid=a.userid"
-                       " left join hy_yuangong c on c.ygid=a.ygid and c.userid=a.userid"
-                       " where a.userid=?",
-                       { userid });
+        return db::Sql(" left join hy_hylei b on b.lid=a.lid and b.userid=a.userid");
     }
 
 } // namespace
@@ -31,13 +27,18 @@ db::Sql memberListSelect(qint64 userid, bool all)
     else
         sql += db::Sql("(select * from hy_hy where userid=? order by hyid desc limit ?) a",
                        { userid, NewestMembers });
-    return sql + joinsAndAccount(userid);
+    return sql + typeJoin()
+        + db::Sql(" left join hy_yuangong c on c.ygid=a.ygid and c.userid=a.userid"
+                  " where a.userid=?",
+                  { userid });
 }
 
 int countMembers(db::Connection &conn, qint64 userid, const db::Sql &condition)
 {
+    // The salesperson's name narrows nothing: the count leaves it out.
     return int(conn.GetRecordset(db::Sql("select count(*) as n from hy_hy a")
-                                 + joinsAndAccount(userid) + condition)
+                                 + typeJoin() + db::Sql(" where a.userid=?", { userid })
+                                 + condition)
                    .integer(u"n"));
 }
 

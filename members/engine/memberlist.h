@@ -23,7 +23,8 @@ inline const QString kMemberInUse = QStringLiteral("无法完成删除,至少有
 db::Sql memberListSelect(qint64 userid, bool all);
 // The key the list is ordered and read by (see db::Cursor).
 QString memberListKey();
-// How many members of the account the list shows under the condition, counted by the database.
+// How many members of the account the list shows under a condition over a and b, counted by the
+// database.
 int countMembers(db::Connection &conn, qint64 userid, const db::Sql &condition);
 // The condition of a category picked in the tree.
 db::Sql memberCategoryCondition(const QString &category);
