@@ -4,6 +4,7 @@
 
 #include "tests/accounts/operatorfixture.h"
 
+#include "foundation/db/cursor.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/reminders.h"
 #include "members/windows/hyshengridlg.h"
@@ -71,7 +72,7 @@ struct Shop : test::OperatorFixture
     {
         QList<qint64> ids;
         db::Recordset rs = conn.GetRecordset(memberListSelect(service.userid, true) + condition
-                                             + memberListOrder());
+                                             + db::Cursor::orderBy(memberListKey()));
         for (; !rs.atEnd(); rs.next())
             ids.append(rs.integer(u"hyid"));
         return ids;

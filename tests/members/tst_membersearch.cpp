@@ -4,6 +4,7 @@
 
 #include "tests/support/shop.h"
 
+#include "foundation/db/cursor.h"
 #include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/setup.h"
@@ -64,7 +65,8 @@ struct Fixture : test::Shop
     QList<qint64> found(const db::Sql &condition)
     {
         db::Recordset rs = conn.GetRecordset(members::memberListSelect(userid, true)
-                                                   + condition + members::memberListOrder());
+                                                   + condition
+                                             + db::Cursor::orderBy(members::memberListKey()));
         QList<qint64> ids;
         for (int i = 0; i < rs.size(); ++i) {
             rs.seek(i);

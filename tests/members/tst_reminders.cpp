@@ -47,7 +47,7 @@ struct Fixture : test::Shop
     {
         QList<qint64> result;
         db::Recordset rs = conn.GetRecordset(memberListSelect(userid, true) + condition
-                                             + memberListOrder());
+                                             + db::Cursor::orderBy(memberListKey()));
         for (; !rs.atEnd(); rs.next())
             result.append(rs.integer(u"hyid"));
         if (countMembers(conn, userid, condition) != result.size())
@@ -275,8 +275,8 @@ private slots:
                                        expiringCondition({ kTixingQian, 7 }, today) };
         for (const db::Sql &condition : conditions) {
             QCOMPARE(countMembers(f.conn, f.userid, condition), Matching);
-            db::Cursor list = f.conn.openCursor(memberListSelect(f.userid, true) + condition
-                                                + memberListOrder());
+            db::Cursor list = f.conn.openCursor(memberListSelect(f.userid, true) + condition,
+                                                memberListKey());
             while (!list.atEnd())
                 list.fetch(5000);
             QCOMPARE(list.fetched(), Matching);
