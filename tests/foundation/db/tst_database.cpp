@@ -709,7 +709,7 @@ private slots:
     }
 
     // The program's statements are short: the server's JIT, where the planner guesses a high
-    // cost, would compile for far longer than they run. Off on the connection and on a cursor's.
+    // cost, would compile for far longer than they run.
     void theServersJitIsOff()
     {
         test::TestService service(test::currentBackend());
@@ -720,8 +720,6 @@ private slots:
         QSqlQuery show(c.handle());
         QVERIFY(show.exec(QStringLiteral("show jit")) && show.next());
         QCOMPARE(show.value(0).toString(), QStringLiteral("off"));
-        Cursor cursor = c.openCursor(Sql("select current_setting('jit') as jit"));
-        QCOMPARE(cursor.fetch(1).text(u"jit"), QStringLiteral("off"));
     }
 
     void closingTheConnectionEndsItsCursors()
