@@ -35,6 +35,16 @@ long peakMiB()
     return usage.ru_maxrss / 1024;
 }
 
+// The process's processor time so far (user and system), in seconds: on a shared machine the
+// wall time also holds the waits for a processor.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // The size of the first sheet's XML in the workbook.
 qint64 sheetBytes(const QString &path)
 {
@@ -83,12 +93,14 @@ void run(db::Backend backend, const QString &path)
     test::TestService service(backend);
     db::CAdoConn conn;
     members::ExcelImportResult result;
+    const double cpu = cpuSeconds();
     const double ms = bench::timed([&] {
         result = members::importMembersFromWorkbook(conn, service.userid, service.adminYgid, path,
                                                     QDate(2026, 1, 1));
     });
     out << (backend == db::Backend::Sqlite ? "embedded" : "postgres") << ": imported "
-        << result.imported << " members in " << qRound(ms / 1000) << " s"
+        << result.imported << " members in " << QString::number(ms / 1000, 'f', 1) << " s ("
+        << QString::number(cpuSeconds() - cpu, 'f', 1) << " s of processor time here)"
         << (result.ok() ? QString() : u", stopped: "_s + result.refusal)
         << "; peak memory so far " << peakMiB() << " MiB" << Qt::endl;
 }

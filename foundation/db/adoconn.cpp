@@ -280,47 +280,57 @@ int Connection::ExecuteSql(const Sql &sql)
     return changed;
 }
 
-const Connection::InsertStatement &Connection::insertStatement(const QString &tableName,
-                                                               const Values &values)
+const Connection::InsertStatement &
+Connection::insertStatement(const QString &tableName, const std::vector<const char *> &columns,
+                            qsizetype rows)
 {
     std::vector<InsertStatement> &known = m_inserts[tableName];
     for (const InsertStatement &s : known) {
-        if (s.columns.size() == values.size()
-            && std::equal(s.columns.begin(), s.columns.end(), values.begin(),
-                          [](const QByteArray &a, const auto &b) { return a == b.first; }))
+        if (s.rows == rows && s.columns.size() == columns.size()
+            && std::equal(s.columns.begin(), s.columns.end(), columns.begin(),
+                          [](const QByteArray &a, const char *b) { return a == b; }))
             return s;
     }
     const Table *table = findTable(tableName, m_database);
     if (!table)
         throw DbError(QStringLiteral("unknown table %1").arg(tableName));
     InsertStatement s;
-    Sql columns;
-    Sql placeholders;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const QString column = QString::fromLatin1(values[i].first);
+    s.rows = rows;
+    Sql names;
+    Sql row("(");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const QString column = QString::fromLatin1(columns[i]);
         if (!table->column(column))
             throw DbError(QStringLiteral("unknown column %1.%2").arg(tableName, column));
         if (i > 0) {
-            columns += Sql(",");
-            placeholders += Sql(",");
+            names += Sql(",");
+            row += Sql(",");
         }
-        columns += Sql::identifier(column);
-        placeholders += Sql("?");
-        s.columns.emplace_back(values[i].first);
+        names += Sql::identifier(column);
+        row += Sql("?");
+        s.columns.emplace_back(columns[i]);
     }
-    Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + columns
-        + Sql(") values (") + placeholders + Sql(")");
-    if (table->key)
+    row += Sql(")");
+    Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + names
+        + Sql(") values ") + row;
+    for (qsizetype i = 1; i < rows; ++i)
+        sql += Sql(",") + row;
+    // A single row reads its key back; a batch of rows is written for their own sake.
+    if (table->key && rows == 1)
         sql += Sql(" returning ") + Sql::identifier(QString::fromLatin1(table->key));
     s.text = sql.render(backend()).text;
-    s.returnsKey = table->key != nullptr;
+    s.returnsKey = table->key != nullptr && rows == 1;
     known.push_back(std::move(s));
     return known.back();
 }
 
 qint64 Connection::Insert(const QString &tableName, const Values &values)
 {
-    const InsertStatement &s = insertStatement(tableName, values);
+    std::vector<const char *> columns;
+    columns.reserve(values.size());
+    for (const auto &v : values)
+        columns.push_back(v.first);
+    const InsertStatement &s = insertStatement(tableName, columns, 1);
     Sql::Rendered r {s.text, {}};
     r.values.reserve(qsizetype(values.size()));
     for (const auto &v : values)
@@ -333,6 +343,24 @@ qint64 Connection::Insert(const QString &tableName, const Values &values)
         key = q.value(0).toLongLong();
     q.finish();
     return key;
+}
+
+void Connection::InsertRows(const QString &tableName, const std::vector<const char *> &columns,
+                            const QVariantList &values)
+{
+    if (columns.empty() || values.isEmpty())
+        return;
+    const qsizetype width = qsizetype(columns.size());
+    if (values.size() % width != 0)
+        throw DbError(QStringLiteral("%1 values do not make rows of %2 columns")
+                          .arg(values.size())
+                          .arg(width));
+    const InsertStatement &s = insertStatement(tableName, columns, values.size() / width);
+    Sql::Rendered r {s.text, {}};
+    r.values.reserve(values.size());
+    for (const QVariant &v : values)
+        r.values.append(bindable(v, backend()));
+    run(r).query.finish();
 }
 
 QString Connection::nativeText(const QString &text) const

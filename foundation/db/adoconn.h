@@ -56,6 +56,11 @@ public:
     // checked against the database model.
     using Values = std::vector<std::pair<const char *, QVariant>>;
     qint64 Insert(const QString &table, const Values &values);
+    // Adds rows in one statement and reads no keys back: `values` holds the rows one after the
+    // other, each with a value for every one of `columns`. For the many rows of a bulk change
+    // (see BulkInsert), where a statement per row costs a round trip to the server each.
+    void InsertRows(const QString &table, const std::vector<const char *> &columns,
+                    const QVariantList &values);
 
     Backend backend() const { return m_config.backend; }
     Database database() const { return m_database; }
@@ -107,10 +112,13 @@ private:
     struct InsertStatement
     {
         std::vector<QByteArray> columns;
+        qsizetype rows = 1; // 1: one row that returns its key; more: that many rows, no key
         QString text;
         bool returnsKey = false;
     };
-    const InsertStatement &insertStatement(const QString &table, const Values &values);
+    const InsertStatement &insertStatement(const QString &table,
+                                           const std::vector<const char *> &columns,
+                                           qsizetype rows);
 
     // A statement reads its result row by row unless told otherwise; see Insert().
     Statement &prepared(const QString &text, bool forwardOnly);

@@ -4,6 +4,7 @@
 #include "topics.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/bulkinsert.h"
 #include "foundation/db/excelconn.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/decimal.h"
@@ -122,6 +123,11 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
         return stopped; // the transaction rolls back as it goes
     };
     const QVariant zero = QVariant::fromValue(Decimal());
+    const QDate chusheng(1990, 1, 1);
+    db::BulkInsert members(conn, u"hy_hy"_s,
+                           { "userid", "lid", "bianhao", "ming", "dianhua", "dizhi", "jifen",
+                             "pinyin", "nong", "chusheng", "zheng", "ygid", "qq", "xiaofei",
+                             "yufu", "daoqi", "zuofei", "beizhu" });
     while (rows.next()) {
         const db::ExcelRow &row = rows.row();
         for (int column = 0; column < ImportColumns; ++column) {
@@ -151,28 +157,13 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
         if (!jifen)
             return stop(kImportPointsNotNumber, row.number, 5);
 
-        conn.Insert(u"hy_hy"_s,
-                    { { "userid", userid },
-                      { "lid", lid },
-                      { "bianhao", bianhao },
-                      { "ming", ming },
-                      { "dianhua", dianhua },
-                      { "dizhi", row.cell(3).text },
-                      { "jifen", QVariant::fromValue(*jifen) },
-                      { "pinyin", QString() },
-                      { "nong", 0 },
-                      { "chusheng", QDate(1990, 1, 1) },
-                      { "zheng", QString() },
-                      { "ygid", salesperson },
-                      { "qq", QString() },
-                      { "xiaofei", zero },
-                      { "yufu", zero },
-                      { "daoqi", today },
-                      { "zuofei", 0 },
-                      { "beizhu", QString() } });
+        members.add({ userid, lid, bianhao, ming, dianhua, row.cell(3).text,
+                      QVariant::fromValue(*jifen), QString(), 0, chusheng, QString(), salesperson,
+                      QString(), zero, zero, today, 0, QString() });
         taken.add(bianhao, dianhua);
         ++result.imported;
     }
+    members.flush();
     conn.announce(topics::Members);
     transaction.commit();
     return result;
