@@ -23,6 +23,17 @@ namespace {
 // Prepared statements kept per connection; a busy window uses a few dozen texts at most.
 constexpr int StatementCacheLimit = 128;
 
+// How long a statement of the embedded back end waits for another workstation's write lock.
+constexpr int BusyTimeoutMs = 60000;
+
+// How often a connection that stays open looks after the embedded back end's statistics, as
+// SQLite advises for long-lived connections (besides once when the connection closes).
+constexpr qint64 OptimizeIntervalMs = 60 * 60 * 1000;
+
+// Rows an analysis of the embedded back end reads per index: enough for the planner's estimates,
+// and an analysis of a million-row table takes milliseconds instead of seconds.
+constexpr int AnalysisLimit = 1000;
+
 QString nextConnectionName()
 {
     static QAtomicInteger<quint64> counter;
@@ -84,6 +95,9 @@ void Connection::close()
     closeReaders();
     if (m_name.isEmpty())
         return;
+    // SQLite's advice: every connection looks after the statistics once as it closes.
+    if (m_state == State::Open && m_transactionDepth == 0)
+        optimizeEmbedded();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen() && m_transactionDepth > 0)
@@ -97,6 +111,7 @@ void Connection::close()
     m_state = State::Unconnected;
     m_transactionDepth = 0;
     m_rollbackOnly = false;
+    m_toAnalyze.clear();
 }
 
 QSqlDatabase Connection::handle() const
@@ -151,7 +166,7 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         return false;
     }
     db.setDatabaseName(sqliteUri(path));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=60000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db.open()) {
         qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
         return false;
@@ -162,6 +177,9 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         qCWarning(lcDb) << "cannot read" << path << q.lastError().text();
         return false;
     }
+    if (!q.exec(QStringLiteral("PRAGMA analysis_limit=%1").arg(AnalysisLimit)))
+        qCWarning(lcDb) << "analysis limit not set:" << q.lastError().text();
+    m_sinceOptimize.start();
     error.clear();
     return true;
 }
@@ -375,6 +393,52 @@ void Connection::execPlain(const QString &text)
         fail(q.lastError(), {text, {}});
 }
 
+void Connection::analyze(const QStringList &tables)
+{
+    for (const QString &table : tables) {
+        if (!findTable(table, m_database))
+            throw DbError(QStringLiteral("unknown table %1").arg(table));
+    }
+    if (m_transactionDepth == 0) {
+        runAnalyze(tables);
+        return;
+    }
+    for (const QString &table : tables) {
+        if (!m_toAnalyze.contains(table))
+            m_toAnalyze << table;
+    }
+}
+
+void Connection::runAnalyze(const QStringList &tables)
+{
+    try {
+        ensureOpen();
+    } catch (const DbError &e) {
+        qCWarning(lcDb) << "analyze not run:" << e.description();
+        return;
+    }
+    for (const QString &table : tables) {
+        const QString text = (Sql("analyze ") + Sql::identifier(table)).render(backend()).text;
+        QSqlQuery q(handle());
+        if (!q.exec(nativeText(text)))
+            qCWarning(lcDb) << "analyze failed:" << table << q.lastError().text();
+    }
+}
+
+void Connection::optimizeEmbedded()
+{
+    if (backend() != Backend::Sqlite || isDamaged(m_file))
+        return;
+    m_sinceOptimize.start();
+    // It writes only when statistics are worth renewing, and then gives way to a workstation that
+    // holds the write lock rather than wait for it: the next time will do.
+    QSqlQuery q(handle());
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout=0"))
+        || !q.exec(QStringLiteral("PRAGMA optimize")))
+        qCInfo(lcDb) << "statistics not looked after now:" << q.lastError().text();
+    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
+}
+
 void Connection::begin()
 {
     ensureOpen();
@@ -383,6 +447,7 @@ void Connection::begin()
     m_rollbackOnly = false;
     m_undo.clear();
     m_announced.clear();
+    m_toAnalyze.clear();
     m_savepoints.clear();
     try {
         // A writer takes the embedded database's write lock at once, so two workstations wait
@@ -419,6 +484,12 @@ void Connection::commit()
     }
     m_undo.clear();
     m_savepoints.clear();
+    QStringList toAnalyze;
+    toAnalyze.swap(m_toAnalyze);
+    if (!toAnalyze.isEmpty())
+        runAnalyze(toAnalyze);
+    if (m_sinceOptimize.isValid() && m_sinceOptimize.hasExpired(OptimizeIntervalMs))
+        optimizeEmbedded();
     QStringList announced;
     announced.swap(m_announced);
     if (m_changeReceiver && !announced.isEmpty())
@@ -444,6 +515,7 @@ void Connection::onRollback(std::function<void()> undo)
 void Connection::undoInMemory()
 {
     m_announced.clear();
+    m_toAnalyze.clear();
     m_savepoints.clear();
     undoInMemorySince(0);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <unordered_map>
 #include <QSqlDatabase>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QStringList>
 #include <utility>
@@ -83,6 +84,11 @@ public:
     QString nativeText(const QString &text) const;
     // Closes the connection; the next query connects again.
     void close();
+    // Brings the query planner's statistics of the tables up to date after a bulk change (an
+    // import, a clean-up of many rows), so that the next queries plan for the rows the tables hold
+    // now. Inside a transaction it waits for the commit and is dropped by a rollback. Statistics
+    // help, they are not data: a back end that refuses the analysis is logged, not thrown.
+    void analyze(const QStringList &tables);
 
 protected:
     Connection(Database database, QString failureText, bool reportsSharedFlag);
@@ -125,6 +131,10 @@ private:
     Statement &run(const Sql &sql);
     Statement &run(const Sql::Rendered &r, bool forwardOnly = true);
     void execPlain(const QString &text);
+    void runAnalyze(const QStringList &tables);
+    // The embedded back end's own upkeep of its statistics (PRAGMA optimize), which never waits
+    // for another workstation's write lock.
+    void optimizeEmbedded();
     // Ends the open cursors, so none holds a statement on a connection that goes.
     void endCursors();
     [[noreturn]] void fail(const QSqlError &error, const Sql::Rendered &r);
@@ -157,6 +167,9 @@ private:
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_undo;
     QStringList m_announced;
+    QStringList m_toAnalyze;
+    // Since the embedded back end last looked after its statistics on this connection.
+    QElapsedTimer m_sinceOptimize;
     // What the transaction held in memory when each open savepoint was set, innermost last.
     struct SavepointMark
     {

@@ -165,6 +165,8 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
     }
     members.flush();
     conn.announce(topics::Members);
+    // Planned for the members the account holds now, not for the few it had before.
+    conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s });
     transaction.commit();
     return result;
 }
