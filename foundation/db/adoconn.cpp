@@ -95,9 +95,6 @@ void Connection::close()
     closeReaders();
     if (m_name.isEmpty())
         return;
-    // SQLite's advice: every connection looks after the statistics once as it closes.
-    if (m_state == State::Open && m_transactionDepth == 0)
-        optimizeEmbedded();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen() && m_transactionDepth > 0)
@@ -427,12 +424,16 @@ void Connection::runAnalyze(const QStringList &tables)
 
 void Connection::optimizeEmbedded()
 {
-    if (backend() != Backend::Sqlite || isDamaged(m_file))
+    if (backend() != Backend::Sqlite)
+        return;
+    // A program that ends by exit() closes its connections after Qt's own registry of them.
+    const QSqlDatabase db = handle();
+    if (!db.isOpen() || isDamaged(m_file))
         return;
     m_sinceOptimize.start();
     // It writes only when statistics are worth renewing, and then gives way to a workstation that
     // holds the write lock rather than wait for it: the next time will do.
-    QSqlQuery q(handle());
+    QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA busy_timeout=0"))
         || !q.exec(QStringLiteral("PRAGMA optimize")))
         qCInfo(lcDb) << "statistics not looked after now:" << q.lastError().text();

@@ -168,7 +168,8 @@ private:
     std::vector<std::function<void()>> m_undo;
     QStringList m_announced;
     QStringList m_toAnalyze;
-    // Since the embedded back end last looked after its statistics on this connection.
+    // Since the embedded back end last looked after its statistics on this connection (hourly,
+    // at a commit).
     QElapsedTimer m_sinceOptimize;
     // What the transaction held in memory when each open savepoint was set, innermost last.
     struct SavepointMark
