@@ -37,7 +37,7 @@ void seed(const test::TestService &service, int members, int journal)
     const qint64 userid = service.userid;
     CAdoConn c;
     c.Connect();
-    const bench::RawStatements raw(c);
+    bench::RawStatements raw(c);
     raw.plain(QStringLiteral("BEGIN IMMEDIATE"));
     QSqlQuery member = raw.prepared(QStringLiteral(
         "insert into hy_hy (userid,bianhao,ming,dianhua,dizhi,jifen,yufu,beizhu) values (?,?,?,?,?,?,?,?)"));

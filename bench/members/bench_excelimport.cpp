@@ -6,7 +6,10 @@
 // the account's card numbers and phones, not the sheet: its memory follows the members, not the
 // size of the sheet's XML.
 //
-//     build/bin/bench_excelimport [MiB [embedded|postgres [members]]]   (TAVELRO_TEST_PG adds the service back end)
+// With `libreoffice` or `gnumeric` last, that program saves the workbook again before the import
+// (shared strings instead of inline ones, its own XML), if it is installed.
+//
+//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric]]]]   (TAVELRO_TEST_PG adds the service back end)
 
 #include "bench/measure.h"
 #include "tests/support/testservice.h"
@@ -16,7 +19,9 @@
 #include "members/engine/excelimport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <sys/resource.h>
@@ -33,6 +38,16 @@ long peakMiB()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// The process's processor time so far (user and system), in seconds: on a shared machine the
+// wall time also holds the waits for a processor.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The size of the first sheet's XML in the workbook.
@@ -77,18 +92,37 @@ bool writeWorkbook(const QString &path, int mebibytes, int members)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
+// The workbook saved again by another program; empty when the program is not there or failed.
+QString resaved(const QString &path, const QString &program)
+{
+    const QString folder = QFileInfo(path).dir().filePath(program);
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+    QProcess process;
+    if (program == u"libreoffice")
+        process.start(u"soffice"_s,
+                      { u"--headless"_s, u"--convert-to"_s, u"xlsx"_s, u"--outdir"_s, folder, path });
+    else
+        process.start(u"ssconvert"_s, { path, target });
+    if (!process.waitForFinished(-1) || process.exitCode() != 0 || !QFileInfo::exists(target))
+        return {};
+    return target;
+}
+
 void run(db::Backend backend, const QString &path)
 {
     QTextStream out(stdout);
     test::TestService service(backend);
     db::CAdoConn conn;
     members::ExcelImportResult result;
+    const double cpu = cpuSeconds();
     const double ms = bench::timed([&] {
         result = members::importMembersFromWorkbook(conn, service.userid, service.adminYgid, path,
                                                     QDate(2026, 1, 1));
     });
     out << (backend == db::Backend::Sqlite ? "embedded" : "postgres") << ": imported "
-        << result.imported << " members in " << qRound(ms / 1000) << " s"
+        << result.imported << " members in " << QString::number(ms / 1000, 'f', 1) << " s ("
+        << QString::number(cpuSeconds() - cpu, 'f', 1) << " s of processor time here)"
         << (result.ok() ? QString() : u", stopped: "_s + result.refusal)
         << "; peak memory so far " << peakMiB() << " MiB" << Qt::endl;
 }
@@ -103,12 +137,21 @@ int main(int argc, char **argv)
     // An .xlsx sheet has at most 1,048,576 rows, the header included.
     const int members
         = argc > 3 ? std::clamp(QString::fromLocal8Bit(argv[3]).toInt(), 1, 1048575) : 1000000;
+    const QString writer = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"members.xlsx"_s);
+    QString path = dir.filePath(u"members.xlsx"_s);
     QTextStream out(stdout);
     if (!writeWorkbook(path, mebibytes, members)) {
         out << "could not write the workbook" << Qt::endl;
         return 1;
+    }
+    if (writer == u"libreoffice" || writer == u"gnumeric") {
+        path = resaved(path, writer);
+        if (path.isEmpty()) {
+            out << writer << " could not save the workbook again" << Qt::endl;
+            return 1;
+        }
+        out << "saved again by " << writer << Qt::endl;
     }
     out << "sheet XML " << sheetBytes(path) / (1024 * 1024) << " MiB, workbook "
         << QFileInfo(path).size() / (1024 * 1024) << " MiB; peak memory after writing it "

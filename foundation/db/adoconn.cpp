@@ -23,6 +23,17 @@ namespace {
 // Prepared statements kept per connection; a busy window uses a few dozen texts at most.
 constexpr int StatementCacheLimit = 128;
 
+// How long a statement of the embedded back end waits for another workstation's write lock.
+constexpr int BusyTimeoutMs = 60000;
+
+// How often a connection that stays open looks after the embedded back end's statistics, as
+// SQLite advises for long-lived connections (besides once when the connection closes).
+constexpr qint64 OptimizeIntervalMs = 60 * 60 * 1000;
+
+// Rows an analysis of the embedded back end reads per index: enough for the planner's estimates,
+// and an analysis of a million-row table takes milliseconds instead of seconds.
+constexpr int AnalysisLimit = 1000;
+
 QString nextConnectionName()
 {
     static QAtomicInteger<quint64> counter;
@@ -96,6 +107,7 @@ void Connection::close()
     m_state = State::Unconnected;
     m_transactionDepth = 0;
     m_rollbackOnly = false;
+    m_toAnalyze.clear();
 }
 
 QSqlDatabase Connection::handle() const
@@ -150,7 +162,7 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         return false;
     }
     db.setDatabaseName(sqliteUri(path));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=60000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db.open()) {
         qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
         return false;
@@ -161,6 +173,9 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         qCWarning(lcDb) << "cannot read" << path << q.lastError().text();
         return false;
     }
+    if (!q.exec(QStringLiteral("PRAGMA analysis_limit=%1").arg(AnalysisLimit)))
+        qCWarning(lcDb) << "analysis limit not set:" << q.lastError().text();
+    m_sinceOptimize.start();
     error.clear();
     return true;
 }
@@ -285,47 +300,57 @@ int Connection::ExecuteSql(const Sql &sql)
     return changed;
 }
 
-const Connection::InsertStatement &Connection::insertStatement(const QString &tableName,
-                                                               const Values &values)
+const Connection::InsertStatement &
+Connection::insertStatement(const QString &tableName, const std::vector<const char *> &columns,
+                            qsizetype rows)
 {
     std::vector<InsertStatement> &known = m_inserts[tableName];
     for (const InsertStatement &s : known) {
-        if (s.columns.size() == values.size()
-            && std::equal(s.columns.begin(), s.columns.end(), values.begin(),
-                          [](const QByteArray &a, const auto &b) { return a == b.first; }))
+        if (s.rows == rows && s.columns.size() == columns.size()
+            && std::equal(s.columns.begin(), s.columns.end(), columns.begin(),
+                          [](const QByteArray &a, const char *b) { return a == b; }))
             return s;
     }
     const Table *table = findTable(tableName, m_database);
     if (!table)
         throw DbError(QStringLiteral("unknown table %1").arg(tableName));
     InsertStatement s;
-    Sql columns;
-    Sql placeholders;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const QString column = QString::fromLatin1(values[i].first);
+    s.rows = rows;
+    Sql names;
+    Sql row("(");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const QString column = QString::fromLatin1(columns[i]);
         if (!table->column(column))
             throw DbError(QStringLiteral("unknown column %1.%2").arg(tableName, column));
         if (i > 0) {
-            columns += Sql(",");
-            placeholders += Sql(",");
+            names += Sql(",");
+            row += Sql(",");
         }
-        columns += Sql::identifier(column);
-        placeholders += Sql("?");
-        s.columns.emplace_back(values[i].first);
+        names += Sql::identifier(column);
+        row += Sql("?");
+        s.columns.emplace_back(columns[i]);
     }
-    Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + columns
-        + Sql(") values (") + placeholders + Sql(")");
-    if (table->key)
+    row += Sql(")");
+    Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + names
+        + Sql(") values ") + row;
+    for (qsizetype i = 1; i < rows; ++i)
+        sql += Sql(",") + row;
+    // A single row reads its key back; a batch of rows is written for their own sake.
+    if (table->key && rows == 1)
         sql += Sql(" returning ") + Sql::identifier(QString::fromLatin1(table->key));
     s.text = sql.render(backend()).text;
-    s.returnsKey = table->key != nullptr;
+    s.returnsKey = table->key != nullptr && rows == 1;
     known.push_back(std::move(s));
     return known.back();
 }
 
 qint64 Connection::Insert(const QString &tableName, const Values &values)
 {
-    const InsertStatement &s = insertStatement(tableName, values);
+    std::vector<const char *> columns;
+    columns.reserve(values.size());
+    for (const auto &v : values)
+        columns.push_back(v.first);
+    const InsertStatement &s = insertStatement(tableName, columns, 1);
     Sql::Rendered r {s.text, {}};
     r.values.reserve(qsizetype(values.size()));
     for (const auto &v : values)
@@ -338,6 +363,24 @@ qint64 Connection::Insert(const QString &tableName, const Values &values)
         key = q.value(0).toLongLong();
     q.finish();
     return key;
+}
+
+void Connection::InsertRows(const QString &tableName, const std::vector<const char *> &columns,
+                            const QVariantList &values)
+{
+    if (columns.empty() || values.isEmpty())
+        return;
+    const qsizetype width = qsizetype(columns.size());
+    if (values.size() % width != 0)
+        throw DbError(QStringLiteral("%1 values do not make rows of %2 columns")
+                          .arg(values.size())
+                          .arg(width));
+    const InsertStatement &s = insertStatement(tableName, columns, values.size() / width);
+    Sql::Rendered r {s.text, {}};
+    r.values.reserve(values.size());
+    for (const QVariant &v : values)
+        r.values.append(bindable(v, backend()));
+    run(r).query.finish();
 }
 
 QString Connection::nativeText(const QString &text) const
@@ -353,6 +396,56 @@ void Connection::execPlain(const QString &text)
         fail(q.lastError(), {text, {}});
 }
 
+void Connection::analyze(const QStringList &tables)
+{
+    for (const QString &table : tables) {
+        if (!findTable(table, m_database))
+            throw DbError(QStringLiteral("unknown table %1").arg(table));
+    }
+    if (m_transactionDepth == 0) {
+        runAnalyze(tables);
+        return;
+    }
+    for (const QString &table : tables) {
+        if (!m_toAnalyze.contains(table))
+            m_toAnalyze << table;
+    }
+}
+
+void Connection::runAnalyze(const QStringList &tables)
+{
+    try {
+        ensureOpen();
+    } catch (const DbError &e) {
+        qCWarning(lcDb) << "analyze not run:" << e.description();
+        return;
+    }
+    for (const QString &table : tables) {
+        const QString text = (Sql("analyze ") + Sql::identifier(table)).render(backend()).text;
+        QSqlQuery q(handle());
+        if (!q.exec(nativeText(text)))
+            qCWarning(lcDb) << "analyze failed:" << table << q.lastError().text();
+    }
+}
+
+void Connection::optimizeEmbedded()
+{
+    if (backend() != Backend::Sqlite)
+        return;
+    // A program that ends by exit() closes its connections after Qt's own registry of them.
+    const QSqlDatabase db = handle();
+    if (!db.isOpen() || isDamaged(m_file))
+        return;
+    m_sinceOptimize.start();
+    // It writes only when statistics are worth renewing, and then gives way to a workstation that
+    // holds the write lock rather than wait for it: the next time will do.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout=0"))
+        || !q.exec(QStringLiteral("PRAGMA optimize")))
+        qCInfo(lcDb) << "statistics not looked after now:" << q.lastError().text();
+    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
+}
+
 void Connection::begin()
 {
     ensureOpen();
@@ -361,6 +454,7 @@ void Connection::begin()
     m_rollbackOnly = false;
     m_undo.clear();
     m_announced.clear();
+    m_toAnalyze.clear();
     m_savepoints.clear();
     try {
         // A writer takes the embedded database's write lock at once, so two workstations wait
@@ -398,6 +492,12 @@ void Connection::commit()
     }
     m_undo.clear();
     m_savepoints.clear();
+    QStringList toAnalyze;
+    toAnalyze.swap(m_toAnalyze);
+    if (!toAnalyze.isEmpty())
+        runAnalyze(toAnalyze);
+    if (m_sinceOptimize.isValid() && m_sinceOptimize.hasExpired(OptimizeIntervalMs))
+        optimizeEmbedded();
     QStringList announced;
     announced.swap(m_announced);
     if (m_changeReceiver && !announced.isEmpty())
@@ -423,6 +523,7 @@ void Connection::onRollback(std::function<void()> undo)
 void Connection::undoInMemory()
 {
     m_announced.clear();
+    m_toAnalyze.clear();
     m_savepoints.clear();
     undoInMemorySince(0);
 }

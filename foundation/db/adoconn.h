@@ -14,6 +14,7 @@
 #include <memory>
 #include <unordered_map>
 #include <QSqlDatabase>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QStringList>
 #include <utility>
@@ -57,6 +58,11 @@ public:
     // checked against the database model.
     using Values = std::vector<std::pair<const char *, QVariant>>;
     qint64 Insert(const QString &table, const Values &values);
+    // Adds rows in one statement and reads no keys back: `values` holds the rows one after the
+    // other, each with a value for every one of `columns`. For the many rows of a bulk change
+    // (see BulkInsert), where a statement per row costs a round trip to the server each.
+    void InsertRows(const QString &table, const std::vector<const char *> &columns,
+                    const QVariantList &values);
 
     Backend backend() const { return m_config.backend; }
     Database database() const { return m_database; }
@@ -79,6 +85,11 @@ public:
     QString nativeText(const QString &text) const;
     // Closes the connection; the next query connects again.
     void close();
+    // Brings the query planner's statistics of the tables up to date after a bulk change (an
+    // import, a clean-up of many rows), so that the next queries plan for the rows the tables hold
+    // now. Inside a transaction it waits for the commit and is dropped by a rollback. Statistics
+    // help, they are not data: a back end that refuses the analysis is logged, not thrown.
+    void analyze(const QStringList &tables);
 
     // What this connection has asked of its server since it was made: the statements it ran
     // (BEGIN, COMMIT and savepoints among them, a cursor's not), and the transactions committed,
@@ -114,16 +125,23 @@ private:
     struct InsertStatement
     {
         std::vector<QByteArray> columns;
+        qsizetype rows = 1; // 1: one row that returns its key; more: that many rows, no key
         QString text;
         bool returnsKey = false;
     };
-    const InsertStatement &insertStatement(const QString &table, const Values &values);
+    const InsertStatement &insertStatement(const QString &table,
+                                           const std::vector<const char *> &columns,
+                                           qsizetype rows);
 
     // A statement reads its result row by row unless told otherwise; see Insert().
     Statement &prepared(const QString &text, bool forwardOnly);
     Statement &run(const Sql &sql);
     Statement &run(const Sql::Rendered &r, bool forwardOnly = true);
     void execPlain(const QString &text);
+    void runAnalyze(const QStringList &tables);
+    // The embedded back end's own upkeep of its statistics (PRAGMA optimize), which never waits
+    // for another workstation's write lock.
+    void optimizeEmbedded();
     // Ends the open cursors, so none holds a statement on a connection that goes.
     void endCursors();
     [[noreturn]] void fail(const QSqlError &error, const Sql::Rendered &r);
@@ -154,6 +172,10 @@ private:
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_undo;
     QStringList m_announced;
+    QStringList m_toAnalyze;
+    // Since the embedded back end last looked after its statistics on this connection (hourly,
+    // at a commit).
+    QElapsedTimer m_sinceOptimize;
     // What the transaction held in memory when each open savepoint was set, innermost last.
     struct SavepointMark
     {

@@ -5,6 +5,7 @@
 #include "topics.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/bulkinsert.h"
 #include "foundation/db/excelconn.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/decimal.h"
@@ -125,6 +126,11 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
     const QVariant zero = QVariant::fromValue(Decimal());
     // The sheet has no birthday column: every member gets the same placeholder day.
     const QDate birthday(1990, 1, 1);
+    const QVariant birthdayKeyValue = birthdayKey(birthday);
+    db::BulkInsert members(conn, u"hy_hy"_s,
+                           { "userid", "lid", "bianhao", "ming", "dianhua", "dizhi", "jifen",
+                             "pinyin", "nong", "chusheng", "srmd", "zheng", "ygid", "qq",
+                             "xiaofei", "yufu", "daoqi", "zuofei", "beizhu" });
     while (rows.next()) {
         const db::ExcelRow &row = rows.row();
         for (int column = 0; column < ImportColumns; ++column) {
@@ -154,30 +160,16 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
         if (!jifen)
             return stop(kImportPointsNotNumber, row.number, 5);
 
-        conn.Insert(u"hy_hy"_s,
-                    { { "userid", userid },
-                      { "lid", lid },
-                      { "bianhao", bianhao },
-                      { "ming", ming },
-                      { "dianhua", dianhua },
-                      { "dizhi", row.cell(3).text },
-                      { "jifen", QVariant::fromValue(*jifen) },
-                      { "pinyin", QString() },
-                      { "nong", 0 },
-                      { "chusheng", birthday },
-                      { "srmd", birthdayKey(birthday) },
-                      { "zheng", QString() },
-                      { "ygid", salesperson },
-                      { "qq", QString() },
-                      { "xiaofei", zero },
-                      { "yufu", zero },
-                      { "daoqi", today },
-                      { "zuofei", 0 },
-                      { "beizhu", QString() } });
+        members.add({ userid, lid, bianhao, ming, dianhua, row.cell(3).text,
+                      QVariant::fromValue(*jifen), QString(), 0, birthday, birthdayKeyValue,
+                      QString(), salesperson, QString(), zero, zero, today, 0, QString() });
         taken.add(bianhao, dianhua);
         ++result.imported;
     }
+    members.flush();
     conn.announce(topics::Members);
+    // Planned for the members the account holds now, not for the few it had before.
+    conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s });
     transaction.commit();
     return result;
 }

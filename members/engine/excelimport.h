@@ -10,7 +10,8 @@
 // typed as a number of more than 15 digits, which Excel keeps only the first 15 of) leaves the
 // account as it was, the import card type included; the operator is told the row and column. A
 // row whose card number or phone the account already has (or an earlier row of the sheet brought)
-// is skipped and counted, so importing a workbook twice adds nobody.
+// is skipped and counted, so importing a workbook twice adds nobody. An import that commits has
+// the member tables analysed, so that lists and searches plan for the members there now.
 
 #include <QDate>
 #include <QString>

@@ -3,7 +3,7 @@
 // with twins skipped (card number or phone, in the account or earlier in the sheet), a second run
 // adding nobody, the fixed columns of an imported card, empty rows passed over, and every stop
 // (told with its cell) and unreadable or damaged workbook leaving the account untouched, import
-// type included.
+// type included; an import that commits leaves the member tables analysed.
 
 #include "tests/support/testservice.h"
 #include "tests/support/workbooks.h"
@@ -201,6 +201,31 @@ private slots:
         QCOMPARE(f.members(), 6);
         QCOMPARE(f.importTypes(), 1);
         QCOMPARE(f.announced, QStringList { topics::Members });
+    }
+
+    // The import leaves the planner counting the members the account holds now.
+    void analysesTheMembers()
+    {
+        Fixture f;
+        const QString path = f.workbook(WorkbookKind::Xlsx,
+                                        { { u"A1"_s, u"张三"_s, u"13900000001"_s },
+                                          { u"A2"_s, u"李四"_s },
+                                          { u"A3"_s, u"王五"_s, u"13900000003"_s } });
+        QVERIFY(f.run(path).ok());
+        qint64 planned = -1;
+        if (f.conn.backend() == db::Backend::Sqlite) {
+            // Each index's statistics start with the rows it counted.
+            for (db::Recordset rs = f.conn.GetRecordset(
+                     db::Sql("select stat from sqlite_stat1 where tbl='hy_hy'"));
+                 !rs.atEnd(); rs.next())
+                planned = std::max(planned, rs.text(u"stat").section(u' ', 0, 0).toLongLong());
+        } else {
+            planned = f.conn.GetRecordset(db::Sql("select reltuples::bigint as n from pg_class "
+                                                  "where oid=to_regclass(?)",
+                                                  { u"hy_hy"_s }))
+                          .integer(u"n");
+        }
+        QCOMPARE(planned, qint64(f.members()));
     }
 
     // A stop anywhere in the sheet leaves the account as it was, the import type included.
