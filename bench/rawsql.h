@@ -42,7 +42,7 @@ public:
         exec(q, values);
     }
 
-    void plain(const QString &text)
+    void plain(const QString &text) const
     {
         ++m_statements;
         QSqlQuery q(m_conn.handle());
@@ -55,7 +55,7 @@ public:
 
 private:
     db::Connection &m_conn;
-    qint64 m_statements = 0;
+    mutable qint64 m_statements = 0;
 };
 
 } // namespace tavelro::bench

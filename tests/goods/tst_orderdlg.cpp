@@ -202,8 +202,8 @@ private slots:
         auto dlg = f.open<CJinhuoDlg>();
         QCOMPARE(dlg->initialise(), opens);
         QCOMPARE(f.seams.texts(), opens ? QStringList() : QStringList { u"对不起您没有此权限!"_s });
-        const qint64 counters = test::rowCount(f.conn, "hy_bianhao");
-        QCOMPARE(counters, opens ? 1 : 0);
+        // Opened or refused, the dialog writes nothing: its first posting makes the counter row.
+        QCOMPARE(test::rowCount(f.conn, "hy_bianhao"), 0);
         QCOMPARE(dlg->m_lstGoods->rowCount(), opens ? 13 : 0);
         if (opens)
             QVERIFY(dlg->m_stcBianhao->text().startsWith(u"JH"_s));
