@@ -210,8 +210,8 @@ std::function<int()> movementsOfOneGoods(Shop &shop)
                 { shop.userid, std::max(1, shop.n / 10) / 2 }));
     const qint64 spid = goods.integer(u"spid");
     return [&shop, spid] {
-        db::Cursor cursor = shop.conn.openCursor(
-            goods::movementsSelect(shop.userid, spid, 0, {}) + goods::movementsOrder());
+        db::Cursor cursor = shop.conn.openCursor(goods::movementsSelect(shop.userid, spid, 0, {}),
+                                                 goods::movementsKey());
         return int(cursor.fetch(PageRows).size());
     };
 }
