@@ -17,7 +17,6 @@
 //     build/bin/bench_scale [members [rounds [embedded|postgres]]]
 
 #include "bench/measure.h"
-#include "bench/rawsql.h"
 #include "tests/support/testservice.h"
 
 #include "cashdesk/engine/kinds.h"
@@ -152,8 +151,11 @@ struct Shop
             " over (order by spid)-1 as k from hy_shangpin where userid=?) g on g.k=h.hyid%?"
             " where h.userid=?",
             { service.did, store2, service.adminYgid, userid, std::max(1, n / 10), userid }));
+        // Statistics as the program keeps them after a bulk change: the tables filled are
+        // analysed once their rows are in.
+        conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s, u"hy_caiwumx"_s, u"hy_shangpin"_s,
+                       u"hy_splei"_s, u"hy_ckkucun"_s, u"hy_kucun"_s, u"hy_kucunmx"_s });
         transaction.commit();
-        bench::RawStatements(conn).plain(u"ANALYZE"_s);
         const db::Recordset counted = conn.GetRecordset(db::Sql(
             "select (select count(*) from hy_hy where userid=?) as hy,"
             " (select count(*) from hy_caiwumx where userid=?) as cw,"
