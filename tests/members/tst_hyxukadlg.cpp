@@ -138,12 +138,11 @@ private slots:
         QVERIFY(opened);
         QCOMPARE(w.op.seams.texts(),
                  opens ? QStringList() : QStringList { u"对不起您没有此权限!"_s });
-        const bool counted = !w.conn
-                                  .GetRecordset(db::Sql("select bhid from hy_bianhao where "
-                                                        "lei='续卡' and userid=?",
-                                                        { w.userid }))
-                                  .isEmpty();
-        QCOMPARE(counted, opens);
+        // Opened or refused, the dialog writes nothing: its first posting makes the counter row.
+        QVERIFY(w.conn
+                    .GetRecordset(db::Sql("select bhid from hy_bianhao where lei='续卡' and userid=?",
+                                          { w.userid }))
+                    .isEmpty());
     }
 
     void renewTypedCard()
