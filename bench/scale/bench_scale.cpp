@@ -143,14 +143,18 @@ struct Shop
         conn.ExecuteSql(db::Sql("insert into hy_kucun (userid,spid,kucun) select userid,spid,"
                                 "sum(ckkucun) from hy_ckkucun where userid=? group by userid,spid",
                                 { userid }));
-        // A movement per member, spread over the goods and both stores.
+        // A movement per member, spread over the goods and both stores. The goods were made by
+        // one statement, so their keys follow one another from the first.
+        const qint64 firstSpid
+            = conn.GetRecordset(db::Sql("select min(spid) as spid from hy_shangpin where userid=?",
+                                        { userid }))
+                  .integer(u"spid");
         conn.ExecuteSql(db::Sql(
             "insert into hy_kucunmx (userid,bianhao,lei,did,ygid,spid,shu,jia,jine,beizhu)"
-            " select h.userid,'JH'||h.hyid,'进货',case when h.hyid%2=0 then cast(? as bigint) else cast(? as bigint) end,?,"
-            "g.spid,1000000,2000000,2000000,'' from hy_hy h join (select spid, row_number()"
-            " over (order by spid)-1 as k from hy_shangpin where userid=?) g on g.k=h.hyid%?"
-            " where h.userid=?",
-            { service.did, store2, service.adminYgid, userid, std::max(1, n / 10), userid }));
+            " select userid,'JH'||hyid,'进货',case when hyid%2=0 then cast(? as bigint)"
+            " else cast(? as bigint) end,?,?+hyid%?,1000000,2000000,2000000,'' from hy_hy"
+            " where userid=?",
+            { service.did, store2, service.adminYgid, firstSpid, std::max(1, n / 10), userid }));
         // Statistics as the program keeps them after a bulk change: the tables filled are
         // analysed once their rows are in.
         conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s, u"hy_caiwumx"_s, u"hy_shangpin"_s,
