@@ -37,8 +37,9 @@ std::vector<Table> describe()
           {"srmd", ColumnType::Int, nullptr, true}},
          {unique({"userid", "bianhao"}), unique({"userid", "dianhua"}, "dianhua<>''"),
           index({"userid", "lid"}), index({"userid", "pinyin"}), index({"userid", "hyid"}),
-          // The reminders' counts read these alone, without the members' rows.
-          index({"userid", "daoqi", "lid", "zuofei"}), index({"userid", "srmd", "nong"})},
+          // The reminders' counts read these alone, without the members' rows: expiries by card
+          // type, as only the types with validity expire, and birthdays by their day.
+          index({"userid", "lid", "daoqi", "zuofei"}), index({"userid", "srmd", "nong", "lid"})},
          {"bianhao", "ming", "pinyin", "dianhua"}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
