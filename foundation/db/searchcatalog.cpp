@@ -22,7 +22,7 @@ namespace {
 
     // What the index of the columns' table makes of the text: the candidates, or nothing when the
     // columns are not all of one indexed table.
-    db::Sql candidates(const Kind &kind, const QStringList &columns, const QString &value)
+    db::Sql candidates(const Kind &kind, const QStringList &columns, const Input &input)
     {
         if (columns.isEmpty())
             return {};
@@ -43,8 +43,12 @@ namespace {
             const QString key = QString::fromLatin1(table->key);
             return db::Sql::trigramCandidates(
                 db::Sql::identifier(alias + u'.' + key),
-                { .table = indexed.table, .key = key, .searchTable = db::searchTableName(*table) },
-                names, value);
+                { .table = indexed.table,
+                  .key = key,
+                  .searchTable = db::searchTableName(*table),
+                  .account = table->account ? QString::fromLatin1(table->account) : QString(),
+                  .accountId = input.userid },
+                names, input.value);
         }
         return {};
     }
@@ -88,7 +92,7 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
             continue;
         db::Sql fragment = c.where ? c.where(input) : db::Sql();
         if (!c.columns.isEmpty())
-            fragment = candidates(*kind, c.columns, input.value) + fragment;
+            fragment = candidates(*kind, c.columns, input) + fragment;
         if (input.byTime && kind->timeRange)
             fragment += kind->timeRange(input.from, input.to);
         return fragment;

@@ -105,6 +105,8 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
             within += Sql(" or ");
         within += contains(identifier(column), value);
     }
+    if (!index.account.isEmpty())
+        within = identifier(index.account) + Sql("=? and (", { index.accountId }) + within + Sql(")");
     const Sql service = Sql(" and ") + key + Sql(" = any(array(select ") + identifier(index.key)
         + Sql(" from ") + identifier(index.table) + Sql(" where ") + within + Sql("))");
     // The embedded back end: an FTS5 string (quotes doubled) limited to the columns, a phrase of

@@ -53,6 +53,10 @@ public:
         QString table; // the indexed table
         QString key; // its key column, by which the index names its rows
         QString searchTable; // the embedded back end's full-text table over the columns
+        // The table's account column and the account searched: the service back end's indexes
+        // hold every shop's rows, and only the account's are candidates. Empty: no account.
+        QString account;
+        qint64 accountId = 0;
     };
     // " and key in (...)", for a query that reads the indexed table with `key` as its key: the keys
     // of the rows whose columns hold the text anywhere, as the index finds them, collected before
