@@ -53,7 +53,7 @@ using tavelro::bench::timed;
 namespace {
 
 // What a list window reads before it shows its first page.
-constexpr int PageRows = 500;
+constexpr int PageRows = ui::Grid::PageRows;
 constexpr int Postings = 50;
 const members::ReminderSetting Within7 { members::kTixingQian, 7 };
 const members::ReminderSetting Within30 { members::kTixingQian, 30 };

@@ -27,7 +27,7 @@ constexpr int StatementCacheLimit = 128;
 constexpr int BusyTimeoutMs = 60000;
 
 // How often a connection that stays open looks after the embedded back end's statistics, as
-// SQLite advises for long-lived connections (besides once when the connection closes).
+// SQLite advises for long-lived connections; it is done at a commit once this much has passed.
 constexpr qint64 OptimizeIntervalMs = 60 * 60 * 1000;
 
 // Rows an analysis of the embedded back end reads per index: enough for the planner's estimates,
@@ -432,7 +432,6 @@ void Connection::optimizeEmbedded()
 {
     if (backend() != Backend::Sqlite)
         return;
-    // A program that ends by exit() closes its connections after Qt's own registry of them.
     const QSqlDatabase db = handle();
     if (!db.isOpen() || isDamaged(m_file))
         return;
