@@ -98,6 +98,10 @@ void Connection::close()
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen() && m_transactionDepth > 0)
             db.rollback();
+        // SQLite asks a closing connection to renew what statistics its statements showed
+        // to be stale; it costs nothing when none are.
+        else if (db.isOpen())
+            optimizeEmbedded();
         db.close();
     }
     if (m_transactionDepth > 0)

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -39,8 +40,10 @@ void closeLiveSessions()
 void closeConnectionsBeforeExit()
 {
     static const bool registered = [] {
-        // Makes Qt's registry now, if no connect has yet, so that it outlives the handler.
+        // Makes Qt's registry and its empty query now, if no connect has yet, so that they
+        // outlive the handler: a closing connection still runs a statement.
         QSqlDatabase::contains(QString());
+        QSqlQuery();
         liveSessions();
         return std::atexit(closeLiveSessions) == 0;
     }();

@@ -722,6 +722,28 @@ private slots:
         QCOMPARE(show.value(0).toString(), QStringLiteral("off"));
     }
 
+    // A workstation that looked members up by an index while their number grew leaves the
+    // planner's statistics of them renewed when it closes, as SQLite asks of a closing connection.
+    void aClosingConnectionRenewsTheStatisticsItsStatementsNeeded()
+    {
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Sqlite)
+            QSKIP("the service keeps its statistics itself");
+        CAdoConn c;
+        {
+            Transaction t(c);
+            for (int i = 1; i <= 300; ++i)
+                addMember(c, service.userid, QStringLiteral("S%1").arg(i));
+            t.commit();
+        }
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=? and lid=?"
+                                " and daoqi<?",
+                                { service.userid, 1, QDate(2000, 1, 1) })),
+                 0);
+        c.close();
+        QVERIFY(countOf(c, Sql("select count(*) as n from sqlite_stat1 where tbl='hy_hy'")) > 0);
+    }
+
     void closingTheConnectionEndsItsCursors()
     {
         test::TestService service(test::currentBackend());
