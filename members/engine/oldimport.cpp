@@ -193,8 +193,11 @@ OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &so
         taken.add(bianhao, dianhua);
         ++result.imported;
     }
-    if (result.imported)
+    if (result.imported) {
         conn.announce(topics::Members);
+        // The planner would otherwise go on counting the members the account held before.
+        conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s });
+    }
     if (categoryAdded)
         conn.announce(topics::CardTypes);
     transaction.commit();
