@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
+#include <optional>
 
 namespace tavelro::bench {
 
@@ -56,6 +58,69 @@ public:
 private:
     db::Connection &m_conn;
     mutable qint64 m_statements = 0;
+};
+
+// The raw side's document number, sent as the layer sends it (documents/numbers.h): one statement
+// claims the counter shown (or the next, when the stored one has gone past it) and moves it on,
+// one looks for a posted document with the number; after the commit the next number is shown by
+// reading the counter and looking the number up again. `counter` is the raw side's own counter
+// kind, `format` makes the number of a counter (unlike the layer's, so that neither side finds the
+// other's), `used` is the kind's select of a posted row by bianhao and userid.
+class RawNumber
+{
+public:
+    RawNumber(RawStatements &raw, QString counter, std::function<QString(int)> format,
+              const QString &used)
+        : m_raw(raw)
+        , m_counter(std::move(counter))
+        , m_format(std::move(format))
+        , m_claim(raw.prepared(QStringLiteral(
+              "insert into hy_bianhao (userid, lei, bianhao) values (?, ?, ?)"
+              " on conflict (userid, lei) do update set bianhao = case when hy_bianhao.bianhao > ?"
+              " then hy_bianhao.bianhao + 1 else ? end returning bianhao")))
+        , m_read(raw.prepared(QStringLiteral("select bianhao from hy_bianhao where lei=? and userid=?")))
+        , m_used(raw.prepared(used))
+    {
+    }
+
+    // Inside the posting's transaction.
+    QString claim(qint64 userid)
+    {
+        m_raw.run(m_claim, { userid, m_counter, std::max(m_shown, 1) + 1, m_shown, m_shown + 1 });
+        m_claim.next();
+        const int counter = m_claim.value(0).toInt() - 1;
+        m_claim.finish();
+        const QString number = text(counter);
+        if (posted(number, userid))
+            qFatal("raw number in use");
+        return number;
+    }
+
+    // After the commit: the next document's number, as a dialog shows it.
+    void open(qint64 userid)
+    {
+        m_raw.run(m_read, { m_counter, userid });
+        m_read.next();
+        m_shown = m_read.value(0).toInt();
+        m_read.finish();
+        posted(text(m_shown), userid);
+    }
+
+private:
+    QString text(int counter) const { return m_format(counter); }
+    bool posted(const QString &number, qint64 userid)
+    {
+        m_raw.run(m_used, { number, userid });
+        const bool found = m_used.next();
+        m_used.finish();
+        return found;
+    }
+
+    RawStatements &m_raw;
+    QString m_counter;
+    std::function<QString(int)> m_format;
+    QSqlQuery m_claim, m_read, m_used;
+    int m_shown = 1;
 };
 
 } // namespace tavelro::bench

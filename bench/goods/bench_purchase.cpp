@@ -101,20 +101,19 @@ private:
     void prepareRaw()
     {
         const bool pg = m_service.backend() == db::Backend::Postgres;
-        const QString lock = pg ? u" for update"_s : QString();
         const QString use = pg ? u" for key share"_s : QString();
         m_goodsRow
             = m_raw.prepared(u"select jiru from hy_shangpin where spid=? and userid=?"_s + use);
         m_store = m_raw.prepared(u"select did from hy_dian where did=? and userid=?"_s + use);
         m_employee = m_raw.prepared(u"select ygid from hy_yuangong where ygid=? and userid=?"_s);
-        m_createCounter
-            = m_raw.prepared(u"insert into hy_bianhao (userid, lei, bianhao) values (?, ?, 1)"
-                             " on conflict (userid, lei) do nothing"_s);
-        m_counter
-            = m_raw.prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s + lock);
-        m_readCounter
-            = m_raw.prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s);
-        m_used = m_raw.prepared(u"select kcmxid from hy_kucunmx where bianhao=? and userid=?"_s);
+        m_number.emplace(
+            m_raw, kRawCounter,
+            [](int counter) {
+                return u"R"_s
+                    + documents::formatDocNumber(documentKind(OrderKind::Jinhuo), {},
+                                                 QDate::currentDate(), counter);
+            },
+            u"select kcmxid from hy_kucunmx where bianhao=? and userid=?"_s);
         m_line = m_raw.prepared(u"insert into hy_jintui"
                                 " (userid, bianhao, did, ygid, lei, spid, shu, jia, jine, beizhu)"
                                 " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
@@ -128,7 +127,6 @@ private:
         m_inStore = m_raw.prepared(u"insert into hy_ckkucun (userid, did, spid, ckkucun)"
                                    " values (?, ?, ?, ?) on conflict (userid, spid, did)"
                                    " do update set ckkucun=hy_ckkucun.ckkucun+excluded.ckkucun"_s);
-        m_issue = m_raw.prepared(u"update hy_bianhao set bianhao=? where lei=? and userid=?"_s);
         m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
     }
 
@@ -155,14 +153,7 @@ private:
         if (first(m_store, { did, m_userid }).isNull()
             || first(m_employee, { ygid, m_userid }).isNull())
             qFatal("raw store or employee missing");
-        m_raw.exec(m_createCounter, { m_userid, kRawCounter });
-        const int counter = first(m_counter, { kRawCounter, m_userid }).toInt();
-        const QString number = u"R"_s
-            + documents::formatDocNumber(documentKind(OrderKind::Jinhuo), {}, QDate::currentDate(),
-                                         counter);
-        if (!first(m_used, { number, m_userid }).isNull())
-            qFatal("raw number in use");
-        m_raw.exec(m_issue, { counter + 1, kRawCounter, m_userid });
+        const QString number = m_number->claim(m_userid);
         for (const qint64 spid : std::as_const(m_rawGoods))
             m_raw.exec(m_line,
                        { m_userid, number, did, ygid, u"进货"_s, spid, shu, jia, jine, u"到货"_s });
@@ -174,12 +165,7 @@ private:
         }
         m_raw.plain(u"COMMIT"_s);
         // The next order's number.
-        const int next = first(m_readCounter, { kRawCounter, m_userid }).toInt();
-        first(m_used,
-              { u"R"_s
-                    + documents::formatDocNumber(documentKind(OrderKind::Jinhuo), {},
-                                                 QDate::currentDate(), next),
-                m_userid });
+        m_number->open(m_userid);
     }
 
     // Every posting landed: its number, its lines and the stock of each side's goods.
@@ -208,8 +194,8 @@ private:
     QList<qint64> m_goods, m_rawGoods;
     QList<OrderLine> m_layerLines;
     QString m_begin;
-    QSqlQuery m_goodsRow, m_store, m_employee, m_createCounter, m_counter, m_readCounter, m_used,
-        m_line, m_movement, m_total, m_inStore, m_issue;
+    std::optional<bench::RawNumber> m_number;
+    QSqlQuery m_goodsRow, m_store, m_employee, m_line, m_movement, m_total, m_inStore;
 };
 
 } // namespace

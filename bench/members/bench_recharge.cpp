@@ -131,13 +131,13 @@ private:
         m_type = m_raw.prepared(u"select * from hy_hylei where lid=? and userid=?"_s);
         m_minimum = m_raw.prepared(
             u"select zuidi from hy_hychongzhi where lid=? and userid=? order by czid desc"_s);
-        m_claim = m_raw.prepared(
-            u"insert into hy_bianhao (userid, lei, bianhao) values (?, ?, ?)"
-            " on conflict (userid, lei) do update set bianhao = case when hy_bianhao.bianhao > ?"
-            " then hy_bianhao.bianhao + 1 else ? end returning bianhao"_s);
-        m_readCounter
-            = m_raw.prepared(u"select bianhao from hy_bianhao where lei=? and userid=?"_s);
-        m_used = m_raw.prepared(u"select bianhao from hy_caiwumx where bianhao=? and userid=?"_s);
+        m_number.emplace(
+            m_raw, kRawCounter,
+            [ygid = u"R"_s + QString::number(m_service.adminYgid)](int counter) {
+                return documents::formatDocNumber(cashdesk::kinds::Recharge, ygid,
+                                                  QDate::currentDate(), counter);
+            },
+            u"select bianhao from hy_caiwumx where bianhao=? and userid=?"_s);
         m_journal = m_raw.prepared(
             u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,yufuzeng) values (?,?,?,?,?,?,?,?,?,?) returning cwmxid"_s);
         m_update = m_raw.prepared(u"update hy_hy set yufu=yufu+? where hyid=? and userid=?"_s);
@@ -178,18 +178,7 @@ private:
         m_raw.run(m_minimum, { lid, m_userid });
         m_minimum.next();
         m_minimum.finish();
-        m_raw.run(m_claim, { m_userid, kRawCounter, std::max(m_rawShown, 1) + 1, m_rawShown,
-                             m_rawShown + 1 });
-        m_claim.next();
-        const int counter = m_claim.value(0).toInt() - 1;
-        m_claim.finish();
-        const QString number = documents::formatDocNumber(
-            cashdesk::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
-            QDate::currentDate(), counter);
-        m_raw.run(m_used, { number, m_userid });
-        if (m_used.next())
-            qFatal("raw number in use");
-        m_used.finish();
+        const QString number = m_number->claim(m_userid);
         m_raw.run(m_journal,
                    { m_userid, m_rawCard, m_service.did, m_service.adminYgid, number, u"充值"_s,
                      amount, amount, u""_s, amount });
@@ -237,16 +226,7 @@ private:
         m_raw.plain(u"COMMIT"_s);
 
         // The next number shown.
-        m_raw.run(m_readCounter, { kRawCounter, m_userid });
-        m_readCounter.next();
-        m_rawShown = m_readCounter.value(0).toInt();
-        const QString next = documents::formatDocNumber(
-            cashdesk::kinds::Recharge, u"R"_s + QString::number(m_service.adminYgid),
-            QDate::currentDate(), m_rawShown);
-        m_readCounter.finish();
-        m_raw.run(m_used, { next, m_userid });
-        m_used.next();
-        m_used.finish();
+        m_number->open(m_userid);
     }
 
     // Both cards got every posting, every posting has its own number and its queued notice.
@@ -273,9 +253,9 @@ private:
                                       QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
     QString m_begin;
-    int m_rawShown = 1; // the raw side's counter as its next document shows it
-    QSqlQuery m_member, m_operator, m_store, m_type, m_minimum, m_claim, m_readCounter, m_used,
-        m_journal, m_update, m_option, m_switch, m_stock, m_template, m_signature, m_time, m_queue;
+    std::optional<bench::RawNumber> m_number;
+    QSqlQuery m_member, m_operator, m_store, m_type, m_minimum, m_journal, m_update, m_option,
+        m_switch, m_stock, m_template, m_signature, m_time, m_queue;
 };
 
 } // namespace
