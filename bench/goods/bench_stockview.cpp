@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <QThread>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -58,7 +59,8 @@ void addGoods(test::OperatorFixture &f, qint64 store2)
                                     " group by userid, spid"_s);
     bench::RawStatements::exec(totals, { userid });
     raw.plain(u"COMMIT"_s);
-    raw.plain(u"ANALYZE"_s);
+    // What the program runs after a bulk change.
+    f.conn.analyze({ u"hy_splei"_s, u"hy_shangpin"_s, u"hy_kucun"_s, u"hy_ckkucun"_s });
 }
 
 double openView(test::TestWorkspace &workspace)
@@ -79,16 +81,27 @@ double openView(test::TestWorkspace &workspace)
     return ms;
 }
 
-void run(db::Backend backend, int rounds)
+// Waits up to three minutes for the server's autovacuum to have visited the stock tables and
+// the goods; false when it did not.
+bool waitForAutovacuum(test::OperatorFixture &f)
 {
-    test::OperatorFixture f(backend);
-    f.logIn(test::OperatorFixture::Administrator);
-    const qint64 store2
-        = f.conn.Insert(u"hy_dian"_s, { { "userid", f.service.userid }, { "ming", u"二店"_s } });
-    addGoods(f, store2);
-    test::TestWorkspace workspace;
-    Session &session = test::OperatorFixture::session();
+    for (int second = 0; second < 180; ++second) {
+        const db::Recordset rs = f.conn.GetRecordset(
+            db::Sql("select count(*) as visited from pg_stat_user_tables where schemaname='yqb'"
+                    " and relname in ('hy_shangpin','hy_kucun','hy_ckkucun')"
+                    " and last_autovacuum is not null"));
+        if (rs.integer(u"visited") == 3)
+            return true;
+        QThread::sleep(1);
+    }
+    QTextStream(stdout) << "the server's autovacuum did not visit the tables in three minutes\n";
+    return false;
+}
 
+void measureOpenings(test::OperatorFixture &f, test::TestWorkspace &workspace, int rounds,
+                     const QString &name)
+{
+    Session &session = test::OperatorFixture::session();
     std::vector<double> all, one, totals;
     for (int r = -1; r < rounds; ++r) {
         // A workstation without a store opens on all stores.
@@ -104,12 +117,28 @@ void run(db::Backend backend, int rounds)
             totals.push_back(t);
         }
     }
-    const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
     QTextStream(stdout) << name << ": stock view over " << Goods
                         << " goods opened and painted, all stores: " << median(all)
                         << " ms; the workstation's store: " << median(one)
                         << " ms; of which the totals' sum over all stores: " << median(totals)
                         << " ms\n";
+}
+
+void run(db::Backend backend, int rounds)
+{
+    test::OperatorFixture f(backend);
+    f.logIn(test::OperatorFixture::Administrator);
+    const qint64 store2
+        = f.conn.Insert(u"hy_dian"_s, { { "userid", f.service.userid }, { "ming", u"二店"_s } });
+    addGoods(f, store2);
+    test::TestWorkspace workspace;
+
+    const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
+    measureOpenings(f, workspace, rounds, name + u", just filled"_s);
+    // A shop's goods and stock grow over months, and the server's autovacuum visits its tables
+    // meanwhile: what it records lets the total read the stock from its indexes alone.
+    if (backend == db::Backend::Postgres && waitForAutovacuum(f))
+        measureOpenings(f, workspace, rounds, name + u", after the server's autovacuum"_s);
 }
 
 } // namespace

@@ -104,12 +104,15 @@ std::vector<Table> describe()
         {D::Yqb, "hy_jldanwei", "jlid", "userid",
          {key("jlid"), account("userid"), text("danwei")},
          {unique({"userid", "danwei"})}},
+        // The stock of every goods in key order with the stock itself, all stores' and one
+        // store's: the stock list's total reads them alone beside the goods (version 11).
         {D::Yqb, "hy_kucun", "kcid", "userid",
          {key("kcid"), account("userid"), ref("spid"), dec("kucun")},
-         {unique({"userid", "spid"})}},
+         {unique({"userid", "spid"}), index({"userid", "spid", "kucun"})}},
         {D::Yqb, "hy_ckkucun", "ckkcid", "userid",
          {key("ckkcid"), account("userid"), ref("did"), ref("spid"), dec("ckkucun")},
-         {unique({"userid", "spid", "did"}), index({"userid", "did"})}},
+         {unique({"userid", "spid", "did"}), index({"userid", "did"}),
+          index({"userid", "did", "spid", "ckkucun"})}},
         {D::Yqb, "hy_jintui", "jtid", "userid",
          {key("jtid"), account("userid"), text("bianhao"), ref("did"), ref("ygid"), text("lei"),
           ref("spid"), dec("shu"), dec("jia"), dec("jine"), text("beizhu")},
@@ -488,7 +491,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 10;
+    return 11;
 }
 
 } // namespace tavelro::db

@@ -563,6 +563,8 @@ const std::vector<Migration> &migrations()
         {9, createSearchIndexes},
         // A goods' movements are read in key order from the first page on.
         {10, createMissingTables},
+        // The stock list's total reads the stock in goods order from indexes alone.
+        {11, createMissingTables},
     };
     return list;
 }

@@ -179,6 +179,25 @@ private slots:
         QCOMPARE(stockTotal(f.conn, f.userid, 0, {}), dec("5.8"));
     }
 
+    // The planner settings the service back end sums with end with the sum: every later
+    // statement of the connection plans as the server is set.
+    void totalLeavesTheConnectionsSettings()
+    {
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("the embedded back end sums without settings");
+        Fixture f;
+        const auto settings = [&] {
+            const db::Recordset rs = f.conn.GetRecordset(
+                db::Sql("select current_setting('enable_hashjoin') as hash,"
+                        " current_setting('max_parallel_workers_per_gather') as workers"));
+            return rs.text(u"hash") + u'/' + rs.text(u"workers");
+        };
+        const QString before = settings();
+        QCOMPARE(stockTotal(f.conn, f.userid, 0, {}), dec("5.5"));
+        QCOMPARE(stockTotal(f.conn, f.userid, f.store2, {}), dec("3.5"));
+        QCOMPARE(settings(), before);
+    }
+
     void movementsByStoreAndPeriod_data()
     {
         QTest::addColumn<int>("store"); // 0: all
