@@ -8,8 +8,14 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <freexl.h>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -588,6 +594,95 @@ namespace {
         QXmlStreamReader m_xml;
     };
 
+    // A sheet's rows read by a thread of their own a few hundred ahead of the reader, so that
+    // unpacking and parsing the XML goes on while the rows before are checked and written. The
+    // rows come in the sheet's order, and damage is thrown after the rows in front of it, as
+    // when read in turn. The thread reads from the sheet alone; it stops when its reader goes.
+    class ReadAhead : public ExcelRows::Source
+    {
+    public:
+        explicit ReadAhead(std::unique_ptr<ExcelRows::Source> source)
+            : m_source(std::move(source))
+        {
+        }
+        ~ReadAhead() override
+        {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_stop = true;
+            }
+            m_changed.notify_all();
+            if (m_thread.joinable())
+                m_thread.join();
+        }
+
+        bool read(ExcelRow &row) override
+        {
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+            if (m_next == m_rows.size()) {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+                if (m_ready.empty()) {
+                    if (m_error)
+                        std::rethrow_exception(std::exchange(m_error, nullptr));
+                    return false;
+                }
+                m_rows = std::move(m_ready.front());
+                m_ready.pop_front();
+                m_next = 0;
+                lock.unlock();
+                m_changed.notify_all();
+            }
+            row = std::move(m_rows[m_next++]);
+            return true;
+        }
+
+    private:
+        // Rows a batch, and batches waiting at most: a few thousand rows of memory.
+        static constexpr std::size_t BatchRows = 512;
+        static constexpr std::size_t WaitingBatches = 4;
+
+        void run()
+        {
+            // One row read into again and again: a row without its number takes the one after.
+            ExcelRow row;
+            for (bool more = true; more;) {
+                std::vector<ExcelRow> batch;
+                batch.reserve(BatchRows);
+                std::exception_ptr error;
+                try {
+                    while (batch.size() < BatchRows && (more = m_source->read(row)))
+                        batch.push_back(row);
+                } catch (...) {
+                    error = std::current_exception();
+                    more = false;
+                }
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_ready.size() < WaitingBatches || m_stop; });
+                if (m_stop)
+                    return;
+                if (!batch.empty())
+                    m_ready.push_back(std::move(batch));
+                m_error = error;
+                m_done = !more;
+                lock.unlock();
+                m_changed.notify_all();
+            }
+        }
+
+        std::unique_ptr<ExcelRows::Source> m_source;
+        std::thread m_thread;
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        std::deque<std::vector<ExcelRow>> m_ready; // guarded by m_mutex, as are the three below
+        std::exception_ptr m_error;
+        bool m_done = false;
+        bool m_stop = false;
+        std::vector<ExcelRow> m_rows; // the reader's own
+        std::size_t m_next = 0;
+    };
+
     std::unique_ptr<ExcelRows::Source> XlsxWorkbook::rows(int sheet) const
     {
         if (!readShared())
@@ -597,7 +692,7 @@ namespace {
             m_sheetParts.value(sheet));
         if (rows->failed())
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
-        return rows;
+        return std::make_unique<ReadAhead>(std::move(rows));
     }
 
 } // namespace

@@ -4,7 +4,8 @@
 // .xlsx; the kind is told by the file's content, not by its name.
 //
 // Rows are handed out as the sheet is read, so a sheet of any size takes little memory: only the
-// workbook's shared texts are held. The first row with a value holds the column names and is not
+// workbook's shared texts are held. An .xlsx sheet is read by a thread of its own a few hundred
+// rows ahead of the caller, in order; the rows' object stops it when it goes. The first row with a value holds the column names and is not
 // handed out, and neither is a row without any value (LibreOffice leaves those out of an .xlsx,
 // gnumeric keeps them): each row carries its own number in the sheet instead. Columns go by
 // position from column A.

@@ -4,8 +4,8 @@
 // member adds its own.
 
 #include "foundation/db/adoconn.h"
+#include "foundation/util/keyset.h"
 
-#include <QSet>
 #include <QString>
 
 namespace tavelro::members {
@@ -41,8 +41,9 @@ public:
     }
 
 private:
-    QSet<QString> m_cards;
-    QSet<QString> m_phones;
+    // A million members' numbers and phones in a few dozen megabytes.
+    KeySet m_cards;
+    KeySet m_phones;
 };
 
 } // namespace tavelro::members

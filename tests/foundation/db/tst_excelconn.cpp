@@ -216,13 +216,35 @@ private slots:
         QVERIFY(it.next());
         QCOMPARE(rowText(it.row()), u"2: C1|名字"_s);
         QString error;
+        int last = 2;
         try {
             while (it.next()) {
+                // In the sheet's order, none left out, up to the damage.
+                QCOMPARE(rowText(it.row()), u"%1: C%2|名字"_s.arg(last + 1).arg(last));
+                ++last;
             }
         } catch (const db::DbError &e) {
             error = e.description();
         }
         QCOMPARE(error, db::CAdoConnExcel::notAWorkbook(cut));
+        QVERIFY2(last > 600, qPrintable(QString::number(last))); // more than a batch read ahead
+    }
+
+    // A reader that stops early, as an import stopped by a row does, lets go of a long sheet.
+    void stoppingEarlyLetsTheSheetGo()
+    {
+        QList<QVariantList> rows { { u"卡号"_s } };
+        for (int i = 1; i <= 5000; ++i)
+            rows.append({ u"C%1"_s.arg(i) });
+        const QString path = write(WorkbookKind::Xlsx, { { u"Sheet1"_s, rows } });
+        db::CAdoConnExcel book;
+        book.Connect(path);
+        {
+            db::ExcelRows it = book.GetRecordset(u"Sheet1"_s);
+            QVERIFY(it.next());
+            QCOMPARE(rowText(it.row()), u"2: C1"_s);
+        }
+        QCOMPARE(sheetRows(path).size(), 5000);
     }
 
     // The formulas whose saved 0 stands for a text: they end in a text, a joining with & or a
