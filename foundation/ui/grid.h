@@ -14,11 +14,11 @@
 // fill() puts every record in at once; load() puts in the first page and the rest a page at a
 // time as the operator scrolls towards the end (the model's canFetchMore/fetchMore), so a list of
 // 100,000 records opens as fast as one of a few hundred. Loaded from a cursor, the grid reads
-// the records themselves only as it needs them too, a page by key at a time (see db::Cursor), so
-// scrolling to the end of a million rows takes time in proportion to the rows. rowCount() counts
-// the rows in so far. The cells keep their typed values compactly (a tag and eight bytes each,
-// short texts inside them, longer ones packed in blocks), so the million rows of the member list
-// stay well within memory.
+// the records themselves only as it needs them too, by key, a few pages ahead at most (see
+// db::Cursor), so scrolling to the end of a million rows takes time in proportion to the rows.
+// rowCount() counts the rows in so far. The cells keep their typed values compactly (a tag and
+// eight bytes each, short texts inside them, longer ones packed in blocks), so the million rows of
+// the member list stay well within memory.
 //
 // A column of width 0 is hidden but still holds its values: windows keep the row's id there.
 //
