@@ -3,6 +3,7 @@
 // median of a run's samples.
 
 #include <QElapsedTimer>
+#include <sys/resource.h>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -21,6 +22,16 @@ inline double timed(const std::function<void()> &work)
     t.start();
     work();
     return t.nsecsElapsed() / 1e6;
+}
+
+// The process's processor time so far (user and system) in milliseconds: on a shared machine the
+// wall time also holds the waits for a processor, this does not.
+inline double processorMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // One warm-up of each side, then `rounds` pairs, each side timed alone, the sides alternating which

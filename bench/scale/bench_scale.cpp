@@ -48,6 +48,7 @@ using namespace tavelro;
 using namespace Qt::StringLiterals;
 
 using tavelro::bench::median;
+using tavelro::bench::processorMs;
 using tavelro::bench::timed;
 
 namespace {
@@ -277,7 +278,7 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
         headers << u"c%1"_s.arg(i);
     const QList<int> widths(columns.size(), 80);
     qint64 growthKb = 0;
-    std::vector<double> ms;
+    std::vector<double> ms, processor;
     // The first round is timed too: at a million rows a warm-up would double the run.
     for (int r = 0; r < count; ++r) {
         // The peak counts from here (Linux: writing 5 to clear_refs resets it), after the heap
@@ -292,6 +293,7 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
         {
             Grid grid;
             grid.setColumns(headers, widths);
+            const double cpu = processorMs();
             ms.push_back(timed([&] {
                 grid.load(shop.conn.openCursor(members::memberListSelect(shop.userid, true),
                                                members::memberListKey()),
@@ -299,6 +301,7 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
                 while (grid.model()->canFetchMore({}))
                     grid.model()->fetchMore({});
             }));
+            processor.push_back(processorMs() - cpu);
             rows = grid.rowCount();
             growthKb = std::max(growthKb, memoryKb("VmHWM:") - before);
         }
@@ -306,7 +309,9 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
             qFatal("the list showed %d rows of %d", rows, shop.n);
     }
     QTextStream(stdout) << name << " N=" << shop.n << "  显示全部 then scroll to the end: "
-                        << QString::number(median(ms), 'f', 2) << " ms, peak memory +"
+                        << QString::number(median(ms), 'f', 2) << " ms ("
+                        << QString::number(median(processor), 'f', 0)
+                        << " ms of processor time here), peak memory +"
                         << QString::number(double(growthKb) / 1024, 'f', 1) << " MB\n";
 }
 

@@ -26,6 +26,7 @@ struct Cursor::State
     int keyColumn = -1;
     // The records read and not fetched yet, row after row, from `next` on.
     std::vector<QVariant> cells;
+    std::vector<QVariant> room; // of a page given back, empty
     int rows = 0;
     int next = 0;
     QVariant lastKey; // of the last record read; none before the first page
@@ -40,6 +41,7 @@ struct Cursor::State
         conn = nullptr;
         exhausted = true;
         cells = {};
+        room = {};
         rows = next = 0;
     }
 };
@@ -121,24 +123,29 @@ Recordset Cursor::fetch(int rows)
     if (atEnd() || rows <= 0)
         return Recordset::page(d ? d->header : nullptr, d ? d->fetched : 0, {}, 0);
     State &s = *d;
+    // One record more than wanted tells whether the list goes on, without a page that comes
+    // back empty.
+    while (s.rows - s.next < rows && !s.exhausted)
+        readPage(rows - (s.rows - s.next) + 1);
+    const int taken = std::min(rows, s.rows - s.next);
     const std::size_t width = std::size_t(s.width());
+    const auto from = s.cells.begin() + std::ptrdiff_t(std::size_t(s.next) * width);
+    const auto to = from + std::ptrdiff_t(std::size_t(taken) * width);
     std::vector<QVariant> cells;
-    cells.reserve(std::size_t(rows) * width);
-    int taken = 0;
-    while (taken < rows) {
-        if (!s.hasRecord()) {
-            if (s.exhausted)
-                break;
-            // One record more than wanted tells whether the list goes on, without a page that
-            // comes back empty.
-            readPage(rows - taken + 1);
-            continue;
-        }
-        const int n = std::min(rows - taken, s.rows - s.next);
-        const auto from = s.cells.begin() + std::ptrdiff_t(std::size_t(s.next) * width);
-        std::move(from, from + std::ptrdiff_t(std::size_t(n) * width), std::back_inserter(cells));
-        s.next += n;
-        taken += n;
+    if (s.next == 0 && s.rows - taken <= taken) {
+        // The page is the front of the records in hand: the block goes out whole, and the few
+        // records after the page move to a block of their own. A page of a million-row list
+        // thus costs no move of each of its values.
+        std::vector<QVariant> rest = std::exchange(s.room, {});
+        rest.reserve(std::size_t(s.rows - taken) * width);
+        std::move(to, s.cells.end(), std::back_inserter(rest));
+        s.cells.erase(to, s.cells.end());
+        cells = std::exchange(s.cells, std::move(rest));
+        s.rows -= taken;
+    } else {
+        cells.reserve(std::size_t(taken) * width);
+        std::move(from, to, std::back_inserter(cells));
+        s.next += taken;
     }
     // The records in hand ran out just as the page filled: read on, so atEnd() tells the truth.
     if (!s.hasRecord() && !s.exhausted)
@@ -146,6 +153,15 @@ Recordset Cursor::fetch(int rows)
     const int first = s.fetched;
     s.fetched += taken;
     return Recordset::page(s.header, first, std::move(cells), taken);
+}
+
+void Cursor::recycle(Recordset page)
+{
+    if (!d || !d->conn)
+        return;
+    std::vector<QVariant> room = page.takeRoom();
+    if (room.capacity() > d->room.capacity())
+        d->room = std::move(room);
 }
 
 bool Cursor::atEnd() const

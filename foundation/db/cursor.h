@@ -46,6 +46,10 @@ public:
     // The next records, at most `rows` of them (fewer at the end); throws DbError when the
     // database fails on the way, and is at its end after that.
     Recordset fetch(int rows);
+    // Takes back a page the caller is done with: the next pages are read into its memory rather
+    // than into new memory, which a long list would otherwise touch afresh for every page. A
+    // page still shared with a copy is only dropped.
+    void recycle(Recordset page);
     // Whether every record has been fetched (true as soon as the last one went out).
     bool atEnd() const;
     // The records fetched so far.

@@ -108,6 +108,18 @@ Recordset Recordset::page(std::shared_ptr<const Header> header, int firstPositio
     return rs;
 }
 
+std::vector<QVariant> Recordset::takeRoom()
+{
+    std::vector<QVariant> room;
+    if (d.constData()->ref.loadRelaxed() == 1) {
+        room = std::move(d->cells);
+        room.clear();
+        d->rows = 0;
+        m_row = 0;
+    }
+    return room;
+}
+
 bool Recordset::isEmpty() const { return d->rows == 0; }
 int Recordset::size() const { return d->rows; }
 bool Recordset::atEnd() const { return m_row >= size(); }
@@ -169,12 +181,31 @@ const QVariant &Recordset::cell(QStringView name) const
     return d->cells[std::size_t(m_row) * d->header->names.size() + std::size_t(column)];
 }
 
+int Recordset::column(QStringView name) const
+{
+    return columnIndex(name);
+}
+
+const QVariant &Recordset::at(int column) const
+{
+    const qsizetype width = d->header->names.size();
+    if (atEnd() || column < 0 || column >= width)
+        throw DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been "
+                                     "deleted (reading column %1)")
+                          .arg(column));
+    return d->cells[std::size_t(m_row) * std::size_t(width) + std::size_t(column)];
+}
+
 QVariant Recordset::value(QStringView name) const { return cell(name); }
 bool Recordset::isNull(QStringView name) const { return cell(name).isNull(); }
 
 QString Recordset::text(QStringView name) const
 {
-    const QVariant &v = cell(name);
+    return readText(cell(name));
+}
+
+QString readText(const QVariant &v)
+{
     if (v.isNull())
         return {};
     switch (v.typeId()) {
@@ -189,7 +220,11 @@ QString Recordset::text(QStringView name) const
 
 qint64 Recordset::integer(QStringView name) const
 {
-    const QVariant &v = cell(name);
+    return readInteger(cell(name));
+}
+
+qint64 readInteger(const QVariant &v)
+{
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     if (ok)
@@ -200,7 +235,11 @@ qint64 Recordset::integer(QStringView name) const
 
 Decimal Recordset::decimal(QStringView name) const
 {
-    const QVariant &v = cell(name);
+    return readDecimal(cell(name));
+}
+
+Decimal readDecimal(const QVariant &v)
+{
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double)
@@ -259,7 +298,11 @@ QDate readDate(const QVariant &v)
 
 QDateTime Recordset::dateTime(QStringView name) const
 {
-    const QVariant &v = cell(name);
+    return readDateTime(cell(name));
+}
+
+QDateTime readDateTime(const QVariant &v)
+{
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)

@@ -25,6 +25,12 @@ namespace tavelro::db {
 // A stored day as the program reads it: a date, a date-time's day, or a "yyyy-MM-dd" text, which
 // may go on with a time; anything else, and a day that does not exist, is an invalid date.
 QDate readDate(const QVariant &v);
+// A stored value read as the named field access of a recordset reads it (see below), for a caller
+// that found its column once and reads the cells by index.
+QString readText(const QVariant &v);
+qint64 readInteger(const QVariant &v);
+Decimal readDecimal(const QVariant &v);
+QDateTime readDateTime(const QVariant &v);
 
 class Recordset
 {
@@ -78,9 +84,19 @@ public:
     QDate date(QStringView name) const;
     QDateTime dateTime(QStringView name) const;
 
+    // Field access by position, for a caller that reads many records of one result: the index
+    // of a column (throws DbError as the named access does), then the current record's field at
+    // that index (throws DbError past the end).
+    int column(QStringView name) const;
+    const QVariant &at(int column) const;
+
 private:
+    friend class Cursor;
     struct Data;
     int columnIndex(QStringView name) const;
+    // The room of the cells, emptied, for the next page of a cursor; none while a copy of the
+    // recordset still shares them.
+    std::vector<QVariant> takeRoom();
     const QVariant &cell(QStringView name) const;
 
     QSharedDataPointer<Data> d;

@@ -21,6 +21,8 @@ namespace {
 constexpr int SampleRows = 200;
 // The most records a fetch of everything asks a cursor for at once.
 constexpr int CursorChunkRows = 20 * Grid::PageRows;
+// The most records a scroll's read brings ahead of the view.
+constexpr qsizetype ReadAheadRows = 4 * Grid::PageRows;
 } // namespace
 
 // The cells' values in little room, so a list of a million rows fits: a tag and eight bytes a
@@ -48,7 +50,7 @@ public:
         if (rows < m_rows) {
             for (qsizetype row = rows; row < m_rows; ++row) {
                 for (qsizetype col = 0; col < m_width; ++col)
-                    set(row, col, {});
+                    put(row, col, Null, 0);
             }
             m_blocks.resize(std::size_t((rows + BlockRows - 1) / BlockRows));
         }
@@ -95,63 +97,64 @@ public:
 
     void set(qsizetype row, qsizetype col, const QVariant &value)
     {
-        Block &block = *m_blocks[std::size_t(row / BlockRows)];
-        const qsizetype at = (row % BlockRows) * m_width + col;
-        quint8 &tag = block.tags[std::size_t(at)];
-        quint64 &bits = block.bits[std::size_t(at)];
-        if (tag == Other)
-            m_others.remove(row * m_width + col);
-        bits = 0;
         switch (value.typeId()) {
         case QMetaType::UnknownType:
-            tag = Null;
+            put(row, col, Null, 0);
             return;
         case QMetaType::Int:
-            tag = Int;
-            bits = quint64(qint64(value.toInt()));
+            set(row, col, value.toInt());
             return;
         case QMetaType::LongLong:
-            tag = LongLong;
-            bits = quint64(value.toLongLong());
+            set(row, col, value.toLongLong());
             return;
         case QMetaType::QDate:
-            tag = Date;
-            bits = quint64(value.toDate().toJulianDay());
+            set(row, col, value.toDate());
             return;
-        case QMetaType::QString: {
-            const QString text = value.toString();
-            if (text.isNull()) {
-                tag = NullText;
-            } else if (text.size() <= ShortChars) {
-                tag = quint8(ShortText + text.size());
-                for (qsizetype i = 0; i < text.size(); ++i)
-                    bits |= quint64(text[i].unicode()) << (16 * i);
-            } else {
-                tag = Text;
-                bits = addText(text);
-            }
+        case QMetaType::QString:
+            set(row, col, value.toString());
             return;
-        }
         case QMetaType::QDateTime: {
             const QDateTime when = value.toDateTime();
             // Local moments of a valid day, as the database gives them; any other goes apart.
             if (when.isValid() && when.timeSpec() == Qt::LocalTime) {
-                tag = DateTime;
-                bits = (quint64(when.date().toJulianDay()) << 27)
-                    | quint64(when.time().msecsSinceStartOfDay());
+                put(row, col, DateTime,
+                    (quint64(when.date().toJulianDay()) << 27)
+                        | quint64(when.time().msecsSinceStartOfDay()));
                 return;
             }
             break;
         }
         default:
             if (value.typeId() == qMetaTypeId<Decimal>()) {
-                tag = Money;
-                bits = quint64(value.value<Decimal>().raw());
+                set(row, col, value.value<Decimal>());
                 return;
             }
         }
-        tag = Other;
+        put(row, col, Other, 0);
         m_others.insert(row * m_width + col, value);
+    }
+
+    // The values a load's sources give, without going through a QVariant.
+    void set(qsizetype row, qsizetype col, int n) { put(row, col, Int, quint64(qint64(n))); }
+    void set(qsizetype row, qsizetype col, qint64 n) { put(row, col, LongLong, quint64(n)); }
+    void set(qsizetype row, qsizetype col, Decimal d) { put(row, col, Money, quint64(d.raw())); }
+    void set(qsizetype row, qsizetype col, QDate date)
+    {
+        put(row, col, Date, quint64(date.toJulianDay()));
+    }
+    void set(qsizetype row, qsizetype col, const QDateTime &when) { set(row, col, QVariant(when)); }
+    void set(qsizetype row, qsizetype col, const QString &text)
+    {
+        if (text.isNull()) {
+            put(row, col, NullText, 0);
+        } else if (text.size() <= ShortChars) {
+            quint64 bits = 0;
+            for (qsizetype i = 0; i < text.size(); ++i)
+                bits |= quint64(text[i].unicode()) << (16 * i);
+            put(row, col, quint8(ShortText + text.size()), bits);
+        } else {
+            put(row, col, Text, addText(text));
+        }
     }
 
 private:
@@ -182,6 +185,16 @@ private:
         std::vector<quint8> tags;
         std::vector<quint64> bits;
     };
+
+    void put(qsizetype row, qsizetype col, quint8 tag, quint64 bits)
+    {
+        Block &block = *m_blocks[std::size_t(row / BlockRows)];
+        const std::size_t at = std::size_t((row % BlockRows) * m_width + col);
+        if (block.tags[at] == Other)
+            m_others.remove(row * m_width + col);
+        block.tags[at] = tag;
+        block.bits[at] = bits;
+    }
 
     // A text's length, then its characters; the block and the place of the length in it.
     quint64 addText(const QString &text)
@@ -315,18 +328,24 @@ public:
         // The records of each recordset this fetch read from, for the hook.
         QList<std::pair<db::Recordset, qsizetype>> runs;
         qsizetype read = 0;
+        const qsizetype given = qMin(width, sources.size());
+        std::vector<int> columns(std::size_t(given), -1);
         while (read < count && nextRecords(count - read)) {
-            runs.append({ pending, 0 });
+            const qsizetype n = qMin(qsizetype(pending.remaining()), count - read);
+            runs.append({ pending, n });
+            // The columns are found once for the records of one read.
+            for (qsizetype col = 0; col < given; ++col)
+                columns[std::size_t(col)] = sources[col].column(pending);
             // The new rows' values go in behind the rows the model has, unseen until counted.
-            for (; !pending.atEnd() && read < count; pending.next(), ++read, ++runs.last().second) {
-                const qsizetype row = cells.rows();
-                cells.resize(row + 1);
-                for (qsizetype col = 0; col < width; ++col) {
-                    const Grid::CellSource &source = sources.value(col);
-                    if (source)
-                        cells.set(row, col, source(pending));
+            const qsizetype first = cells.rows();
+            cells.resize(first + n);
+            for (qsizetype row = first; row < first + n; ++row, pending.next()) {
+                for (qsizetype col = 0; col < given; ++col) {
+                    sources[col].read(pending, columns[std::size_t(col)],
+                                      [&](const auto &value) { cells.set(row, col, value); });
                 }
             }
+            read += n;
         }
         if (read == 0)
             return;
@@ -353,7 +372,13 @@ public:
         if (cursor.atEnd())
             return false;
         try {
-            pending = cursor.fetch(int(qMin(wanted, qsizetype(CursorChunkRows))));
+            // Each read brings as many records as the grid holds already, up to a few pages: the
+            // first pages stay small, a long scroll takes fewer statements, and the records in
+            // hand still fit the processor's cache. The page the grid is done with lends its
+            // memory to the next read.
+            const qsizetype ahead = qMax(wanted, qMin(qsizetype(rows), ReadAheadRows));
+            cursor.recycle(std::exchange(pending, {}));
+            pending = cursor.fetch(int(qMin(ahead, qsizetype(CursorChunkRows))));
         } catch (const db::DbError &e) {
             // The view asks for rows from its paint and scroll events, where an error cannot
             // unwind: the list keeps what it has and the operator hears why it stops.
@@ -786,40 +811,94 @@ void Grid::setRows(QList<QStringList> rows)
     fitColumns();
 }
 
+int Grid::CellSource::column(const db::Recordset &rs) const
+{
+    switch (m_kind) {
+    case Kind::None:
+    case Kind::Function:
+    case Kind::RowNumber:
+        return -1;
+    default:
+        return rs.column(m_column);
+    }
+}
+
+template<typename Put>
+void Grid::CellSource::read(const db::Recordset &rs, int column, Put &&put) const
+{
+    switch (m_kind) {
+    case Kind::None:
+        return;
+    case Kind::Function:
+        put(m_function(rs));
+        return;
+    case Kind::Text:
+        put(db::readText(rs.at(column)));
+        return;
+    case Kind::Id:
+        put(db::readInteger(rs.at(column)));
+        return;
+    case Kind::Decimal:
+        put(db::readDecimal(rs.at(column)));
+        return;
+    case Kind::Date:
+        if (const QDate date = db::readDate(rs.at(column)); date.isValid())
+            put(date);
+        else
+            put(QVariant());
+        return;
+    case Kind::DateTime:
+        if (const QDateTime when = db::readDateTime(rs.at(column)); when.isValid())
+            put(when);
+        else
+            put(QVariant());
+        return;
+    case Kind::RowNumber:
+        put(rs.position() + 1);
+        return;
+    }
+}
+
+QVariant Grid::CellSource::operator()(const db::Recordset &rs) const
+{
+    QVariant result;
+    read(rs, column(rs), [&](const auto &value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, Decimal>)
+            result = QVariant::fromValue(value);
+        else
+            result = QVariant(value);
+    });
+    return result;
+}
+
 Grid::CellSource Grid::field(const QString &column)
 {
-    return [column](const db::Recordset &rs) { return QVariant(rs.text(column)); };
+    return { CellSource::Kind::Text, column };
 }
 
 Grid::CellSource Grid::idField(const QString &column)
 {
-    return [column](const db::Recordset &rs) { return QVariant(rs.integer(column)); };
+    return { CellSource::Kind::Id, column };
 }
 
 Grid::CellSource Grid::decimalField(const QString &column)
 {
-    return [column](const db::Recordset &rs) { return QVariant::fromValue(rs.decimal(column)); };
+    return { CellSource::Kind::Decimal, column };
 }
 
 Grid::CellSource Grid::dateField(const QString &column)
 {
-    return [column](const db::Recordset &rs) {
-        const QDate date = rs.date(column);
-        return date.isValid() ? QVariant(date) : QVariant();
-    };
+    return { CellSource::Kind::Date, column };
 }
 
 Grid::CellSource Grid::dateTimeField(const QString &column)
 {
-    return [column](const db::Recordset &rs) {
-        const QDateTime when = rs.dateTime(column);
-        return when.isValid() ? QVariant(when) : QVariant();
-    };
+    return { CellSource::Kind::DateTime, column };
 }
 
 Grid::CellSource Grid::rowNumber()
 {
-    return [](const db::Recordset &rs) { return QVariant(rs.position() + 1); };
+    return { CellSource::Kind::RowNumber, QString() };
 }
 
 QString Grid::displayText(const QVariant &value)

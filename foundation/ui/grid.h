@@ -14,11 +14,11 @@
 // fill() puts every record in at once; load() puts in the first page and the rest a page at a
 // time as the operator scrolls towards the end (the model's canFetchMore/fetchMore), so a list of
 // 100,000 records opens as fast as one of a few hundred. Loaded from a cursor, the grid reads
-// the records themselves only as it needs them too, a page by key at a time (see db::Cursor), so
-// scrolling to the end of a million rows takes time in proportion to the rows. rowCount() counts
-// the rows in so far. The cells keep their typed values compactly (a tag and eight bytes each,
-// short texts inside them, longer ones packed in blocks), so the million rows of the member list
-// stay well within memory.
+// the records themselves only as it needs them too, by key, a few pages ahead at most (see
+// db::Cursor), so scrolling to the end of a million rows takes time in proportion to the rows.
+// rowCount() counts the rows in so far. The cells keep their typed values compactly (a tag and
+// eight bytes each, short texts inside them, longer ones packed in blocks), so the million rows of
+// the member list stay well within memory.
 //
 // A column of width 0 is hidden but still holds its values: windows keep the row's id there.
 //
@@ -37,6 +37,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <type_traits>
 
 namespace tavelro::ui {
 
@@ -99,8 +100,50 @@ public:
     void setRows(QList<QStringList> rows);
 
     // One column's value for the current record of a fill; the grid shows its text (see
-    // displayText). A source that gives a QString shows it as it is.
-    using CellSource = std::function<QVariant(const db::Recordset &)>;
+    // displayText). A source that gives a QString shows it as it is. A window's own source is
+    // any function of the recordset; the sources below name a column, which the grid finds once
+    // for each page rather than for each cell.
+    class CellSource
+    {
+    public:
+        using Function = std::function<QVariant(const db::Recordset &)>;
+        CellSource() = default;
+        template<typename F,
+                 std::enable_if_t<!std::is_same_v<std::decay_t<F>, CellSource>
+                                      && std::is_invocable_r_v<QVariant, const F &,
+                                                               const db::Recordset &>,
+                                  bool> = true>
+        CellSource(F function)
+            : m_function(std::move(function))
+        {
+            if (m_function)
+                m_kind = Kind::Function;
+        }
+
+        explicit operator bool() const { return m_kind != Kind::None; }
+        QVariant operator()(const db::Recordset &rs) const;
+
+    private:
+        friend class Grid;
+        friend class GridModel;
+        // The index of the source's column in a result; -1 for a source that names none.
+        int column(const db::Recordset &rs) const;
+        // Hands the current record's value to `put`, typed (a QString, qint64, int, Decimal,
+        // QDate, QDateTime or an invalid QVariant), reading the column at the index found above.
+        template<typename Put>
+        void read(const db::Recordset &rs, int column, Put &&put) const;
+
+        enum class Kind : quint8 { None, Function, Text, Id, Decimal, Date, DateTime, RowNumber };
+        CellSource(Kind kind, const QString &column)
+            : m_kind(kind)
+            , m_column(column)
+        {
+        }
+
+        Kind m_kind = Kind::None;
+        QString m_column;
+        Function m_function;
+    };
     static CellSource field(const QString &column); // the column's text
     static CellSource idField(const QString &column); // a key: a whole number
     static CellSource decimalField(const QString &column); // a money or quantity column: Decimal

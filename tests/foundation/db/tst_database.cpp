@@ -571,15 +571,25 @@ private slots:
         Cursor cursor = c.openCursor(select, key);
         QStringList seen;
         QList<int> positions;
+        // The pages go back to the cursor as a grid gives them back; a copy kept of every other
+        // page must still hold its own records when the cursor has read on into the room.
+        QList<Recordset> kept;
         while (!cursor.atEnd()) {
             Recordset page = cursor.fetch(pageRows);
             QVERIFY(page.size() >= 1 && page.size() <= pageRows);
+            if (positions.size() % (2 * pageRows) == 0)
+                kept << page;
             for (; !page.atEnd(); page.next()) {
                 positions << page.position();
                 seen << page.text(u"bianhao");
             }
+            cursor.recycle(std::exchange(page, {}));
         }
         QCOMPARE(seen, expected);
+        for (Recordset &page : kept) {
+            for (page.first(); !page.atEnd(); page.next())
+                QCOMPARE(page.text(u"bianhao"), expected.at(page.position()));
+        }
         QList<int> counted(expected.size());
         std::iota(counted.begin(), counted.end(), 0);
         QCOMPARE(positions, counted); // the pages go on counting
