@@ -462,21 +462,29 @@ void trimCardNumbers(Session &s)
     }
 }
 
+// Adds a column of today's model to a table of the main database. A database brought back to an
+// earlier version by hand may have the column already: it stays as it is.
+void addMainColumn(Session &s, const QString &table, const QString &column)
+{
+    const Sql hasColumn = s.backend() == Backend::Postgres
+        ? Sql("select count(*) from information_schema.columns where table_schema='yqb'"
+              " and table_name=? and column_name=?",
+              { table, column })
+        : Sql("select count(*) from pragma_table_info(?) where name=?", { table, column });
+    QSqlQuery probe = s.exec(hasColumn);
+    const bool there = probe.next() && probe.value(0).toInt() > 0;
+    probe.finish();
+    if (!there)
+        s.plain(addColumnStatement(Database::Yqb, table, column, s.backend()));
+}
+
 // The reminders find birthdays by the stored month and day (hy_hy.srmd), which every write of
 // chusheng keeps. Existing members get it here: a day stored as the program writes it, set-wise;
 // any other non-empty chusheng through the program's own reader, one by one, so that a day the
 // program cannot read stays without one, as it matches no reminder.
 void addBirthdayKeys(Session &s)
 {
-    // A database brought back to an earlier version by hand may have the column already.
-    const Sql hasColumn = s.backend() == Backend::Postgres
-        ? Sql("select count(*) from information_schema.columns where table_schema='yqb'"
-              " and table_name='hy_hy' and column_name='srmd'")
-        : Sql("select count(*) from pragma_table_info('hy_hy') where name='srmd'");
-    QSqlQuery probe = s.exec(hasColumn);
-    if (!probe.next() || probe.value(0).toInt() == 0)
-        s.plain(addColumnStatement(Database::Yqb, u"hy_hy", u"srmd", s.backend()));
-    probe.finish();
+    addMainColumn(s, QStringLiteral("hy_hy"), QStringLiteral("srmd"));
     const Sql key = Sql("update yqb.hy_hy set srmd=") + Sql::month(Sql("chusheng")) + Sql("*100+")
         + Sql::day(Sql("chusheng")) + Sql(" where srmd is null");
     if (s.backend() == Backend::Postgres) {
@@ -565,6 +573,11 @@ const std::vector<Migration> &migrations()
         {10, createMissingTables},
         // The stock list's total reads the stock in goods order from indexes alone.
         {11, createMissingTables},
+        // The points a sale earned, for its void.
+        {12,
+         [](Session &s) {
+             addMainColumn(s, QStringLiteral("hy_caiwumx"), QStringLiteral("jifenzeng"));
+         }},
     };
     return list;
 }
