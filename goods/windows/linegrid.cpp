@@ -3,6 +3,7 @@
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
@@ -200,6 +201,36 @@ void LineGrid::syncTotalsColumns()
         if (m_totals->columnWidth(col - 1) != width)
             m_totals->setColumnWidth(col - 1, width);
     }
+}
+
+GoodsList::GoodsList(const QString &tip, QWidget *parent)
+    : QObject(parent)
+    , m_list(new ui::Grid(parent))
+    , m_selectAll(new QCheckBox(u"全选"_s, parent))
+{
+    m_list->setToolTip(tip);
+    m_list->setColumns({ u"选中"_s, QString(), u"商品(服务)名称"_s }, { 37, 0, 90 });
+    m_list->setIdColumn(1);
+    m_list->setCheckColumn(0);
+    connect(m_selectAll, &QCheckBox::clicked, this,
+            [this](bool checked) { m_list->setAllChecked(checked); });
+    connect(m_list, &ui::Grid::cellDoubleClicked, this, [this](int row, int) {
+        if (row >= 0 && row < m_list->rowCount() && doubleClicked)
+            doubleClicked({ m_list->id(row).toLongLong() });
+    });
+}
+
+void GoodsList::load(db::Recordset rs)
+{
+    m_list->load(std::move(rs), { {}, ui::Grid::idField(u"spid"_s), ui::Grid::field(u"ming"_s) });
+}
+
+QList<qint64> GoodsList::ticked() const
+{
+    QList<qint64> spids;
+    for (int row : m_list->checkedRows())
+        spids.append(m_list->id(row).toLongLong());
+    return spids;
 }
 
 } // namespace tavelro::goods

@@ -12,6 +12,7 @@
 // so every row before it is a line; the grid grows when none is free. The editor opens on the
 // figure cells of lines only, and never while the grid is read-only (view mode).
 
+#include "foundation/db/recordset.h"
 #include "foundation/util/figures.h"
 
 #include <QList>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <utility>
 
+class QCheckBox;
 class QWidget;
 
 namespace tavelro::ui {
@@ -89,6 +91,31 @@ private:
     int m_columnCount;
     QList<int> m_figureColumns;
     bool m_readOnly = false;
+};
+
+// The goods beside the lines, to put on them: a list of names with ticks, its 全选 box, and the
+// goods the operator chose, ticked (they stay ticked) or double-clicked.
+class GoodsList : public QObject
+{
+    Q_OBJECT
+public:
+    // `tip`: what a double click does ("双击添加商品").
+    GoodsList(const QString &tip, QWidget *parent);
+
+    ui::Grid *list() const { return m_list; }
+    QCheckBox *selectAll() const { return m_selectAll; }
+
+    // A double click on a row: its goods.
+    std::function<void(const QList<qint64> &spids)> doubleClicked;
+
+    // The goods of the recordset (columns spid and ming), in its order.
+    void load(db::Recordset rs);
+    // The ticked goods, top to bottom.
+    QList<qint64> ticked() const;
+
+private:
+    ui::Grid *m_list;
+    QCheckBox *m_selectAll;
 };
 
 } // namespace tavelro::goods

@@ -120,11 +120,12 @@ void COrderDlg::buildControls()
     m_btnTotals = iconButton(QString(), 175, u"合计"_s, this);
     m_btnAddChecked = iconButton(QString(), 170, u"点此添加商品"_s, this);
 
-    m_lstGoods = new ui::Grid(this);
-    m_lstGoods->setToolTip(u"双击添加商品"_s);
-    m_lstGoods->setColumns({ u"选中"_s, QString(), u"商品(服务)名称"_s }, { 37, 0, 90 });
-    m_lstGoods->setIdColumn(1);
-    m_lstGoods->setCheckColumn(0);
+    m_goods = new goods::GoodsList(u"双击添加商品"_s, this);
+    m_lstGoods = m_goods->list();
+    m_chkSelectAll = m_goods->selectAll();
+    m_goods->doubleClicked = [this](const QList<qint64> &spids) {
+        ui::guarded(this, [&] { appendGoods(spids); });
+    };
 
     m_lines = new goods::LineGrid(
         { .headers = { u"序号"_s, QString(), u"商品名"_s, u"单位"_s, u"数量"_s,
@@ -143,7 +144,6 @@ void COrderDlg::buildControls()
         ui::guarded(this, [&] { OnGridLeaveCell(row, col); });
     };
 
-    m_chkSelectAll = new QCheckBox(u"全选"_s, this);
     m_edtBeizhu = new CLongEdit(this);
     m_btnOk = new CIconButton(u"确 定"_s, this);
     m_btnOk->setDefault(true);
@@ -213,9 +213,6 @@ void COrderDlg::buildControls()
     connect(m_btnAddRow, &QPushButton::clicked, this, ui::guard(this, &COrderDlg::OnAddRow));
     connect(m_btnDeleteRow, &QPushButton::clicked, this, ui::guard(this, &COrderDlg::OnDeleteRow));
     connect(m_btnTotals, &QPushButton::clicked, this, ui::guard(this, &COrderDlg::OnTotals));
-    connect(m_chkSelectAll, &QCheckBox::clicked, this, &COrderDlg::OnSelectAll);
-    connect(m_lstGoods, &ui::Grid::cellDoubleClicked, this,
-            [this](int row, int) { ui::guarded(this, [&] { OnDblclkGoodsList(row); }); });
     connect(m_grid, &ui::Grid::cellDoubleClicked, this,
             [this](int row, int col) { ui::guarded(this, [&] { OnGridDblClick(row, col); }); });
 }
@@ -264,8 +261,7 @@ bool COrderDlg::loadLists()
 
 void COrderDlg::fillGoodsList()
 {
-    m_lstGoods->load(stockGoods(m_session.conn(), m_session.userid()),
-                     { {}, ui::Grid::idField(u"spid"_s), ui::Grid::field(u"ming"_s) });
+    m_goods->load(stockGoods(m_session.conn(), m_session.userid()));
 }
 
 void COrderDlg::SetupGrid()
@@ -343,21 +339,7 @@ void COrderDlg::FindGoods()
 
 void COrderDlg::OnAddChecked()
 {
-    QList<qint64> spids;
-    for (int row : m_lstGoods->checkedRows())
-        spids.append(m_lstGoods->id(row).toLongLong());
-    appendGoods(spids);
-}
-
-void COrderDlg::OnDblclkGoodsList(int row)
-{
-    if (row >= 0 && row < m_lstGoods->rowCount())
-        appendGoods({ m_lstGoods->id(row).toLongLong() });
-}
-
-void COrderDlg::OnSelectAll()
-{
-    m_lstGoods->setAllChecked(m_chkSelectAll->isChecked());
+    appendGoods(m_goods->ticked());
 }
 
 void COrderDlg::commitCellEdit()

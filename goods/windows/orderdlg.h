@@ -36,6 +36,7 @@ namespace ui {
     class Grid;
 }
 namespace goods {
+    class GoodsList;
     class LineGrid;
 }
 }
@@ -75,8 +76,6 @@ public:
     void FindGoods();
     // The ticked goods of the list, top to bottom; the ticks stay.
     void OnAddChecked();
-    void OnDblclkGoodsList(int row);
-    void OnSelectAll();
     // 添加: an empty line at the end, made current.
     void OnAddRow();
     // 删除: the current goods line; the last line left is emptied instead.
@@ -134,6 +133,7 @@ private:
     tavelro::Session &m_session;
     tavelro::goods::OrderKind m_kind;
     tavelro::documents::DocumentNumber m_doc;
+    tavelro::goods::GoodsList *m_goods = nullptr;
     tavelro::goods::LineGrid *m_lines = nullptr;
 };
 
