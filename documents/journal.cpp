@@ -42,6 +42,8 @@ qint64 writeJournal(db::Connection &conn, qint64 userid, const JournalEntry &ent
         values.push_back({ "jiudaoqi", *entry.previousExpiry });
     if (entry.balanceChange)
         values.push_back({ "yufuzeng", QVariant::fromValue(*entry.balanceChange) });
+    if (entry.pointsChange)
+        values.push_back({ "jifenzeng", QVariant::fromValue(*entry.pointsChange) });
     return conn.Insert(QStringLiteral("hy_caiwumx"), values);
 }
 

@@ -25,11 +25,12 @@ struct JournalEntry
     Decimal jine; // what each kind stores, as the dialog shows it
     Decimal mingxi;
     QString beizhu;
-    // What a recharge changed on the card, for its void: the expiry before it (set only when it
-    // wrote a new one over a readable date) and the change it made to the balance. Left empty by
-    // the other kinds.
+    // What the operation changed on the card, for its void: the expiry before it (set only when
+    // it wrote a new one over a readable date), the change it made to the balance, and the points
+    // a sale earned. Left empty where a kind does not change them.
     std::optional<QDate> previousExpiry;
     std::optional<Decimal> balanceChange;
+    std::optional<Decimal> pointsChange;
 };
 
 // The remark of the top-up a checkout makes for a short balance.

@@ -17,6 +17,7 @@
 //
 // Database failures are thrown as DbError; nothing is written then.
 
+#include "members/engine/memberlookup.h"
 #include "members/engine/memberposting.h"
 #include "members/engine/notices.h"
 

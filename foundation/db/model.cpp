@@ -61,8 +61,11 @@ std::vector<Table> describe()
          {key("cwmxid"), account("userid"), ref("hyid"), ref("did"), ref("ygid"), text("bianhao"),
           text("lei"), dec("jine"), dec("mingxi"), text("beizhu"), stamp("shijian"),
           // What a recharge changed on the card, so its void puts back exactly that: the expiry
-          // before it (only when it wrote one) and the change of the balance (version 3).
-          date("jiudaoqi"), {"yufuzeng", ColumnType::Decimal, nullptr, true}},
+          // before it (only when it wrote one) and the change of the balance (version 3); and
+          // the points a sale earned, which its void takes back whatever the rule is by then
+          // (version 12).
+          date("jiudaoqi"), {"yufuzeng", ColumnType::Decimal, nullptr, true},
+          {"jifenzeng", ColumnType::Decimal, nullptr, true}},
          {index({"userid", "bianhao"}), index({"userid", "hyid"}), index({"userid", "shijian"}),
           index({"userid", "ygid"}), index({"userid", "did"})}},
         {D::Yqb, "hy_spxfmx", "spmxid", "userid",
@@ -488,7 +491,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 10;
+    return 12;
 }
 
 } // namespace tavelro::db

@@ -563,6 +563,8 @@ const std::vector<Migration> &migrations()
         {9, createSearchIndexes},
         // A goods' movements are read in key order from the first page on.
         {10, createMissingTables},
+        // The points a sale earned, for its void.
+        {12, [](Session &s) { s.plain(addColumnStatement(Database::Yqb, u"hy_caiwumx", u"jifenzeng", s.backend())); }},
     };
     return list;
 }

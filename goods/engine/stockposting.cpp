@@ -51,8 +51,19 @@ namespace {
         return valueFault(value, figure);
     }
 
-    std::optional<QString> movementFault(const StockMovement &m)
+    std::optional<QString> movementFault(const StockMovement &m, Signs signs)
     {
+        if (signs == Signs::Signed) {
+            for (const auto &[value, figure] :
+                 { std::pair { m.shu, kShu }, std::pair { m.jia, kJia }, std::pair { m.jine, kJine } }) {
+                const FigureFault fault = checkFigure(value, figure.rule);
+                if (fault != FigureFault::None)
+                    return figure.name + figureFaultText(fault, figure.rule);
+            }
+            if (m.shu.isZero())
+                return kShu.name + u"不能为0!"_s;
+            return std::nullopt;
+        }
         if (auto fault = valueFault(m.shu, kShu))
             return fault;
         if (auto fault = valueFault(m.jia, kJia))
@@ -99,6 +110,16 @@ namespace {
 
 } // namespace
 
+std::optional<bool> holdGoods(db::Connection &conn, qint64 userid, qint64 spid)
+{
+    const db::Recordset goods = conn.GetRecordset(
+        db::Sql("select jiru from hy_shangpin where spid=? and userid=?", { spid, userid })
+        + db::Sql::forUse());
+    if (goods.isEmpty())
+        return std::nullopt;
+    return goods.flag(u"jiru");
+}
+
 StockWay stockWay(OrderKind kind)
 {
     return kind == OrderKind::Jinhuo ? StockWay::In : StockWay::Out;
@@ -119,12 +140,10 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, documents::DocumentNu
         if (line.spid == 0)
             continue;
         // Held against its deletion until the commit, as is the store below.
-        const db::Recordset goods = conn.GetRecordset(
-            db::Sql("select jiru from hy_shangpin where spid=? and userid=?", { line.spid, userid })
-            + db::Sql::forUse());
-        if (goods.isEmpty())
+        const std::optional<bool> kept = holdGoods(conn, userid, line.spid);
+        if (!kept)
             return refuse(lineError(line, u"不存在或已被删除!"_s));
-        if (!goods.flag(u"jiru"))
+        if (!*kept)
             return refuse(lineError(line, notKeptText(request.kind)));
         StockMovement movement { line.spid, {}, {}, {} };
         std::optional<QString> fault = cellFault(line.shu, kShu, movement.shu);
@@ -168,11 +187,12 @@ OrderResult postOrder(db::Connection &conn, qint64 userid, documents::DocumentNu
 std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
                                      const documents::DocumentKind &kind, StockWay way,
                                      const QString &bianhao, qint64 did, qint64 ygid,
-                                     const QString &beizhu, const QList<StockMovement> &movements)
+                                     const QString &beizhu, const QList<StockMovement> &movements,
+                                     Signs signs)
 {
     db::requireTransaction(conn);
     for (const StockMovement &m : movements) {
-        if (std::optional<QString> fault = movementFault(m))
+        if (std::optional<QString> fault = movementFault(m, signs))
             return fault;
     }
     for (const StockMovement &m : movements) {
@@ -228,26 +248,36 @@ std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, OrderKind 
                                  const QString &bianhao)
 {
     db::Transaction transaction(conn);
-    const QString lei = documentKind(kind).lei;
-    // Locked, so that two workstations voiding the order at once take its stock back once.
+    const documents::DocumentKind &document = documentKind(kind);
+    if (reverseMovements(conn, userid, document, stockWay(kind), bianhao) == 0)
+        return kNoOrderLines;
+    conn.ExecuteSql(db::Sql("delete from hy_jintui where bianhao=? and lei=? and userid=?",
+                            { bianhao, document.lei, userid }));
+    transaction.commit();
+    return std::nullopt;
+}
+
+int reverseMovements(db::Connection &conn, qint64 userid, const documents::DocumentKind &kind,
+                     StockWay way, const QString &bianhao)
+{
+    db::requireTransaction(conn);
+    // Locked, so that two workstations voiding the document at once take its stock back once.
     db::Recordset rs = conn.GetRecordset(
         db::Sql("select spid, did, shu from hy_kucunmx where bianhao=? and lei=? and userid=?"
                 " order by spid, did",
-                { bianhao, lei, userid })
+                { bianhao, kind.lei, userid })
         + db::Sql::forUpdate());
     if (rs.isEmpty())
-        return kNoOrderLines;
-    for (; !rs.atEnd(); rs.next()) {
+        return 0;
+    int count = 0;
+    for (; !rs.atEnd(); rs.next(), ++count) {
         changeStock(conn, userid, rs.integer(u"spid"), rs.integer(u"did"),
-                    -directed(stockWay(kind), rs.decimal(u"shu")));
+                    -directed(way, rs.decimal(u"shu")));
     }
-    conn.ExecuteSql(db::Sql("delete from hy_jintui where bianhao=? and lei=? and userid=?",
-                            { bianhao, lei, userid }));
     conn.ExecuteSql(db::Sql("delete from hy_kucunmx where bianhao=? and lei=? and userid=?",
-                            { bianhao, lei, userid }));
+                            { bianhao, kind.lei, userid }));
     conn.announce(kStockTopic);
-    transaction.commit();
-    return std::nullopt;
+    return count;
 }
 
 } // namespace tavelro::goods

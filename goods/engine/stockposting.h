@@ -91,18 +91,35 @@ struct StockMovement
     Decimal jine;
 };
 
+// Inside a posting's transaction: holds the account's goods against its deletion until the
+// commit, as a posting that names it does. Whether it is kept in stock; nothing when it is gone.
+std::optional<bool> holdGoods(db::Connection &conn, qint64 userid, qint64 spid);
+
+// What signs a document's figures may carry. An order's lines move stock only the way its kind
+// says. A sale's line may carry a negative quantity (goods brought back over the desk: stock goes
+// up by it) and with it a negative amount, and a price the operator lowered below 0.
+enum class Signs { Positive, Signed };
+
 // Inside the caller's transaction (throws DbError outside one): one hy_kucunmx row per movement
 // and both stocks changed by its quantity, up or down as `way` says. The caller has read the goods
 // and the store inside that transaction with db::Sql::forUse() (or db::lockForUse()), so that
-// neither can be deleted under the movements. A movement whose quantity is not above 0, whose
-// price or amount is below 0, or whose figure lies beyond its field's rule is refused before
-// anything is written: the refusal ("数量不能为负数!") comes back, and the caller leaves its
-// transaction uncommitted.
+// neither can be deleted under the movements. A movement whose quantity is 0, whose figure lies
+// beyond its field's rule or, under Signs::Positive, whose quantity is below 0 or whose price or
+// amount is below 0, is refused before anything is written: the refusal ("数量不能为负数!") comes
+// back, and the caller leaves its transaction uncommitted.
 [[nodiscard]] std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
                                                    const documents::DocumentKind &kind,
                                                    StockWay way, const QString &bianhao,
                                                    qint64 did, qint64 ygid, const QString &beizhu,
-                                                   const QList<StockMovement> &movements);
+                                                   const QList<StockMovement> &movements,
+                                                   Signs signs = Signs::Positive);
+
+// Inside the caller's transaction: takes every stored movement of the document of the kind back
+// from the stock of the store it changed, whichever workstation does it, and deletes the
+// movements. The movements are locked first, so two voids of one document take its stock back
+// once. Returns how many movements there were.
+int reverseMovements(db::Connection &conn, qint64 userid, const documents::DocumentKind &kind,
+                     StockWay way, const QString &bianhao);
 
 struct StoredLine
 {

@@ -17,8 +17,8 @@ db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid)
 {
     db::requireTransaction(conn);
     return conn.GetRecordset(
-        db::Sql("select bianhao,ming,dianhua,lid,zuofei,yufu,daoqi from hy_hy where hyid=? and "
-                "userid=?",
+        db::Sql("select bianhao,ming,dianhua,lid,zuofei,yufu,xiaofei,jifen,daoqi from hy_hy"
+                " where hyid=? and userid=?",
                 { hyid, userid })
         + db::Sql::forUpdate());
 }

@@ -16,7 +16,7 @@
 
 namespace tavelro::members {
 
-// The member's row (bianhao, ming, dianhua, lid, zuofei, yufu, daoqi), held until the transaction
+// The member's row (bianhao, ming, dianhua, lid, zuofei, yufu, xiaofei, jifen, daoqi), held until the transaction
 // ends so that what is read here is what the update changes. Empty for another account's member.
 db::Recordset lockMember(db::Connection &conn, qint64 userid, qint64 hyid);
 

@@ -59,7 +59,7 @@ public:
     // only to the card the operator sees); `cardVoid` for a void card; the employee's or the
     // store's text when the operator or the store is gone (both are held until the commit).
     std::optional<QString> lockMember(const MemberOperation &operation, const QString &cardVoid);
-    // The locked member's row (bianhao, ming, dianhua, lid, zuofei, yufu, daoqi).
+    // The locked member's row (bianhao, ming, dianhua, lid, zuofei, yufu, xiaofei, jifen, daoqi).
     const db::Recordset &member() const { return m_member; }
 
     // What putting `amount` on the card changes, under the group's 到期不累计 at this moment.
@@ -91,6 +91,8 @@ public:
         m_transaction->commit();
         return error;
     }
+    // Commits a posting that queues no notice.
+    void commit() { m_transaction->commit(); }
 
 private:
     db::Connection &m_conn;

@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
-        // journal's record of what a recharge changed, its old rows reading NULL, the members',
+        // journal's record of what a recharge or sale changed, its old rows reading NULL, the members',
         // the goods' and a goods' movements' indexes in key order, and an account's units once each (the first of a
         // repeated one kept, the other account's alike left alone).
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
@@ -195,6 +195,7 @@ private slots:
         for (const char *downgrade : { "alter table yonghu.yonghu drop column bangding",
                                        "alter table hy_caiwumx drop column jiudaoqi",
                                        "alter table hy_caiwumx drop column yufuzeng",
+                                       "alter table hy_caiwumx drop column jifenzeng",
                                        "drop index ix_hy_hy_5",
                                        "drop index ix_hy_shangpin_3",
                                        "drop index ix_hy_kucunmx_5",
@@ -219,7 +220,7 @@ private slots:
         ensureDatabase(DbConfig::current());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
-        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null", { oldRow })), 1);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null and jifenzeng is null", { oldRow })), 1);
         QCOMPARE(countOf(c, keyOrderIndexes), 3);
         QCOMPARE(countOf(c, units), 1);
         QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);

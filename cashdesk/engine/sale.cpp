@@ -1,0 +1,364 @@
+#include "sale.h"
+#include "kinds.h"
+
+#include "accounts/engine/employees.h"
+#include "accounts/engine/options.h"
+#include "documents/journal.h"
+#include "documents/numbers.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/clock.h"
+#include "foundation/util/figures.h"
+#include "goods/engine/stockposting.h"
+#include "members/engine/cardtypes.h"
+#include "members/engine/topics.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::cashdesk {
+
+using namespace members;
+
+namespace {
+
+    const QString kGroup = u"xiaofei"_s;
+
+    QString lineError(const SaleLine &line, const QString &what)
+    {
+        return u"错误:第"_s + line.row + u"行,"_s + line.name + what;
+    }
+
+    // A line's cells as the sale posts them, after the cell checks of OK.
+    struct PricedLine
+    {
+        qint64 spid = 0;
+        bool kept = false; // the goods is kept in stock
+        Decimal shu;
+        Decimal jia;
+        Decimal zhekou;
+        Decimal jine;
+    };
+
+    // Why a cell's figure may not be stored: the column's name and the rule's text.
+    std::optional<QString> cellFault(const QString &column, Decimal value, const FigureRule &rule)
+    {
+        const FigureFault fault = checkFigure(value, rule);
+        if (fault == FigureFault::None)
+            return std::nullopt;
+        return column + figureFaultText(fault, rule);
+    }
+
+    std::optional<QString> lineFault(const PricedLine &l)
+    {
+        if (auto fault = cellFault(u"数量"_s, l.shu, figures::Quantity))
+            return fault;
+        if (auto fault = cellFault(u"单价"_s, l.jia, figures::Money))
+            return fault;
+        if (auto fault = cellFault(u"折扣"_s, l.zhekou, figures::Quantity))
+            return fault;
+        return cellFault(u"金额"_s, l.jine, figures::Money);
+    }
+
+} // namespace
+
+Decimal leadingFigure(const QString &text)
+{
+    try {
+        return Decimal::fromLeadingNumber(text);
+    } catch (const DecimalOverflow &) {
+        // A figure beyond the money type: the posting's range check names it.
+        return text.trimmed().startsWith(u'-') ? Decimal::min() : Decimal::max();
+    }
+}
+
+Decimal lineAmount(Decimal percent, Decimal price, Decimal quantity)
+{
+    // The exact product of the three, rounded once: percent × price first and then the quantity
+    // would round twice, and a half could move.
+    using Wide = __int128;
+    const Wide scale = Decimal::Scale;
+    const Wide divisor = scale * scale * scale * 100; // three scaled figures and the percent
+    Wide product = Wide(percent.raw()) * Wide(price.raw());
+    if (__builtin_mul_overflow(product, Wide(quantity.raw()), &product))
+        throw DecimalOverflow();
+    Wide units = product / divisor;
+    const Wide rest = product % divisor;
+    if (2 * (rest < 0 ? -rest : rest) >= divisor)
+        units += product < 0 ? -1 : 1;
+    if (units > std::numeric_limits<qint64>::max() / Decimal::Scale
+        || units < -(std::numeric_limits<qint64>::max() / Decimal::Scale))
+        throw DecimalOverflow();
+    return Decimal::fromInt(qint64(units));
+}
+
+SaleTotals saleTotals(const QList<SaleLine> &lines)
+{
+    SaleTotals totals;
+    for (const SaleLine &line : lines) {
+        if (line.spid == 0)
+            continue;
+        const Decimal shu = leadingFigure(line.shu);
+        totals.shu += shu;
+        totals.yuanjia += leadingFigure(line.jia) * shu;
+        totals.jine += leadingFigure(line.jine);
+    }
+    return totals;
+}
+
+Decimal typeDiscount(db::Connection &conn, qint64 userid, qint64 lid)
+{
+    const db::Recordset type = conn.GetRecordset(
+        db::Sql("select zhekou from hy_hylei where lid=? and userid=?", { lid, userid }));
+    if (type.isEmpty() || !type.flag(u"zhekou"))
+        return Decimal::fromInt(100);
+    const db::Recordset rule = conn.GetRecordset(
+        db::Sql("select zhekou from hy_hyzhekou where lid=? and userid=? order by zkid desc",
+                { lid, userid }));
+    if (rule.isEmpty())
+        throw db::DbError(u"该会员卡类别没有折扣设置!"_s);
+    return rule.decimal(u"zhekou");
+}
+
+std::optional<Confirmation> confirmation(db::Connection &conn, qint64 userid, qint64 hyid,
+                                         const SaleTotals &totals, Decimal typePercent)
+{
+    const db::Recordset member = conn.GetRecordset(
+        db::Sql("select lid,yufu from hy_hy where hyid=? and userid=?", { hyid, userid }));
+    if (member.isEmpty())
+        return std::nullopt;
+    const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
+    if (!type)
+        return std::nullopt;
+    Confirmation c;
+    c.counted = type->jici;
+    c.needed = checkoutDebitsBalance(*type);
+    c.balance = member.decimal(u"yufu");
+    c.gross = c.counted ? totals.shu : totals.yuanjia;
+    c.due = c.counted ? totals.shu : totals.jine;
+    if (!c.gross.isZero()) {
+        // Truncated toward zero, as the dialog shows it.
+        const __int128 percent = __int128(c.due.raw()) * 100 / c.gross.raw();
+        c.discount = int(std::clamp<__int128>(percent, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
+    }
+    // The type's own percent stands for a computed one within 1 of it, which the whole-unit
+    // rounding of the lines makes. A counted card's due is its gross: 100 stays.
+    if (!c.counted) {
+        const qint64 typeWhole = typePercent.raw() / Decimal::Scale;
+        if (typeWhole - c.discount == 1 || typeWhole - c.discount == -1)
+            c.discount = int(typeWhole);
+    }
+    c.after = c.balance - c.due;
+    return c;
+}
+
+SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
+                    const SaleRequest &request, bool notify)
+{
+    SaleResult result;
+    auto refuse = [&](const QString &text, bool row = false) {
+        result.refusal = text;
+        result.rowRefusal = row;
+        return result;
+    };
+
+    MemberPosting posting(conn, userid);
+    if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
+        return refuse(*refusal);
+    const db::Recordset &member = posting.member();
+    const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
+    if (!type)
+        return refuse(kNoMember);
+    if (expiryPassed(*type, member.date(u"daoqi"), platform::today()))
+        return refuse(kSaleCardExpiredOrVoid);
+
+    QList<PricedLine> lines;
+    for (const SaleLine &line : request.lines) {
+        if (line.spid == 0)
+            continue;
+        const std::optional<bool> kept = goods::holdGoods(conn, userid, line.spid);
+        if (!kept)
+            return refuse(lineError(line, kSaleGoodsGone), true);
+        const PricedLine priced { line.spid,
+                                  *kept,
+                                  leadingFigure(line.shu),
+                                  leadingFigure(line.jia),
+                                  leadingFigure(line.zhekou),
+                                  leadingFigure(line.jine) };
+        if (priced.shu.isZero())
+            return refuse(lineError(line, kSaleQuantityZero), true);
+        if (!sellsGoods(*type, line.spid))
+            return refuse(lineError(line, kSaleNotCountedGoodsOfType), true);
+        if (const std::optional<QString> fault = lineFault(priced))
+            return refuse(lineError(line, *fault), true);
+        lines.append(priced);
+    }
+    if (lines.isEmpty())
+        return refuse(kSaleNoLines);
+    if (request.jingshou == 0)
+        return refuse(accounts::kEmployeeMissing);
+    if (const std::optional<QString> refusal
+        = documents::holdJournalNames(conn, userid, request.jingshou, 0))
+        return refuse(*refusal);
+
+    Decimal uses, amount;
+    for (const PricedLine &l : std::as_const(lines)) {
+        uses += l.shu;
+        amount += l.jine;
+    }
+    // What the card gives: uses on a counted card with a limit, money on a stored-value card.
+    const bool debits = checkoutDebitsBalance(*type);
+    const Decimal base = type->jici ? uses : amount;
+    const Decimal balance = member.decimal(u"yufu");
+    const Decimal topUp = !type->jici && type->chongzhi && request.topUp > Decimal()
+        ? request.topUp
+        : Decimal();
+    if (debits && type->jici && balance < base)
+        return refuse(kSaleUsesShort);
+    if (debits && !type->jici && balance + topUp < base)
+        return refuse(kSaleBalanceChanged);
+    const Decimal earned = Decimal::fromInt(pointsEarned(*type, base));
+    const Decimal change = debits ? -base : Decimal();
+
+    if (!topUp.isZero()) {
+        documents::JournalEntry entry;
+        entry.hyid = request.hyid;
+        entry.did = request.did;
+        entry.ygid = request.ygid;
+        entry.bianhao = documents::claimTopUpNumber(conn, userid, kinds::Recharge);
+        entry.lei = kinds::Recharge.lei;
+        entry.jine = entry.mingxi = topUp;
+        entry.beizhu = documents::topUpRemark();
+        entry.balanceChange = topUp;
+        documents::writeJournal(conn, userid, entry);
+        result.topUpBianhao = entry.bianhao;
+    }
+
+    documents::JournalEntry entry;
+    entry.hyid = request.hyid;
+    entry.did = request.did;
+    entry.ygid = request.jingshou;
+    entry.bianhao = doc.claim(conn, userid);
+    entry.lei = kinds::Sale.lei;
+    entry.jine = amount;
+    entry.mingxi = base;
+    entry.beizhu = request.beizhu;
+    entry.balanceChange = change;
+    entry.pointsChange = earned;
+    documents::writeJournal(conn, userid, entry);
+    result.bianhao = entry.bianhao;
+
+    QList<goods::StockMovement> movements;
+    for (const PricedLine &l : std::as_const(lines)) {
+        conn.ExecuteSql(db::Sql("insert into hy_spxfmx"
+                                " (userid, hyid, bianhao, spid, shu, jia, zhekou, jine, beizhu)"
+                                " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                { userid, request.hyid, entry.bianhao, l.spid,
+                                  QVariant::fromValue(l.shu), QVariant::fromValue(l.jia),
+                                  QVariant::fromValue(l.zhekou), QVariant::fromValue(l.jine),
+                                  request.beizhu }));
+        if (l.kept)
+            movements.append({ l.spid, l.shu, l.jia, l.jine });
+    }
+    if (!movements.isEmpty()) {
+        if (const std::optional<QString> refusal = goods::postMovements(
+                conn, userid, kinds::Sale, goods::StockWay::Out, entry.bianhao, request.did,
+                request.jingshou, request.beizhu, movements, goods::Signs::Signed))
+            return refuse(*refusal);
+    }
+    conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei+?,jifen=jifen+?"
+                            " where hyid=? and userid=?",
+                            { QVariant::fromValue(topUp + change), QVariant::fromValue(base),
+                              QVariant::fromValue(earned), request.hyid, userid }));
+    conn.announce(members::topics::Members);
+
+    result.base = base;
+    result.earned = earned;
+    result.points = member.decimal(u"jifen") + earned;
+    if (!notify) {
+        posting.commit();
+        return result;
+    }
+    XiaofeiNotice n;
+    n.phone = member.text(u"dianhua");
+    n.holder = member.text(u"ming");
+    n.bianhao = result.bianhao;
+    n.hyid = request.hyid;
+    n.earned = earned.toPlainText();
+    n.points = result.points.toPlainText();
+    n.store = request.store;
+    result.noticeError = posting.commit(n, result.notice);
+    return result;
+}
+
+std::optional<StoredSale> loadSale(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    std::optional<StoredOperation> operation = loadStoredOperation(conn, userid, bianhao);
+    if (!operation || operation->lei != kinds::Sale.lei)
+        return std::nullopt;
+    StoredSale sale;
+    sale.operation = *operation;
+    sale.ygid = conn.GetRecordset(db::Sql("select ygid from hy_caiwumx where cwmxid=?",
+                                          { operation->cwmxid }))
+                    .integer(u"ygid");
+    for (db::Recordset rs = conn.GetRecordset(
+             db::Sql("select a.spid,a.shu,a.jia,a.zhekou,a.jine,b.ming,b.danwei from hy_spxfmx a"
+                     " left join hy_shangpin b on b.spid=a.spid and b.userid=a.userid"
+                     " where a.bianhao=? and a.userid=? order by a.spmxid",
+                     { bianhao, userid }));
+         !rs.atEnd(); rs.next()) {
+        sale.lines.append({ rs.integer(u"spid"), rs.text(u"ming"), rs.text(u"danwei"),
+                            rs.decimal(u"shu"), rs.decimal(u"jia"), rs.decimal(u"zhekou"),
+                            rs.decimal(u"jine") });
+    }
+    return sale;
+}
+
+std::optional<QString> voidSale(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    db::Transaction transaction(conn);
+    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
+        return kVoidNotAllowed;
+    // Locked, so that two workstations voiding the sale at once take it back once: the second
+    // finds it gone.
+    const db::Recordset sale = conn.GetRecordset(
+        db::Sql("select hyid,mingxi,yufuzeng,jifenzeng from hy_caiwumx"
+                " where bianhao=? and lei=? and userid=? order by cwmxid",
+                { bianhao, kinds::Sale.lei, userid })
+        + db::Sql::forUpdate());
+    if (sale.isEmpty())
+        return kNoSuchSale;
+    const qint64 hyid = sale.integer(u"hyid");
+    const db::Recordset member = lockMember(conn, userid, hyid);
+    if (!member.isEmpty()) {
+        const Decimal base = sale.decimal(u"mingxi");
+        Decimal balance, points;
+        if (!sale.isNull(u"yufuzeng")) {
+            balance = -sale.decimal(u"yufuzeng");
+            points = -sale.decimal(u"jifenzeng");
+        } else if (const std::optional<CardType> type
+                   = loadCardType(conn, userid, member.integer(u"lid"))) {
+            // A sale from before the journal kept its effect: the rule of the card's type now.
+            if (checkoutDebitsBalance(*type))
+                balance = base;
+            points = -Decimal::fromInt(pointsEarned(*type, base));
+        }
+        conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei-?,jifen=jifen+?"
+                                " where hyid=? and userid=?",
+                                { QVariant::fromValue(balance), QVariant::fromValue(base),
+                                  QVariant::fromValue(points), hyid, userid }));
+        conn.announce(members::topics::Members);
+    }
+    documents::deleteJournal(conn, userid, bianhao);
+    conn.ExecuteSql(db::Sql("delete from hy_spxfmx where bianhao=? and userid=?",
+                            { bianhao, userid }));
+    goods::reverseMovements(conn, userid, kinds::Sale, goods::StockWay::Out, bianhao);
+    transaction.commit();
+    return std::nullopt;
+}
+
+} // namespace tavelro::cashdesk
