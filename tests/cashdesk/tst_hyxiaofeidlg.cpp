@@ -4,6 +4,7 @@
 
 #include "deskfixture.h"
 
+#include "accounts/windows/yzmdlg.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/sale.h"
 #include "cashdesk/windows/hyczxfdlg.h"
@@ -343,6 +344,8 @@ private slots:
         QTest::addColumn<QString>("message"); // empty: the database's error
         QTest::newRow("stale card") << u"stale"_s << members::kNoMember;
         QTest::newRow("card voided meanwhile") << u"void"_s << cashdesk::kSaleCardExpiredOrVoid;
+        QTest::newRow("card expired yesterday")
+            << u"expired"_s << cashdesk::kSaleCardExpiredOrVoid;
         QTest::newRow("goods deleted meanwhile")
             << u"goods gone"_s << u"错误:第2行,洗车"_s + cashdesk::kSaleGoodsGone;
         QTest::newRow("quantity 0")
@@ -364,6 +367,12 @@ private slots:
             lookUp(dlg, u"K999"_s); // no such card: the member stays loaded
         } else if (fault == u"void"_s) {
             f.conn.ExecuteSql(db::Sql("update hy_hy set zuofei=1 where hyid=?", { f.hyid }));
+        } else if (fault == u"expired"_s) {
+            f.conn.ExecuteSql(db::Sql("update hy_hylei set daoqi=1 where lid=?", { f.lid }));
+            f.conn.ExecuteSql(db::Sql("update hy_hy set daoqi=? where hyid=?",
+                                      { f.Now.date().addDays(-1), f.hyid }));
+            lookUp(dlg, u"K001"_s);
+            QCOMPARE(dlg.m_stcZhuangtai->text(), u"到期"_s);
         } else if (fault == u"goods gone"_s) {
             f.conn.ExecuteSql(db::Sql("delete from hy_shangpin where spid=?", { f.wash }));
         } else if (fault == u"quantity 0"_s) {
@@ -458,6 +467,77 @@ private slots:
             QCOMPARE(f.journalRows(), rows);
             QCOMPARE(dlg.m_grid->text(0, Col::ColShu), u"3"_s);
         }
+    }
+
+    // With 验证会员 the member's phone gets a code first: a cancelled code posts nothing; without
+    // messages to send (the SMS service off) the operator is told and the sale goes on.
+    void theVerificationGate_data()
+    {
+        QTest::addColumn<int>("dxzt");
+        QTest::addColumn<int>("codeDialog"); // how the code dialog ends; -1: not shown
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("verified") << 1 << int(QDialog::Accepted)
+                                  << QStringList { ReceiptQuestion } << true;
+        QTest::newRow("code cancelled") << 1 << int(QDialog::Rejected) << QStringList {} << false;
+        QTest::newRow("SMS switched off")
+            << 0 << -1 << QStringList { members::kSmsSwitchedOff, ReceiptQuestion } << true;
+    }
+    void theVerificationGate()
+    {
+        QFETCH(int, dxzt);
+        QFETCH(int, codeDialog);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, posted);
+        Sale f;
+        f.setOption(u"xiaofei"_s, u"验证会员"_s, true);
+        f.conn.ExecuteSql(
+            db::Sql("update yonghu.yonghu set dxzt=? where yhid=?", { dxzt, f.userid }));
+        f.conn.ExecuteSql(db::Sql("update duanxin.cangku set shu=? where yhid=?", { 5, f.userid }));
+        CHyxiaofeiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        addByCode(dlg, u"6901"_s);
+        QString phone;
+        if (codeDialog >= 0)
+            f.seams.scriptDialog([&](QDialog *d) {
+                auto *code = qobject_cast<CYzmDlg *>(d);
+                phone = code ? code->m_strDianhua : QString();
+                return codeDialog;
+            });
+        f.confirmWithKeys();
+        f.seams.answer(platform::IdOk);
+        f.seams.answer(platform::IdNo); // no receipt
+
+        dlg.OnOK();
+        QCOMPARE(f.seams.texts(), messages);
+        if (codeDialog >= 0)
+            QCOMPARE(phone, u"13800000001"_s);
+        QCOMPARE(f.journalRows(), posted ? 1 : 0);
+        QCOMPARE(dlg.m_grid->text(0, Col::ColSpid).isEmpty(), posted);
+    }
+
+    // A counted card: the list offers the goods its type counts, and goods no type counts are
+    // refused as they are added.
+    void aCountedCardTakesCountedGoods()
+    {
+        Sale f;
+        const qint64 lid = f.addCardType(u"次卡"_s, { { "jici", 1 } });
+        f.conn.Insert(u"hy_hyjici"_s,
+                      { { "userid", f.userid }, { "lid", lid }, { "spid", f.rice } });
+        f.Shop::addMember(lid, u"C001"_s, { { "ming", u"李四"_s } });
+        CHyxiaofeiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        QCOMPARE(dlg.m_lstGoods->rowCount(), 2);
+        lookUp(dlg, u"C001"_s);
+        QCOMPARE(dlg.m_lstGoods->rowCount(), 1);
+        QCOMPARE(dlg.m_lstGoods->text(0, 2), u"大米"_s);
+        addByCode(dlg, u"9001"_s);
+        QCOMPARE(f.seams.texts(), QStringList { u"洗车"_s + cashdesk::kSaleNotCountedGoods });
+        QVERIFY(dlg.m_grid->text(0, Col::ColSpid).isEmpty());
+        addByCode(dlg, u"6901"_s);
+        QCOMPARE(line(dlg, 0).mid(1),
+                 (QStringList { u"大米"_s, u"袋"_s, u"1"_s, u"10"_s, u"100"_s, u"10"_s }));
     }
 
     // A sale of 30 lines opened from the stock movements: every line shown, the reprint on a
