@@ -71,22 +71,9 @@ public:
 
     void run(int postings, QTextStream &out, const char *name)
     {
-        const qint64 layerBefore = m_conn.traffic().statements;
-        const qint64 rawBefore = m_raw.statements();
-        const bench::Pairs p = bench::alternate(
-            postings, [&] { postLayer(0); }, [&] { postRaw(0); });
-        const double layerSent = double(m_conn.traffic().statements - layerBefore) / (postings + 1);
-        const double rawSent = double(m_raw.statements() - rawBefore) / (postings + 1);
-        verify(postings + 1);
-        const double ml = median(p.layer), mr = median(p.raw);
-        out << name << "  one recharge posting: layer " << QString::number(ml, 'f', 3)
-            << " ms  raw " << QString::number(mr, 'f', 3) << " ms  ratio "
-            << QString::number(ml / mr, 'f', 3) << "  (per pair "
-            << QString::number(median(p.ratios), 'f', 3) << ")  statements per posting: layer "
-            << layerSent << " raw " << rawSent << "\n";
-        if (layerSent != rawSent)
-            qFatal("the two sides sent different statements");
-        out.flush();
+        bench::compareSides(
+            out, name, "one recharge posting", postings, m_conn, m_raw, [&] { postLayer(0); },
+            [&] { postRaw(0); }, [&](int posted) { verify(posted); });
     }
 
 private:

@@ -54,10 +54,12 @@ inline const QString kSaleUsesShort = QStringLiteral("卡上剩余次数不足,�
 inline const QString kSaleBalanceChanged = QStringLiteral("卡上余额已变动,请重新结账!");
 inline const QString kNoSuchSale = QStringLiteral("该消费流水不存在!");
 
-// A cell's figure by its leading number ("1." is 1, "1e3" is 1, "-" and "." are 0).
+// A cell's figure by its leading number ("1." is 1, "1e3" is 1, "-" and "." are 0). A number
+// beyond the money type reads as its largest value of that sign, which the posting refuses.
 Decimal leadingFigure(const QString &text);
 
-// The price of a new line: "%0.0f" of discount% × price (discount 85, price 10: 9).
+// The amount of a line: "%0.0f" of discount% × price × quantity, from the exact product
+// (discount 85, price 10: 9; three of them: 26). Throws DecimalOverflow beyond the money type.
 Decimal lineAmount(Decimal percent, Decimal price, Decimal quantity);
 
 // One line of the grid as the operator left it: the texts of its cells.
@@ -80,6 +82,7 @@ struct SaleTotals
     Decimal yuanjia;
     Decimal jine;
 };
+// Throws DecimalOverflow for sums beyond the money type.
 SaleTotals saleTotals(const QList<SaleLine> &lines);
 
 // The card type's discount in percent for new lines: its discount row with the discount switch,
@@ -129,7 +132,11 @@ struct SaleResult
 };
 
 // The checks of OK in their order, then the posting under the number claimed from `doc` (the
-// caller shows the next number with doc.open()). `notify`: the option 结账发送短信.
+// caller shows the next number with doc.open()). `notify`: the option 结账发送短信. Beside the
+// row messages of OK, a line's cells are held to what their columns keep: a quantity or discount
+// of at most five decimals, a price or amount of two, each below the limit of a typed figure
+// ("错误:第N行," + name + "数量小数不能超过5位!", ...). A quantity may be negative: goods brought
+// back, whose stock goes up by it.
 SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                     const SaleRequest &request, bool notify);
 

@@ -19,6 +19,15 @@
 //                                                    TH return) in the store, each of two lines:
 //                                                    1 of SPID1, then 0.5 of SPID2; with "void"
 //                                                    each is voided after its "ok"
+//   postingworker sale DATAROOT DATABASE USERID YGID DID COUNT SEED MEMBERS GOODS1 GOODS2
+//                                                    COUNT checkouts in the store, as the sale
+//                                                    dialog posts them after its confirmation
+//                                                    (topping up what the card lacks), on the
+//                                                    members MEMBERS ("hyid:card,...") by turns
+//                                                    from SEED: 1 of GOODS1 at 7 and 1 of GOODS2
+//                                                    at 5, every fifth with 1 of GOODS1 brought
+//                                                    back; a sale the card no longer covers when
+//                                                    it posts prints "refused: " and its text
 //   postingworker race DATAROOT DATABASE USERID SIDE NAME
 //                                                    one side of a delete racing a posting
 //                                                    (deleterace.h): SIDE "use" runs the posting
@@ -37,6 +46,7 @@
 #include "members/engine/kinds.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/recharge.h"
+#include "cashdesk/engine/sale.h"
 #include "members/engine/renewal.h"
 #include "tests/members/deleterace.h"
 
@@ -224,6 +234,54 @@ int main(int argc, char *argv[])
                 return goods::voidOrder(conn, userid, request.kind, number);
             })
                   : Undo());
+    }
+    if (args.at(1) == u"sale" && args.size() >= 12) {
+        db::CAdoConn conn;
+        const qint64 userid = args.at(4).toLongLong();
+        documents::DocumentNumber doc(cashdesk::kinds::Sale, args.at(5));
+        cashdesk::SaleRequest request;
+        request.ygid = request.jingshou = args.at(5).toLongLong();
+        request.did = args.at(6).toLongLong();
+        const int count = args.at(7).toInt();
+        const int seed = args.at(8).toInt();
+        const QStringList cards = args.at(9).split(u',');
+        const qint64 rice = args.at(10).toLongLong();
+        const qint64 service = args.at(11).toLongLong();
+        QTextStream out(stdout);
+        try {
+            doc.open(conn, userid);
+            for (int n = 0; n < count; ++n) {
+                const QStringList card = cards.at((seed + n) % cards.size()).split(u':');
+                request.hyid = card.at(0).toLongLong();
+                request.shownCard = card.at(1);
+                request.lines = { { u"1"_s, rice, u"米"_s, u"1"_s, u"7"_s, u"100"_s, u"7"_s },
+                                  { u"2"_s, service, u"剪"_s, u"1"_s, u"5"_s, u"100"_s, u"5"_s } };
+                if (n % 5 == 0)
+                    request.lines.append(
+                        { u"3"_s, rice, u"米"_s, u"-1"_s, u"7"_s, u"100"_s, u"-7"_s });
+                const std::optional<cashdesk::Confirmation> c = cashdesk::confirmation(
+                    conn, userid, request.hyid, cashdesk::saleTotals(request.lines),
+                    Decimal::fromInt(100));
+                if (!c)
+                    throw db::DbError(u"no member"_s);
+                request.topUp = c->shortfall();
+                const cashdesk::SaleResult r
+                    = cashdesk::postSale(conn, userid, doc, request, false);
+                if (r.refusal) {
+                    if (*r.refusal != cashdesk::kSaleBalanceChanged)
+                        throw db::DbError(*r.refusal);
+                    out << "refused: " << *r.refusal << '\n';
+                    out.flush();
+                    continue;
+                }
+                reportPosted(out, r.bianhao);
+                doc.open(conn, userid);
+            }
+        } catch (const db::DbError &e) {
+            out << "error: " << e.description() << '\n';
+            return 1;
+        }
+        return 0;
     }
     if (args.at(1) == u"race" && args.size() >= 7) {
         db::CAdoConn conn;
