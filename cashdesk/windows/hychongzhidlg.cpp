@@ -351,7 +351,7 @@ void CHychongzhiDlg::OnOK()
         return;
     if (platform::msg::ask(u"充值完成,是否打印小票?"_s, this))
         PrintXiaopiao();
-    ShowNoticeOutcome();
+    members::showNoticeOutcome(m_notice, m_noticeError, this);
     if (m_opener == Opener::CardDialog) {
         accept();
         return;
@@ -393,22 +393,6 @@ bool CHychongzhiDlg::PostChongzhi()
     m_noticeError = result.noticeError;
     UpdateData(false);
     return true;
-}
-
-void CHychongzhiDlg::ShowNoticeOutcome()
-{
-    switch (m_notice.outcome) {
-    case members::Notice::SmsOff:
-        platform::msg::info(members::kSmsSwitchedOff, this);
-        break;
-    case members::Notice::NoStock:
-        platform::msg::info(members::kNotEnoughStock, this);
-        break;
-    default:
-        break;
-    }
-    if (!m_noticeError.isEmpty())
-        platform::msg::framework(m_noticeError, this);
 }
 
 void CHychongzhiDlg::PrintXiaopiao()

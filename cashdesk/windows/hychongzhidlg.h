@@ -124,8 +124,6 @@ private:
     // The total: the balance (none when an expired card drops it) plus the amount.
     void ComputeTotal();
     bool PostChongzhi();
-    // Why the notice that went out with the posting did not, if it did not.
-    void ShowNoticeOutcome();
     void PrintXiaopiao();
     void PrintStored(const tavelro::members::StoredOperation &op);
     void ResetForNext();

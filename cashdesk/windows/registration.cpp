@@ -1,12 +1,15 @@
 #include "registration.h"
+#include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/registration.h"
 
 #include "hychongzhidlg.h"
+#include "hyxiaofeidlg.h"
 #include "xiaopiaodlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/workspace.h"
+#include "goods/windows/documentopeners.h"
 #include "members/windows/firstposting.h"
 
 using namespace Qt::StringLiterals;
@@ -41,6 +44,15 @@ namespace {
         dlg.m_strXianjin = dlg.m_strJine = dlg.m_strZonge = minimum;
         platform::runDialog(&dlg);
     }
+
+    // A stored sale, opened from the stock movements to reprint or void it.
+    void openSale(Session &session, QWidget *parent, const QString &bianhao)
+    {
+        CHyxiaofeiDlg dlg(session, parent);
+        dlg.m_mode = CHyxiaofeiDlg::Mode::View;
+        dlg.m_strBianhao = bianhao;
+        platform::runDialog(&dlg);
+    }
 } // namespace
 
 // The windows still to come have their commands shown disabled.
@@ -54,10 +66,12 @@ void registerWindows()
                           .toolLabel = u"会员充值"_s,
                           .toolOrder = 20 });
     members::setRechargeOpener(openFirstRecharge);
+    goods::registerDocumentOpener(kinds::Sale.lei, openSale);
     ui::registerCommand({ .popup = u"会员管理"_s,
                           .caption = u"会员消费"_s,
                           .order = 40,
                           .picture = u"consume"_s,
+                          .run = runOver<CHyxiaofeiDlg>,
                           .toolLabel = u"会员消费"_s,
                           .toolOrder = 10 });
     ui::registerCommand({ .popup = u"会员管理"_s,

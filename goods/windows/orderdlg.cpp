@@ -12,6 +12,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "goods/windows/linegrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,11 +20,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace tavelro;
@@ -71,51 +69,6 @@ CIconButton *iconButton(const QString &text, int icon, const QString &tip, QWidg
 }
 
 } // namespace
-
-// The numeric edit of the quantity, price and amount cells, offered on goods lines only: a
-// quantity in the quantity cell, money in the others. It keeps the open editor, so that 合计,
-// 添加, 删除 and OK can commit what is being typed first.
-class COrderDlg::CellDelegate : public QStyledItemDelegate
-{
-public:
-    explicit CellDelegate(COrderDlg *dlg)
-        : QStyledItemDelegate(dlg)
-        , m_dlg(dlg)
-    {
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this] { m_editor = nullptr; });
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &index) const override
-    {
-        if (m_dlg->isView() || !m_dlg->hasGoods(index.row()))
-            return nullptr;
-        auto *edit
-            = new CShuziEdit(index.column() == ColShu ? figures::Quantity : figures::Money, parent);
-        edit->setFrame(false);
-        edit->setAlignment(Qt::AlignCenter);
-        m_editor = edit;
-        return edit;
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::setEditorData(editor, index);
-        static_cast<QLineEdit *>(editor)->selectAll();
-    }
-
-    void commit()
-    {
-        if (QWidget *editor = m_editor.data()) {
-            emit commitData(editor);
-            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
-
-private:
-    COrderDlg *m_dlg;
-    mutable QPointer<QWidget> m_editor;
-};
 
 COrderDlg::COrderDlg(Session &session, OrderKind kind, QWidget *parent)
     : ui::Dialog(parent)
@@ -167,40 +120,30 @@ void COrderDlg::buildControls()
     m_btnTotals = iconButton(QString(), 175, u"合计"_s, this);
     m_btnAddChecked = iconButton(QString(), 170, u"点此添加商品"_s, this);
 
-    m_lstGoods = new ui::Grid(this);
-    m_lstGoods->setToolTip(u"双击添加商品"_s);
-    m_lstGoods->setColumns({ u"选中"_s, QString(), u"商品(服务)名称"_s }, { 37, 0, 90 });
-    m_lstGoods->setIdColumn(1);
-    m_lstGoods->setCheckColumn(0);
+    m_goods = new goods::GoodsList(u"双击添加商品"_s, this);
+    m_lstGoods = m_goods->list();
+    m_chkSelectAll = m_goods->selectAll();
+    m_goods->doubleClicked = [this](const QList<qint64> &spids) {
+        ui::guarded(this, [&] { appendGoods(spids); });
+    };
 
-    m_grid = new ui::Grid(this);
-    m_grid->setToolTip(u"双击修改信息"_s);
-    m_grid->setColumns({ u"序号"_s, QString(), u"商品名"_s, u"单位"_s, u"数量"_s,
-                         m_strTitle == u"退货单"_s ? u"退货单价"_s : u"进货单价"_s, u"金额"_s },
-                       { ui::Grid::fromTwips(600), 0, ui::Grid::fromTwips(1600),
-                         ui::Grid::fromTwips(600), ui::Grid::fromTwips(800),
-                         ui::Grid::fromTwips(800), ui::Grid::fromTwips(800) });
-    m_grid->setIdColumn(ColSpid);
-    for (int col : { ColNumber, ColUnit, ColShu, ColJia, ColJine })
-        m_grid->setColumnAlignment(col, Qt::AlignCenter);
-    m_delegate = new CellDelegate(this);
-    for (int col : { ColShu, ColJia, ColJine }) {
-        m_grid->setColumnEditable(col, true);
-        m_grid->setItemDelegateForColumn(col, m_delegate);
-    }
+    m_lines = new goods::LineGrid(
+        { .headers = { u"序号"_s, QString(), u"商品名"_s, u"单位"_s, u"数量"_s,
+                       m_strTitle == u"退货单"_s ? u"退货单价"_s : u"进货单价"_s, u"金额"_s },
+          .widths = { ui::Grid::fromTwips(600), 0, ui::Grid::fromTwips(1600),
+                      ui::Grid::fromTwips(600), ui::Grid::fromTwips(800), ui::Grid::fromTwips(800),
+                      ui::Grid::fromTwips(800) },
+          .centred = { ColNumber, ColUnit, ColShu, ColJia, ColJine },
+          .figures = { { ColShu, figures::Quantity },
+                       { ColJia, figures::Money },
+                       { ColJine, figures::Money } } },
+        this);
+    m_grid = m_lines->grid();
+    m_gridTotals = m_lines->totals();
+    m_lines->cellLeft = [this](int row, int col) {
+        ui::guarded(this, [&] { OnGridLeaveCell(row, col); });
+    };
 
-    m_gridTotals = new ui::Grid(this);
-    m_gridTotals->horizontalHeader()->hide();
-    m_gridTotals->setColumns({ QString(), QString(), QString(), QString(), QString(), QString() },
-                             { ui::Grid::fromTwips(600), ui::Grid::fromTwips(1600),
-                               ui::Grid::fromTwips(600), ui::Grid::fromTwips(800),
-                               ui::Grid::fromTwips(800), ui::Grid::fromTwips(800) });
-    for (int col = 0; col < 6; ++col)
-        m_gridTotals->setColumnAlignment(col, Qt::AlignCenter);
-    m_gridTotals->setFixedHeight(m_gridTotals->verticalHeader()->defaultSectionSize() + 4);
-    m_gridTotals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    m_chkSelectAll = new QCheckBox(u"全选"_s, this);
     m_edtBeizhu = new CLongEdit(this);
     m_btnOk = new CIconButton(u"确 定"_s, this);
     m_btnOk->setDefault(true);
@@ -270,19 +213,8 @@ void COrderDlg::buildControls()
     connect(m_btnAddRow, &QPushButton::clicked, this, ui::guard(this, &COrderDlg::OnAddRow));
     connect(m_btnDeleteRow, &QPushButton::clicked, this, ui::guard(this, &COrderDlg::OnDeleteRow));
     connect(m_btnTotals, &QPushButton::clicked, this, ui::guard(this, &COrderDlg::OnTotals));
-    connect(m_chkSelectAll, &QCheckBox::clicked, this, &COrderDlg::OnSelectAll);
-    connect(m_lstGoods, &ui::Grid::cellDoubleClicked, this,
-            [this](int row, int) { ui::guarded(this, [&] { OnDblclkGoodsList(row); }); });
     connect(m_grid, &ui::Grid::cellDoubleClicked, this,
             [this](int row, int col) { ui::guarded(this, [&] { OnGridDblClick(row, col); }); });
-    // The totals stand under the lines' columns whichever of the two grids fits its columns last.
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
-            &COrderDlg::SyncTotalsColumns);
-    connect(m_gridTotals->horizontalHeader(), &QHeaderView::sectionResized, this,
-            &COrderDlg::SyncTotalsColumns);
-    connect(m_grid, &ui::Grid::cellEdited, this, [this](int row, int col, const QString &) {
-        ui::guarded(this, [&] { OnGridLeaveCell(row, col); });
-    });
 }
 
 bool COrderDlg::OnInitDialog()
@@ -300,8 +232,7 @@ bool COrderDlg::OnInitDialog()
     m_stcBianhao->setText(m_doc.text());
     loadLists();
     SetupGrid();
-    for (int col : { ColShu, ColJia, ColJine })
-        m_grid->setColumnEditable(col, !isView());
+    m_lines->setReadOnly(isView());
     if (isView()) {
         m_btnOk->setText(u"作 废"_s);
         for (QWidget *w : std::initializer_list<QWidget *> {
@@ -330,35 +261,22 @@ bool COrderDlg::loadLists()
 
 void COrderDlg::fillGoodsList()
 {
-    m_lstGoods->load(stockGoods(m_session.conn(), m_session.userid()),
-                     { {}, ui::Grid::idField(u"spid"_s), ui::Grid::field(u"ming"_s) });
+    m_goods->load(stockGoods(m_session.conn(), m_session.userid()));
 }
 
 void COrderDlg::SetupGrid()
 {
-    m_grid->clear();
-    m_grid->setRowCount(FirstLines);
-    for (int row = 0; row < FirstLines; ++row)
-        numberLine(row);
-    m_gridTotals->clear();
-    m_gridTotals->setRowCount(1);
-    m_gridTotals->setText(0, 0, u"合 计:"_s);
+    m_lines->setup(FirstLines);
     UpdateTotals();
-}
-
-void COrderDlg::numberLine(int row)
-{
-    m_grid->setText(row, ColNumber, QString::number(row + 1));
 }
 
 bool COrderDlg::hasGoods(int row) const
 {
-    return !m_grid->text(row, ColSpid).isEmpty();
+    return m_lines->hasGoods(row);
 }
 
 void COrderDlg::writeGoods(int row, const OrderGoods &goods)
 {
-    numberLine(row);
     m_grid->setText(row, ColSpid, QString::number(goods.spid));
     m_grid->setText(row, ColName, goods.ming);
     m_grid->setText(row, ColUnit, goods.danwei);
@@ -377,12 +295,7 @@ void COrderDlg::appendGoods(const QList<qint64> &spids)
         if (!goods)
             continue;
         // A line the operator filled is never written over.
-        int row = 0;
-        while (row < m_grid->rowCount() && hasGoods(row))
-            ++row;
-        if (row == m_grid->rowCount())
-            m_grid->setRowCount(row + 1);
-        writeGoods(row, *goods);
+        writeGoods(m_lines->freeRow(), *goods);
     }
     UpdateTotals();
 }
@@ -426,26 +339,12 @@ void COrderDlg::FindGoods()
 
 void COrderDlg::OnAddChecked()
 {
-    QList<qint64> spids;
-    for (int row : m_lstGoods->checkedRows())
-        spids.append(m_lstGoods->id(row).toLongLong());
-    appendGoods(spids);
-}
-
-void COrderDlg::OnDblclkGoodsList(int row)
-{
-    if (row >= 0 && row < m_lstGoods->rowCount())
-        appendGoods({ m_lstGoods->id(row).toLongLong() });
-}
-
-void COrderDlg::OnSelectAll()
-{
-    m_lstGoods->setAllChecked(m_chkSelectAll->isChecked());
+    appendGoods(m_goods->ticked());
 }
 
 void COrderDlg::commitCellEdit()
 {
-    m_delegate->commit();
+    m_lines->commit();
 }
 
 void COrderDlg::OnTotals()
@@ -456,31 +355,12 @@ void COrderDlg::OnTotals()
 
 void COrderDlg::OnAddRow()
 {
-    commitCellEdit();
-    const int row = m_grid->rowCount();
-    m_grid->setRowCount(row + 1);
-    numberLine(row);
-    m_grid->setCurrentRow(row);
+    m_lines->addRow();
 }
 
 void COrderDlg::OnDeleteRow()
 {
-    commitCellEdit();
-    const int current = qMax(0, m_grid->currentRow());
-    if (!hasGoods(current))
-        return;
-    QList<QStringList> rows;
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        QStringList texts;
-        for (int col = 0; col < ColumnCount; ++col)
-            texts.append(row == current ? QString() : m_grid->text(row, col));
-        if (row != current || m_grid->rowCount() == 1)
-            rows.append(texts);
-    }
-    for (int row = 0; row < rows.size(); ++row)
-        rows[row][ColNumber] = QString::number(row + 1);
-    m_grid->setRows(rows);
-    m_grid->setCurrentRow(qMin(current, int(rows.size()) - 1));
+    m_lines->deleteCurrent();
     UpdateTotals();
 }
 
@@ -506,17 +386,6 @@ void COrderDlg::OnGridLeaveCell(int row, int col)
     UpdateTotals();
 }
 
-void COrderDlg::SyncTotalsColumns()
-{
-    // The totals' first cell stands under the number and the hidden id column.
-    for (int col = ColSpid; col < ColumnCount; ++col) {
-        const int width
-            = col == ColSpid ? m_grid->columnWidth(ColNumber) : m_grid->columnWidth(col);
-        if (m_gridTotals->columnWidth(col - 1) != width)
-            m_gridTotals->setColumnWidth(col - 1, width);
-    }
-}
-
 void COrderDlg::UpdateTotals()
 {
     Decimal shu;
@@ -527,8 +396,8 @@ void COrderDlg::UpdateTotals()
             jine += cellFigure(m_grid->text(row, ColJine));
         }
     });
-    m_gridTotals->setText(0, 3, shu.toPlainText());
-    m_gridTotals->setText(0, 5, jine.toPlainText());
+    m_lines->setTotal(ColShu, shu.toPlainText());
+    m_lines->setTotal(ColJine, jine.toPlainText());
 }
 
 QList<OrderLine> COrderDlg::lines() const
@@ -597,8 +466,7 @@ void COrderDlg::LoadOrder()
     m_cboYuangong->setCurrentIndex(m_cboYuangong->findData(order->ygid));
     m_edtBeizhu->setText(order->beizhu);
     m_grid->setRowCount(qMax(int(FirstLines), int(order->lines.size())));
-    for (int row = 0; row < m_grid->rowCount(); ++row)
-        numberLine(row);
+    m_lines->numberRows();
     for (int row = 0; row < order->lines.size(); ++row) {
         const StoredLine &line = order->lines.at(row);
         m_grid->setText(row, ColSpid, QString::number(line.spid));

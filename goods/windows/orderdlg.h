@@ -35,6 +35,10 @@ class Session;
 namespace ui {
     class Grid;
 }
+namespace goods {
+    class GoodsList;
+    class LineGrid;
+}
 }
 
 class COrderDlg : public tavelro::ui::Dialog
@@ -72,8 +76,6 @@ public:
     void FindGoods();
     // The ticked goods of the list, top to bottom; the ticks stay.
     void OnAddChecked();
-    void OnDblclkGoodsList(int row);
-    void OnSelectAll();
     // 添加: an empty line at the end, made current.
     void OnAddRow();
     // 删除: the current goods line; the last line left is emptied instead.
@@ -111,22 +113,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class CellDelegate;
-
     bool isView() const { return m_mode == Mode::View; }
     void buildControls();
     bool loadLists();
     void fillGoodsList();
     // The empty lines of a new order, numbered.
     void SetupGrid();
-    void numberLine(int row);
     void appendGoods(const QList<qint64> &spids);
     void writeGoods(int row, const tavelro::goods::OrderGoods &goods);
     bool hasGoods(int row) const;
     void pickGoods(const QString &search, int intoRow);
     void UpdateTotals();
-    // The totals grid takes the widths of the order grid's columns above it.
-    void SyncTotalsColumns();
     void commitCellEdit();
     void LoadOrder();
     void postOrder();
@@ -136,7 +133,8 @@ private:
     tavelro::Session &m_session;
     tavelro::goods::OrderKind m_kind;
     tavelro::documents::DocumentNumber m_doc;
-    CellDelegate *m_delegate = nullptr;
+    tavelro::goods::GoodsList *m_goods = nullptr;
+    tavelro::goods::LineGrid *m_lines = nullptr;
 };
 
 class CJinhuoDlg : public COrderDlg

@@ -304,4 +304,20 @@ void MemberOpForm::voidStored()
     m_dialog->accept();
 }
 
+void showNoticeOutcome(const Notice &notice, const QString &error, QWidget *parent)
+{
+    switch (notice.outcome) {
+    case Notice::SmsOff:
+        platform::msg::info(kSmsSwitchedOff, parent);
+        break;
+    case Notice::NoStock:
+        platform::msg::info(kNotEnoughStock, parent);
+        break;
+    default:
+        break;
+    }
+    if (!error.isEmpty())
+        platform::msg::framework(error, parent);
+}
+
 } // namespace tavelro::members

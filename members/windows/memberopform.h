@@ -26,6 +26,7 @@
 // Database failures are shown in the framework's box; the fields filled so far keep their values.
 
 #include "members/engine/memberlookup.h"
+#include "members/engine/notices.h"
 
 #include <QColor>
 #include <QObject>
@@ -151,5 +152,8 @@ private:
     QAction *m_actPrint = nullptr;
     QAction *m_actVoid = nullptr;
 };
+
+// After a posting's receipt: why the notice that went out with the posting did not, if it did not.
+void showNoticeOutcome(const Notice &notice, const QString &error, QWidget *parent);
 
 } // namespace tavelro::members

@@ -1,0 +1,236 @@
+#include "linegrid.h"
+
+#include "foundation/ui/edits.h"
+#include "foundation/ui/grid.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::goods {
+
+// The numeric editor of the figure cells. It keeps the open editor, so that 合计, 添加, 删除 and
+// OK can commit what is being typed first.
+class LineGrid::Delegate : public QStyledItemDelegate
+{
+public:
+    Delegate(LineGrid *lines, QList<std::pair<int, FigureRule>> rules)
+        : QStyledItemDelegate(lines)
+        , m_lines(lines)
+        , m_rules(std::move(rules))
+    {
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this] { m_editor = nullptr; });
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
+    {
+        if (m_lines->isReadOnly() || !m_lines->hasGoods(index.row()))
+            return nullptr;
+        FigureRule rule = figures::Quantity;
+        for (const auto &[col, r] : m_rules)
+            if (col == index.column())
+                rule = r;
+        auto *edit = new CShuziEdit(rule, parent);
+        edit->setFrame(false);
+        edit->setAlignment(Qt::AlignCenter);
+        m_editor = edit;
+        return edit;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::setEditorData(editor, index);
+        static_cast<QLineEdit *>(editor)->selectAll();
+    }
+
+    void commit()
+    {
+        if (QWidget *editor = m_editor.data()) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+    bool isEditor(const QWidget *widget) const { return widget && widget == m_editor.data(); }
+
+private:
+    LineGrid *m_lines;
+    QList<std::pair<int, FigureRule>> m_rules;
+    mutable QPointer<QWidget> m_editor;
+};
+
+LineGrid::LineGrid(const Columns &columns, QWidget *parent)
+    : QObject(parent)
+    , m_grid(new ui::Grid(parent))
+    , m_totals(new ui::Grid(parent))
+    , m_delegate(new Delegate(this, columns.figures))
+    , m_columnCount(int(columns.headers.size()))
+{
+    m_grid->setToolTip(u"双击修改信息"_s);
+    m_grid->setColumns(columns.headers, columns.widths);
+    m_grid->setIdColumn(IdColumn);
+    for (int col : columns.centred)
+        m_grid->setColumnAlignment(col, Qt::AlignCenter);
+    for (const auto &[col, rule] : columns.figures) {
+        m_figureColumns.append(col);
+        m_grid->setColumnEditable(col, true);
+        m_grid->setItemDelegateForColumn(col, m_delegate);
+    }
+
+    QStringList totalsHeaders;
+    QList<int> totalsWidths;
+    for (int col = IdColumn; col < m_columnCount; ++col) {
+        totalsHeaders.append(QString());
+        totalsWidths.append(col == IdColumn ? columns.widths.value(NumberColumn)
+                                            : columns.widths.value(col));
+    }
+    m_totals->horizontalHeader()->hide();
+    m_totals->setColumns(totalsHeaders, totalsWidths);
+    for (int col = 0; col < totalsHeaders.size(); ++col)
+        m_totals->setColumnAlignment(col, Qt::AlignCenter);
+    m_totals->setFixedHeight(m_totals->verticalHeader()->defaultSectionSize() + 4);
+    m_totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_totals->setFocusPolicy(Qt::NoFocus);
+
+    // The totals stand under the lines' columns whichever of the two grids fits its columns last.
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &LineGrid::syncTotalsColumns);
+    connect(m_totals->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &LineGrid::syncTotalsColumns);
+    connect(m_grid, &ui::Grid::cellEdited, this, [this](int row, int col, const QString &) {
+        if (cellLeft)
+            cellLeft(row, col);
+    });
+}
+
+LineGrid::~LineGrid() = default;
+
+void LineGrid::setup(int lines)
+{
+    m_grid->clear();
+    m_grid->setRowCount(lines);
+    numberRows();
+    m_totals->clear();
+    m_totals->setRowCount(1);
+    m_totals->setText(0, 0, u"合 计:"_s);
+}
+
+void LineGrid::numberRows()
+{
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        m_grid->setText(row, NumberColumn, QString::number(row + 1));
+}
+
+bool LineGrid::hasGoods(int row) const
+{
+    return !m_grid->text(row, IdColumn).isEmpty();
+}
+
+int LineGrid::freeRow()
+{
+    int row = 0;
+    while (row < m_grid->rowCount() && hasGoods(row))
+        ++row;
+    if (row == m_grid->rowCount()) {
+        m_grid->setRowCount(row + 1);
+        m_grid->setText(row, NumberColumn, QString::number(row + 1));
+    }
+    return row;
+}
+
+void LineGrid::addRow()
+{
+    commit();
+    const int row = m_grid->rowCount();
+    m_grid->setRowCount(row + 1);
+    m_grid->setText(row, NumberColumn, QString::number(row + 1));
+    m_grid->setCurrentRow(row);
+}
+
+void LineGrid::deleteCurrent()
+{
+    commit();
+    const int current = qMax(0, m_grid->currentRow());
+    if (!hasGoods(current))
+        return;
+    QList<QStringList> rows;
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        QStringList texts;
+        for (int col = 0; col < m_columnCount; ++col)
+            texts.append(row == current ? QString() : m_grid->text(row, col));
+        if (row != current || m_grid->rowCount() == 1)
+            rows.append(texts);
+    }
+    for (int row = 0; row < rows.size(); ++row)
+        rows[row][NumberColumn] = QString::number(row + 1);
+    m_grid->setRows(rows);
+    m_grid->setCurrentRow(qMin(current, int(rows.size()) - 1));
+}
+
+void LineGrid::commit()
+{
+    m_delegate->commit();
+}
+
+bool LineGrid::isEditor(const QWidget *widget) const
+{
+    return m_delegate->isEditor(widget);
+}
+
+void LineGrid::setTotal(int col, const QString &text)
+{
+    m_totals->setText(0, col - 1, text);
+}
+
+void LineGrid::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    for (int col : m_figureColumns)
+        m_grid->setColumnEditable(col, !readOnly);
+}
+
+void LineGrid::syncTotalsColumns()
+{
+    // The totals' first cell stands under the number and the hidden id column.
+    for (int col = IdColumn; col < m_columnCount; ++col) {
+        const int width = col == IdColumn ? m_grid->columnWidth(NumberColumn)
+                                          : m_grid->columnWidth(col);
+        if (m_totals->columnWidth(col - 1) != width)
+            m_totals->setColumnWidth(col - 1, width);
+    }
+}
+
+GoodsList::GoodsList(const QString &tip, QWidget *parent)
+    : QObject(parent)
+    , m_list(new ui::Grid(parent))
+    , m_selectAll(new QCheckBox(u"全选"_s, parent))
+{
+    m_list->setToolTip(tip);
+    m_list->setColumns({ u"选中"_s, QString(), u"商品(服务)名称"_s }, { 37, 0, 90 });
+    m_list->setIdColumn(1);
+    m_list->setCheckColumn(0);
+    connect(m_selectAll, &QCheckBox::clicked, this,
+            [this](bool checked) { m_list->setAllChecked(checked); });
+    connect(m_list, &ui::Grid::cellDoubleClicked, this, [this](int row, int) {
+        if (row >= 0 && row < m_list->rowCount() && doubleClicked)
+            doubleClicked({ m_list->id(row).toLongLong() });
+    });
+}
+
+void GoodsList::load(db::Recordset rs)
+{
+    m_list->load(std::move(rs), { {}, ui::Grid::idField(u"spid"_s), ui::Grid::field(u"ming"_s) });
+}
+
+QList<qint64> GoodsList::ticked() const
+{
+    QList<qint64> spids;
+    for (int row : m_list->checkedRows())
+        spids.append(m_list->id(row).toLongLong());
+    return spids;
+}
+
+} // namespace tavelro::goods

@@ -1,0 +1,121 @@
+#pragma once
+// The goods lines of a document that the operator fills (the purchase and return orders, the
+// checkout): a grid of numbered lines with the goods' id in a hidden column, a totals row under
+// it whose cells stand under the lines' columns, and the numeric editor of the figure cells.
+//
+//     m_lines = new goods::LineGrid({ .headers = {...}, .widths = {...}, .centred = {...},
+//                                     .figures = { { ColShu, figures::Quantity }, ... } }, this);
+//     m_lines->cellLeft = [this](int row, int col) { ...the document's rules, then totals... };
+//     m_lines->setup(12);
+//
+// A row is a line while its id cell is not empty. New goods go into the first row without goods,
+// so every row before it is a line; the grid grows when none is free. The editor opens on the
+// figure cells of lines only, and never while the grid is read-only (view mode).
+
+#include "foundation/db/recordset.h"
+#include "foundation/util/figures.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+
+class QCheckBox;
+class QWidget;
+
+namespace tavelro::ui {
+class Grid;
+}
+
+namespace tavelro::goods {
+
+class LineGrid : public QObject
+{
+    Q_OBJECT
+public:
+    // Column 0 numbers the lines and column 1 holds the goods' id; the totals row has one column
+    // less: its first cell stands under both.
+    static constexpr int NumberColumn = 0;
+    static constexpr int IdColumn = 1;
+
+    struct Columns
+    {
+        QStringList headers;
+        QList<int> widths; // in pixels
+        QList<int> centred;
+        QList<std::pair<int, FigureRule>> figures; // the cells the operator types, with their rule
+    };
+
+    LineGrid(const Columns &columns, QWidget *parent);
+    ~LineGrid() override;
+
+    ui::Grid *grid() const { return m_grid; }
+    ui::Grid *totals() const { return m_totals; }
+
+    // The operator left an edited figure cell of a line.
+    std::function<void(int row, int col)> cellLeft;
+
+    // `lines` numbered empty rows and an empty totals row that reads "合 计:".
+    void setup(int lines);
+    // Rows numbered 1 to n, whatever they hold.
+    void numberRows();
+    bool hasGoods(int row) const;
+    // The first row without goods, numbered; a row is added when every row holds goods.
+    int freeRow();
+    // 添加: an empty numbered row at the end, made current.
+    void addRow();
+    // 删除: the current line goes (the first when none is current) and the rows are numbered
+    // again; the last row left is emptied instead. A row without goods stays.
+    void deleteCurrent();
+    // Ends an open edit, keeping what was typed (the editor's cellLeft follows).
+    void commit();
+    // Whether the widget is the open editor.
+    bool isEditor(const QWidget *widget) const;
+    // A figure under the line column `col`.
+    void setTotal(int col, const QString &text);
+    // Whether the operator may type into the figure cells.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+
+private:
+    class Delegate;
+    // The totals row takes the widths of the line columns above it.
+    void syncTotalsColumns();
+
+    ui::Grid *m_grid;
+    ui::Grid *m_totals;
+    Delegate *m_delegate;
+    int m_columnCount;
+    QList<int> m_figureColumns;
+    bool m_readOnly = false;
+};
+
+// The goods beside the lines, to put on them: a list of names with ticks, its 全选 box, and the
+// goods the operator chose, ticked (they stay ticked) or double-clicked.
+class GoodsList : public QObject
+{
+    Q_OBJECT
+public:
+    // `tip`: what a double click does ("双击添加商品").
+    GoodsList(const QString &tip, QWidget *parent);
+
+    ui::Grid *list() const { return m_list; }
+    QCheckBox *selectAll() const { return m_selectAll; }
+
+    // A double click on a row: its goods.
+    std::function<void(const QList<qint64> &spids)> doubleClicked;
+
+    // The goods of the recordset (columns spid and ming), in its order.
+    void load(db::Recordset rs);
+    // The ticked goods, top to bottom.
+    QList<qint64> ticked() const;
+
+private:
+    ui::Grid *m_list;
+    QCheckBox *m_selectAll;
+};
+
+} // namespace tavelro::goods
