@@ -52,10 +52,13 @@ std::optional<CardChange> storedCardChange(db::Connection &conn, qint64 userid,
                                            const QString &bianhao,
                                            const documents::DocumentKind &kind)
 {
+    // Held until the void's transaction ends, so that a second void of the same operation at
+    // the same moment waits and then finds it gone, instead of taking the change back again.
     const db::Recordset row = conn.GetRecordset(
         db::Sql("select hyid,mingxi,jiudaoqi,yufuzeng from hy_caiwumx where bianhao=? and lei=? "
                 "and userid=? order by cwmxid",
-                { bianhao, kind.lei, userid }));
+                { bianhao, kind.lei, userid })
+        + db::Sql::forUpdate());
     if (row.isEmpty())
         return std::nullopt;
     CardChange c;

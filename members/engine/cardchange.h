@@ -37,6 +37,7 @@ void postCardChange(db::Connection &conn, qint64 userid, documents::JournalEntry
                     const CardType &type, const db::Recordset &member, const QDate &expiry);
 
 // What a journalled operation of the kind changed; nothing when the account has no such row.
+// Inside the void's transaction, which holds the row until it ends.
 // A row from before the journal kept the change reads as its mingxi added, expiry untouched.
 struct CardChange
 {

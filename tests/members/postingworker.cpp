@@ -34,6 +34,10 @@
 //                                                    NAME, "delete" deletes the record of kind
 //                                                    NAME; prints "ready" once connected, then
 //                                                    "ok" or "refused: " and the refusal
+//   postingworker voidrecharge DATAROOT DATABASE USERID BIANHAO
+//                                                    voids the recharge BIANHAO; prints "ready"
+//                                                    once connected, then "ok" or "refused: " and
+//                                                    the refusal
 //
 // Without SECONDS it runs until it is killed.
 
@@ -277,6 +281,22 @@ int main(int argc, char *argv[])
                 reportPosted(out, r.bianhao);
                 doc.open(conn, userid);
             }
+        } catch (const db::DbError &e) {
+            out << "error: " << e.description() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (args.at(1) == u"voidrecharge" && args.size() >= 6) {
+        db::CAdoConn conn;
+        QTextStream out(stdout);
+        try {
+            conn.GetRecordset(db::Sql("select 1 as n"));
+            out << "ready\n";
+            out.flush();
+            const std::optional<QString> refusal
+                = cashdesk::voidRecharge(conn, args.at(4).toLongLong(), args.at(5));
+            out << (refusal ? u"refused: "_s + *refusal : u"ok"_s) << '\n';
         } catch (const db::DbError &e) {
             out << "error: " << e.description() << '\n';
             return 1;
