@@ -15,25 +15,4 @@ db::Recordset saleGoods(db::Connection &conn, qint64 userid, qint64 countedType)
                                      { countedType, userid, userid }));
 }
 
-QList<qint64> findSaleGoods(db::Connection &conn, qint64 userid, const QString &text)
-{
-    QList<qint64> found;
-    if (text.isEmpty())
-        return found;
-    db::Recordset rs = conn.GetRecordset(
-        db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=? order by spid",
-                { text, text, userid }));
-    for (; !rs.atEnd(); rs.next())
-        found.append(rs.integer(u"spid"));
-    return found;
-}
-
-bool isCountedGoods(db::Connection &conn, qint64 userid, qint64 spid)
-{
-    return !conn.GetRecordset(db::Sql("select spid from hy_hyjici where spid=? and userid=?"
-                                      " limit 1",
-                                      { spid, userid }))
-                .isEmpty();
-}
-
 } // namespace tavelro::cashdesk

@@ -22,6 +22,7 @@
 #include "foundation/ui/xuanzedlg.h"
 #include "goods/engine/orderlines.h"
 #include "goods/windows/linegrid.h"
+#include "members/engine/cardtypes.h"
 #include "members/windows/memberopform.h"
 #include "members/windows/memberpanel.h"
 #include "members/windows/receiptprinter.h"
@@ -363,7 +364,7 @@ void CHyxiaofeiDlg::addGoods(const QList<qint64> &spids, int intoRow)
         const std::optional<goods::OrderGoods> found = goods::orderGoods(conn, userid, spid);
         if (!found)
             continue;
-        if (member->jici && !cashdesk::isCountedGoods(conn, userid, spid)) {
+        if (member->jici && !members::anyTypeCountsGoods(conn, userid, spid)) {
             platform::msg::info(found->ming + cashdesk::kSaleNotCountedGoods, this);
             break;
         }
@@ -413,7 +414,7 @@ void CHyxiaofeiDlg::pickGoods(const QString &search, int intoRow)
 void CHyxiaofeiDlg::FindGoods()
 {
     const QString text = m_edtShangpin->text();
-    const QList<qint64> found = cashdesk::findSaleGoods(m_session.conn(), m_session.userid(), text);
+    const QList<qint64> found = goods::findGoods(m_session.conn(), m_session.userid(), text);
     if (found.size() == 1)
         addGoods(found);
     else if (found.size() > 1)

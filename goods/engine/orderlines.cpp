@@ -12,18 +12,33 @@ db::Recordset stockGoods(db::Connection &conn, qint64 userid)
         "select spid, ming from hy_shangpin where userid=? and jiru=1 order by spid", { userid }));
 }
 
+namespace {
+
+    QList<qint64> findByNameOrCode(db::Connection &conn, qint64 userid, const QString &text,
+                                   const db::Sql &narrow)
+    {
+        QList<qint64> found;
+        if (text.isEmpty())
+            return found;
+        db::Recordset rs = conn.GetRecordset(
+            db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=?",
+                    { text, text, userid })
+            + narrow + db::Sql(" order by spid"));
+        for (; !rs.atEnd(); rs.next())
+            found.append(rs.integer(u"spid"));
+        return found;
+    }
+
+} // namespace
+
 QList<qint64> findStockGoods(db::Connection &conn, qint64 userid, const QString &text)
 {
-    QList<qint64> found;
-    if (text.isEmpty())
-        return found;
-    db::Recordset rs = conn.GetRecordset(
-        db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=? and jiru=1"
-                " order by spid",
-                { text, text, userid }));
-    for (; !rs.atEnd(); rs.next())
-        found.append(rs.integer(u"spid"));
-    return found;
+    return findByNameOrCode(conn, userid, text, db::Sql(" and jiru=1"));
+}
+
+QList<qint64> findGoods(db::Connection &conn, qint64 userid, const QString &text)
+{
+    return findByNameOrCode(conn, userid, text, db::Sql());
 }
 
 std::optional<OrderGoods> orderGoods(db::Connection &conn, qint64 userid, qint64 spid)

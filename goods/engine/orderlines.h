@@ -25,6 +25,9 @@ db::Recordset stockGoods(db::Connection &conn, qint64 userid);
 // The goods kept in stock whose name or code is exactly the text, by spid; none for an empty
 // text. Throws DbError.
 QList<qint64> findStockGoods(db::Connection &conn, qint64 userid, const QString &text);
+// Any goods of the account whose name or code is exactly the text, kept in stock or not, by spid;
+// none for an empty text. Throws DbError.
+QList<qint64> findGoods(db::Connection &conn, qint64 userid, const QString &text);
 
 // What a new line of an order shows of its goods.
 struct OrderGoods
