@@ -77,9 +77,10 @@ std::vector<Table> describe()
           datetime("shijian1"), datetime("shijian2"), text("fangshi"), dec("jia"), dec("jine"),
           text("beizhu"), integer("jiesuan")},
          {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"})}},
+        // A gift once per account: two tills naming the same new gift make one (version 14).
         {D::Yqb, "hy_hyduihuan", "hydhid", "userid",
          {key("hydhid"), account("userid"), text("wupin")},
-         {index({"userid", "wupin"})}},
+         {unique({"userid", "wupin"})}},
         {D::Yqb, "hy_hyjifencl", "hyclid", "userid",
          {key("hyclid"), account("userid"), ref("hyid"), ref("hydhid"), dec("jifen1"),
           dec("jifen2"), dec("jifen3"), ref("ygid"), text("beizhu"), stamp("shijian")},
@@ -494,7 +495,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 12;
+    return 14;
 }
 
 } // namespace tavelro::db

@@ -419,11 +419,20 @@ void insertInitialData(Session &s)
 // New tables and indexes of the main database; what is there already stays as it is. Every step
 // that calls this creates the indexes of today's model, so the rows of an index that became
 // unique are made unique first: an account's units once each, the first of a repeated one kept
-// (version 6).
+// (version 6); an account's gifts once each, the first of a repeated one kept and its
+// redemptions moved over to it, so the redemption detail still lists them (version 14).
 void createMissingTables(Session &s)
 {
     s.plain(QStringLiteral("delete from yqb.hy_jldanwei where jlid not in"
                            " (select min(jlid) from yqb.hy_jldanwei group by userid,danwei)"));
+    s.plain(QStringLiteral(
+        "update yqb.hy_hyjifencl set hydhid=(select min(b.hydhid) from yqb.hy_hyduihuan a"
+        " join yqb.hy_hyduihuan b on b.userid=a.userid and b.wupin=a.wupin"
+        " where a.hydhid=hy_hyjifencl.hydhid and a.userid=hy_hyjifencl.userid)"
+        " where hydhid in (select hydhid from yqb.hy_hyduihuan where hydhid not in"
+        " (select min(hydhid) from yqb.hy_hyduihuan group by userid,wupin))"));
+    s.plain(QStringLiteral("delete from yqb.hy_hyduihuan where hydhid not in"
+                           " (select min(hydhid) from yqb.hy_hyduihuan group by userid,wupin)"));
     for (const QString &statement : createStatements(Database::Yqb, s.backend()))
         s.plain(statement);
 }
@@ -577,6 +586,11 @@ const std::vector<Migration> &migrations()
         {12,
          [](Session &s) {
              addMainColumn(s, QStringLiteral("hy_caiwumx"), QStringLiteral("jifenzeng"));
+         }},
+        // An account's gifts once each; the unique index stands in for the plain one.
+        {14, [](Session &s) {
+             createMissingTables(s);
+             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_hyduihuan_1"));
          }},
     };
     return list;

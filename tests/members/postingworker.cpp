@@ -28,6 +28,12 @@
 //                                                    at 5, every fifth with 1 of GOODS1 brought
 //                                                    back; a sale the card no longer covers when
 //                                                    it posts prints "refused: " and its text
+//   postingworker redeem DATAROOT DATABASE USERID YGID HYID CARD COUNT POINTS
+//                                                    COUNT redemptions of POINTS points from the
+//                                                    card for the gift "毛巾", as the redemption
+//                                                    dialog posts them; one the card no longer
+//                                                    holds the points for prints "refused: " and
+//                                                    its text
 //   postingworker race DATAROOT DATABASE USERID SIDE NAME
 //                                                    one side of a delete racing a posting
 //                                                    (deleterace.h): SIDE "use" runs the posting
@@ -50,6 +56,7 @@
 #include "members/engine/kinds.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/recharge.h"
+#include "cashdesk/engine/redemption.h"
 #include "cashdesk/engine/sale.h"
 #include "members/engine/renewal.h"
 #include "tests/members/deleterace.h"
@@ -280,6 +287,35 @@ int main(int argc, char *argv[])
                 }
                 reportPosted(out, r.bianhao);
                 doc.open(conn, userid);
+            }
+        } catch (const db::DbError &e) {
+            out << "error: " << e.description() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (args.at(1) == u"redeem" && args.size() >= 10) {
+        db::CAdoConn conn;
+        const qint64 userid = args.at(4).toLongLong();
+        cashdesk::RedemptionRequest request;
+        request.ygid = args.at(5).toLongLong();
+        request.hyid = args.at(6).toLongLong();
+        request.shownCard = args.at(7);
+        request.wupin = u"毛巾"_s;
+        request.points = Decimal::fromInt(args.at(9).toLongLong());
+        QTextStream out(stdout);
+        try {
+            for (int n = 0, count = args.at(8).toInt(); n < count; ++n) {
+                const cashdesk::RedemptionResult r
+                    = cashdesk::postRedemption(conn, userid, request);
+                if (r.refusal) {
+                    if (*r.refusal != cashdesk::kRedeemTooMany)
+                        throw db::DbError(*r.refusal);
+                    out << "refused: " << *r.refusal << '\n';
+                    out.flush();
+                    continue;
+                }
+                reportPosted(out, QString::number(r.hyclid));
             }
         } catch (const db::DbError &e) {
             out << "error: " << e.description() << '\n';

@@ -236,6 +236,45 @@ private slots:
         QCOMPARE(countOf(duanxin, Sql("select shu as n from cangku where yhid=?", {service.userid})), 10);
     }
 
+    // A database from before the gifts were held once each keeps the first of a repeated gift,
+    // and the redemptions of the others name it from then on; another account's gift of the same
+    // name stays, and the name cannot be added twice again.
+    void repeatedGiftsBecomeOne()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        for (const char *downgrade : { "drop index ux_hy_hyduihuan_1",
+                                       "create index ix_hy_hyduihuan_1 on hy_hyduihuan (userid,wupin)" })
+            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
+        c.ExecuteSql(Sql("update schema_version set version=13"));
+        const qint64 other = service.userid + 1;
+        const auto addGift = [&](qint64 userid, const QString &wupin) {
+            return c.Insert(QStringLiteral("hy_hyduihuan"), { { "userid", userid }, { "wupin", wupin } });
+        };
+        const auto redeem = [&](qint64 hydhid) {
+            return c.Insert(QStringLiteral("hy_hyjifencl"), { { "userid", service.userid }, { "hydhid", hydhid } });
+        };
+        const qint64 first = addGift(service.userid, QStringLiteral("毛巾"));
+        const qint64 cup = addGift(service.userid, QStringLiteral("水杯"));
+        const qint64 again = addGift(service.userid, QStringLiteral("毛巾"));
+        const qint64 othersTowel = addGift(other, QStringLiteral("毛巾"));
+        const qint64 redeemedFirst = redeem(first);
+        const qint64 redeemedAgain = redeem(again);
+        const qint64 redeemedCup = redeem(cup);
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        const Sql gifts("select count(*) as n from hy_hyduihuan where hydhid in (?,?,?,?)",
+                        { first, cup, again, othersTowel });
+        QCOMPARE(countOf(c, gifts), 3);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hyduihuan where hydhid=?", { again })), 0);
+        for (const auto &[row, gift] : { std::pair { redeemedFirst, first }, std::pair { redeemedAgain, first },
+                                         std::pair { redeemedCup, cup } })
+            QCOMPARE(c.GetRecordset(Sql("select hydhid from hy_hyjifencl where hyclid=?", { row })).integer(u"hydhid"),
+                     gift);
+        QVERIFY(fails([&] { addGift(service.userid, QStringLiteral("水杯")); }));
+    }
+
     // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as
     // the program reads it, none where it reads no day; the reminders' indexes come with them.
     void existingMembersGainTheirBirthdayKeys()
