@@ -243,6 +243,7 @@ private slots:
     {
         test::TestService service(test::currentBackend());
         CAdoConn c;
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hyduihuan")), 0);
         for (const char *downgrade : { "drop index ux_hy_hyduihuan_1",
                                        "create index ix_hy_hyduihuan_1 on hy_hyduihuan (userid,wupin)" })
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
