@@ -3,6 +3,7 @@
 #include "cashdesk/engine/registration.h"
 
 #include "hychongzhidlg.h"
+#include "hyduihuandlg.h"
 #include "hyxiaofeidlg.h"
 #include "xiaopiaodlg.h"
 
@@ -79,8 +80,11 @@ void registerWindows()
                           .order = 50,
                           .right = RightTimedConsumption,
                           .picture = u"timer"_s });
-    ui::registerCommand(
-        { .popup = u"会员管理"_s, .caption = u"积分兑换"_s, .order = 60, .picture = u"gift"_s });
+    ui::registerCommand({ .popup = u"会员管理"_s,
+                          .caption = u"积分兑换"_s,
+                          .order = 60,
+                          .picture = u"gift"_s,
+                          .run = runOver<CHyduihuanDlg> });
     ui::registerCommand({ .popup = u"系统管理"_s,
                           .caption = u"小票配置"_s,
                           .order = 270,

@@ -1,6 +1,7 @@
 #include "memberopform.h"
 
 #include "accounts/windows/wxsaomiaodlg.h"
+#include "accounts/windows/yzmdlg.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/clock.h"
@@ -318,6 +319,20 @@ void showNoticeOutcome(const Notice &notice, const QString &error, QWidget *pare
     }
     if (!error.isEmpty())
         platform::msg::framework(error, parent);
+}
+
+bool verifyMember(Session &session, const QString &phone, QWidget *parent)
+{
+    Notice::Outcome gate = Notice::NotWanted;
+    if (!ui::guarded(parent, [&] { gate = noticeGate(session.conn(), session.userid()); }))
+        return false;
+    if (gate != Notice::Ready) {
+        platform::msg::info(gate == Notice::SmsOff ? kSmsSwitchedOff : kNotEnoughStock, parent);
+        return true;
+    }
+    CYzmDlg dlg(session, parent);
+    dlg.m_strDianhua = phone;
+    return platform::runDialog(&dlg) == QDialog::Accepted;
 }
 
 } // namespace tavelro::members

@@ -156,4 +156,10 @@ private:
 // After a posting's receipt: why the notice that went out with the posting did not, if it did not.
 void showNoticeOutcome(const Notice &notice, const QString &error, QWidget *parent);
 
+// The option 验证会员 before a posting: the verification code sent to the member's phone. Without
+// messages to send (switched off, no stock) the operator is told so and the posting goes on
+// unverified. False when the operator cancelled the code, or a database error was shown: nothing
+// is posted then.
+bool verifyMember(Session &session, const QString &phone, QWidget *parent);
+
 } // namespace tavelro::members

@@ -35,9 +35,12 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
         find = new CIconButton(u"查询"_s, this);
     else
         find = new QPushButton(u"查询"_s, this);
-    scan = new QCheckBox(u"启用云签本"_s, this);
-    number = new QLabel(this);
-    number->setFont(fontOf(u"宋体"_s, 14));
+    const bool plain = arrangement == Arrangement::Plain;
+    if (!plain) {
+        scan = new QCheckBox(u"启用云签本"_s, this);
+        number = new QLabel(this);
+        number->setFont(fontOf(u"宋体"_s, 14));
+    }
     for (QLabel **label : { &ming, &lei, &dianhua, &dizhi, &status, &remainder, &xiaofei, &jifen })
         *label = new QLabel(this);
 
@@ -46,7 +49,8 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
     top->addWidget(new QLabel(u"卡  号:"_s, this), 0, 0);
     top->addWidget(card, 0, 1);
     top->addWidget(find, 0, 2);
-    top->addWidget(scan, 0, 3);
+    if (scan)
+        top->addWidget(scan, 0, 3);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,8 +83,10 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
     }
     hint->setStyleSheet(u"color: rgb(0,0,255)"_s);
     top->addWidget(hint, 1, 1, 1, 3);
-    top->addWidget(new QLabel(u"流水:"_s, this), 2, 0);
-    top->addWidget(number, 2, 1, 1, 3);
+    if (number) {
+        top->addWidget(new QLabel(u"流水:"_s, this), 2, 0);
+        top->addWidget(number, 2, 1, 1, 3);
+    }
     // Name beside type, phone beside address, status beside balance, consumption beside points.
     auto *fields = new QGridLayout;
     int i = 0;
@@ -109,7 +115,8 @@ std::unique_ptr<MemberOpForm> MemberPanel::makeForm(Session &session, QDialog *d
                      .expiry = expiry };
     form->applyColours();
     form->setAmountField(amount);
-    form->setScanBox(scan);
+    if (scan)
+        form->setScanBox(scan);
     return form;
 }
 

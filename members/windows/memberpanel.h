@@ -23,8 +23,9 @@ class MemberPanel : public QWidget
 public:
     // How the member's fields stand. Grouped: the number beside the card field, the fields in the
     // framed groups "会员信息" and "会员状况" (the renewal). Rows: the number on its own row under
-    // the blue hint, the fields two to a row (the recharge).
-    enum class Arrangement { Grouped, Rows };
+    // the blue hint, the fields two to a row (the recharge). Plain: as Rows, for an operation
+    // without a number or scan (the redemption): number and scan stay null.
+    enum class Arrangement { Grouped, Rows, Plain };
 
     // remainderCaption names the balance: "剩余金额:" or "剩余次数(金额):".
     MemberPanel(const QString &remainderCaption, Arrangement arrangement, QWidget *parent);
@@ -37,8 +38,8 @@ public:
 
     QLineEdit *card = nullptr;
     QPushButton *find = nullptr; // flat in the grouped arrangement, raised in rows
-    QCheckBox *scan = nullptr;
-    QLabel *number = nullptr; // the document number beside "流水:"
+    QCheckBox *scan = nullptr; // null in the plain arrangement
+    QLabel *number = nullptr; // the document number beside "流水:"; null in the plain arrangement
     QLabel *ming = nullptr;
     QLabel *lei = nullptr;
     QLabel *dianhua = nullptr;

@@ -28,7 +28,8 @@ private slots:
         const QString ordinary = test::OperatorFixture::Ordinary;
         const QString admin = test::OperatorFixture::Administrator;
         for (const auto &[command, table] : { std::pair { u"小票配置"_s, u"hy_xiaopiao"_s },
-                                     std::pair { u"会员消费"_s, u"hy_shangpin"_s } }) {
+                                     std::pair { u"会员消费"_s, u"hy_shangpin"_s },
+                                     std::pair { u"积分兑换"_s, u"hy_hyduihuan"_s } }) {
             QTest::addRow("%s: ordinary without the right", qPrintable(command))
                 << command << table << ordinary << 0 << false;
             QTest::addRow("%s: ordinary with it", qPrintable(command))

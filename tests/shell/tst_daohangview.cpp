@@ -137,10 +137,12 @@ private slots:
         QVERIFY(view);
 
         // A command that waits for its window does nothing; one whose window is there opens it.
-        QTest::mouseClick(view->picture(QStringLiteral("积分兑换")), Qt::LeftButton);
+        QTest::mouseClick(view->tab(CDaohangView::Duanxin), Qt::LeftButton);
+        QTest::mouseClick(view->picture(QStringLiteral("发送短信")), Qt::LeftButton);
         QVERIFY(seams.dialogsRun.isEmpty());
         QVERIFY(seams.opened.isEmpty());
-        QTest::mouseClick(view->picture(QStringLiteral("会员充值")), Qt::LeftButton);
+        QTest::mouseClick(view->tab(CDaohangView::Guanli), Qt::LeftButton);
+        QTest::mouseClick(view->picture(QStringLiteral("积分兑换")), Qt::LeftButton);
         QCOMPARE(seams.dialogsRun.size(), 1);
 
         QTest::mouseClick(view->tab(CDaohangView::Xitong), Qt::LeftButton);
