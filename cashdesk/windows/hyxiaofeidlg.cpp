@@ -1,12 +1,12 @@
 #include "hyxiaofeidlg.h"
 
 #include "hyczxfdlg.h"
+#include "verification.h"
 
 #include "accounts/engine/options.h"
 #include "accounts/engine/stores.h"
 #include "accounts/windows/fuzhudlg.h"
 #include "accounts/windows/rightchecks.h"
-#include "accounts/windows/yzmdlg.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/registration.h"
 #include "cashdesk/engine/sale.h"
@@ -553,24 +553,8 @@ void CHyxiaofeiDlg::OnOK()
         platform::msg::info(cashdesk::kSaleNoLines, this);
         return;
     }
-    if (m_bYanzheng) {
-        members::Notice::Outcome gate = members::Notice::NotWanted;
-        if (!ui::guarded(this, [&] {
-                gate = members::noticeGate(m_session.conn(), m_session.userid());
-            }))
-            return;
-        if (gate == members::Notice::Ready) {
-            CYzmDlg dlg(m_session, this);
-            dlg.m_strDianhua = member->dianhua;
-            if (platform::runDialog(&dlg) != QDialog::Accepted)
-                return;
-        } else {
-            // Without messages the member cannot be verified: the sale goes on unverified.
-            platform::msg::info(gate == members::Notice::SmsOff ? members::kSmsSwitchedOff
-                                                                 : members::kNotEnoughStock,
-                                this);
-        }
-    }
+    if (m_bYanzheng && !cashdesk::verifyMember(m_session, member->dianhua, this))
+        return;
     if (!PostXiaofei())
         return;
     if (platform::msg::ask(u"交易完成,是否打印小票?"_s, this))
