@@ -1,4 +1,5 @@
 #include "sale.h"
+#include "checkout.h"
 #include "kinds.h"
 
 #include "accounts/engine/employees.h"
@@ -214,9 +215,7 @@ SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumb
     const bool debits = checkoutDebitsBalance(*type);
     const Decimal base = type->jici ? uses : amount;
     const Decimal balance = member.decimal(u"yufu");
-    const Decimal topUp = !type->jici && type->chongzhi && request.topUp > Decimal()
-        ? request.topUp
-        : Decimal();
+    const Decimal topUp = acceptedTopUp(*type, request.topUp);
     if (debits && type->jici && balance < base)
         return refuse(kSaleUsesShort);
     if (debits && !type->jici && balance + topUp < base)
@@ -224,19 +223,8 @@ SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumb
     const Decimal earned = Decimal::fromInt(pointsEarned(*type, base));
     const Decimal change = debits ? -base : Decimal();
 
-    if (!topUp.isZero()) {
-        documents::JournalEntry entry;
-        entry.hyid = request.hyid;
-        entry.did = request.did;
-        entry.ygid = request.ygid;
-        entry.bianhao = documents::claimTopUpNumber(conn, userid, kinds::Recharge);
-        entry.lei = kinds::Recharge.lei;
-        entry.jine = entry.mingxi = topUp;
-        entry.beizhu = documents::topUpRemark();
-        entry.balanceChange = topUp;
-        documents::writeJournal(conn, userid, entry);
-        result.topUpBianhao = entry.bianhao;
-    }
+    if (!topUp.isZero())
+        result.topUpBianhao = postTopUp(conn, userid, request, topUp);
 
     documents::JournalEntry entry;
     entry.hyid = request.hyid;
@@ -324,36 +312,10 @@ std::optional<QString> voidSale(db::Connection &conn, qint64 userid, const QStri
     if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
         return kVoidNotAllowed;
     // Locked, so that two workstations voiding the sale at once take it back once: the second
-    // finds it gone.
-    const db::Recordset sale = conn.GetRecordset(
-        db::Sql("select hyid,mingxi,yufuzeng,jifenzeng from hy_caiwumx"
-                " where bianhao=? and lei=? and userid=? order by cwmxid",
-                { bianhao, kinds::Sale.lei, userid })
-        + db::Sql::forUpdate());
-    if (sale.isEmpty())
+    // finds it gone. A sale from before the journal kept its effect: the rule of the card's type
+    // now.
+    if (!giveBackCharge(conn, userid, kinds::Sale, bianhao, checkoutDebitsBalance))
         return kNoSuchSale;
-    const qint64 hyid = sale.integer(u"hyid");
-    const db::Recordset member = lockMember(conn, userid, hyid);
-    if (!member.isEmpty()) {
-        const Decimal base = sale.decimal(u"mingxi");
-        Decimal balance, points;
-        if (!sale.isNull(u"yufuzeng")) {
-            balance = -sale.decimal(u"yufuzeng");
-            points = -sale.decimal(u"jifenzeng");
-        } else if (const std::optional<CardType> type
-                   = loadCardType(conn, userid, member.integer(u"lid"))) {
-            // A sale from before the journal kept its effect: the rule of the card's type now.
-            if (checkoutDebitsBalance(*type))
-                balance = base;
-            points = -Decimal::fromInt(pointsEarned(*type, base));
-        }
-        conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei-?,jifen=jifen+?"
-                                " where hyid=? and userid=?",
-                                { QVariant::fromValue(balance), QVariant::fromValue(base),
-                                  QVariant::fromValue(points), hyid, userid }));
-        conn.announce(members::topics::Members);
-    }
-    documents::deleteJournal(conn, userid, bianhao);
     conn.ExecuteSql(db::Sql("delete from hy_spxfmx where bianhao=? and userid=?",
                             { bianhao, userid }));
     goods::reverseMovements(conn, userid, kinds::Sale, goods::StockWay::Out, bianhao);

@@ -5,6 +5,8 @@
 #include "hychongzhidlg.h"
 #include "hyduihuandlg.h"
 #include "hyxiaofeidlg.h"
+#include "jishidlg.h"
+#include "jishiopener.h"
 #include "xiaopiaodlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
@@ -54,6 +56,14 @@ namespace {
         dlg.m_strBianhao = bianhao;
         platform::runDialog(&dlg);
     }
+
+    bool runTiming(Session &session, QWidget *parent, const QString &mode, const QString &bianhao)
+    {
+        CJishiDlg dlg(session, parent);
+        dlg.m_strMode = mode;
+        dlg.m_strBianhao = bianhao;
+        return platform::runDialog(&dlg) == QDialog::Accepted;
+    }
 } // namespace
 
 // The windows still to come have their commands shown disabled.
@@ -68,6 +78,12 @@ void registerWindows()
                           .toolOrder = 20 });
     members::setRechargeOpener(openFirstRecharge);
     goods::registerDocumentOpener(kinds::Sale.lei, openSale);
+    setTimingOpener(runTiming);
+    // The journal opens a settled timing to reprint or void it.
+    goods::registerDocumentOpener(kinds::TimedSale.lei,
+                                  [](Session &session, QWidget *parent, const QString &bianhao) {
+                                      runTiming(session, parent, CJishiDlg::View, bianhao);
+                                  });
     ui::registerCommand({ .popup = u"会员管理"_s,
                           .caption = u"会员消费"_s,
                           .order = 40,

@@ -1,0 +1,38 @@
+#pragma once
+// What the checkout and the timed settlement do alike to a card: the top-up of a short balance
+// before the card is charged, and the void that gives back exactly what the charge stored on its
+// journal row. Inside the posting's or the void's transaction (throws DbError outside one).
+
+#include "members/engine/memberposting.h"
+
+#include "documents/kinds.h"
+#include "foundation/util/decimal.h"
+
+#include <functional>
+#include <optional>
+
+namespace tavelro::members {
+struct CardType;
+}
+
+namespace tavelro::cashdesk {
+
+// The top-up a charge may take: what the operator agreed to in the confirmation, on a card that
+// holds money (a counted card's balance is uses, never topped up with money); 0 otherwise.
+Decimal acceptedTopUp(const members::CardType &type, Decimal agreed);
+
+// Writes the top-up's own journal row, a recharge numbered by the recharge counter, with the
+// balance it adds; the caller adds it to the card with the charge. Returns its number.
+QString postTopUp(db::Connection &conn, qint64 userid, const members::MemberOperation &operation,
+                  Decimal topUp);
+
+// Takes a charge of `kind` numbered `bianhao` back from the card: its journal row, locked so that
+// two voids at once give it back once, and the member's balance, consumption and points by
+// relative updates of what the row stored. A row from before the journal kept the effect is
+// taken back by the card type's rules now: `debitsNow` tells whether its balance was charged.
+// Deletes the journal rows of the number. False when there is no such row (nothing done).
+bool giveBackCharge(db::Connection &conn, qint64 userid, const documents::DocumentKind &kind,
+                    const QString &bianhao,
+                    const std::function<bool(const members::CardType &)> &debitsNow);
+
+} // namespace tavelro::cashdesk

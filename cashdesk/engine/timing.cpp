@@ -1,0 +1,379 @@
+#include "timing.h"
+#include "checkout.h"
+#include "kinds.h"
+#include "sale.h"
+#include "topics.h"
+
+#include "accounts/engine/employees.h"
+#include "accounts/engine/options.h"
+#include "documents/journal.h"
+#include "documents/numbers.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/clock.h"
+#include "foundation/util/figures.h"
+#include "goods/engine/stockposting.h"
+#include "members/engine/cardtypes.h"
+#include "members/engine/topics.h"
+
+#include <variant>
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::cashdesk {
+
+using namespace members;
+
+namespace {
+
+    const QString kGroup = u"jsxiaofei"_s;
+
+    // Where the goods of a timing may come from: the units it is counted in.
+    db::Sql timedGoodsQuery(const db::Sql &condition)
+    {
+        return db::Sql("select spid,ming,bianma,danwei,jia from hy_shangpin where ") + condition
+            + db::Sql(" and danwei in (?,?) order by spid",
+                      { unitText(TimingUnit::Hour), unitText(TimingUnit::Day) });
+    }
+
+    QList<TimedGoods> readGoods(db::Connection &conn, const db::Sql &sql)
+    {
+        QList<TimedGoods> list;
+        for (db::Recordset rs = conn.GetRecordset(sql); !rs.atEnd(); rs.next())
+            list.append({ rs.integer(u"spid"), rs.text(u"ming"), rs.text(u"bianma"),
+                          timingUnit(rs.text(u"danwei")).value_or(TimingUnit::Hour),
+                          rs.decimal(u"jia") });
+        return list;
+    }
+
+    // A stored-value card pays a timing from its balance; a counted card's balance is uses,
+    // which a timing never takes.
+    bool debitsMoney(const CardType &type)
+    {
+        return type.chongzhi && !type.jici;
+    }
+
+    // The figures of OK that the start and the settlement both check and store.
+    struct CheckedTiming
+    {
+        CardType type;
+        int count = 0;
+        Decimal jia;
+        Decimal jine;
+    };
+
+    std::optional<QString> figureFault(const QString &field, Decimal value)
+    {
+        FigureFault fault = checkFigure(value, figures::Money);
+        if (fault == FigureFault::None && value.isNegative())
+            fault = FigureFault::Range;
+        if (fault == FigureFault::None)
+            return std::nullopt;
+        return field + figureFaultText(fault, figures::Money);
+    }
+
+    // After the member is locked: the checks of OK in their order, then the goods and the
+    // employee held against their deletion until the commit.
+    std::variant<QString, CheckedTiming> checkRequest(db::Connection &conn, qint64 userid,
+                                                     const MemberPosting &posting,
+                                                     const TimingRequest &request)
+    {
+        const db::Recordset &member = posting.member();
+        const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
+        if (!type)
+            return kNoMember;
+        if (expiryPassed(*type, member.date(u"daoqi"), platform::today()))
+            return kSaleCardExpiredOrVoid;
+        if (request.spid == 0)
+            return kTimingNoGoods;
+        CheckedTiming checked { *type, timingCount(request.unit, request.from, request.to), {}, {} };
+        if (checked.count <= 0)
+            return kTimingBadSpan;
+        checked.jia = leadingFigure(request.jia);
+        checked.jine = leadingFigure(request.jine);
+        if (auto fault = figureFault(u"计时单价"_s, checked.jia))
+            return *fault;
+        if (auto fault = figureFault(u"计时金额"_s, checked.jine))
+            return *fault;
+        if (!goods::holdGoods(conn, userid, request.spid)
+            || !timedGoodsById(conn, userid, request.spid))
+            return kTimingNotTimedGoods;
+        if (request.jingshou == 0)
+            return accounts::kEmployeeMissing;
+        if (std::optional<QString> refusal
+            = documents::holdJournalNames(conn, userid, request.jingshou, 0))
+            return *refusal;
+        return checked;
+    }
+
+    TimingResult refused(const QString &text)
+    {
+        TimingResult result;
+        result.refusal = text;
+        return result;
+    }
+
+} // namespace
+
+QString unitText(TimingUnit unit)
+{
+    return unit == TimingUnit::Hour ? u"小时"_s : u"天"_s;
+}
+
+std::optional<TimingUnit> timingUnit(const QString &danwei)
+{
+    if (danwei == u"小时")
+        return TimingUnit::Hour;
+    if (danwei == u"天")
+        return TimingUnit::Day;
+    return std::nullopt;
+}
+
+int timingCount(TimingUnit unit, const QDateTime &from, const QDateTime &to)
+{
+    if (unit == TimingUnit::Day)
+        return int(from.date().daysTo(to.date()));
+    return int(from.secsTo(to) / 3600);
+}
+
+QDateTime storedStart(TimingUnit unit, const QDateTime &from)
+{
+    if (unit == TimingUnit::Day)
+        return QDateTime(from.date(), QTime(0, 0));
+    const QTime t = from.time();
+    return QDateTime(from.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+QDateTime storedEnd(TimingUnit unit, const QDateTime &to)
+{
+    if (unit == TimingUnit::Day)
+        return QDateTime(to.date(), QTime(23, 59, 59));
+    return storedStart(unit, to);
+}
+
+Decimal timingAmount(Decimal price, int count)
+{
+    return price * Decimal::fromInt(count);
+}
+
+std::optional<Decimal> priceForAmount(Decimal amount, int count)
+{
+    if (count == 0)
+        return std::nullopt;
+    return Decimal::mulDiv(amount, Decimal::fromInt(1), Decimal::fromInt(count), 1);
+}
+
+QList<TimedGoods> timedGoods(db::Connection &conn, qint64 userid)
+{
+    return readGoods(conn, timedGoodsQuery(db::Sql("userid=?", { userid })));
+}
+
+QList<TimedGoods> findTimedGoods(db::Connection &conn, qint64 userid, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    return readGoods(conn,
+                     timedGoodsQuery(db::Sql("(ming=? or bianma=?) and userid=?",
+                                             { text, text, userid })));
+}
+
+std::optional<TimedGoods> timedGoodsById(db::Connection &conn, qint64 userid, qint64 spid)
+{
+    const QList<TimedGoods> list
+        = readGoods(conn, timedGoodsQuery(db::Sql("spid=? and userid=?", { spid, userid })));
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.first();
+}
+
+TimingResult startTiming(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
+                         const TimingRequest &request)
+{
+    MemberPosting posting(conn, userid);
+    if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
+        return refused(*refusal);
+    const auto checked = checkRequest(conn, userid, posting, request);
+    if (const QString *refusal = std::get_if<QString>(&checked))
+        return refused(*refusal);
+    const CheckedTiming &timing = std::get<CheckedTiming>(checked);
+
+    TimingResult result;
+    result.bianhao = doc.claim(conn, userid);
+    result.count = timing.count;
+    result.amount = timing.jine;
+    conn.Insert(u"hy_jishi"_s,
+                { { "userid", userid },
+                  { "bianhao", result.bianhao },
+                  { "ygid", request.jingshou },
+                  { "hyid", request.hyid },
+                  { "spid", request.spid },
+                  { "shijian1", storedStart(request.unit, request.from) },
+                  { "shijian2", storedEnd(request.unit, request.to) },
+                  { "fangshi", unitText(request.unit) },
+                  { "jia", QVariant::fromValue(timing.jia) },
+                  { "jine", QVariant::fromValue(timing.jine) },
+                  { "beizhu", request.beizhu },
+                  { "jiesuan", 0 } });
+    conn.announce(topics::Timings);
+    posting.commit();
+    return result;
+}
+
+std::optional<StoredTiming> loadTiming(db::Connection &conn, qint64 userid,
+                                       const QString &bianhao)
+{
+    const db::Recordset rs = conn.GetRecordset(
+        db::Sql("select a.jsid,a.bianhao,a.ygid,a.hyid,a.spid,a.fangshi,a.shijian1,a.shijian2,"
+                "a.jia,a.jine,a.beizhu,a.jiesuan,c.ming,c.bianma,c.jia as spjia from hy_jishi a"
+                " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"
+                " where a.bianhao=? and a.userid=? order by a.jsid",
+                { bianhao, userid }));
+    if (rs.isEmpty())
+        return std::nullopt;
+    const std::optional<MemberCard> member = findMemberById(conn, userid, rs.integer(u"hyid"));
+    if (!member)
+        return std::nullopt;
+    StoredTiming t;
+    t.jsid = rs.integer(u"jsid");
+    t.bianhao = rs.text(u"bianhao");
+    t.member = *member;
+    t.ygid = rs.integer(u"ygid");
+    const TimingUnit unit = timingUnit(rs.text(u"fangshi")).value_or(TimingUnit::Hour);
+    t.goods = { rs.integer(u"spid"), rs.text(u"ming"), rs.text(u"bianma"), unit,
+                rs.decimal(u"spjia") };
+    t.start = rs.dateTime(u"shijian1");
+    t.end = rs.dateTime(u"shijian2");
+    t.jia = rs.decimal(u"jia");
+    t.jine = rs.decimal(u"jine");
+    t.beizhu = rs.text(u"beizhu");
+    t.operation = loadStoredOperation(conn, userid, bianhao);
+    t.settled = rs.flag(u"jiesuan") || t.operation.has_value();
+    return t;
+}
+
+TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bianhao,
+                          const SettleRequest &request, bool notify)
+{
+    // The timing before the member, as its void takes them: a settlement and a void of the same
+    // timing take turns on its row.
+    db::Transaction transaction(conn);
+    const db::Recordset stored = conn.GetRecordset(
+        db::Sql("select jsid,hyid,fangshi,shijian1,shijian2,jiesuan from hy_jishi"
+                " where bianhao=? and userid=? order by jsid",
+                { bianhao, userid })
+        + db::Sql::forUpdate());
+    if (stored.isEmpty())
+        return refused(kNoSuchTiming);
+    const bool journaled = !conn.GetRecordset(db::Sql("select cwmxid from hy_caiwumx"
+                                                      " where bianhao=? and userid=?",
+                                                      { bianhao, userid }))
+                                .isEmpty();
+    if (stored.flag(u"jiesuan") || journaled)
+        return refused(kTimingSettled);
+    if (request.hyid != stored.integer(u"hyid"))
+        return refused(kNoMember);
+
+    MemberPosting posting(conn, userid);
+    if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
+        return refused(*refusal);
+    const auto checked = checkRequest(conn, userid, posting, request);
+    if (const QString *refusal = std::get_if<QString>(&checked))
+        return refused(*refusal);
+    const CheckedTiming &timing = std::get<CheckedTiming>(checked);
+    const db::Recordset &member = posting.member();
+    const bool debits = debitsMoney(timing.type);
+    const Decimal topUp = acceptedTopUp(timing.type, request.topUp);
+    if (debits && member.decimal(u"yufu") + topUp < timing.jine)
+        return refused(kSaleBalanceChanged);
+    const Decimal earned = Decimal::fromInt(pointsEarned(timing.type, timing.jine));
+    const Decimal change = debits ? -timing.jine : Decimal();
+
+    TimingResult result;
+    result.bianhao = bianhao;
+    result.count = timing.count;
+    result.amount = timing.jine;
+    if (!topUp.isZero())
+        result.topUpBianhao = postTopUp(conn, userid, request, topUp);
+
+    documents::JournalEntry entry;
+    entry.hyid = request.hyid;
+    entry.did = request.did;
+    entry.ygid = request.jingshou;
+    entry.bianhao = bianhao;
+    entry.lei = kinds::TimedSale.lei;
+    entry.jine = entry.mingxi = timing.jine;
+    entry.beizhu = request.beizhu;
+    entry.balanceChange = change;
+    entry.pointsChange = earned;
+    documents::writeJournal(conn, userid, entry);
+    const Decimal shu = timing.jia.isZero()
+        ? Decimal()
+        : Decimal::mulDiv(timing.jine, Decimal::fromInt(1), timing.jia, 0);
+    conn.ExecuteSql(db::Sql("insert into hy_spxfmx"
+                            " (userid, hyid, bianhao, spid, shu, jia, zhekou, jine, beizhu)"
+                            " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            { userid, request.hyid, bianhao, request.spid,
+                              QVariant::fromValue(shu), QVariant::fromValue(timing.jia),
+                              QVariant::fromValue(Decimal::fromInt(100)),
+                              QVariant::fromValue(timing.jine), request.beizhu }));
+    conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei+?,jifen=jifen+?"
+                            " where hyid=? and userid=?",
+                            { QVariant::fromValue(topUp + change),
+                              QVariant::fromValue(timing.jine), QVariant::fromValue(earned),
+                              request.hyid, userid }));
+    if (conn.ExecuteSql(db::Sql("update hy_jishi set jiesuan=1 where jsid=? and jiesuan=0",
+                                { stored.integer(u"jsid") }))
+        != 1)
+        return refused(kTimingSettled);
+    conn.announce(members::topics::Members);
+    conn.announce(topics::Timings);
+
+    result.earned = earned;
+    result.points = member.decimal(u"jifen") + earned;
+    if (!notify) {
+        posting.commit();
+        transaction.commit();
+        return result;
+    }
+    JishiNotice n;
+    n.phone = member.text(u"dianhua");
+    n.hyid = request.hyid;
+    n.holder = member.text(u"ming");
+    n.byHour = timingUnit(stored.text(u"fangshi")) != TimingUnit::Day;
+    n.start = stored.dateTime(u"shijian1");
+    n.end = stored.dateTime(u"shijian2");
+    n.amount = timing.jine.toPlainText();
+    // A type without points earns none and tells no total.
+    n.earned = earned.toPlainText();
+    n.points = timing.type.jifen ? result.points.toPlainText() : u"0"_s;
+    n.store = request.store;
+    result.noticeError = posting.commit(n, result.notice);
+    transaction.commit();
+    return result;
+}
+
+std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    db::Transaction transaction(conn);
+    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
+        return kVoidNotAllowed;
+    // Locked, so that two workstations voiding the timing at once take it back once: the second
+    // finds it gone.
+    const db::Recordset timing = conn.GetRecordset(
+        db::Sql("select jsid from hy_jishi where bianhao=? and userid=? order by jsid",
+                { bianhao, userid })
+        + db::Sql::forUpdate());
+    if (timing.isEmpty())
+        return kNoSuchTiming;
+    // An open timing has no journal row: nothing goes back to the card.
+    giveBackCharge(conn, userid, kinds::TimedSale, bianhao, debitsMoney);
+    conn.ExecuteSql(db::Sql("delete from hy_spxfmx where bianhao=? and userid=?",
+                            { bianhao, userid }));
+    conn.ExecuteSql(db::Sql("delete from hy_jishi where bianhao=? and userid=?",
+                            { bianhao, userid }));
+    conn.announce(topics::Timings);
+    transaction.commit();
+    return std::nullopt;
+}
+
+} // namespace tavelro::cashdesk

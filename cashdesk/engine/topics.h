@@ -1,0 +1,12 @@
+#pragma once
+// What the cash desk's postings announce after their commit (see db::Connection::announce), so
+// the lists that show them refresh.
+
+#include <QString>
+
+namespace tavelro::cashdesk::topics {
+
+// The timings of hy_jishi: started, settled or voided.
+inline const QString Timings = QStringLiteral("timings");
+
+} // namespace tavelro::cashdesk::topics
