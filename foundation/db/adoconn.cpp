@@ -40,6 +40,54 @@ QString nextConnectionName()
     return QStringLiteral("tavelro-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+// A column's values of a batch as the service back end reads them: one bound array.
+Sql serviceArrayParameter(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Key:
+    case ColumnType::Ref:
+    case ColumnType::Decimal:
+        return Sql("?::bigint[]");
+    case ColumnType::Int:
+        return Sql("?::integer[]");
+    case ColumnType::Date:
+        return Sql("?::date[]");
+    case ColumnType::DateTime:
+        return Sql("?::timestamp[]");
+    case ColumnType::Text:
+        break;
+    }
+    return Sql("?::text[]");
+}
+
+// One column of a batch of rows (`values`, `width` to a row) as an array literal of the service
+// back end: every value quoted, a backslash or a double quote escaped, a null value NULL.
+QString serviceArray(const QVariantList &values, qsizetype column, qsizetype width, Backend b)
+{
+    QString out;
+    out.reserve(values.size() / width * 12 + 2);
+    out += u'{';
+    for (qsizetype i = column; i < values.size(); i += width) {
+        if (i > column)
+            out += u',';
+        const QVariant v = bindable(values.at(i), b);
+        if (v.isNull()) {
+            out += QLatin1StringView("NULL");
+            continue;
+        }
+        const QString text = v.toString();
+        out += u'"';
+        for (const QChar ch : text) {
+            if (ch == u'"' || ch == u'\\')
+                out += u'\\';
+            out += ch;
+        }
+        out += u'"';
+    }
+    out += u'}';
+    return out;
+}
+
 QString sqliteUri(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
@@ -309,6 +357,9 @@ Connection::insertStatement(const QString &tableName, const std::vector<const ch
                             qsizetype rows)
 {
     std::vector<InsertStatement> &known = m_inserts[tableName];
+    // The service back end's batches of any size share one statement (rows 0).
+    if (rows > 1 && backend() == Backend::Postgres)
+        rows = 0;
     for (const InsertStatement &s : known) {
         if (s.rows == rows && s.columns.size() == columns.size()
             && std::equal(s.columns.begin(), s.columns.end(), columns.begin(),
@@ -335,10 +386,24 @@ Connection::insertStatement(const QString &tableName, const std::vector<const ch
         s.columns.emplace_back(columns[i]);
     }
     row += Sql(")");
-    Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + names
-        + Sql(") values ") + row;
-    for (qsizetype i = 1; i < rows; ++i)
-        sql += Sql(",") + row;
+    Sql sql = Sql("insert into ") + Sql::identifier(tableName) + Sql(" (") + names + Sql(")");
+    if (rows == 0) {
+        // The service back end takes a batch as one array per column (see InsertRows()): one
+        // statement text whatever the batch holds, and a few values to parse instead of
+        // thousands.
+        Sql arrays;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                arrays += Sql(",");
+            const Column *c = table->column(QString::fromLatin1(columns[i]));
+            arrays += serviceArrayParameter(c->type);
+        }
+        sql += Sql(" select * from unnest(") + arrays + Sql(")");
+    } else {
+        sql += Sql(" values ") + row;
+            for (qsizetype i = 1; i < rows; ++i)
+            sql += Sql(",") + row;
+    }
     // A single row reads its key back; a batch of rows is written for their own sake.
     if (table->key && rows == 1)
         sql += Sql(" returning ") + Sql::identifier(QString::fromLatin1(table->key));
@@ -379,11 +444,18 @@ void Connection::InsertRows(const QString &tableName, const std::vector<const ch
         throw DbError(QStringLiteral("%1 values do not make rows of %2 columns")
                           .arg(values.size())
                           .arg(width));
-    const InsertStatement &s = insertStatement(tableName, columns, values.size() / width);
+    const qsizetype rows = values.size() / width;
+    const InsertStatement &s = insertStatement(tableName, columns, rows);
     Sql::Rendered r {s.text, {}};
-    r.values.reserve(values.size());
-    for (const QVariant &v : values)
-        r.values.append(bindable(v, backend()));
+    if (s.rows == 0) {
+        r.values.reserve(width);
+        for (qsizetype c = 0; c < width; ++c)
+            r.values.append(serviceArray(values, c, width, backend()));
+    } else {
+        r.values.reserve(values.size());
+        for (const QVariant &v : values)
+            r.values.append(bindable(v, backend()));
+    }
     run(r).query.finish();
 }
 

@@ -125,7 +125,8 @@ private:
     struct InsertStatement
     {
         std::vector<QByteArray> columns;
-        qsizetype rows = 1; // 1: one row that returns its key; more: that many rows, no key
+        qsizetype rows = 1; // 1: one row that returns its key; more: that many rows, no key; 0: a
+                           // batch of any size as one array per column, no key
         QString text;
         bool returnsKey = false;
     };

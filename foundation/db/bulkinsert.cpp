@@ -6,10 +6,13 @@ namespace tavelro::db {
 
 namespace {
 
-    // Values bound per statement: a statement of a few hundred rows costs no more to prepare
-    // than it saves, and stays far below the back ends' limits (32,766 on the embedded one,
-    // 65,535 on the service one).
+    // Values bound per statement on the embedded back end: a statement of a few hundred rows
+    // costs no more to prepare than it saves, and stays far below its limit of 32,766.
     constexpr qsizetype BatchValues = 2000;
+    // Values per statement on the service back end, which takes a batch as one array per column
+    // (Connection::InsertRows()) and so has no limit of bound values: a few thousand rows a round
+    // trip, a few megabytes in memory.
+    constexpr qsizetype ServiceBatchValues = 20000;
 
 } // namespace
 
@@ -17,7 +20,9 @@ BulkInsert::BulkInsert(Connection &conn, QString table, std::vector<const char *
     : m_conn(conn)
     , m_table(std::move(table))
     , m_columns(std::move(columns))
-    , m_batchRows(std::max<qsizetype>(1, BatchValues / qsizetype(std::max<std::size_t>(1, m_columns.size()))))
+    , m_batchRows(std::max<qsizetype>(
+          1, (conn.backend() == Backend::Postgres ? ServiceBatchValues : BatchValues)
+              / qsizetype(std::max<std::size_t>(1, m_columns.size()))))
 {
     m_values.reserve(m_batchRows * qsizetype(m_columns.size()));
 }

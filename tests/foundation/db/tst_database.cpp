@@ -5,6 +5,7 @@
 #include "tests/support/workstations.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/bulkinsert.h"
 #include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/initialdata.h"
@@ -363,6 +364,45 @@ private slots:
                                        + Sql::contains(Sql("ming"), QStringLiteral("%"))
                                        + Sql(" and userid=?", {service.userid}));
         QCOMPARE(pct.size(), 1);
+    }
+
+    // Rows written in bulk, over more than one batch, come back as written: texts that mean
+    // something to a statement or to an array, the empty text, the text NULL, no date, negative
+    // and fractional amounts.
+    void rowsWrittenInBulkComeBackAsWritten()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const QStringList texts {
+            QStringLiteral("O'Brien"), QStringLiteral("say \"hi\""), QStringLiteral("C:\\dir\\"),
+            QStringLiteral("{a,b}"), QStringLiteral("NULL"), QStringLiteral(""),
+            QStringLiteral("张三"), QStringLiteral("line\nbreak"), QStringLiteral("  blanks  "),
+            QStringLiteral("😀,\"{}\\"), QStringLiteral("$1 ? :a"),
+        };
+        Transaction t(c);
+        BulkInsert rows(c, QStringLiteral("hy_hy"),
+                        { "userid", "bianhao", "ming", "jifen", "nong", "daoqi", "beizhu" });
+        const qsizetype count = rows.batchRows() + 3;
+        const auto points = [](qsizetype i) { return Decimal::fromInt(int(i) - 5) / Decimal::fromInt(4); };
+        const auto expiry = [](qsizetype i) { return i % 3 ? QVariant(QDate(2026, 1, 1).addDays(i)) : QVariant(); };
+        for (qsizetype i = 0; i < count; ++i)
+            rows.add({ service.userid, QStringLiteral("B%1").arg(i), texts.at(i % texts.size()),
+                       QVariant::fromValue(points(i)), int(i % 2), expiry(i),
+                       texts.at((i + 1) % texts.size()) });
+        rows.flush();
+        t.commit();
+        Recordset rs = c.GetRecordset(Sql("select bianhao,ming,jifen,nong,daoqi,beizhu from hy_hy"
+                                          " where userid=? order by hyid",
+                                          { service.userid }));
+        QCOMPARE(qsizetype(rs.size()), count);
+        for (qsizetype i = 0; i < count; ++i, rs.next()) {
+            QCOMPARE(rs.text(u"bianhao"), QStringLiteral("B%1").arg(i));
+            QCOMPARE(rs.text(u"ming"), texts.at(i % texts.size()));
+            QCOMPARE(rs.text(u"beizhu"), texts.at((i + 1) % texts.size()));
+            QCOMPARE(rs.decimal(u"jifen"), points(i));
+            QCOMPARE(rs.integer(u"nong"), qint64(i % 2));
+            QCOMPARE(rs.date(u"daoqi"), expiry(i).toDate());
+        }
     }
 
     void moneyStaysExact()
