@@ -578,6 +578,12 @@ const std::vector<Migration> &migrations()
          [](Session &s) {
              addMainColumn(s, QStringLiteral("hy_caiwumx"), QStringLiteral("jifenzeng"));
          }},
+        // The journal's totals over a period read the figures from the index of its times.
+        {17,
+         [](Session &s) {
+             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_3"));
+             createMissingTables(s);
+         }},
     };
     return list;
 }

@@ -1,0 +1,124 @@
+#include "journal.h"
+
+#include "cashdesk/engine/kinds.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/recordset.h"
+
+namespace tavelro::reports {
+
+namespace {
+
+    // A figure as the list shows it: negative for a consumption.
+    db::Sql signedFigure(const char *column)
+    {
+        const db::Sql value = db::Sql::identifier(QString::fromLatin1(column));
+        return db::Sql("case when a.lei in (?,?) then -",
+                       { cashdesk::kinds::Sale.lei, cashdesk::kinds::TimedSale.lei })
+            + value + db::Sql(" else ") + value + db::Sql(" end");
+    }
+
+    // Every join names the account too: the service back end's keys lead with it. Each joins by
+    // a unique key, so the joins add no rows, and a sum that names none of their columns leaves
+    // them out.
+    db::Sql journalFrom(qint64 userid)
+    {
+        return db::Sql(" from hy_caiwumx a"
+                       " left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
+                       " left join hy_hylei c on c.lid=b.lid and c.userid=a.userid"
+                       " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
+                       " left join hy_dian e on e.did=a.did and e.userid=a.userid"
+                       " where a.userid=?",
+                       { userid });
+    }
+
+} // namespace
+
+bool isConsumption(const QString &lei)
+{
+    return lei == cashdesk::kinds::Sale.lei || lei == cashdesk::kinds::TimedSale.lei;
+}
+
+db::Sql journalSelect(qint64 userid)
+{
+    return db::Sql("select a.cwmxid, a.bianhao, a.lei, b.bianhao as kahao, b.ming,"
+                   " c.ming as hylei, d.ming as jingshou, e.ming as dian, a.jine, a.mingxi,"
+                   " a.shijian, a.beizhu, ")
+        + signedFigure("a.jine") + db::Sql(" as xjine, ") + signedFigure("a.mingxi")
+        + db::Sql(" as xmingxi") + journalFrom(userid);
+}
+
+QString journalKey()
+{
+    return QStringLiteral("a.cwmxid");
+}
+
+db::Sql journalPeriod(const QDateTime &from, const QDateTime &to)
+{
+    if (!from.isValid() && !to.isValid())
+        return {};
+    return db::Sql(" and a.shijian>=? and a.shijian<?", { from, to });
+}
+
+db::Sql journalKind(const QString &lei)
+{
+    return lei.isEmpty() ? db::Sql() : db::Sql(" and a.lei=?", { lei });
+}
+
+db::Sql journalCard(const QString &kahao)
+{
+    return kahao.isEmpty() ? db::Sql() : db::Sql(" and b.bianhao=?", { kahao });
+}
+
+db::Sql journalWhere(const JournalQuery &query)
+{
+    db::Sql where = journalPeriod(QDateTime(query.from, QTime(0, 0)),
+                                  QDateTime(query.to.addDays(1), QTime(0, 0)));
+    if (!query.kahao.isEmpty())
+        where += db::Sql(" and ") + db::Sql::contains(db::Sql("b.bianhao"), query.kahao);
+    if (!query.ming.isEmpty())
+        where += db::Sql(" and ") + db::Sql::contains(db::Sql("b.ming"), query.ming);
+    if (query.did != 0)
+        where += db::Sql(" and a.did=?", { query.did });
+    where += journalKind(query.lei);
+    if (!query.bianhao.isEmpty())
+        where += db::Sql(" and ") + db::Sql::contains(db::Sql("a.bianhao"), query.bianhao);
+    if (query.ygid != 0)
+        where += db::Sql(" and a.ygid=?", { query.ygid });
+    return where;
+}
+
+db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
+{
+    // Amounts are whole millionths, so the database's sums are exact on both back ends.
+    return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
+        + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
+        + db::Sql("), 0) as mingxi") + journalFrom(userid) + condition;
+}
+
+JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition)
+{
+    const db::Recordset rs = conn.GetRecordset(journalTotalsSelect(userid, condition));
+    if (rs.atEnd())
+        return {};
+    return { rs.decimal(u"jine"), rs.decimal(u"mingxi") };
+}
+
+bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    return !conn.GetRecordset(db::Sql("select cwmxid from hy_caiwumx where bianhao=? and userid=?",
+                                      { bianhao, userid }))
+                .atEnd();
+}
+
+QList<NamedKey> journalOperators(db::Connection &conn, qint64 userid)
+{
+    QList<NamedKey> result;
+    for (db::Recordset rs = conn.GetRecordset(db::Sql(
+             "select ygid, ming from hy_yuangong where userid=? order by ygid", { userid }));
+         !rs.atEnd(); rs.next())
+        result.append({ rs.integer(u"ygid"), rs.text(u"ming") });
+    return result;
+}
+
+} // namespace tavelro::reports
