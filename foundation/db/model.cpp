@@ -66,10 +66,10 @@ std::vector<Table> describe()
           // (version 12).
           date("jiudaoqi"), {"yufuzeng", ColumnType::Decimal, nullptr, true},
           {"jifenzeng", ColumnType::Decimal, nullptr, true}},
-         // The journal's totals over a period read the figures from the index alone (version
-         // 17).
+         // The journal's totals over a period, and the keys they span, read from the index of
+         // the times alone (version 17).
          {index({"userid", "bianhao"}), index({"userid", "hyid"}),
-          index({"userid", "shijian", "lei", "jine", "mingxi"}), index({"userid", "ygid"}),
+          index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
           index({"userid", "did"})}},
         {D::Yqb, "hy_spxfmx", "spmxid", "userid",
          {key("spmxid"), account("userid"), ref("hyid"), text("bianhao"), ref("spid"), dec("shu"),

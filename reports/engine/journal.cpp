@@ -19,8 +19,7 @@ namespace {
     }
 
     // Every join names the account too: the service back end's keys lead with it. Each joins by
-    // a unique key, so the joins add no rows, and a sum that names none of their columns leaves
-    // them out.
+    // a unique key, so the joins add no rows.
     db::Sql journalFrom(qint64 userid)
     {
         return db::Sql(" from hy_caiwumx a"
@@ -30,6 +29,14 @@ namespace {
                        " left join hy_dian e on e.did=a.did and e.userid=a.userid"
                        " where a.userid=?",
                        { userid });
+    }
+
+    // The rows of the account's members that match: by the member's key, which the journal's
+    // index of members finds.
+    db::Sql members(qint64 userid, const db::Sql &match)
+    {
+        return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ", { userid })
+            + match + db::Sql(")");
     }
 
 } // namespace
@@ -65,19 +72,19 @@ db::Sql journalKind(const QString &lei)
     return lei.isEmpty() ? db::Sql() : db::Sql(" and a.lei=?", { lei });
 }
 
-db::Sql journalCard(const QString &kahao)
+db::Sql journalCard(qint64 userid, const QString &kahao)
 {
-    return kahao.isEmpty() ? db::Sql() : db::Sql(" and b.bianhao=?", { kahao });
+    return kahao.isEmpty() ? db::Sql() : members(userid, db::Sql("bianhao=?", { kahao }));
 }
 
-db::Sql journalWhere(const JournalQuery &query)
+db::Sql journalWhere(qint64 userid, const JournalQuery &query)
 {
     db::Sql where = journalPeriod(QDateTime(query.from, QTime(0, 0)),
                                   QDateTime(query.to.addDays(1), QTime(0, 0)));
     if (!query.kahao.isEmpty())
-        where += db::Sql(" and ") + db::Sql::contains(db::Sql("b.bianhao"), query.kahao);
+        where += members(userid, db::Sql::contains(db::Sql("bianhao"), query.kahao));
     if (!query.ming.isEmpty())
-        where += db::Sql(" and ") + db::Sql::contains(db::Sql("b.ming"), query.ming);
+        where += members(userid, db::Sql::contains(db::Sql("ming"), query.ming));
     if (query.did != 0)
         where += db::Sql(" and a.did=?", { query.did });
     where += journalKind(query.lei);
@@ -90,18 +97,35 @@ db::Sql journalWhere(const JournalQuery &query)
 
 db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
 {
-    // Amounts are whole millionths, so the database's sums are exact on both back ends.
+    // Amounts are whole millionths, so the database's sums are exact on both back ends. The
+    // conditions name the journal alone, so a period's figures and keys come from the index of
+    // its times alone.
     return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
         + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
-        + db::Sql("), 0) as mingxi") + journalFrom(userid) + condition;
+        + db::Sql("), 0) as mingxi, min(a.cwmxid) as first, max(a.cwmxid) as last"
+                  " from hy_caiwumx a where a.userid=?",
+                  { userid })
+        + condition;
 }
 
 JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition)
 {
     const db::Recordset rs = conn.GetRecordset(journalTotalsSelect(userid, condition));
-    if (rs.atEnd())
+    if (rs.atEnd() || rs.isNull(u"first"))
         return {};
-    return { rs.decimal(u"jine"), rs.decimal(u"mingxi") };
+    return { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"first"),
+             rs.integer(u"last") };
+}
+
+db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)
+{
+    // Keys start at 1: without rows the span holds none. The embedded back end guesses any
+    // range of times or keys to hold a quarter of the rows at each end, and would read a
+    // month's rows by their times and sort them all for the first page: unlikely() tells it
+    // the span holds few. The service back end estimates both ranges from its statistics.
+    if (backend == db::Backend::Sqlite)
+        return db::Sql(" and unlikely(a.cwmxid>=? and a.cwmxid<=?)", { totals.first, totals.last });
+    return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)

@@ -33,19 +33,19 @@ inline const QString kNoSuchJournalRow = QStringLiteral("该操作流水不存�
 bool isConsumption(const QString &lei);
 
 // The journal of the account: cwmxid, bianhao, lei, kahao, ming, hylei, jingshou, dian, jine,
-// mingxi, shijian, beizhu, and the signed xjine and xmingxi. Aliases for the conditions: a (the
-// journal), b (the member), c (the card type), d (the operator), e (the store).
+// mingxi, shijian, beizhu, and the signed xjine and xmingxi, over the alias a of the journal.
 db::Sql journalSelect(qint64 userid);
 // The key the list is ordered and read by (see db::Cursor): the order the rows were written in.
 QString journalKey();
 
-// The conditions, each beginning with " and ".
+// The conditions, each beginning with " and " and naming the journal's columns only, so that
+// the totals join nothing.
 // The span [from, to); both invalid narrows nothing.
 db::Sql journalPeriod(const QDateTime &from, const QDateTime &to);
 // The kind exactly; an empty kind narrows nothing.
 db::Sql journalKind(const QString &lei);
 // The member's card number exactly; an empty number narrows nothing.
-db::Sql journalCard(const QString &kahao);
+db::Sql journalCard(qint64 userid, const QString &kahao);
 
 // What the query dialog asks. Texts match as the operator typed them (quotes and all): card
 // number, holder and operation number anywhere within the stored text; kind, store and operator
@@ -61,17 +61,23 @@ struct JournalQuery
     QString bianhao;
     qint64 ygid = 0;
 };
-db::Sql journalWhere(const JournalQuery &query);
+db::Sql journalWhere(qint64 userid, const JournalQuery &query);
 
 struct JournalTotals
 {
     Decimal jine; // the cash, consumptions counted negative
     Decimal mingxi; // the amounts and uses, consumptions counted negative
+    qint64 first = 0; // the keys of the first and the last row counted; 0 without rows
+    qint64 last = 0;
 };
 // The sums over every row journalSelect(userid) + condition lists. Throws DbError.
 JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition);
-// The statement journalTotals() runs: its columns jine and mingxi.
+// The statement journalTotals() runs: its columns jine, mingxi, first and last.
 db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition);
+// The keys from the first to the last row the totals counted (none without rows): added to the
+// totals' condition it leaves the same rows, and it lets the list read them in the order of its
+// key from the first on rather than sort all of them for its first page.
+db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 
 // Whether the account's journal still holds an operation of that number (a line read before
 // its void was not). Throws DbError.

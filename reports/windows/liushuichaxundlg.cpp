@@ -120,7 +120,7 @@ void CLiushuiChaxunDlg::OnOK()
     query.lei = m_strLei;
     query.bianhao = m_strBianhao;
     query.ygid = m_ygid;
-    m_strWhere = reports::journalWhere(query);
+    m_strWhere = reports::journalWhere(m_session.userid(), query);
     accept();
 }
 

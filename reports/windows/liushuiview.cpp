@@ -81,7 +81,7 @@ bool CLiushuiView::OnInitialUpdate()
 {
     askPeriod();
     if (!m_strKahao.isEmpty()) {
-        m_memberWhere = reports::journalCard(m_strKahao);
+        m_memberWhere = reports::journalCard(session().userid(), m_strKahao);
         m_stcMember->setText(u"会员:"_s + m_strKahao);
     }
     ui::WaitBox box = ui::openWaitBox(this, u"正在获取数据,请稍候..."_s);
@@ -206,7 +206,9 @@ db::Sql CLiushuiView::selectPart() const
 
 db::Sql CLiushuiView::narrowPart() const
 {
-    return m_memberWhere + m_periodWhere;
+    const db::Sql conditions = condition() + m_memberWhere + m_periodWhere;
+    m_totals = reports::journalTotals(m_conn, session().userid(), conditions);
+    return m_memberWhere + m_periodWhere + reports::journalSpan(m_conn.backend(), m_totals);
 }
 
 QString CLiushuiView::keyColumn() const
@@ -219,12 +221,10 @@ void CLiushuiView::gridFilled()
     // An empty list shows its totals row alone.
     if (m_grid->rowCount() == 1 && !m_grid->id(0).isValid())
         m_grid->setRowCount(0);
-    const reports::JournalTotals totals
-        = reports::journalTotals(m_conn, session().userid(), condition() + narrowPart());
     QStringList texts(m_grid->columnCount());
     texts[0] = TotalsLabel;
-    texts[9] = totals.jine.toPlainText();
-    texts[10] = totals.mingxi.toPlainText();
+    texts[9] = m_totals.jine.toPlainText();
+    texts[10] = m_totals.mingxi.toPlainText();
     m_grid->setFooter(texts, QColor(250, 240, 230));
 }
 

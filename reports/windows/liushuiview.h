@@ -10,6 +10,8 @@
 // operation voided there is gone from it; so it is after every operation posted or voided
 // elsewhere in this program.
 
+#include "reports/engine/journal.h"
+
 #include "foundation/ui/listwindow.h"
 
 #include <QDateTime>
@@ -42,6 +44,8 @@ public:
     QString m_strQueryKind; // the kind of the last query: it names the amount column
     tavelro::db::Sql m_periodWhere; // the period and kind of the opening
     tavelro::db::Sql m_memberWhere; // the card of the opening, then the query's conditions
+    // The totals of the list as last read, summed as its statement is made.
+    mutable tavelro::reports::JournalTotals m_totals;
 
     QLabel *m_stcMember = nullptr;
     QLabel *m_stcKind = nullptr;
@@ -51,6 +55,8 @@ public:
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
+    // The conditions, and the keys the rows they select lie between: the totals are summed
+    // first, so the list reads exactly the rows they count. Throws DbError.
     tavelro::db::Sql narrowPart() const override;
     QString keyColumn() const override;
     void gridFilled() override;

@@ -159,23 +159,25 @@ private slots:
                 fields.did = shop.store1;
             if (condition.byOperator)
                 fields.ygid = shop.cashier;
-            where = reports::journalWhere(fields);
+            where = reports::journalWhere(shop.userid, fields);
         } else {
             if (condition.month) {
                 const QDateTime first(QDate(2024, condition.month, 1), QTime(0, 0));
                 where += reports::journalPeriod(first, first.addMonths(1));
             }
-            where += reports::journalCard(condition.card) + reports::journalKind(condition.kind);
+            where += reports::journalCard(shop.userid, condition.card) + reports::journalKind(condition.kind);
         }
+        // As the list reads them: within the keys the totals span.
+        const reports::JournalTotals sums = reports::journalTotals(shop.conn, shop.userid, where);
         QStringList found;
-        db::Cursor cursor = shop.conn.openCursor(reports::journalSelect(shop.userid) + where,
+        db::Cursor cursor = shop.conn.openCursor(reports::journalSelect(shop.userid) + where
+                                                     + reports::journalSpan(shop.conn.backend(), sums),
                                                  reports::journalKey());
         for (db::Recordset page = cursor.fetch(2); !page.atEnd(); page = cursor.fetch(2)) {
             for (; !page.atEnd(); page.next())
                 found << page.text(u"lei");
         }
         QCOMPARE(found, kinds);
-        const reports::JournalTotals sums = reports::journalTotals(shop.conn, shop.userid, where);
         QCOMPARE(sums.jine.toPlainText() + u' ' + sums.mingxi.toPlainText(), totals);
     }
 
