@@ -48,7 +48,17 @@ namespace {
         platform::runDialog(&dlg);
     }
 
-    // A stored sale, opened from the stock movements to reprint or void it.
+    // A stored recharge, opened from the operation journal to reprint or void it.
+    void openRecharge(Session &session, QWidget *parent, const QString &bianhao)
+    {
+        CHychongzhiDlg dlg(session, parent);
+        dlg.m_mode = CHychongzhiDlg::Mode::View;
+        dlg.m_strBianhao = bianhao;
+        platform::runDialog(&dlg);
+    }
+
+    // A stored sale, opened from the stock movements and the operation journal to reprint or
+    // void it.
     void openSale(Session &session, QWidget *parent, const QString &bianhao)
     {
         CHyxiaofeiDlg dlg(session, parent);
@@ -77,6 +87,7 @@ void registerWindows()
                           .toolLabel = u"会员充值"_s,
                           .toolOrder = 20 });
     members::setRechargeOpener(openFirstRecharge);
+    goods::registerDocumentOpener(kinds::Recharge.lei, openRecharge);
     goods::registerDocumentOpener(kinds::Sale.lei, openSale);
     setTimingOpener(runTiming);
     // The journal opens a settled timing to reprint or void it.

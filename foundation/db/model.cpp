@@ -66,8 +66,11 @@ std::vector<Table> describe()
           // (version 12).
           date("jiudaoqi"), {"yufuzeng", ColumnType::Decimal, nullptr, true},
           {"jifenzeng", ColumnType::Decimal, nullptr, true}},
-         {index({"userid", "bianhao"}), index({"userid", "hyid"}), index({"userid", "shijian"}),
-          index({"userid", "ygid"}), index({"userid", "did"})}},
+         // The journal's totals over a period, and the keys they span, read from the index of
+         // the times alone (version 17).
+         {index({"userid", "bianhao"}), index({"userid", "hyid"}),
+          index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
+          index({"userid", "did"})}},
         {D::Yqb, "hy_spxfmx", "spmxid", "userid",
          {key("spmxid"), account("userid"), ref("hyid"), text("bianhao"), ref("spid"), dec("shu"),
           dec("jia"), dec("zhekou"), dec("jine"), text("beizhu")},
@@ -495,7 +498,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 14;
+    return 17;
 }
 
 } // namespace tavelro::db

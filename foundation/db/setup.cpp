@@ -592,6 +592,12 @@ const std::vector<Migration> &migrations()
              createMissingTables(s);
              s.plain(QStringLiteral("drop index if exists yqb.ix_hy_hyduihuan_1"));
          }},
+        // The journal's totals over a period read the figures from the index of its times.
+        {17,
+         [](Session &s) {
+             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_3"));
+             createMissingTables(s);
+         }},
     };
     return list;
 }

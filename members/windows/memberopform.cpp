@@ -1,4 +1,5 @@
 #include "memberopform.h"
+#include "memberpicker.h"
 
 #include "accounts/windows/wxsaomiaodlg.h"
 #include "accounts/windows/yzmdlg.h"
@@ -7,7 +8,6 @@
 #include "foundation/platform/clock.h"
 #include "foundation/session/session.h"
 #include "foundation/ui/guard.h"
-#include "foundation/ui/xuanzedlg.h"
 #include "members/engine/memberposting.h"
 
 #include <QAbstractButton>
@@ -209,20 +209,8 @@ bool MemberOpForm::lookUpId(qint64 hyid)
 
 void MemberOpForm::pick()
 {
-    CXuanzeDlg dlg(m_session, m_dialog);
-    dlg.setWindowTitle(u"选择会员"_s);
-    dlg.m_strMode = u"选择会员"_s;
-    dlg.m_strSubMode = u"dlg"_s;
-    dlg.m_strSearch = m_card->text();
-    dlg.m_arrFields = { u"选择类别查找"_s, u"会员卡号"_s, u"会员类别"_s,
-                        u"持卡人姓名"_s,   u"联系电话"_s, u"联系地址"_s };
-    dlg.m_nFields = int(dlg.m_arrFields.size());
-    if (platform::runDialog(&dlg) != QDialog::Accepted)
-        return;
-    bool ok = false;
-    const qint64 hyid = dlg.m_strId.toLongLong(&ok);
-    if (ok)
-        lookUpId(hyid);
+    if (const std::optional<qint64> hyid = pickMember(m_session, m_dialog, m_card->text()))
+        lookUpId(*hyid);
 }
 
 void MemberOpForm::scan()

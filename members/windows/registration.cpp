@@ -1,4 +1,5 @@
 #include "registration.h"
+#include "members/engine/kinds.h"
 #include "members/engine/registration.h"
 
 #include "hyleiview.h"
@@ -11,6 +12,7 @@
 #include "foundation/ui/commands.h"
 #include "foundation/ui/listwindow.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "goods/windows/documentopeners.h"
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +82,15 @@ void registerWindows()
                               .arrowFrom = u"会员管理"_s });
     ui::registerPicture(u"会员类型"_s, u"cardtype"_s);
     ui::registerPicture(u"会员管理"_s, u"member"_s);
+
+    // A stored renewal, opened from the operation journal to reprint or void it.
+    goods::registerDocumentOpener(kinds::Renewal.lei, [](Session &session, QWidget *parent,
+                                                         const QString &bianhao) {
+        CHyxukaDlg dlg(session, parent);
+        dlg.m_mode = CHyxukaDlg::Mode::View;
+        dlg.m_strBianhao = bianhao;
+        platform::runDialog(&dlg);
+    });
 
     // The member picker's 新增 issues one card and closes; the picker then lists the newest card.
     CXuanzeDlg::setAddHandler(u"选择会员"_s, [](QWidget *parent) {

@@ -1,13 +1,15 @@
 #include "registration.h"
 #include "reports/engine/registration.h"
 
+#include "liushuiview.h"
+
 #include "foundation/ui/commands.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::reports {
 
-// The windows are still to come: their commands are shown disabled.
+// The windows still to come have their commands shown disabled.
 void registerWindows()
 {
     ui::registerCommand({ .popup = u"数据查询"_s,
@@ -15,6 +17,7 @@ void registerWindows()
                           .order = 170,
                           .right = RightJournal,
                           .picture = u"journal"_s,
+                          .run = ui::openList<CLiushuiView>,
                           .toolLabel = u"操作流水"_s,
                           .toolOrder = 60 });
     ui::registerCommand({ .popup = u"数据查询"_s,

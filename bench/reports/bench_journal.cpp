@@ -1,0 +1,178 @@
+// The operation journal of 1,000,000 operations over 10,000 members and two years, opened as
+// the operator opens it from the menu on one month (about 41,000 of its lines): the window built,
+// the first page read, the month's totals summed and the list painted. On the embedded back end
+// and, when TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, the median of the
+// totals' sum alone, and the plans of the first page and of the totals.
+//
+//     QT_QPA_PLATFORM=offscreen build/bin/bench_journal [rounds [embedded|postgres]]
+
+#include "bench/backends.h"
+#include "bench/measure.h"
+#include "bench/rawsql.h"
+#include "tests/accounts/operatorfixture.h"
+
+#include "foundation/db/cursor.h"
+#include "foundation/ui/grid.h"
+#include "foundation/ui/shijianduandlg.h"
+#include "reports/engine/journal.h"
+#include "reports/windows/liushuiview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextStream>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+using tavelro::bench::median;
+using tavelro::bench::timed;
+
+namespace {
+
+constexpr int Members = 10000;
+constexpr int Operations = 1000000;
+const QDate Month(2024, 6, 1);
+
+// Five card types, three stores, ten employees, the members, then the journal set-wise: the
+// operations follow each other about every 63 seconds from 1 January 2023, four kinds in turn,
+// one member after another.
+void addJournal(test::OperatorFixture &f)
+{
+    const bool pg = f.conn.backend() == db::Backend::Postgres;
+    bench::RawStatements raw(f.conn);
+    const qint64 userid = f.service.userid;
+    raw.plain(pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
+    QList<qint64> types, stores, staff;
+    for (int i = 0; i < 5; ++i)
+        types << f.conn.Insert(u"hy_hylei"_s, { { "userid", userid }, { "ming", u"类别%1"_s.arg(i) } });
+    for (int i = 0; i < 3; ++i)
+        stores << f.conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"门店%1"_s.arg(i) } });
+    for (int i = 0; i < 10; ++i)
+        staff << f.conn.Insert(u"hy_yuangong"_s, { { "userid", userid },
+                                                   { "bianhao", u"Y%1"_s.arg(i) },
+                                                   { "ming", u"员工%1"_s.arg(i) } });
+    QSqlQuery member = raw.prepared(
+        u"insert into hy_hy (userid,lid,bianhao,ming,dianhua) values (?,?,?,?,?)"_s);
+    for (int i = 0; i < Members; ++i)
+        bench::RawStatements::exec(member, { userid, types.at(i % 5), u"K%1"_s.arg(i, 6, 10, u'0'),
+                                             u"会员%1"_s.arg(i), u"139%1"_s.arg(i, 8, 10, u'0') });
+    const qint64 firstMember = f.conn.GetRecordset(db::Sql(
+        "select min(hyid) as m from hy_hy where userid=?", { userid })).integer(u"m");
+    const QString numbers = pg ? u"generate_series(0, %1) as n(i)"_s.arg(Operations - 1)
+                               : u"n"_s;
+    const QString with = pg ? QString()
+                            : u"with recursive n(i) as (select 0 union all select i+1 from n"
+                              " where i<%1) "_s.arg(Operations - 1);
+    const QString time = pg ? u"timestamp '2023-01-01' + i * interval '63 seconds'"_s
+                            : u"datetime('2023-01-01', '+' || (i*63) || ' seconds')"_s;
+    const QString kind = u"case i % 4 when 0 then '充值' when 1 then '消费' when 2 then '续卡'"
+                         " else '计时消费' end"_s;
+    QSqlQuery journal = raw.prepared(
+        with
+        + u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
+          " select ?, ? + i % %1, ? + i % 3, ? + i % 10, 'OP' || i, %2, (i % 500 + 1) * 1000000,"
+          " (i % 300 + 1) * 1000000, '', %3 from %4"_s.arg(Members).arg(kind, time, numbers));
+    bench::RawStatements::exec(journal, { userid, firstMember, stores.first(), staff.first() });
+    raw.plain(u"COMMIT"_s);
+    // What the program runs after a bulk change.
+    f.conn.analyze({ u"hy_caiwumx"_s, u"hy_hy"_s, u"hy_hylei"_s, u"hy_yuangong"_s, u"hy_dian"_s });
+}
+
+void scriptMonth(test::Seams &seams)
+{
+    seams.scriptDialog([](QDialog *d) {
+        auto *dlg = qobject_cast<CShijianduanDlg *>(d);
+        if (!dlg || !dlg->initialise())
+            return int(QDialog::Rejected);
+        dlg->m_radMonth->click();
+        dlg->m_spnYear->setValue(Month.year());
+        dlg->m_cboMonth->setCurrentText(Month.toString(u"MM"_s));
+        dlg->accept();
+        return dlg->result();
+    });
+}
+
+double openView(test::OperatorFixture &f, test::TestWorkspace &workspace)
+{
+    scriptMonth(f.seams);
+    CLiushuiView *view = nullptr;
+    const double ms = timed([&] {
+        view = new CLiushuiView(test::OperatorFixture::session());
+        workspace.openView(view);
+        view->resize(1200, 760);
+        view->show();
+        if (!view->OnInitialUpdate())
+            qFatal("the journal did not open");
+        view->repaint();
+    });
+    if (view->m_grid->rowCount() < 100 || view->m_grid->footerRow() < 0)
+        qFatal("nothing shown");
+    workspace.views.clear();
+    return ms;
+}
+
+// The plan the back end chooses for the statement: SQLite's query plan, or PostgreSQL's plan
+// with its times as the server's auto_explain sends it, a notice on stderr (EXPLAIN takes no
+// bound values there).
+void printPlan(test::OperatorFixture &f, const QString &what, const db::Sql &sql)
+{
+    QTextStream out(stdout);
+    out << "  plan of " << what << ":\n";
+    out.flush();
+    bench::RawStatements raw(f.conn);
+    if (f.conn.backend() == db::Backend::Postgres) {
+        raw.plain(u"load 'auto_explain'"_s);
+        raw.plain(u"set auto_explain.log_min_duration = 0"_s);
+        raw.plain(u"set auto_explain.log_analyze = on"_s);
+        raw.plain(u"set auto_explain.log_level = notice"_s);
+        f.conn.GetRecordset(sql);
+        raw.plain(u"set auto_explain.log_min_duration = -1"_s);
+        return;
+    }
+    const db::Sql::Rendered r = sql.render(f.conn.backend());
+    QSqlQuery q = raw.prepared(u"explain query plan "_s + r.text);
+    bench::RawStatements::exec(q, r.values);
+    while (q.next())
+        out << "    " << q.value(3).toString() << '\n';
+}
+
+void run(db::Backend backend, int rounds)
+{
+    test::OperatorFixture f(backend);
+    f.logIn(test::OperatorFixture::Administrator);
+    addJournal(f);
+    test::TestWorkspace workspace;
+    const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
+
+    const QDateTime from(Month, QTime(0, 0));
+    const db::Sql month = reports::journalPeriod(from, from.addMonths(1));
+    std::vector<double> opened, totals;
+    for (int r = -1; r < rounds; ++r) {
+        const double o = openView(f, workspace);
+        const double t = timed([&] { reports::journalTotals(f.conn, f.service.userid, month); });
+        if (r >= 0) {
+            opened.push_back(o);
+            totals.push_back(t);
+        }
+    }
+    QTextStream(stdout) << name << ": journal of " << Operations << " operations over " << Members
+                        << " members, one month opened and painted: " << median(opened)
+                        << " ms; of which the month's totals: " << median(totals) << " ms ("
+                        << rounds << " rounds, medians)\n";
+    const qint64 userid = f.service.userid;
+    const reports::JournalTotals sums = reports::journalTotals(f.conn, userid, month);
+    printPlan(f, u"the first page"_s,
+              reports::journalSelect(userid) + month + reports::journalSpan(f.conn.backend(), sums)
+                  + db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501"));
+    printPlan(f, u"the totals"_s, reports::journalTotalsSelect(userid, month));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return bench::runOnBackends(argc, argv, 5, run);
+}

@@ -1,0 +1,148 @@
+#include "journal.h"
+
+#include "cashdesk/engine/kinds.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/recordset.h"
+
+namespace tavelro::reports {
+
+namespace {
+
+    // A figure as the list shows it: negative for a consumption.
+    db::Sql signedFigure(const char *column)
+    {
+        const db::Sql value = db::Sql::identifier(QString::fromLatin1(column));
+        return db::Sql("case when a.lei in (?,?) then -",
+                       { cashdesk::kinds::Sale.lei, cashdesk::kinds::TimedSale.lei })
+            + value + db::Sql(" else ") + value + db::Sql(" end");
+    }
+
+    // Every join names the account too: the service back end's keys lead with it. Each joins by
+    // a unique key, so the joins add no rows.
+    db::Sql journalFrom(qint64 userid)
+    {
+        return db::Sql(" from hy_caiwumx a"
+                       " left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
+                       " left join hy_hylei c on c.lid=b.lid and c.userid=a.userid"
+                       " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
+                       " left join hy_dian e on e.did=a.did and e.userid=a.userid"
+                       " where a.userid=?",
+                       { userid });
+    }
+
+    // The rows of the account's members that match: by the member's key, which the journal's
+    // index of members finds.
+    db::Sql members(qint64 userid, const db::Sql &match)
+    {
+        return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ", { userid })
+            + match + db::Sql(")");
+    }
+
+} // namespace
+
+bool isConsumption(const QString &lei)
+{
+    return lei == cashdesk::kinds::Sale.lei || lei == cashdesk::kinds::TimedSale.lei;
+}
+
+db::Sql journalSelect(qint64 userid)
+{
+    return db::Sql("select a.cwmxid, a.bianhao, a.lei, b.bianhao as kahao, b.ming,"
+                   " c.ming as hylei, d.ming as jingshou, e.ming as dian, a.jine, a.mingxi,"
+                   " a.shijian, a.beizhu, ")
+        + signedFigure("a.jine") + db::Sql(" as xjine, ") + signedFigure("a.mingxi")
+        + db::Sql(" as xmingxi") + journalFrom(userid);
+}
+
+QString journalKey()
+{
+    return QStringLiteral("a.cwmxid");
+}
+
+db::Sql journalPeriod(const QDateTime &from, const QDateTime &to)
+{
+    if (!from.isValid() && !to.isValid())
+        return {};
+    return db::Sql(" and a.shijian>=? and a.shijian<?", { from, to });
+}
+
+db::Sql journalKind(const QString &lei)
+{
+    return lei.isEmpty() ? db::Sql() : db::Sql(" and a.lei=?", { lei });
+}
+
+db::Sql journalCard(qint64 userid, const QString &kahao)
+{
+    return kahao.isEmpty() ? db::Sql() : members(userid, db::Sql("bianhao=?", { kahao }));
+}
+
+db::Sql journalWhere(qint64 userid, const JournalQuery &query)
+{
+    db::Sql where = journalPeriod(QDateTime(query.from, QTime(0, 0)),
+                                  QDateTime(query.to.addDays(1), QTime(0, 0)));
+    if (!query.kahao.isEmpty())
+        where += members(userid, db::Sql::contains(db::Sql("bianhao"), query.kahao));
+    if (!query.ming.isEmpty())
+        where += members(userid, db::Sql::contains(db::Sql("ming"), query.ming));
+    if (query.did != 0)
+        where += db::Sql(" and a.did=?", { query.did });
+    where += journalKind(query.lei);
+    if (!query.bianhao.isEmpty())
+        where += db::Sql(" and ") + db::Sql::contains(db::Sql("a.bianhao"), query.bianhao);
+    if (query.ygid != 0)
+        where += db::Sql(" and a.ygid=?", { query.ygid });
+    return where;
+}
+
+db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
+{
+    // Amounts are whole millionths, so the database's sums are exact on both back ends. The
+    // conditions name the journal alone, so a period's figures and keys come from the index of
+    // its times alone.
+    return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
+        + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
+        + db::Sql("), 0) as mingxi, min(a.cwmxid) as first, max(a.cwmxid) as last"
+                  " from hy_caiwumx a where a.userid=?",
+                  { userid })
+        + condition;
+}
+
+JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition)
+{
+    const db::Recordset rs = conn.GetRecordset(journalTotalsSelect(userid, condition));
+    if (rs.atEnd() || rs.isNull(u"first"))
+        return {};
+    return { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"first"),
+             rs.integer(u"last") };
+}
+
+db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)
+{
+    // Keys start at 1: without rows the span holds none. The embedded back end guesses any
+    // range of times or keys to hold a quarter of the rows at each end, and would read a
+    // month's rows by their times and sort them all for the first page: unlikely() tells it
+    // the span holds few. The service back end estimates both ranges from its statistics.
+    if (backend == db::Backend::Sqlite)
+        return db::Sql(" and unlikely(a.cwmxid>=? and a.cwmxid<=?)", { totals.first, totals.last });
+    return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
+}
+
+bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)
+{
+    return !conn.GetRecordset(db::Sql("select cwmxid from hy_caiwumx where bianhao=? and userid=?",
+                                      { bianhao, userid }))
+                .atEnd();
+}
+
+QList<NamedKey> journalOperators(db::Connection &conn, qint64 userid)
+{
+    QList<NamedKey> result;
+    for (db::Recordset rs = conn.GetRecordset(db::Sql(
+             "select ygid, ming from hy_yuangong where userid=? order by ygid", { userid }));
+         !rs.atEnd(); rs.next())
+        result.append({ rs.integer(u"ygid"), rs.text(u"ming") });
+    return result;
+}
+
+} // namespace tavelro::reports

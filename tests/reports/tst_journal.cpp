@@ -1,0 +1,209 @@
+// The operation journal's statements on both back ends, over a journal of every kind of
+// operation posted through the cash desk's and the member cards' postings: the lines with their
+// names (empty where the operator and store are gone, never missing), the consumptions signed,
+// every condition of the opening and of the query dialog, quotes taken as typed, and the totals
+// summed by the database over the whole query; a voided operation is no longer found.
+
+#include "journalshop.h"
+
+#include "reports/engine/journal.h"
+
+#include "foundation/db/cursor.h"
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What narrows the journal: the opening's card, kind and month, or the query dialog's fields
+// (the store and operator by the shop's 一店 and 收银员).
+struct Condition
+{
+    QString card;
+    QString kind;
+    int month = 0; // of 2024
+    bool query = false;
+    reports::JournalQuery fields;
+    bool byStore = false;
+    bool byOperator = false;
+};
+
+Condition opening(const QString &card, const QString &kind, int month = 0)
+{
+    return { card, kind, month };
+}
+
+Condition asked(reports::JournalQuery fields, bool byStore = false, bool byOperator = false)
+{
+    if (!fields.from.isValid())
+        fields.from = QDate(2024, 1, 1);
+    if (!fields.to.isValid())
+        fields.to = QDate(2024, 12, 31);
+    return { {}, {}, 0, true, fields, byStore, byOperator };
+}
+
+reports::JournalQuery q(std::initializer_list<std::pair<const char *, QString>> texts)
+{
+    reports::JournalQuery fields;
+    for (const auto &[name, text] : texts) {
+        const QByteArray field(name);
+        if (field == "kahao")
+            fields.kahao = text;
+        else if (field == "ming")
+            fields.ming = text;
+        else if (field == "lei")
+            fields.lei = text;
+        else if (field == "bianhao")
+            fields.bianhao = text;
+        else if (field == "from")
+            fields.from = QDate::fromString(text, Qt::ISODate);
+        else if (field == "to")
+            fields.to = QDate::fromString(text, Qt::ISODate);
+    }
+    return fields;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Condition)
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
+
+    // Every line in the order written, the names joined by the account, the consumptions signed.
+    void linesOfEveryKind()
+    {
+        test::JournalShop shop;
+        QStringList lines;
+        for (db::Recordset rs = shop.conn.GetRecordset(reports::journalSelect(shop.userid)
+                                                       + db::Cursor::orderBy(reports::journalKey()));
+             !rs.atEnd(); rs.next()) {
+            QStringList cells;
+            for (const char *column : { "bianhao", "lei", "kahao", "ming", "hylei", "jingshou",
+                                        "dian" })
+                cells << rs.text(QString::fromLatin1(column));
+            for (const char *column : { "jine", "mingxi", "xjine", "xmingxi" })
+                cells << rs.decimal(QString::fromLatin1(column)).toPlainText();
+            cells << rs.dateTime(u"shijian").toString(u"yyyy-MM-dd HH:mm:ss"_s);
+            lines << cells.join(u'|');
+        }
+        QCOMPARE(lines,
+                 (QStringList {
+                     shop.renewal + u"|续卡|K001|王小明|次卡|收银员|一店|300|10|300|10|2024-03-01 00:00:00"_s,
+                     shop.recharge + u"|充值|K'02|O'Brien|储值卡|收银员|一店|100|100|100|100|2024-03-31 23:59:59"_s,
+                     shop.sale + u"|消费|K'02|O'Brien|储值卡|||20|20|-20|-20|2024-04-01 00:00:00"_s,
+                     u"JS'1|计时消费|K001|王小明|次卡|收银员|一店|0|8.5|0|-8.5|2024-02-29 23:59:59"_s,
+                 }));
+    }
+
+    // The lines each condition leaves, by kind, and their totals: cash, then amount and uses.
+    void conditionsAndTotals_data()
+    {
+        QTest::addColumn<Condition>("condition");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QString>("totals");
+        const QStringList all { u"续卡"_s, u"充值"_s, u"消费"_s, u"计时消费"_s };
+        QTest::newRow("nothing") << Condition() << all << u"380 81.5"_s;
+        QTest::newRow("a kind handed in") << opening({}, u"消费"_s) << QStringList { u"消费"_s }
+                                          << u"-20 -20"_s;
+        QTest::newRow("a card handed in, exactly")
+            << opening(u"K001"_s, {}) << QStringList { u"续卡"_s, u"计时消费"_s } << u"300 1.5"_s;
+        QTest::newRow("a card of a part is no card") << opening(u"K00"_s, {}) << QStringList()
+                                                      << u"0 0"_s;
+        QTest::newRow("a card with a quote")
+            << opening(u"K'02"_s, u"充值"_s) << QStringList { u"充值"_s } << u"100 100"_s;
+        QTest::newRow("a month: its first and last second, not the next day's first")
+            << opening({}, {}, 3) << QStringList { u"续卡"_s, u"充值"_s } << u"400 110"_s;
+        QTest::newRow("a month and a kind") << opening({}, u"续卡"_s, 3)
+                                            << QStringList { u"续卡"_s } << u"300 10"_s;
+        QTest::newRow("query: the period alone")
+            << asked(q({ { "from", u"2024-03-01"_s }, { "to", u"2024-03-31"_s } }))
+            << QStringList { u"续卡"_s, u"充值"_s } << u"400 110"_s;
+        QTest::newRow("query: the end before the start")
+            << asked(q({ { "from", u"2024-04-01"_s }, { "to", u"2024-03-01"_s } })) << QStringList()
+            << u"0 0"_s;
+        QTest::newRow("query: a quote within the card number")
+            << asked(q({ { "kahao", u"'"_s } })) << QStringList { u"充值"_s, u"消费"_s }
+            << u"80 80"_s;
+        QTest::newRow("query: part of the holder, any case")
+            << asked(q({ { "ming", u"o'b"_s } })) << QStringList { u"充值"_s, u"消费"_s }
+            << u"80 80"_s;
+        QTest::newRow("query: a quote in the operation number")
+            << asked(q({ { "bianhao", u"S'"_s } })) << QStringList { u"计时消费"_s } << u"0 -8.5"_s;
+        QTest::newRow("query: % is no wildcard") << asked(q({ { "kahao", u"%"_s } }))
+                                                  << QStringList() << u"0 0"_s;
+        QTest::newRow("query: a kind") << asked(q({ { "lei", u"续卡"_s } }))
+                                       << QStringList { u"续卡"_s } << u"300 10"_s;
+        QTest::newRow("query: the store")
+            << asked(q({}), true) << QStringList { u"续卡"_s, u"充值"_s, u"计时消费"_s }
+            << u"400 101.5"_s;
+        QTest::newRow("query: the operator and a kind")
+            << asked(q({ { "lei", u"充值"_s } }), false, true) << QStringList { u"充值"_s }
+            << u"100 100"_s;
+    }
+    void conditionsAndTotals()
+    {
+        QFETCH(Condition, condition);
+        QFETCH(QStringList, kinds);
+        QFETCH(QString, totals);
+        test::JournalShop shop;
+        db::Sql where;
+        if (condition.query) {
+            reports::JournalQuery fields = condition.fields;
+            if (condition.byStore)
+                fields.did = shop.store1;
+            if (condition.byOperator)
+                fields.ygid = shop.cashier;
+            where = reports::journalWhere(shop.userid, fields);
+        } else {
+            if (condition.month) {
+                const QDateTime first(QDate(2024, condition.month, 1), QTime(0, 0));
+                where += reports::journalPeriod(first, first.addMonths(1));
+            }
+            where += reports::journalCard(shop.userid, condition.card) + reports::journalKind(condition.kind);
+        }
+        // As the list reads them: within the keys the totals span.
+        const reports::JournalTotals sums = reports::journalTotals(shop.conn, shop.userid, where);
+        QStringList found;
+        db::Cursor cursor = shop.conn.openCursor(reports::journalSelect(shop.userid) + where
+                                                     + reports::journalSpan(shop.conn.backend(), sums),
+                                                 reports::journalKey());
+        for (db::Recordset page = cursor.fetch(2); !page.atEnd(); page = cursor.fetch(2)) {
+            for (; !page.atEnd(); page.next())
+                found << page.text(u"lei");
+        }
+        QCOMPARE(found, kinds);
+        QCOMPARE(sums.jine.toPlainText() + u' ' + sums.mingxi.toPlainText(), totals);
+    }
+
+    // A line read before its operation was voided finds nothing; the others are found.
+    void voidedOperationIsGone()
+    {
+        test::JournalShop shop;
+        QVERIFY(reports::journalHasOperation(shop.conn, shop.userid, shop.renewal));
+        QVERIFY(!reports::journalHasOperation(shop.conn, shop.userid, u"CZ-OTHER"_s));
+        shop.setOption(u"xuka"_s, u"允许作废"_s, true);
+        QCOMPARE(members::voidRenewal(shop.conn, shop.userid, shop.renewal), std::nullopt);
+        QVERIFY(!reports::journalHasOperation(shop.conn, shop.userid, shop.renewal));
+        QVERIFY(reports::journalHasOperation(shop.conn, shop.userid, u"JS'1"_s));
+    }
+
+    // The query dialog's operators: the account's employees, in the order they were added.
+    void operatorsOfTheAccount()
+    {
+        test::JournalShop shop;
+        QStringList names;
+        for (const reports::NamedKey &op : reports::journalOperators(shop.conn, shop.userid))
+            names << op.ming;
+        QCOMPARE(names.mid(names.size() - 1), QStringList { u"收银员"_s });
+        QVERIFY(!names.contains(u"小李"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"
