@@ -72,12 +72,14 @@ namespace {
         return field + figureFaultText(fault, figures::Money);
     }
 
-    // After the member is locked: the checks of OK in their order, then the goods and the
-    // employee held against their deletion until the commit.
-    std::variant<QString, CheckedTiming> checkRequest(db::Connection &conn, qint64 userid,
-                                                     const MemberPosting &posting,
+    // The member locked, then the checks of OK in their order, with the goods and the employee
+    // held against their deletion until the commit.
+    std::variant<QString, CheckedTiming> lockAndCheck(db::Connection &conn, qint64 userid,
+                                                     MemberPosting &posting,
                                                      const TimingRequest &request)
     {
+        if (std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
+            return *refusal;
         const db::Recordset &member = posting.member();
         const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
         if (!type)
@@ -190,9 +192,7 @@ TimingResult startTiming(db::Connection &conn, qint64 userid, documents::Documen
                          const TimingRequest &request)
 {
     MemberPosting posting(conn, userid);
-    if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
-        return refused(*refusal);
-    const auto checked = checkRequest(conn, userid, posting, request);
+    const auto checked = lockAndCheck(conn, userid, posting, request);
     if (const QString *refusal = std::get_if<QString>(&checked))
         return refused(*refusal);
     const CheckedTiming &timing = std::get<CheckedTiming>(checked);
@@ -274,9 +274,7 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
         return refused(kNoMember);
 
     MemberPosting posting(conn, userid);
-    if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
-        return refused(*refusal);
-    const auto checked = checkRequest(conn, userid, posting, request);
+    const auto checked = lockAndCheck(conn, userid, posting, request);
     if (const QString *refusal = std::get_if<QString>(&checked))
         return refused(*refusal);
     const CheckedTiming &timing = std::get<CheckedTiming>(checked);
@@ -295,17 +293,10 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
     if (!topUp.isZero())
         result.topUpBianhao = postTopUp(conn, userid, request, topUp);
 
-    documents::JournalEntry entry;
-    entry.hyid = request.hyid;
-    entry.did = request.did;
-    entry.ygid = request.jingshou;
-    entry.bianhao = bianhao;
-    entry.lei = kinds::TimedSale.lei;
-    entry.jine = entry.mingxi = timing.jine;
-    entry.beizhu = request.beizhu;
-    entry.balanceChange = change;
-    entry.pointsChange = earned;
-    documents::writeJournal(conn, userid, entry);
+    chargeCard(conn, userid, request,
+               { kinds::TimedSale, bianhao, request.jingshou, timing.jine, timing.jine, change,
+                 earned },
+               topUp);
     const Decimal shu = timing.jia.isZero()
         ? Decimal()
         : Decimal::mulDiv(timing.jine, Decimal::fromInt(1), timing.jia, 0);
@@ -316,16 +307,10 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
                               QVariant::fromValue(shu), QVariant::fromValue(timing.jia),
                               QVariant::fromValue(Decimal::fromInt(100)),
                               QVariant::fromValue(timing.jine), request.beizhu }));
-    conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei+?,jifen=jifen+?"
-                            " where hyid=? and userid=?",
-                            { QVariant::fromValue(topUp + change),
-                              QVariant::fromValue(timing.jine), QVariant::fromValue(earned),
-                              request.hyid, userid }));
     if (conn.ExecuteSql(db::Sql("update hy_jishi set jiesuan=1 where jsid=? and jiesuan=0",
                                 { stored.integer(u"jsid") }))
         != 1)
         return refused(kTimingSettled);
-    conn.announce(members::topics::Members);
     conn.announce(topics::Timings);
 
     result.earned = earned;

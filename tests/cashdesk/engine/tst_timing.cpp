@@ -423,45 +423,9 @@ private slots:
         const QString bianhao = f.start(f.request());
         QCOMPARE(settleTiming(f.conn, f.userid, bianhao, f.request(), false).refusal,
                  std::nullopt);
-        const QStringList args { f.service.databaseSetting(), QString::number(f.userid), bianhao };
-        std::unique_ptr<QProcess> one, two;
-        {
-            db::Transaction hold(f.conn);
-            f.conn.GetRecordset(db::Sql("select jsid from hy_jishi where bianhao=?", { bianhao })
-                                + db::Sql::forUpdate());
-            one = test::startWorker(f.service, u"voidtiming"_s, args);
-            two = test::startWorker(f.service, u"voidtiming"_s, args);
-            for (QProcess *p : { one.get(), two.get() }) {
-                QByteArray output;
-                const QDeadlineTimer ready(30000);
-                while (!(output += p->readAll()).contains("ready") && !ready.hasExpired())
-                    p->waitForReadyRead(100);
-                QVERIFY2(output.contains("ready"), output.constData());
-            }
-            if (f.service.backend() == db::Backend::Postgres) {
-                // Both wait for the timing's lock.
-                db::CAdoConn watcher;
-                const QDeadlineTimer waiting(30000);
-                while (watcher
-                               .GetRecordset(db::Sql(
-                                   "select count(*) as n from pg_stat_activity where "
-                                   "datname=current_database() and wait_event_type='Lock'"))
-                               .integer(u"n")
-                           < 2
-                       && !waiting.hasExpired())
-                    QTest::qWait(20);
-                QVERIFY(!waiting.hasExpired());
-            } else {
-                QTest::qWait(300); // both wait for the file's write lock
-            }
-            hold.commit();
-        }
-        QStringList results;
-        for (QProcess *p : { one.get(), two.get() }) {
-            QVERIFY(p->waitForFinished(60000));
-            results << QString::fromUtf8(p->readAll()).split(u'\n', Qt::SkipEmptyParts).last();
-        }
-        results.sort();
+        const QStringList results = test::voidTwiceAtOnce(
+            f.service, f.conn, db::Sql("select jsid from hy_jishi where bianhao=?", { bianhao }),
+            u"voidtiming"_s, { f.service.databaseSetting(), QString::number(f.userid), bianhao });
         QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kNoSuchTiming }));
         QCOMPARE(f.state().mid(0, 3),
                  (QStringList { u"yufu 100"_s, u"xiaofei 5"_s, u"jifen 10"_s }));
