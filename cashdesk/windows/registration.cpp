@@ -4,6 +4,7 @@
 
 #include "hychongzhidlg.h"
 #include "hyxiaofeidlg.h"
+#include "jishiview.h"
 #include "xiaopiaodlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
@@ -78,7 +79,8 @@ void registerWindows()
                           .caption = u"计时消费"_s,
                           .order = 50,
                           .right = RightTimedConsumption,
-                          .picture = u"timer"_s });
+                          .picture = u"timer"_s,
+                          .run = openJishiView });
     ui::registerCommand(
         { .popup = u"会员管理"_s, .caption = u"积分兑换"_s, .order = 60, .picture = u"gift"_s });
     ui::registerCommand({ .popup = u"系统管理"_s,
