@@ -361,4 +361,33 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
     return std::nullopt;
 }
 
+db::Sql timingListSelect(qint64 userid)
+{
+    return db::Sql("select a.jsid,a.bianhao,d.ming as jingshou,b.ming as hy,c.ming as sp,"
+                   "a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
+                   " from hy_jishi a,hy_hy b,hy_shangpin c,hy_yuangong d"
+                   " where a.hyid=b.hyid and a.spid=c.spid and a.ygid=d.ygid and a.userid=?",
+                   { userid });
+}
+
+QString timingListKey()
+{
+    return u"a.jsid"_s;
+}
+
+db::Sql timingsWithin(const QDate &from, const QDate &to)
+{
+    // The times compare as their "yyyy-MM-dd hh:mm:ss" texts.
+    return db::Sql(" and ") + db::Sql::text120(db::Sql("a.shijian1"))
+        + db::Sql(">=?", { from.toString(u"yyyy-MM-dd 00:00:00") }) + db::Sql(" and ")
+        + db::Sql::text120(db::Sql("a.shijian2"))
+        + db::Sql("<=?", { to.toString(u"yyyy-MM-dd 23:59:59") });
+}
+
+db::Sql timingsOfMonth(int year, int month)
+{
+    return db::Sql(" and ") + db::Sql::year(db::Sql("a.shijian1")) + db::Sql("=?", { year })
+        + db::Sql(" and ") + db::Sql::month(db::Sql("a.shijian1")) + db::Sql("=?", { month });
+}
+
 } // namespace tavelro::cashdesk

@@ -105,20 +105,11 @@ void CJishiView::askPeriod()
     if (platform::runDialog(&dlg) != QDialog::Accepted)
         return;
     if (dlg.m_nMode == 0) {
-        const QString from = dlg.m_dtFrom.date().toString(u"yyyy-MM-dd 00:00:00"_s);
-        const QString to = dlg.m_dtTo.date().toString(u"yyyy-MM-dd 23:59:59"_s);
-        // A timing lies in the range when it starts on its first day or later and ends by the
-        // end of its last.
-        setCondition(db::Sql(" and ") + db::Sql::text120(db::Sql("a.shijian1"))
-                     + db::Sql(">=?", { from }) + db::Sql(" and ")
-                     + db::Sql::text120(db::Sql("a.shijian2")) + db::Sql("<=?", { to }));
-        m_stcPeriod->setText(u"查询时间段:从"_s + from + u"至"_s + to);
+        setCondition(cashdesk::timingsWithin(dlg.m_dtFrom.date(), dlg.m_dtTo.date()));
+        m_stcPeriod->setText(u"查询时间段:从"_s + dlg.m_dtFrom.date().toString(u"yyyy-MM-dd 00:00:00"_s)
+                             + u"至"_s + dlg.m_dtTo.date().toString(u"yyyy-MM-dd 23:59:59"_s));
     } else {
-        // A timing belongs to the month it starts in.
-        setCondition(db::Sql(" and ") + db::Sql::year(db::Sql("a.shijian1"))
-                     + db::Sql("=?", { dlg.m_strYear.toInt() }) + db::Sql(" and ")
-                     + db::Sql::month(db::Sql("a.shijian1"))
-                     + db::Sql("=?", { dlg.m_strMonth.toInt() }));
+        setCondition(cashdesk::timingsOfMonth(dlg.m_strYear.toInt(), dlg.m_strMonth.toInt()));
         m_stcPeriod->setText(u"查询时间段:"_s + dlg.m_strYear + u"年"_s + dlg.m_strMonth + u"月"_s);
     }
 }
@@ -162,12 +153,12 @@ QList<ui::ExportColumn> CJishiView::exportColumns() const
 
 db::Sql CJishiView::selectPart() const
 {
-    // A timing whose member, goods or employee is gone is not listed.
-    return db::Sql("select a.jsid,a.bianhao,d.ming as jingshou,b.ming as hy,c.ming as sp,"
-                   "a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
-                   " from hy_jishi a,hy_hy b,hy_shangpin c,hy_yuangong d"
-                   " where a.hyid=b.hyid and a.spid=c.spid and a.ygid=d.ygid and a.userid=?",
-                   { session().userid() });
+    return cashdesk::timingListSelect(session().userid());
+}
+
+QString CJishiView::keyColumn() const
+{
+    return cashdesk::timingListKey();
 }
 
 void CJishiView::decorateRow(int row, const db::Recordset &)

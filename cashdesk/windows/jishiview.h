@@ -36,7 +36,7 @@ public:
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
-    QString keyColumn() const override { return QStringLiteral("a.jsid"); }
+    QString keyColumn() const override;
     void decorateRow(int row, const tavelro::db::Recordset &rs) override;
     void addRecord() override;
     bool editRecord(qint64 key) override;
