@@ -33,6 +33,29 @@ QString postTopUp(db::Connection &conn, qint64 userid, const members::MemberOper
     return entry.bianhao;
 }
 
+void chargeCard(db::Connection &conn, qint64 userid, const members::MemberOperation &operation,
+                const Charge &charge, Decimal topUp)
+{
+    documents::JournalEntry entry;
+    entry.hyid = operation.hyid;
+    entry.did = operation.did;
+    entry.ygid = charge.jingshou;
+    entry.bianhao = charge.bianhao;
+    entry.lei = charge.kind.lei;
+    entry.jine = charge.jine;
+    entry.mingxi = charge.mingxi;
+    entry.beizhu = operation.beizhu;
+    entry.balanceChange = charge.change;
+    entry.pointsChange = charge.earned;
+    documents::writeJournal(conn, userid, entry);
+    conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei+?,jifen=jifen+?"
+                            " where hyid=? and userid=?",
+                            { QVariant::fromValue(topUp + charge.change),
+                              QVariant::fromValue(charge.mingxi),
+                              QVariant::fromValue(charge.earned), operation.hyid, userid }));
+    conn.announce(members::topics::Members);
+}
+
 bool giveBackCharge(db::Connection &conn, qint64 userid, const documents::DocumentKind &kind,
                     const QString &bianhao,
                     const std::function<bool(const members::CardType &)> &debitsNow)

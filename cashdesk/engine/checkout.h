@@ -26,6 +26,23 @@ Decimal acceptedTopUp(const members::CardType &type, Decimal agreed);
 QString postTopUp(db::Connection &conn, qint64 userid, const members::MemberOperation &operation,
                   Decimal topUp);
 
+// What a charge does to the card, as its journal row keeps it for the void.
+struct Charge
+{
+    const documents::DocumentKind &kind;
+    QString bianhao;
+    qint64 jingshou = 0; // the employee chosen as 经手
+    Decimal jine; // the amount
+    Decimal mingxi; // the consumption it adds: the amount, or the uses on a counted card
+    Decimal change; // what it takes from the balance (negative), 0 when the balance pays nothing
+    Decimal earned; // points
+};
+
+// Writes the charge's journal row and moves the member's balance (with the top-up made before
+// it), consumption and points by relative updates on the row the posting locked.
+void chargeCard(db::Connection &conn, qint64 userid, const members::MemberOperation &operation,
+                const Charge &charge, Decimal topUp);
+
 // Takes a charge of `kind` numbered `bianhao` back from the card: its journal row, locked so that
 // two voids at once give it back once, and the member's balance, consumption and points by
 // relative updates of what the row stored. A row from before the journal kept the effect is

@@ -1,4 +1,5 @@
 #include "listsearch.h"
+#include "timing.h"
 
 #include "foundation/db/searchcatalog.h"
 
@@ -36,13 +37,8 @@ void registerListSearch()
               settled(u"显示已结算消费"_s, true),
           },
           // A timing lies in the range when it started on or after the first day and ended by
-          // the end of the last; the times compare as their "yyyy-MM-dd hh:mm:ss" texts.
-          .timeRange = [](const QDate &from, const QDate &to) {
-              return Sql(" and ") + Sql::text120(Sql("a.shijian1"))
-                  + Sql(">=?", { from.toString(u"yyyy-MM-dd 00:00:00") }) + Sql(" and ")
-                  + Sql::text120(Sql("a.shijian2"))
-                  + Sql("<=?", { to.toString(u"yyyy-MM-dd 23:59:59") });
-          } });
+          // the end of the last.
+          .timeRange = timingsWithin });
 }
 
 } // namespace tavelro::cashdesk

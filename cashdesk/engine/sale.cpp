@@ -226,26 +226,17 @@ SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumb
     if (!topUp.isZero())
         result.topUpBianhao = postTopUp(conn, userid, request, topUp);
 
-    documents::JournalEntry entry;
-    entry.hyid = request.hyid;
-    entry.did = request.did;
-    entry.ygid = request.jingshou;
-    entry.bianhao = doc.claim(conn, userid);
-    entry.lei = kinds::Sale.lei;
-    entry.jine = amount;
-    entry.mingxi = base;
-    entry.beizhu = request.beizhu;
-    entry.balanceChange = change;
-    entry.pointsChange = earned;
-    documents::writeJournal(conn, userid, entry);
-    result.bianhao = entry.bianhao;
+    result.bianhao = doc.claim(conn, userid);
+    chargeCard(conn, userid, request,
+               { kinds::Sale, result.bianhao, request.jingshou, amount, base, change, earned },
+               topUp);
 
     QList<goods::StockMovement> movements;
     for (const PricedLine &l : std::as_const(lines)) {
         conn.ExecuteSql(db::Sql("insert into hy_spxfmx"
                                 " (userid, hyid, bianhao, spid, shu, jia, zhekou, jine, beizhu)"
                                 " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                { userid, request.hyid, entry.bianhao, l.spid,
+                                { userid, request.hyid, result.bianhao, l.spid,
                                   QVariant::fromValue(l.shu), QVariant::fromValue(l.jia),
                                   QVariant::fromValue(l.zhekou), QVariant::fromValue(l.jine),
                                   request.beizhu }));
@@ -254,16 +245,10 @@ SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumb
     }
     if (!movements.isEmpty()) {
         if (const std::optional<QString> refusal = goods::postMovements(
-                conn, userid, kinds::Sale, goods::StockWay::Out, entry.bianhao, request.did,
+                conn, userid, kinds::Sale, goods::StockWay::Out, result.bianhao, request.did,
                 request.jingshou, request.beizhu, movements, goods::Signs::Signed))
             return refuse(*refusal);
     }
-    conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei+?,jifen=jifen+?"
-                            " where hyid=? and userid=?",
-                            { QVariant::fromValue(topUp + change), QVariant::fromValue(base),
-                              QVariant::fromValue(earned), request.hyid, userid }));
-    conn.announce(members::topics::Members);
-
     result.base = base;
     result.earned = earned;
     result.points = member.decimal(u"jifen") + earned;

@@ -72,12 +72,14 @@ namespace {
         return field + figureFaultText(fault, figures::Money);
     }
 
-    // After the member is locked: the checks of OK in their order, then the goods and the
-    // employee held against their deletion until the commit.
-    std::variant<QString, CheckedTiming> checkRequest(db::Connection &conn, qint64 userid,
-                                                     const MemberPosting &posting,
+    // The member locked, then the checks of OK in their order, with the goods and the employee
+    // held against their deletion until the commit.
+    std::variant<QString, CheckedTiming> lockAndCheck(db::Connection &conn, qint64 userid,
+                                                     MemberPosting &posting,
                                                      const TimingRequest &request)
     {
+        if (std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
+            return *refusal;
         const db::Recordset &member = posting.member();
         const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
         if (!type)
@@ -190,9 +192,7 @@ TimingResult startTiming(db::Connection &conn, qint64 userid, documents::Documen
                          const TimingRequest &request)
 {
     MemberPosting posting(conn, userid);
-    if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
-        return refused(*refusal);
-    const auto checked = checkRequest(conn, userid, posting, request);
+    const auto checked = lockAndCheck(conn, userid, posting, request);
     if (const QString *refusal = std::get_if<QString>(&checked))
         return refused(*refusal);
     const CheckedTiming &timing = std::get<CheckedTiming>(checked);
@@ -274,9 +274,7 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
         return refused(kNoMember);
 
     MemberPosting posting(conn, userid);
-    if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
-        return refused(*refusal);
-    const auto checked = checkRequest(conn, userid, posting, request);
+    const auto checked = lockAndCheck(conn, userid, posting, request);
     if (const QString *refusal = std::get_if<QString>(&checked))
         return refused(*refusal);
     const CheckedTiming &timing = std::get<CheckedTiming>(checked);
@@ -295,17 +293,10 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
     if (!topUp.isZero())
         result.topUpBianhao = postTopUp(conn, userid, request, topUp);
 
-    documents::JournalEntry entry;
-    entry.hyid = request.hyid;
-    entry.did = request.did;
-    entry.ygid = request.jingshou;
-    entry.bianhao = bianhao;
-    entry.lei = kinds::TimedSale.lei;
-    entry.jine = entry.mingxi = timing.jine;
-    entry.beizhu = request.beizhu;
-    entry.balanceChange = change;
-    entry.pointsChange = earned;
-    documents::writeJournal(conn, userid, entry);
+    chargeCard(conn, userid, request,
+               { kinds::TimedSale, bianhao, request.jingshou, timing.jine, timing.jine, change,
+                 earned },
+               topUp);
     const Decimal shu = timing.jia.isZero()
         ? Decimal()
         : Decimal::mulDiv(timing.jine, Decimal::fromInt(1), timing.jia, 0);
@@ -316,16 +307,10 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
                               QVariant::fromValue(shu), QVariant::fromValue(timing.jia),
                               QVariant::fromValue(Decimal::fromInt(100)),
                               QVariant::fromValue(timing.jine), request.beizhu }));
-    conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei+?,jifen=jifen+?"
-                            " where hyid=? and userid=?",
-                            { QVariant::fromValue(topUp + change),
-                              QVariant::fromValue(timing.jine), QVariant::fromValue(earned),
-                              request.hyid, userid }));
     if (conn.ExecuteSql(db::Sql("update hy_jishi set jiesuan=1 where jsid=? and jiesuan=0",
                                 { stored.integer(u"jsid") }))
         != 1)
         return refused(kTimingSettled);
-    conn.announce(members::topics::Members);
     conn.announce(topics::Timings);
 
     result.earned = earned;
@@ -374,6 +359,35 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
     conn.announce(topics::Timings);
     transaction.commit();
     return std::nullopt;
+}
+
+db::Sql timingListSelect(qint64 userid)
+{
+    return db::Sql("select a.jsid,a.bianhao,d.ming as jingshou,b.ming as hy,c.ming as sp,"
+                   "a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
+                   " from hy_jishi a,hy_hy b,hy_shangpin c,hy_yuangong d"
+                   " where a.hyid=b.hyid and a.spid=c.spid and a.ygid=d.ygid and a.userid=?",
+                   { userid });
+}
+
+QString timingListKey()
+{
+    return u"a.jsid"_s;
+}
+
+db::Sql timingsWithin(const QDate &from, const QDate &to)
+{
+    // The times compare as their "yyyy-MM-dd hh:mm:ss" texts.
+    return db::Sql(" and ") + db::Sql::text120(db::Sql("a.shijian1"))
+        + db::Sql(">=?", { from.toString(u"yyyy-MM-dd 00:00:00") }) + db::Sql(" and ")
+        + db::Sql::text120(db::Sql("a.shijian2"))
+        + db::Sql("<=?", { to.toString(u"yyyy-MM-dd 23:59:59") });
+}
+
+db::Sql timingsOfMonth(int year, int month)
+{
+    return db::Sql(" and ") + db::Sql::year(db::Sql("a.shijian1")) + db::Sql("=?", { year })
+        + db::Sql(" and ") + db::Sql::month(db::Sql("a.shijian1")) + db::Sql("=?", { month });
 }
 
 } // namespace tavelro::cashdesk

@@ -15,6 +15,7 @@
 #include "members/engine/memberposting.h"
 #include "members/engine/notices.h"
 
+#include "foundation/db/sql.h"
 #include "foundation/util/decimal.h"
 
 #include <QDateTime>
@@ -158,5 +159,15 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
 // 允许作废 of group jsxiaofei is off, kNoSuchTiming when there is none. Returns the refusal, or
 // nothing when voided.
 std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QString &bianhao);
+
+// The timed consumption list: its statement up to its account filter, over the aliases a =
+// hy_jishi, b = hy_hy, c = hy_shangpin, d = hy_yuangong (a timing whose member, goods or employee
+// is gone is not listed), and the unique column it is read in pages by.
+db::Sql timingListSelect(qint64 userid);
+QString timingListKey();
+// The list's periods: the timings that start on `from` or later and end by the end of `to`; the
+// timings that start in the month.
+db::Sql timingsWithin(const QDate &from, const QDate &to);
+db::Sql timingsOfMonth(int year, int month);
 
 } // namespace tavelro::cashdesk

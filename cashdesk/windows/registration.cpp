@@ -7,6 +7,7 @@
 #include "hyxiaofeidlg.h"
 #include "jishidlg.h"
 #include "jishiopener.h"
+#include "jishiview.h"
 #include "xiaopiaodlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
@@ -106,7 +107,8 @@ void registerWindows()
                           .caption = u"计时消费"_s,
                           .order = 50,
                           .right = RightTimedConsumption,
-                          .picture = u"timer"_s });
+                          .picture = u"timer"_s,
+                          .run = openJishiView });
     ui::registerCommand({ .popup = u"会员管理"_s,
                           .caption = u"积分兑换"_s,
                           .order = 60,

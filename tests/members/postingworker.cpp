@@ -41,9 +41,10 @@
 //                                                    NAME; prints "ready" once connected, then
 //                                                    "ok" or "refused: " and the refusal
 //   postingworker voidrecharge DATAROOT DATABASE USERID BIANHAO
-//                                                    voids the recharge BIANHAO; prints "ready"
-//                                                    once connected, then "ok" or "refused: " and
-//                                                    the refusal
+//   postingworker voidtiming DATAROOT DATABASE USERID BIANHAO
+//                                                    voids the recharge or the timing BIANHAO;
+//                                                    prints "ready" once connected, then "ok" or
+//                                                    "refused: " and the refusal
 //
 // Without SECONDS it runs until it is killed.
 
@@ -58,6 +59,7 @@
 #include "cashdesk/engine/recharge.h"
 #include "cashdesk/engine/redemption.h"
 #include "cashdesk/engine/sale.h"
+#include "cashdesk/engine/timing.h"
 #include "members/engine/renewal.h"
 #include "tests/members/deleterace.h"
 
@@ -323,7 +325,11 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    if (args.at(1) == u"voidrecharge" && args.size() >= 6) {
+    using Void = std::optional<QString> (*)(db::Connection &, qint64, const QString &);
+    const Void voidOne = args.at(1) == u"voidrecharge" ? cashdesk::voidRecharge
+        : args.at(1) == u"voidtiming"                     ? cashdesk::voidTiming
+                                                          : nullptr;
+    if (voidOne && args.size() >= 6) {
         db::CAdoConn conn;
         QTextStream out(stdout);
         try {
@@ -331,7 +337,7 @@ int main(int argc, char *argv[])
             out << "ready\n";
             out.flush();
             const std::optional<QString> refusal
-                = cashdesk::voidRecharge(conn, args.at(4).toLongLong(), args.at(5));
+                = voidOne(conn, args.at(4).toLongLong(), args.at(5));
             out << (refusal ? u"refused: "_s + *refusal : u"ok"_s) << '\n';
         } catch (const db::DbError &e) {
             out << "error: " << e.description() << '\n';

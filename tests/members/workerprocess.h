@@ -6,10 +6,13 @@
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/transaction.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QTest>
 #include <memory>
 
 namespace tavelro::test {
@@ -44,6 +47,59 @@ inline qint64 tornSignUps(db::Connection &c)
                     "   not exists (select 1 from yonghu.yonghu y where y.yhid=m.yhid))"
                     " as n"))
         .integer(u"n");
+}
+
+// Two workers of a void `mode` ("voidrecharge", "voidtiming") on the same document at the same
+// moment: both are started while `conn` holds `lock` (a row read for update) and reach the void
+// waiting for it (on the embedded back end, for the file's write lock); when it lets go they go on
+// together. Returns the last line of each, sorted, or the reason they could not be run.
+inline QStringList voidTwiceAtOnce(const TestService &service, db::Connection &conn,
+                                   const db::Sql &lock, const QString &mode,
+                                   const QStringList &args)
+{
+    std::unique_ptr<QProcess> one, two;
+    {
+        db::Transaction hold(conn);
+        conn.GetRecordset(lock + db::Sql::forUpdate());
+        one = startWorker(service, mode, args);
+        two = startWorker(service, mode, args);
+        for (QProcess *p : { one.get(), two.get() }) {
+            QByteArray output;
+            const QDeadlineTimer ready(30000);
+            while (!(output += p->readAll()).contains("ready") && !ready.hasExpired())
+                p->waitForReadyRead(100);
+            if (!output.contains("ready"))
+                return { QStringLiteral("not ready: ") + QString::fromUtf8(output) };
+        }
+        if (service.backend() == db::Backend::Postgres) {
+            // Both wait for a lock: the one held here, or the document the other one holds.
+            db::CAdoConn watcher;
+            const QDeadlineTimer waiting(30000);
+            while (watcher
+                           .GetRecordset(db::Sql(
+                                   "select count(*) as n from pg_stat_activity where "
+                                   "datname=current_database() and wait_event_type='Lock'"))
+                           .integer(u"n")
+                       < 2) {
+                if (waiting.hasExpired())
+                    return { QStringLiteral("not waiting for the lock") };
+                QTest::qWait(20);
+            }
+        } else {
+            QTest::qWait(300);
+        }
+        hold.commit();
+    }
+    QStringList results;
+    for (QProcess *p : { one.get(), two.get() }) {
+        if (!p->waitForFinished(60000))
+            return { QStringLiteral("not finished") };
+        const QStringList lines
+            = QString::fromUtf8(p->readAll()).split(u'\n', Qt::SkipEmptyParts);
+        results << (lines.isEmpty() ? QString() : lines.last());
+    }
+    results.sort();
+    return results;
 }
 
 // The document numbers a worker reported ("ok NUMBER"), in order.

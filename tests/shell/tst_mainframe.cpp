@@ -120,6 +120,7 @@ QStringList availableCommands()
         QStringLiteral("会员充值"),
         QStringLiteral("会员消费"),
         QStringLiteral("积分兑换"),
+        QStringLiteral("计时消费"),
         QStringLiteral("进货单"),
         QStringLiteral("退货单"),
         QStringLiteral("小票配置"),

@@ -443,46 +443,10 @@ private slots:
         f.setOption(u"允许作废"_s, true);
         const RechargeResult posted = f.post(f.request("5"));
         QVERIFY(!posted.refusal);
-        const QStringList args { f.service.databaseSetting(), QString::number(f.userid),
-                                 posted.bianhao };
-        std::unique_ptr<QProcess> one, two;
-        {
-            db::Transaction hold(f.conn);
-            f.conn.GetRecordset(db::Sql("select yufu from hy_hy where hyid=?", { f.hyid })
-                                + db::Sql::forUpdate());
-            one = test::startWorker(f.service, u"voidrecharge"_s, args);
-            two = test::startWorker(f.service, u"voidrecharge"_s, args);
-            for (QProcess *p : { one.get(), two.get() }) {
-                QByteArray output;
-                const QDeadlineTimer ready(30000);
-                while (!(output += p->readAll()).contains("ready") && !ready.hasExpired())
-                    p->waitForReadyRead(100);
-                QVERIFY2(output.contains("ready"), output.constData());
-            }
-            if (f.service.backend() == db::Backend::Postgres) {
-                // Both wait for a lock: the card, or the recharge the other one holds.
-                db::CAdoConn watcher;
-                const QDeadlineTimer waiting(30000);
-                while (watcher
-                               .GetRecordset(db::Sql(
-                                   "select count(*) as n from pg_stat_activity where "
-                                   "datname=current_database() and wait_event_type='Lock'"))
-                               .integer(u"n")
-                           < 2
-                       && !waiting.hasExpired())
-                    QTest::qWait(20);
-                QVERIFY(!waiting.hasExpired());
-            } else {
-                QTest::qWait(300); // both wait for the file's write lock
-            }
-            hold.commit();
-        }
-        QStringList results;
-        for (QProcess *p : { one.get(), two.get() }) {
-            QVERIFY(p->waitForFinished(60000));
-            results << QString::fromUtf8(p->readAll()).split(u'\n', Qt::SkipEmptyParts).last();
-        }
-        results.sort();
+        const QStringList results = test::voidTwiceAtOnce(
+            f.service, f.conn, db::Sql("select yufu from hy_hy where hyid=?", { f.hyid }),
+            u"voidrecharge"_s,
+            { f.service.databaseSetting(), QString::number(f.userid), posted.bianhao });
         QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kNoSuchRecharge }));
         QCOMPARE(f.balance(), dec("10"));
         QCOMPARE(f.count("hy_caiwumx"), 0);

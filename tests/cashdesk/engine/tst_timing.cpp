@@ -1,0 +1,436 @@
+// Timed consumption on both back ends: the count of a span, the checks of OK, what a start, a
+// settlement and a void write, the settlement refused once a timing is settled, and two
+// workstations voiding one timing at once.
+
+#include "tests/members/workerprocess.h"
+
+#include "tests/support/shop.h"
+
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/sale.h"
+#include "cashdesk/engine/timing.h"
+#include "accounts/engine/employees.h"
+#include "documents/numbers.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/transaction.h"
+#include "foundation/platform/clock.h"
+
+#include <QTest>
+
+using namespace tavelro;
+using namespace tavelro::members;
+using namespace tavelro::cashdesk;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using test::dec;
+
+enum class Card { StoredValue, Counted };
+
+const QDateTime kFrom(QDate(2026, 3, 1), QTime(10, 0, 0, 500));
+
+struct Fixture : test::Shop
+{
+    qint64 billiards = addGoods(u"台球"_s, 0, false);
+    qint64 room = addGoods(u"包间"_s, 0, false);
+    qint64 cola = addGoods(u"可乐"_s);
+    qint64 clerk = addEmployee(u"007"_s, u"小李"_s, did);
+    qint64 lid = 0;
+    qint64 hyid = 0;
+    documents::DocumentNumber doc { kinds::TimedSale, QString::number(service.adminYgid) };
+
+    // One card with the balance (money, or uses on a counted card), 10 points and a consumption
+    // of 5; a stored-value card earns a point for every 10 spent.
+    explicit Fixture(Card card = Card::StoredValue, const char *balance = "100")
+    {
+        for (const auto &[spid, unit, price] :
+             { std::tuple { billiards, u"小时"_s, "12.5" }, std::tuple { room, u"天"_s, "200" },
+               std::tuple { cola, u"瓶"_s, "3" } })
+            conn.ExecuteSql(db::Sql("update hy_shangpin set danwei=?,jia=? where spid=?",
+                                    { unit, QVariant::fromValue(dec(price)), spid }));
+        if (card == Card::StoredValue) {
+            lid = addCardType(u"储值卡"_s, { { "chongzhi", 1 }, { "jifen", 1 } });
+            conn.Insert(u"hy_hyjifen"_s,
+                        { { "userid", userid },
+                          { "lid", lid },
+                          { "xiaofei", QVariant::fromValue(dec("10")) },
+                          { "jifen", QVariant::fromValue(dec("1")) } });
+        } else {
+            lid = addCardType(u"计次卡"_s, { { "jici", 1 } });
+        }
+        hyid = addMember(lid, u"K001"_s,
+                         { { "ming", u"王小明"_s },
+                           { "dianhua", u"13800000001"_s },
+                           { "yufu", QVariant::fromValue(dec(balance)) },
+                           { "jifen", QVariant::fromValue(dec("10")) },
+                           { "xiaofei", QVariant::fromValue(dec("5")) } });
+        setOption(u"jsxiaofei"_s, u"允许作废"_s, true);
+        doc.open(conn, userid);
+    }
+
+    // Two hours of billiards at 12.5.
+    SettleRequest request() const
+    {
+        SettleRequest r;
+        r.hyid = hyid;
+        r.shownCard = u"K001"_s;
+        r.did = did;
+        r.ygid = service.adminYgid;
+        r.jingshou = clerk;
+        r.beizhu = u"备注"_s;
+        r.store = u"本店"_s;
+        r.spid = billiards;
+        r.unit = TimingUnit::Hour;
+        r.from = kFrom;
+        r.to = kFrom.addSecs(2 * 3600);
+        r.jia = u"12.5"_s;
+        r.jine = u"25"_s;
+        return r;
+    }
+
+    QString start(const TimingRequest &r)
+    {
+        const TimingResult result = startTiming(conn, userid, doc, r);
+        if (result.refusal)
+            qWarning() << *result.refusal;
+        doc.open(conn, userid);
+        return result.bianhao;
+    }
+
+    // What the postings change, as text, so a difference shows by name.
+    QStringList state()
+    {
+        const db::Recordset m = conn.GetRecordset(
+            db::Sql("select yufu,xiaofei,jifen from hy_hy where hyid=?", { hyid }));
+        QStringList s { u"yufu "_s + m.decimal(u"yufu").toPlainText(),
+                        u"xiaofei "_s + m.decimal(u"xiaofei").toPlainText(),
+                        u"jifen "_s + m.decimal(u"jifen").toPlainText() };
+        for (const char *table : { "hy_jishi", "hy_caiwumx", "hy_spxfmx", "hy_kucunmx" })
+            s << QString::fromLatin1(table) + u' ' + QString::number(count(table));
+        s << u"counter "_s + QString::number(documents::readCounter(conn, userid, kinds::TimedSale));
+        return s;
+    }
+};
+
+} // namespace
+
+class TestTiming : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
+
+    // The whole hours or days of the whole span, truncated toward zero.
+    void count_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<int>("count");
+        const int hour = int(TimingUnit::Hour), day = int(TimingUnit::Day);
+        const qint64 h = 3600;
+        for (const auto &[name, seconds, hours, days] :
+             { std::tuple { "0 h", qint64(0), 0, 0 }, std::tuple { "59 min", 59 * 60LL, 0, 0 },
+               std::tuple { "1 h", h, 1, 0 }, std::tuple { "1 h 59 min", h + 59 * 60, 1, 0 },
+               std::tuple { "24 h", 24 * h, 24, 1 }, std::tuple { "25 h", 25 * h, 25, 1 },
+               std::tuple { "3 days", 72 * h, 72, 3 }, std::tuple { "end before start", -h, -1, 0 },
+               std::tuple { "a day before", -24 * h, -24, -1 } }) {
+            QTest::addRow("hours, %s", name) << hour << seconds << hours;
+            QTest::addRow("days, %s", name) << day << seconds << days;
+        }
+        // Days are counted between the dates: 14 hours over midnight make one.
+        QTest::newRow("days, over midnight") << day << 14 * h << 1;
+    }
+
+    void count()
+    {
+        QFETCH(int, unit);
+        QFETCH(qint64, seconds);
+        QFETCH(int, count);
+        QCOMPARE(timingCount(TimingUnit(unit), kFrom, kFrom.addSecs(seconds)), count);
+    }
+
+    void amounts()
+    {
+        QCOMPARE(timingAmount(dec("12.5"), 3), dec("37.5"));
+        QCOMPARE(priceForAmount(dec("100"), 3), dec("33.3"));
+        QCOMPARE(priceForAmount(dec("0.25"), 1), dec("0.3")); // a half away from zero
+        QCOMPARE(priceForAmount(dec("100"), 0), std::nullopt);
+        QCOMPARE(storedStart(TimingUnit::Hour, kFrom), QDateTime(kFrom.date(), QTime(10, 0)));
+        QCOMPARE(storedStart(TimingUnit::Day, kFrom), QDateTime(kFrom.date(), QTime(0, 0)));
+        QCOMPARE(storedEnd(TimingUnit::Day, kFrom), QDateTime(kFrom.date(), QTime(23, 59, 59)));
+    }
+
+    void goodsLookup()
+    {
+        Fixture f;
+        f.conn.ExecuteSql(db::Sql("update hy_shangpin set bianma='T1' where spid=?", { f.room }));
+        const auto ids = [](const QList<TimedGoods> &list) {
+            QList<qint64> out;
+            for (const TimedGoods &g : list)
+                out << g.spid;
+            return out;
+        };
+        QCOMPARE(ids(timedGoods(f.conn, f.userid)), (QList<qint64> { f.billiards, f.room }));
+        QCOMPARE(ids(findTimedGoods(f.conn, f.userid, u"T1"_s)), QList<qint64> { f.room });
+        QCOMPARE(ids(findTimedGoods(f.conn, f.userid, u"可乐"_s)), QList<qint64> {});
+        QCOMPARE(timedGoodsById(f.conn, f.userid, f.room)->unit, TimingUnit::Day);
+        QVERIFY(!timedGoodsById(f.conn, f.userid, f.cola));
+    }
+
+    // Every refusal of OK writes nothing and takes no number.
+    void startRefused_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no member") << u"member"_s << kNoMember;
+        QTest::newRow("another card shown") << u"card"_s << kNoMember;
+        QTest::newRow("void card") << u"void"_s << kSaleCardExpiredOrVoid;
+        QTest::newRow("expired card") << u"expired"_s << kSaleCardExpiredOrVoid;
+        QTest::newRow("no goods") << u"goods"_s << kTimingNoGoods;
+        QTest::newRow("59 minutes") << u"59min"_s << kTimingBadSpan;
+        QTest::newRow("end before start") << u"before"_s << kTimingBadSpan;
+        QTest::newRow("days on one date") << u"oneday"_s << kTimingBadSpan;
+        QTest::newRow("goods not timed") << u"cola"_s << kTimingNotTimedGoods;
+        QTest::newRow("goods no longer timed") << u"untimed"_s << kTimingNotTimedGoods;
+        QTest::newRow("no employee") << u"employee"_s << accounts::kEmployeeMissing;
+        QTest::newRow("negative amount") << u"negative"_s << u"计时金额数值超出范围!"_s;
+        QTest::newRow("three decimals") << u"decimals"_s << u"计时单价小数不能超过2位!"_s;
+    }
+
+    void startRefused()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, refusal);
+        Fixture f;
+        TimingRequest r = f.request();
+        if (fault == u"member")
+            r.hyid = 0;
+        else if (fault == u"card")
+            r.shownCard = u"K002"_s;
+        else if (fault == u"void")
+            f.conn.ExecuteSql(db::Sql("update hy_hy set zuofei=1 where hyid=?", { f.hyid }));
+        else if (fault == u"expired") {
+            f.conn.ExecuteSql(db::Sql("update hy_hylei set daoqi=1 where lid=?", { f.lid }));
+            f.conn.ExecuteSql(db::Sql("update hy_hy set daoqi=? where hyid=?",
+                                      { platform::today().addDays(-1), f.hyid }));
+        } else if (fault == u"goods")
+            r.spid = 0;
+        else if (fault == u"59min")
+            r.to = r.from.addSecs(59 * 60);
+        else if (fault == u"before")
+            r.to = r.from.addSecs(-3600);
+        else if (fault == u"oneday") {
+            r.unit = TimingUnit::Day;
+            r.spid = f.room;
+        } else if (fault == u"cola")
+            r.spid = f.cola;
+        else if (fault == u"untimed")
+            f.conn.ExecuteSql(
+                db::Sql("update hy_shangpin set danwei='个' where spid=?", { f.billiards }));
+        else if (fault == u"employee")
+            r.jingshou = 0;
+        else if (fault == u"negative")
+            r.jine = u"-25"_s;
+        else if (fault == u"decimals")
+            r.jia = u"12.505"_s;
+        const QStringList before = f.state();
+        const QString shown = f.doc.text();
+        const TimingResult result = startTiming(f.conn, f.userid, f.doc, r);
+        QCOMPARE(result.refusal, refusal);
+        QCOMPARE(f.state(), before);
+        QCOMPARE(f.doc.text(), shown);
+    }
+
+    // The row of a start: the times to the second (days from the first date's start to the last
+    // date's end), the texts as typed, quotes and all; numbers of open timings are never issued
+    // again, even by a counter that fell behind.
+    void startStores()
+    {
+        Fixture f;
+        TimingRequest r = f.request();
+        r.beizhu = u"it's \"靠窗\" -- '); drop table hy_jishi; "_s + QString(60, u'长');
+        const QString first = f.start(r);
+        QCOMPARE(first, f.doc.text().left(first.size() - 3) + u"001"_s);
+        r.unit = TimingUnit::Day;
+        r.spid = f.room;
+        r.to = r.from.addDays(3);
+        r.jia = r.jine = u"600"_s;
+        f.conn.ExecuteSql(db::Sql("update hy_bianhao set bianhao='1' where lei=? and userid=?",
+                                  { kinds::TimedSale.lei, f.userid }));
+        f.doc.open(f.conn, f.userid);
+        const QString second = f.start(r);
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != first);
+
+        const std::optional<StoredTiming> hours = loadTiming(f.conn, f.userid, first);
+        QVERIFY(hours);
+        QCOMPARE(hours->beizhu, r.beizhu);
+        QCOMPARE(hours->start, QDateTime(kFrom.date(), QTime(10, 0)));
+        QCOMPARE(hours->end, QDateTime(kFrom.date(), QTime(12, 0)));
+        QCOMPARE(hours->goods.ming, u"台球"_s);
+        QCOMPARE(hours->jine, dec("25"));
+        QVERIFY(!hours->settled);
+        QVERIFY(!hours->operation);
+        const std::optional<StoredTiming> days = loadTiming(f.conn, f.userid, second);
+        QCOMPARE(days->goods.unit, TimingUnit::Day);
+        QCOMPARE(days->start, QDateTime(kFrom.date(), QTime(0, 0)));
+        QCOMPARE(days->end, QDateTime(kFrom.date().addDays(3), QTime(23, 59, 59)));
+        QVERIFY(!loadTiming(f.conn, f.userid, u"JSXF404"_s));
+    }
+
+    // A settlement charges the amount of the settlement's request (the timing keeps its start
+    // figures), and the void gives back exactly what it stored, whatever the rules are by then.
+    // A top-up stays: it is a recharge of its own.
+    void settleAndVoid_data()
+    {
+        QTest::addColumn<int>("card");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("topUp");
+        QTest::addColumn<QStringList>("after"); // yufu, xiaofei, jifen
+        QTest::addColumn<QString>("earned");
+        // 25 at 1 point per 10: 2.5 gives 3.
+        QTest::newRow("stored value") << int(Card::StoredValue) << u"100"_s << u"0"_s
+                                      << QStringList { u"75"_s, u"30"_s, u"13"_s } << u"3"_s;
+        QTest::newRow("stored value, topped up")
+            << int(Card::StoredValue) << u"10"_s << u"15"_s
+            << QStringList { u"0"_s, u"30"_s, u"13"_s } << u"3"_s;
+        // Counted uses are never taken for time.
+        QTest::newRow("counted") << int(Card::Counted) << u"4"_s << u"5"_s
+                                 << QStringList { u"4"_s, u"30"_s, u"10"_s } << u"0"_s;
+    }
+
+    void settleAndVoid()
+    {
+        QFETCH(int, card);
+        QFETCH(QString, balance);
+        QFETCH(QString, topUp);
+        QFETCH(QStringList, after);
+        QFETCH(QString, earned);
+        Fixture f(Card(card), balance.toLatin1().constData());
+        f.conn.ExecuteSql(db::Sql("update duanxin.cangku set shu=100 where yhid=?", { f.userid }));
+        f.conn.ExecuteSql(db::Sql("update hy_dxmoban set neirong=? where ming=? and userid=?",
+                                  { u"{消费金额} {时间1} {时间2}"_s, kinds::TimedSale.lei,
+                                    f.userid }));
+        f.setOption(u"jsxiaofei"_s, u"结账发送短信"_s, true);
+        SettleRequest started = f.request();
+        started.jine = u"20"_s;
+        const QString bianhao = f.start(started);
+        const QStringList before = f.state();
+        SettleRequest r = f.request();
+        r.to = r.from.addSecs(3 * 3600);
+        r.topUp = dec(topUp.toLatin1().constData());
+
+        const TimingResult result = settleTiming(f.conn, f.userid, bianhao, r, true);
+
+        QCOMPARE(result.refusal, std::nullopt);
+        QCOMPARE(result.bianhao, bianhao);
+        QCOMPARE(result.count, 3);
+        QCOMPARE(result.amount, dec("25"));
+        QCOMPARE(result.earned, dec(earned.toLatin1().constData()));
+        QCOMPARE(result.topUpBianhao.isEmpty(), Card(card) == Card::Counted || topUp == u"0");
+        QCOMPARE(f.state().mid(0, 3),
+                 (QStringList { u"yufu "_s + after[0], u"xiaofei "_s + after[1],
+                                u"jifen "_s + after[2] }));
+        // The notice tells the amount charged and the timing's own times.
+        QCOMPARE(result.notice.outcome, Notice::Ready);
+        QCOMPARE(result.notice.text, u"25 2026-03-01 10:00:00 2026-03-01 12:00:00"_s);
+        const std::optional<StoredTiming> settled = loadTiming(f.conn, f.userid, bianhao);
+        QVERIFY(settled->settled);
+        QCOMPARE(settled->jine, dec("20"));
+        QCOMPARE(settled->operation->jine, dec("25"));
+        const db::Recordset line = f.conn.GetRecordset(
+            db::Sql("select shu,jia,zhekou,jine from hy_spxfmx where bianhao=?", { bianhao }));
+        QCOMPARE(line.decimal(u"shu"), dec("2"));
+        QCOMPARE(line.decimal(u"zhekou"), dec("100"));
+        QCOMPARE(f.count("hy_kucunmx"), 0);
+
+        // Rules changed since do not matter to the void.
+        f.conn.ExecuteSql(db::Sql("update hy_hylei set chongzhi=1-chongzhi,jifen=1-jifen"
+                                  " where lid=?",
+                                  { f.lid }));
+        QCOMPARE(voidTiming(f.conn, f.userid, bianhao), std::nullopt);
+        const bool toppedUp = !result.topUpBianhao.isEmpty();
+        QStringList expected = before;
+        expected[0] = u"yufu "_s
+            + (dec(balance.toLatin1().constData()) + (toppedUp ? r.topUp : Decimal())).toPlainText();
+        expected[3] = u"hy_jishi 0"_s;
+        expected[4] = u"hy_caiwumx "_s + QString::number(toppedUp ? 1 : 0);
+        QCOMPARE(f.state(), expected);
+        QCOMPARE(voidTiming(f.conn, f.userid, bianhao), kNoSuchTiming);
+    }
+
+    // A settlement goes only once, only for the timing's own member, and only while the card
+    // covers it; a refused one writes nothing.
+    void settleRefused_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("settled") << u"settled"_s << kTimingSettled;
+        QTest::newRow("journal row of the number") << u"journal"_s << kTimingSettled;
+        QTest::newRow("voided") << u"voided"_s << kNoSuchTiming;
+        QTest::newRow("another member") << u"member"_s << kNoMember;
+        QTest::newRow("balance short") << u"short"_s << kSaleBalanceChanged;
+        QTest::newRow("goods not timed") << u"cola"_s << kTimingNotTimedGoods;
+    }
+
+    void settleRefused()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, refusal);
+        Fixture f;
+        const QString bianhao = f.start(f.request());
+        SettleRequest r = f.request();
+        if (fault == u"settled") {
+            QCOMPARE(settleTiming(f.conn, f.userid, bianhao, r, false).refusal, std::nullopt);
+        } else if (fault == u"journal") {
+            f.conn.Insert(u"hy_caiwumx"_s,
+                          { { "userid", f.userid },
+                            { "hyid", f.hyid },
+                            { "bianhao", bianhao },
+                            { "lei", kinds::TimedSale.lei } });
+        } else if (fault == u"voided") {
+            QCOMPARE(voidTiming(f.conn, f.userid, bianhao), std::nullopt);
+        } else if (fault == u"member") {
+            r.hyid = f.addMember(f.lid, u"K002"_s,
+                                 { { "yufu", QVariant::fromValue(dec("100")) } });
+            r.shownCard = u"K002"_s;
+        } else if (fault == u"short") {
+            r.jine = u"100.01"_s;
+        } else if (fault == u"cola") {
+            r.spid = f.cola;
+        }
+        const QStringList before = f.state();
+        QCOMPARE(settleTiming(f.conn, f.userid, bianhao, r, false).refusal, refusal);
+        QCOMPARE(f.state(), before);
+    }
+
+    void voidNotAllowed()
+    {
+        Fixture f;
+        const QString bianhao = f.start(f.request());
+        f.setOption(u"jsxiaofei"_s, u"允许作废"_s, false);
+        QCOMPARE(voidTiming(f.conn, f.userid, bianhao), kVoidNotAllowed);
+        QCOMPARE(f.count("hy_jishi"), 1);
+    }
+
+    // Two workstations voiding one settled timing at the same moment take it back once: both
+    // reach the void while a third holds the timing, and go on together when it lets go.
+    void twoWorkstationsVoidOneTimingOnce()
+    {
+        Fixture f;
+        const QString bianhao = f.start(f.request());
+        QCOMPARE(settleTiming(f.conn, f.userid, bianhao, f.request(), false).refusal,
+                 std::nullopt);
+        const QStringList results = test::voidTwiceAtOnce(
+            f.service, f.conn, db::Sql("select jsid from hy_jishi where bianhao=?", { bianhao }),
+            u"voidtiming"_s, { f.service.databaseSetting(), QString::number(f.userid), bianhao });
+        QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kNoSuchTiming }));
+        QCOMPARE(f.state().mid(0, 3),
+                 (QStringList { u"yufu 100"_s, u"xiaofei 5"_s, u"jifen 10"_s }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTiming)
+#include "tst_timing.moc"

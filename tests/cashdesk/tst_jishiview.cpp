@@ -1,0 +1,220 @@
+// The timed consumption list over the logged-in session, on both back ends: the status and colour
+// of each line as of the fill, opening by the timing's state now (asking first when it is
+// overdue), and the void by the timing's number as the database holds it, whatever the line
+// still shows.
+
+#include "deskfixture.h"
+
+#include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/timing.h"
+#include "cashdesk/windows/jishiopener.h"
+#include "cashdesk/windows/jishiview.h"
+#include "cashdesk/windows/registration.h"
+#include "documents/numbers.h"
+#include "foundation/ui/commands.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+
+using namespace tavelro;
+using namespace tavelro::cashdesk;
+
+namespace {
+
+using test::dec;
+using F = test::DeskFixture;
+
+// Billiards by the hour on a stored-value card of 100 that earns a point for every 10.
+struct Timings : F
+{
+    qint64 billiards = addGoods(u"台球"_s, 0, false);
+    qint64 hyid = 0;
+    documents::DocumentNumber doc { kinds::TimedSale, QString::number(operatorYgid) };
+
+    Timings()
+    {
+        conn.ExecuteSql(db::Sql("update hy_shangpin set danwei='小时',jia=10 where spid=?",
+                                { billiards }));
+        const qint64 lid = addCardType(u"储值卡"_s, { { "chongzhi", 1 }, { "jifen", 1 } });
+        conn.Insert(u"hy_hyjifen"_s,
+                    { { "userid", userid },
+                      { "lid", lid },
+                      { "xiaofei", QVariant::fromValue(dec("10")) },
+                      { "jifen", QVariant::fromValue(dec("1")) } });
+        hyid = Shop::addMember(lid, u"K001"_s, { { "ming", u"王小明"_s },
+                                           { "yufu", QVariant::fromValue(dec("100")) } });
+        doc.open(conn, userid);
+        // The opener records what the list asked for and answers OK.
+        setTimingOpener([this](Session &, QWidget *, const QString &mode, const QString &bianhao) {
+            opened << mode + u' ' + bianhao;
+            return true;
+        });
+    }
+    ~Timings() override { setTimingOpener({}); }
+
+    SettleRequest request(qint64 endSecs) const
+    {
+        SettleRequest r;
+        r.hyid = hyid;
+        r.shownCard = u"K001"_s;
+        r.did = did;
+        r.ygid = r.jingshou = operatorYgid;
+        r.spid = billiards;
+        r.from = Now.addSecs(endSecs - 2 * 3600);
+        r.to = Now.addSecs(endSecs);
+        r.jia = u"12.5"_s;
+        r.jine = u"25"_s;
+        return r;
+    }
+
+    // A timing of two hours ending that many seconds from now.
+    QString start(qint64 endSecs)
+    {
+        const TimingResult result = startTiming(conn, userid, doc, request(endSecs));
+        doc.open(conn, userid);
+        return result.bianhao;
+    }
+
+    QString settle(const QString &bianhao)
+    {
+        const TimingResult result = settleTiming(conn, userid, bianhao, request(0), false);
+        return result.refusal.value_or(QString());
+    }
+
+    QStringList card()
+    {
+        const db::Recordset m = conn.GetRecordset(
+            db::Sql("select yufu,xiaofei,jifen from hy_hy where hyid=?", { hyid }));
+        return { m.decimal(u"yufu").toPlainText(), m.decimal(u"xiaofei").toPlainText(),
+                 m.decimal(u"jifen").toPlainText() };
+    }
+
+    QStringList opened;
+
+    // The list of all times (the period question cancelled).
+    std::unique_ptr<CJishiView> open()
+    {
+        auto view = std::make_unique<CJishiView>(F::session());
+        view->OnInitialUpdate();
+        return view;
+    }
+};
+
+QStringList statuses(const CJishiView &view)
+{
+    QStringList out;
+    for (int r = 0; r < view.m_grid->rowCount(); ++r)
+        out << view.m_grid->text(r, 11);
+    return out;
+}
+
+QList<QColor> colours(const CJishiView &view, int col)
+{
+    QList<QColor> out;
+    for (int r = 0; r < view.m_grid->rowCount(); ++r)
+        out << view.m_grid->model()->index(r, col).data(Qt::ForegroundRole).value<QColor>();
+    return out;
+}
+
+} // namespace
+
+class TestJishiView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { test::addBackendRows(); }
+    void init() { test::skipRowWithoutServer(); }
+    void initTestCase() { cashdesk::registerWindows(); }
+
+    // Open and ahead: "否" in green on the whole line; open and reached, even less than a
+    // second ahead: "超时" in red; settled: "是" in the grid's own colour. The state is taken at
+    // each fill: a running timing turns overdue at the next one.
+    void statusColours()
+    {
+        Timings f;
+        f.start(3600);
+        f.start(0);
+        f.settle(f.start(-60));
+        auto view = f.open();
+        QCOMPARE(statuses(*view), (QStringList { u"否"_s, u"超时"_s, u"是"_s }));
+        for (const int col : { 0, 2, 11, 12 })
+            QCOMPARE(colours(*view, col),
+                     (QList<QColor> { CJishiView::Running, CJishiView::Overdue, QColor() }));
+        QCOMPARE(view->m_grid->text(0, 7), u"2024-05-03 13:05:06"_s);
+
+        f.seams.fixClock(F::Now.addSecs(3600));
+        view->RefreshGrid();
+        QCOMPARE(statuses(*view), (QStringList { u"超时"_s, u"超时"_s, u"是"_s }));
+        QCOMPARE(colours(*view, 0).first(), CJishiView::Overdue);
+    }
+
+    // 结算/查看 takes the timing's state now: settled by another till since the fill, it opens
+    // for viewing; overdue, it asks first and opens only on Yes.
+    void openAsksWhenOverdue()
+    {
+        Timings f;
+        const QString running = f.start(3600);
+        const QString overdue = f.start(0);
+        const QString settledSince = f.start(7200);
+        auto view = f.open();
+        f.settle(settledSince);
+        f.seams.answer(platform::IdNo);
+        for (int row : { 0, 1, 1, 2 }) {
+            view->m_grid->setCurrentRow(row);
+            view->OnEdit();
+        }
+        QCOMPARE(f.seams.texts(),
+                 (QStringList { CJishiView::kOverdueQuestion, CJishiView::kOverdueQuestion }));
+        QCOMPARE(f.opened, (QStringList { u"jiesuan "_s + running, u"jiesuan "_s + overdue,
+                                          u"view "_s + settledSince }));
+    }
+
+    // 作废 voids what the database holds by the line's number: a timing settled since the fill
+    // gives the card back exactly what the settlement took, one voided since is told gone. With
+    // 允许作废 off it asks nothing and changes nothing.
+    void voidFromStaleLine()
+    {
+        Timings f;
+        const QString bianhao = f.start(3600);
+        f.start(7200);
+        auto view = f.open();
+        f.settle(bianhao);
+        QCOMPARE(f.card(), (QStringList { u"75"_s, u"25"_s, u"3"_s }));
+
+        f.setOption(u"jsxiaofei"_s, u"允许作废"_s, false);
+        view->m_grid->setCurrentRow(0);
+        view->OnVoid();
+        QCOMPARE(f.seams.texts(), QStringList { CJishiView::kVoidRefused });
+        QCOMPARE(f.count(db::Sql("select count(*) as n from hy_jishi")), 2);
+
+        f.setOption(u"jsxiaofei"_s, u"允许作废"_s, true);
+        view->OnVoid();
+        QCOMPARE(f.card(), (QStringList { u"100"_s, u"0"_s, u"0"_s }));
+        QCOMPARE(f.count(db::Sql("select count(*) as n from hy_caiwumx")), 0);
+        QCOMPARE(f.count(db::Sql("select count(*) as n from hy_spxfmx")), 0);
+        QCOMPARE(statuses(*view), QStringList { u"否"_s });
+
+        // Voided elsewhere after this fill.
+        QVERIFY(!voidTiming(f.conn, f.userid, view->m_grid->text(0, 2)));
+        view->OnVoid();
+        QCOMPARE(f.seams.texts().mid(1), (QStringList { kVoidTimingQuestion, kVoidTimingQuestion,
+                                                        kNoSuchTiming }));
+    }
+
+    void commandOpensTheList()
+    {
+        Timings f;
+        f.setRight(CJishiView::Title, 1);
+        f.start(3600);
+        test::TestWorkspace workspace;
+        ui::findCommand(CJishiView::Title).run(workspace);
+        QCOMPARE(workspace.views.size(), std::size_t(1));
+        auto *view = qobject_cast<CJishiView *>(workspace.views.front().get());
+        QVERIFY(view);
+        QCOMPARE(view->m_grid->rowCount(), 1);
+        QCOMPARE(view->m_stcPeriod->text(), u"所有时间"_s);
+    }
+};
+
+QTEST_MAIN(TestJishiView)
+#include "tst_jishiview.moc"
