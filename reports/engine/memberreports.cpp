@@ -53,13 +53,18 @@ QString memberReportKey()
     return QStringLiteral("a.hyid");
 }
 
+db::Sql memberReportTotalSelect(qint64 userid, MemberFigure figure, const db::Sql &condition)
+{
+    return db::Sql("select sum(") + figureSql(figure) + db::Sql(") as total")
+        + membersFrom(userid) + condition;
+}
+
 Decimal memberReportTotal(db::Connection &conn, qint64 userid, MemberFigure figure,
                           const db::Sql &condition)
 {
     // The figures are whole millionths, so the database's sum is exact on both back ends.
-    const db::Recordset rs = conn.GetRecordset(db::Sql("select sum(") + figureSql(figure)
-                                               + db::Sql(") as total") + membersFrom(userid)
-                                               + condition);
+    const db::Recordset rs
+        = conn.GetRecordset(memberReportTotalSelect(userid, figure, condition));
     return rs.atEnd() ? Decimal() : rs.decimal(u"total");
 }
 

@@ -27,6 +27,8 @@ QString figureColumn(MemberFigure figure);
 db::Sql memberReportSelect(qint64 userid, MemberFigure figure);
 // The key the report is ordered and read by: the members in the order they were made.
 QString memberReportKey();
+// The statement of that sum, its one column `total`.
+db::Sql memberReportTotalSelect(qint64 userid, MemberFigure figure, const db::Sql &condition);
 // The sum of the figure over the rows that memberReportSelect(userid, figure) + condition
 // lists; 0 for none. Throws DbError.
 Decimal memberReportTotal(db::Connection &conn, qint64 userid, MemberFigure figure,
