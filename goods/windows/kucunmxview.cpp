@@ -1,6 +1,7 @@
 #include "kucunmxview.h"
 #include "goods/engine/registration.h"
 #include "documentopeners.h"
+#include "periodquestion.h"
 
 #include "accounts/engine/stores.h"
 #include "accounts/engine/topics.h"
@@ -9,10 +10,8 @@
 #include "goods/engine/topics.h"
 
 #include "foundation/desktop/desktop.h"
-#include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/ui/guard.h"
-#include "foundation/ui/shijianduandlg.h"
 #include "foundation/ui/waitdlg.h"
 #include "foundation/ui/workspace.h"
 
@@ -78,18 +77,9 @@ bool CKucunMxView::OnInitialUpdate()
 
 void CKucunMxView::askPeriod()
 {
-    CShijianduanDlg dlg(this);
-    if (platform::runDialog(&dlg) != QDialog::Accepted)
-        return;
-    if (dlg.m_nMode == 0) {
-        m_period = goods::Period::days(dlg.m_dtFrom.date(), dlg.m_dtTo.date());
-        // The end of the last day reads as its 24th hour, as the shop has always seen it.
-        m_stcPeriod->setText(u"查询时间段:从"_s + dlg.m_dtFrom.date().toString(u"yyyy-MM-dd"_s)
-                             + u" 00:00:00至"_s + dlg.m_dtTo.date().toString(u"yyyy-MM-dd"_s)
-                             + u" 24:00:00"_s);
-    } else {
-        m_period = goods::Period::month(dlg.m_strYear.toInt(), dlg.m_strMonth.toInt());
-        m_stcPeriod->setText(u"查询时间段:"_s + dlg.m_strYear + u"年"_s + dlg.m_strMonth + u"月"_s);
+    if (const std::optional<goods::PeriodAnswer> answer = goods::askPeriod(this)) {
+        m_period = answer->period;
+        m_stcPeriod->setText(answer->caption);
     }
 }
 

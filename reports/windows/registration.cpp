@@ -1,17 +1,35 @@
 #include "registration.h"
 #include "reports/engine/registration.h"
 
+#include "journalopener.h"
 #include "liushuiview.h"
+#include "memberreportview.h"
 
 #include "foundation/ui/commands.h"
+#include "foundation/ui/workspace.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::reports {
 
-// The windows still to come have their commands shown disabled.
+namespace {
+
+    // A new report each time, in its own child window.
+    template<typename View> void openReport(ui::Workspace &workspace)
+    {
+        auto *view = new View(workspace);
+        workspace.openView(view);
+        view->OnInitialUpdate();
+    }
+
+} // namespace
+
 void registerWindows()
 {
+    registerJournalOpener([](ui::Workspace &workspace, QWidget *parent, const QString &kahao,
+                             const QString &kind) {
+        openLiushuiView(workspace, kahao, kind, parent);
+    });
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"会员操作流水"_s,
                           .order = 170,
@@ -24,17 +42,20 @@ void registerWindows()
                           .caption = u"会员财务状况"_s,
                           .order = 180,
                           .right = RightFinances,
-                          .picture = u"finance"_s });
+                          .picture = u"finance"_s,
+                          .run = openReport<CHycaiwuView> });
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"会员消费状况"_s,
                           .order = 190,
                           .right = RightConsumption,
-                          .picture = u"consumereport"_s });
+                          .picture = u"consumereport"_s,
+                          .run = openReport<CHyxiaofeiView> });
     ui::registerCommand({ .popup = u"数据查询"_s,
                           .caption = u"会员积分状况"_s,
                           .order = 200,
                           .right = RightPoints,
-                          .picture = u"points"_s });
+                          .picture = u"points"_s,
+                          .run = openReport<CHyjifenView> });
     ui::registerHomePicture({ .tab = u"查询统计"_s,
                               .label = u"消费积分"_s,
                               .command = u"会员积分状况"_s,

@@ -154,21 +154,10 @@ void scriptStore(F &f, qint64 did)
 // The time-range dialog answered with a range of days or with a month.
 void scriptPeriod(F &f, const QString &period)
 {
-    f.seams.scriptDialog([period](QDialog *d) {
-        auto *dlg = qobject_cast<CShijianduanDlg *>(d);
-        if (!dlg || !dlg->initialise() || period.isEmpty())
-            return int(QDialog::Rejected);
-        if (period == u"days") {
-            dlg->m_dtpFrom->setDate(QDate(2026, 3, 1));
-            dlg->m_dtpTo->setDate(QDate(2026, 3, 10));
-        } else {
-            dlg->m_radMonth->click();
-            dlg->m_spnYear->setValue(2026);
-            dlg->m_cboMonth->setCurrentText(u"03"_s);
-        }
-        dlg->accept();
-        return dlg->result();
-    });
+    if (period == u"days")
+        test::scriptPeriod(f.seams, QDate(2026, 3, 1), QDate(2026, 3, 10));
+    else if (!period.isEmpty())
+        test::scriptPeriod(f.seams, {}, {}, 2026, 3);
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 #pragma once
 // A list window as the operator drives it in a test: a column read top to bottom, a category
-// picked in the tree, a search typed into the query dialog.
+// picked in the tree, a search typed into the query dialog, a period chosen as it opens.
 
 #include "tests/support/seams.h"
 
 #include "foundation/ui/chaxundlg.h"
+#include "foundation/ui/shijianduandlg.h"
 #include "foundation/ui/grid.h"
 #include "foundation/ui/listwindow.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTreeWidget>
 
@@ -41,6 +45,27 @@ inline void scriptSearch(Seams &seams, const QString &condition, const QString &
         dlg->m_cboCondition->setCurrentText(condition);
         dlg->m_edtValue->setText(value);
         dlg->OnOK();
+        return dlg->result();
+    });
+}
+
+// The next time-range dialog answered with the days from `from` to `to`, or with month > 0,
+// that month of the year. (Without a script the dialog is cancelled: all times.)
+inline void scriptPeriod(Seams &seams, QDate from, QDate to, int year = 0, int month = 0)
+{
+    seams.scriptDialog([=](QDialog *d) {
+        auto *dlg = qobject_cast<CShijianduanDlg *>(d);
+        if (!dlg || !dlg->initialise())
+            return int(QDialog::Rejected);
+        if (month > 0) {
+            dlg->m_radMonth->click();
+            dlg->m_spnYear->setValue(year);
+            dlg->m_cboMonth->setCurrentText(QStringLiteral("%1").arg(month, 2, 10, QChar(u'0')));
+        } else {
+            dlg->m_dtpFrom->setDate(from);
+            dlg->m_dtpTo->setDate(to);
+        }
+        dlg->accept();
         return dlg->result();
     });
 }

@@ -1,0 +1,28 @@
+#include "periodquestion.h"
+
+#include "foundation/desktop/dialogrunner.h"
+#include "foundation/ui/shijianduandlg.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::goods {
+
+std::optional<PeriodAnswer> askPeriod(QWidget *parent)
+{
+    CShijianduanDlg dlg(parent);
+    if (platform::runDialog(&dlg) != QDialog::Accepted)
+        return std::nullopt;
+    if (dlg.m_nMode == 0) {
+        const QDate first = dlg.m_dtFrom.date();
+        const QDate last = dlg.m_dtTo.date();
+        // The end of the last day reads as its 24th hour, as the shop has always seen it.
+        return PeriodAnswer { Period::days(first, last),
+                              u"查询时间段:从"_s + first.toString(u"yyyy-MM-dd"_s)
+                                  + u" 00:00:00至"_s + last.toString(u"yyyy-MM-dd"_s)
+                                  + u" 24:00:00"_s };
+    }
+    return PeriodAnswer { Period::month(dlg.m_strYear.toInt(), dlg.m_strMonth.toInt()),
+                          u"查询时间段:"_s + dlg.m_strYear + u"年"_s + dlg.m_strMonth + u"月"_s };
+}
+
+} // namespace tavelro::goods

@@ -1,0 +1,25 @@
+#pragma once
+// The period a list of dated records shows, asked with the time-range dialog as the list opens:
+// a range of whole days or one month, with the caption the list shows for it. Cancel means all
+// times, and the list keeps its own caption for that.
+
+#include "goods/engine/stockqueries.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace tavelro::goods {
+
+struct PeriodAnswer
+{
+    Period period;
+    QString caption; // "查询时间段:从2026-03-01 00:00:00至2026-03-10 24:00:00", "查询时间段:2026年03月"
+};
+
+// Empty on Cancel.
+std::optional<PeriodAnswer> askPeriod(QWidget *parent);
+
+} // namespace tavelro::goods
