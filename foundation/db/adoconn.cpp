@@ -496,8 +496,12 @@ void Connection::runAnalyze(const QStringList &tables)
         qCWarning(lcDb) << "analyze not run:" << e.description();
         return;
     }
+    // On the service back end a vacuum comes with the analysis: it marks the pages of the rows
+    // just written as visible to all, without which an index-only scan (the reminders' counts)
+    // still reads every row it counts from the table until the server's autovacuum gets there.
+    const Sql command = backend() == Backend::Postgres ? Sql("vacuum (analyze) ") : Sql("analyze ");
     for (const QString &table : tables) {
-        const QString text = (Sql("analyze ") + Sql::identifier(table)).render(backend()).text;
+        const QString text = (command + Sql::identifier(table)).render(backend()).text;
         QSqlQuery q(handle());
         if (!q.exec(nativeText(text)))
             qCWarning(lcDb) << "analyze failed:" << table << q.lastError().text();

@@ -87,7 +87,8 @@ public:
     void close();
     // Brings the query planner's statistics of the tables up to date after a bulk change (an
     // import, a clean-up of many rows), so that the next queries plan for the rows the tables hold
-    // now. Inside a transaction it waits for the commit and is dropped by a rollback. Statistics
+    // now; on the service back end the tables are vacuumed too, so that index-only scans read no
+    // rows. Inside a transaction it waits for the commit and is dropped by a rollback. Statistics
     // help, they are not data: a back end that refuses the analysis is logged, not thrown.
     void analyze(const QStringList &tables);
 

@@ -1,6 +1,7 @@
 #include "cursor.h"
 #include "adoconn.h"
 #include "dberror.h"
+#include "rowreader.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,13 +96,9 @@ void Cursor::readPage(int rows)
         s.rows -= s.next;
         s.next = 0;
         s.cells.reserve(s.cells.size() + std::size_t(rows) * std::size_t(s.width()));
-        int read = 0;
-        for (; query.next(); ++read) {
-            for (int i = 0; i < s.width(); ++i)
-                s.cells.push_back(query.value(i));
-        }
-        if (query.lastError().isValid()) {
-            const QSqlError error = query.lastError();
+        QSqlError error;
+        const int read = appendRows(query, s.width(), s.cells, error);
+        if (error.isValid()) {
             query.finish();
             s.conn->m_statements.erase(r.text);
             s.conn->fail(error, r);

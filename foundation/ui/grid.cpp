@@ -10,9 +10,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace tavelro::ui {
 
@@ -24,6 +30,74 @@ constexpr int CursorChunkRows = 20 * Grid::PageRows;
 // The most records a scroll's read brings ahead of the view.
 constexpr qsizetype ReadAheadRows = 4 * Grid::PageRows;
 } // namespace
+
+// The memory of a grid's cells, handed out in pieces that stay until the grid is emptied. It comes
+// in chunks that double up to a few megabytes; the large ones are aligned for the kernel's huge
+// pages and asked to get them, since a million rows otherwise touch some sixty thousand fresh
+// pages one by one, and on a virtual machine each first touch of a page costs as much as reading
+// several rows.
+class Room
+{
+public:
+    void *take(std::size_t bytes)
+    {
+        bytes = (bytes + Align - 1) & ~(Align - 1);
+        if (bytes > m_left) {
+            const std::size_t size
+                = std::max(bytes, std::clamp(m_given, FirstChunk, LargestChunk));
+            m_chunks.push_back(allocate(size));
+            m_next = static_cast<char *>(m_chunks.back().get());
+            m_left = size;
+            m_given += size;
+        }
+        void *piece = m_next;
+        m_next += bytes;
+        m_left -= bytes;
+        return piece;
+    }
+
+    void clear()
+    {
+        m_chunks.clear();
+        m_next = nullptr;
+        m_left = 0;
+        m_given = 0;
+    }
+
+private:
+    static constexpr std::size_t Align = 64;
+    static constexpr std::size_t FirstChunk = 256 * 1024;
+    static constexpr std::size_t HugePage = 2 * 1024 * 1024;
+    static constexpr std::size_t LargestChunk = 4 * HugePage;
+    struct Free
+    {
+        void operator()(void *p) const { std::free(p); }
+    };
+    using Chunk = std::unique_ptr<void, Free>;
+
+    static Chunk allocate(std::size_t size)
+    {
+        void *p = nullptr;
+        if (size >= HugePage) {
+            size = (size + HugePage - 1) & ~(HugePage - 1);
+            p = std::aligned_alloc(HugePage, size);
+#ifdef MADV_HUGEPAGE
+            if (p)
+                madvise(p, size, MADV_HUGEPAGE);
+#endif
+        } else {
+            p = std::malloc(size);
+        }
+        if (!p)
+            throw std::bad_alloc();
+        return Chunk(p);
+    }
+
+    std::vector<Chunk> m_chunks;
+    char *m_next = nullptr;
+    std::size_t m_left = 0;
+    std::size_t m_given = 0; // the size of the chunks so far
+};
 
 // The cells' values in little room, so a list of a million rows fits: a tag and eight bytes a
 // cell, in blocks of rows that are added as the rows come and never moved; the texts of more than
@@ -37,9 +111,11 @@ public:
         m_width = width;
         m_rows = 0;
         m_blocks.clear();
+        m_spare.clear();
         m_texts.clear();
         m_textUsed = TextBlock;
         m_others.clear();
+        m_room.clear();
     }
 
     qsizetype rows() const { return m_rows; }
@@ -52,19 +128,22 @@ public:
                 for (qsizetype col = 0; col < m_width; ++col)
                     put(row, col, Null, 0);
             }
-            m_blocks.resize(std::size_t((rows + BlockRows - 1) / BlockRows));
+            // The blocks cut off keep their room for rows that come again.
+            const std::size_t kept = std::size_t((rows + BlockRows - 1) / BlockRows);
+            m_spare.insert(m_spare.end(), m_blocks.begin() + std::ptrdiff_t(kept), m_blocks.end());
+            m_blocks.resize(kept);
         }
         while (qsizetype(m_blocks.size()) * BlockRows < rows)
-            m_blocks.push_back(std::make_unique<Block>(m_width));
+            m_blocks.push_back(newBlock());
         m_rows = rows;
     }
 
     QVariant get(qsizetype row, qsizetype col) const
     {
-        const Block &block = *m_blocks[std::size_t(row / BlockRows)];
+        const Block &block = m_blocks[std::size_t(row / BlockRows)];
         const qsizetype at = (row % BlockRows) * m_width + col;
-        const quint64 bits = block.bits[std::size_t(at)];
-        const quint8 tag = block.tags[std::size_t(at)];
+        const quint8 tag = block.tags[at];
+        const quint64 bits = tag == Null ? 0 : block.bits[at];
         switch (tag) {
         case Null:
             return {};
@@ -175,20 +254,32 @@ private:
     static constexpr int ShortChars = 4;
     static constexpr quint64 MsMask = (quint64(1) << 27) - 1;
 
+    // A block's cells in the store's room: the tags, all Null at first, then the bits, which
+    // only a cell's tag makes count.
     struct Block
     {
-        explicit Block(qsizetype width)
-            : tags(std::size_t(BlockRows * width), quint8(Null))
-            , bits(std::size_t(BlockRows * width), 0)
-        {
-        }
-        std::vector<quint8> tags;
-        std::vector<quint64> bits;
+        quint64 *bits;
+        quint8 *tags;
     };
+
+    Block newBlock()
+    {
+        Block block;
+        if (!m_spare.empty()) {
+            block = m_spare.back();
+            m_spare.pop_back();
+        } else {
+            const std::size_t cells = std::size_t(BlockRows * m_width);
+            block.bits = static_cast<quint64 *>(m_room.take(cells * (sizeof(quint64) + 1)));
+            block.tags = reinterpret_cast<quint8 *>(block.bits + cells);
+        }
+        std::fill_n(block.tags, BlockRows * m_width, quint8(Null));
+        return block;
+    }
 
     void put(qsizetype row, qsizetype col, quint8 tag, quint64 bits)
     {
-        Block &block = *m_blocks[std::size_t(row / BlockRows)];
+        Block &block = m_blocks[std::size_t(row / BlockRows)];
         const std::size_t at = std::size_t((row % BlockRows) * m_width + col);
         if (block.tags[at] == Other)
             m_others.remove(row * m_width + col);
@@ -201,30 +292,33 @@ private:
     {
         const qsizetype need = 2 + text.size();
         if (m_textUsed + need > TextBlock || m_texts.empty()) {
-            m_texts.emplace_back(std::max(need, TextBlock));
+            m_texts.push_back(static_cast<char16_t *>(
+                m_room.take(std::size_t(std::max(need, TextBlock)) * sizeof(char16_t))));
             m_textUsed = 0;
         }
-        std::vector<char16_t> &block = m_texts.back();
+        char16_t *block = m_texts.back();
         const qsizetype at = m_textUsed;
-        block[std::size_t(at)] = char16_t(text.size() & 0xffff);
-        block[std::size_t(at + 1)] = char16_t(quint32(text.size()) >> 16);
-        std::copy(text.utf16(), text.utf16() + text.size(), block.begin() + at + 2);
+        block[at] = char16_t(text.size() & 0xffff);
+        block[at + 1] = char16_t(quint32(text.size()) >> 16);
+        std::copy(text.utf16(), text.utf16() + text.size(), block + at + 2);
         m_textUsed += need;
         return (quint64(m_texts.size() - 1) << 32) | quint64(at);
     }
 
     QString text(quint64 ref) const
     {
-        const std::vector<char16_t> &block = m_texts[std::size_t(ref >> 32)];
+        const char16_t *block = m_texts[std::size_t(ref >> 32)];
         const std::size_t at = std::size_t(ref & 0xffffffffu);
         const qsizetype length = qsizetype(block[at]) | (qsizetype(block[at + 1]) << 16);
-        return QString(reinterpret_cast<const QChar *>(block.data() + at + 2), length);
+        return QString(reinterpret_cast<const QChar *>(block + at + 2), length);
     }
 
     qsizetype m_width = 0;
     qsizetype m_rows = 0;
-    std::vector<std::unique_ptr<Block>> m_blocks;
-    std::vector<std::vector<char16_t>> m_texts;
+    Room m_room; // of the blocks and the texts
+    std::vector<Block> m_blocks;
+    std::vector<Block> m_spare; // cut off the end, for the next rows
+    std::vector<char16_t *> m_texts;
     qsizetype m_textUsed = TextBlock;
     QHash<qsizetype, QVariant> m_others;
 };

@@ -3,7 +3,8 @@
 // with twins skipped (card number or phone, in the account or earlier in the sheet), a second run
 // adding nobody, the fixed columns of an imported card, empty rows passed over, and every stop
 // (told with its cell) and unreadable or damaged workbook leaving the account untouched, import
-// type included; an import that commits leaves the member tables analysed.
+// type included; an import that commits leaves the member tables analysed (and vacuumed on the
+// service back end).
 
 #include "tests/support/testservice.h"
 #include "tests/support/workbooks.h"
@@ -226,6 +227,14 @@ private slots:
                           .integer(u"n");
         }
         QCOMPARE(planned, qint64(f.members()));
+        // On the service back end the members' pages are marked visible to all, so the
+        // reminders' counts read their indexes alone from the first opening on.
+        if (f.conn.backend() == db::Backend::Postgres)
+            QVERIFY(f.conn.GetRecordset(db::Sql("select relallvisible as n from pg_class"
+                                                " where oid=to_regclass(?)",
+                                                { u"hy_hy"_s }))
+                        .integer(u"n")
+                    > 0);
     }
 
     // A stop anywhere in the sheet leaves the account as it was, the import type included.

@@ -14,6 +14,7 @@
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -683,6 +684,45 @@ private slots:
         QVERIFY(fails([&] {
             c.openCursor(Sql("select bianhao from hy_hy where 1=1"), QStringLiteral("hyid"));
         }));
+    }
+
+    // A cursor's records carry the values, types and nulls a whole result read at once carries,
+    // on every record of a read, not only its first: whole numbers, reals, texts, days, nulls.
+    void aCursorReadsTheValuesAWholeResultReads()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const QString texts[] = { QStringLiteral("K1"), QStringLiteral("会员 ✓ 𠀋"), QString() };
+        for (const QString &text : texts) {
+            const qint64 hyid = addMember(c, service.userid, QStringLiteral("B") + text, {},
+                                          Decimal::fromInt(7));
+            c.ExecuteSql(Sql("update hy_hy set beizhu=?,chusheng=?,srmd=? where hyid=?",
+                             { text.isNull() ? QStringLiteral("") : text,
+                               text.isNull() ? QVariant() : QVariant(QDate(1990, 5, 17)),
+                               text.isNull() ? QVariant() : QVariant(517), hyid }));
+        }
+        const Sql select("select hyid,bianhao,beizhu,chusheng,srmd,yufu,yufu*0.5 as half,"
+                         "cast(null as integer) as absent from hy_hy where userid=?",
+                         { service.userid });
+        const Recordset whole = c.GetRecordset(select + Cursor::orderBy(QStringLiteral("hyid")));
+        QCOMPARE(whole.size(), 3);
+        const int width = int(whole.columnNames().size());
+        Cursor cursor = c.openCursor(select, QStringLiteral("hyid"));
+        for (Recordset expected = whole; !expected.atEnd(); expected.next()) {
+            const Recordset page = cursor.fetch(1);
+            QCOMPARE(page.size(), 1);
+            for (int i = 0; i < width; ++i) {
+                const QVariant &got = page.at(i);
+                const QVariant &want = expected.at(i);
+                QVERIFY2(got.metaType() == want.metaType() && got.isNull() == want.isNull()
+                             && got == want,
+                         qPrintable(QStringLiteral("record %1, %2: %3 against %4")
+                                        .arg(expected.position())
+                                        .arg(whole.columnNames().at(i))
+                                        .arg(QDebug::toString(got), QDebug::toString(want))));
+            }
+        }
+        QVERIFY(cursor.atEnd());
     }
 
     // Each page is read as the database is then: rows added with a key past the last one read

@@ -275,6 +275,20 @@ private slots:
         // Rows cut off come back empty, colours included.
         QCOMPARE(grid.text(1, 1), QString());
         QVERIFY(!grid.model()->index(2, 0).data(Qt::ForegroundRole).isValid());
+        // So do rows far down, whose room the rows coming again take over, and long texts stay
+        // apart from the short ones held in their cells.
+        const QString longText = QStringLiteral("一段比四个字长的文字");
+        grid.setRowCount(5000);
+        grid.setText(4000, 0, longText);
+        grid.setText(4999, 1, QStringLiteral("末"));
+        grid.setRowCount(2);
+        grid.setRowCount(5000);
+        QCOMPARE(grid.text(4000, 0), QString());
+        QCOMPARE(grid.text(4999, 1), QString());
+        grid.setText(4000, 1, longText);
+        grid.setText(4001, 1, QStringLiteral("短"));
+        QCOMPARE(grid.text(4000, 1), longText);
+        QCOMPARE(grid.text(4001, 1), QStringLiteral("短"));
 
         // New columns drop the rows.
         grid.setColumns({ QStringLiteral("c") }, { 40 });
