@@ -52,25 +52,6 @@ Grid::CellSource timeField(const QString &column)
 
 namespace tavelro::cashdesk {
 
-namespace {
-    TimingOpener &timingOpener()
-    {
-        static TimingOpener opener;
-        return opener;
-    }
-} // namespace
-
-void setTimingOpener(TimingOpener opener)
-{
-    timingOpener() = std::move(opener);
-}
-
-bool openTiming(Session &session, QWidget *parent, const QString &mode, const QString &bianhao)
-{
-    const TimingOpener &opener = timingOpener();
-    return opener && opener(session, parent, mode, bianhao);
-}
-
 void openJishiView(ui::Workspace &workspace)
 {
     ui::openList<CJishiView>(workspace);
