@@ -209,6 +209,11 @@ void CJishiView::OnVoid()
 void CJishiView::Layout()
 {
     ListWindow::Layout();
-    if (m_stcPeriod)
-        m_stcPeriod->setGeometry(70, 66, 400, 14);
+    if (!m_stcPeriod)
+        return;
+    // Beside the search picture, which stands where the caption would be read through it.
+    const int W = width();
+    const int H = height();
+    m_stcPeriod->setGeometry(5 * (W / 100) + W / 14 + 12, 5 * (H / 100) + (5 * (H / 100) - 14) / 2,
+                             400, 14);
 }
