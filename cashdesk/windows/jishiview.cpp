@@ -7,13 +7,13 @@
 #include "accounts/engine/options.h"
 #include "accounts/engine/topics.h"
 #include "goods/engine/topics.h"
+#include "goods/windows/periodquestion.h"
 #include "members/engine/topics.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/clock.h"
 #include "foundation/ui/guard.h"
-#include "foundation/ui/shijianduandlg.h"
 #include "foundation/ui/workspace.h"
 
 #include <QLabel>
@@ -82,17 +82,14 @@ bool CJishiView::OnInitialUpdate()
 
 void CJishiView::askPeriod()
 {
-    CShijianduanDlg dlg(this);
-    if (platform::runDialog(&dlg) != QDialog::Accepted)
+    const std::optional<goods::PeriodAnswer> answer = goods::askPeriod(this, u"23:59:59"_s);
+    if (!answer)
         return;
-    if (dlg.m_nMode == 0) {
-        setCondition(cashdesk::timingsWithin(dlg.m_dtFrom.date(), dlg.m_dtTo.date()));
-        m_stcPeriod->setText(u"查询时间段:从"_s + dlg.m_dtFrom.date().toString(u"yyyy-MM-dd 00:00:00"_s)
-                             + u"至"_s + dlg.m_dtTo.date().toString(u"yyyy-MM-dd 23:59:59"_s));
-    } else {
-        setCondition(cashdesk::timingsOfMonth(dlg.m_strYear.toInt(), dlg.m_strMonth.toInt()));
-        m_stcPeriod->setText(u"查询时间段:"_s + dlg.m_strYear + u"年"_s + dlg.m_strMonth + u"月"_s);
-    }
+    const QDate first = answer->period.from.date();
+    // A month holds the timings that start in it; a range those that start and end within it.
+    setCondition(answer->month ? cashdesk::timingsOfMonth(first.year(), first.month())
+                               : cashdesk::timingsWithin(first, answer->period.to.date().addDays(-1)));
+    m_stcPeriod->setText(answer->caption);
 }
 
 void CJishiView::OnShowAll()

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace tavelro::goods {
 
-std::optional<PeriodAnswer> askPeriod(QWidget *parent)
+std::optional<PeriodAnswer> askPeriod(QWidget *parent, const QString &lastDayEnd)
 {
     CShijianduanDlg dlg(parent);
     if (platform::runDialog(&dlg) != QDialog::Accepted)
@@ -15,13 +15,12 @@ std::optional<PeriodAnswer> askPeriod(QWidget *parent)
     if (dlg.m_nMode == 0) {
         const QDate first = dlg.m_dtFrom.date();
         const QDate last = dlg.m_dtTo.date();
-        // The end of the last day reads as its 24th hour, as the shop has always seen it.
-        return PeriodAnswer { Period::days(first, last),
+        return PeriodAnswer { Period::days(first, last), false,
                               u"查询时间段:从"_s + first.toString(u"yyyy-MM-dd"_s)
                                   + u" 00:00:00至"_s + last.toString(u"yyyy-MM-dd"_s)
-                                  + u" 24:00:00"_s };
+                                  + u" "_s + lastDayEnd };
     }
-    return PeriodAnswer { Period::month(dlg.m_strYear.toInt(), dlg.m_strMonth.toInt()),
+    return PeriodAnswer { Period::month(dlg.m_strYear.toInt(), dlg.m_strMonth.toInt()), true,
                           u"查询时间段:"_s + dlg.m_strYear + u"年"_s + dlg.m_strMonth + u"月"_s };
 }
 

@@ -16,10 +16,13 @@ namespace tavelro::goods {
 struct PeriodAnswer
 {
     Period period;
+    bool month = false; // one month asked, not a range of days
     QString caption; // "查询时间段:从2026-03-01 00:00:00至2026-03-10 24:00:00", "查询时间段:2026年03月"
 };
 
-// Empty on Cancel.
-std::optional<PeriodAnswer> askPeriod(QWidget *parent);
+// Empty on Cancel. `lastDayEnd`: how the caption writes the end of the last day of a range (the
+// stock movements read it as its 24th hour, as the shop has always seen it).
+std::optional<PeriodAnswer> askPeriod(QWidget *parent,
+                                      const QString &lastDayEnd = QStringLiteral("24:00:00"));
 
 } // namespace tavelro::goods

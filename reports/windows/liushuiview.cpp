@@ -5,6 +5,7 @@
 #include "accounts/windows/rightchecks.h"
 #include "documents/topics.h"
 #include "goods/windows/documentopeners.h"
+#include "goods/windows/periodquestion.h"
 #include "members/engine/topics.h"
 #include "reports/engine/journal.h"
 #include "reports/engine/registration.h"
@@ -12,7 +13,6 @@
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/ui/guard.h"
-#include "foundation/ui/shijianduandlg.h"
 #include "foundation/ui/waitdlg.h"
 #include "foundation/ui/workspace.h"
 
@@ -91,23 +91,10 @@ bool CLiushuiView::OnInitialUpdate()
 void CLiushuiView::askPeriod()
 {
     m_periodWhere = reports::journalKind(m_strKind);
-    CShijianduanDlg dlg(this);
-    if (platform::runDialog(&dlg) != QDialog::Accepted)
-        return;
-    QDateTime from;
-    QDateTime to;
-    if (dlg.m_nMode == 0) {
-        from = QDateTime(dlg.m_dtFrom.date(), QTime(0, 0));
-        to = QDateTime(dlg.m_dtTo.date().addDays(1), QTime(0, 0));
-        m_stcPeriod->setText(u"查询时间段:从"_s + dlg.m_dtFrom.date().toString(u"yyyy-MM-dd"_s)
-                             + u" 00:00:00至"_s + dlg.m_dtTo.date().toString(u"yyyy-MM-dd"_s)
-                             + u" 23:59:59"_s);
-    } else {
-        from = QDateTime(QDate(dlg.m_strYear.toInt(), dlg.m_strMonth.toInt(), 1), QTime(0, 0));
-        to = from.addMonths(1);
-        m_stcPeriod->setText(u"查询时间段:"_s + dlg.m_strYear + u"年"_s + dlg.m_strMonth + u"月"_s);
+    if (const std::optional<goods::PeriodAnswer> answer = goods::askPeriod(this, u"23:59:59"_s)) {
+        m_stcPeriod->setText(answer->caption);
+        m_periodWhere = reports::journalPeriod(answer->period.from, answer->period.to) + m_periodWhere;
     }
-    m_periodWhere = reports::journalPeriod(from, to) + m_periodWhere;
 }
 
 void CLiushuiView::OnQuery()
