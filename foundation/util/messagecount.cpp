@@ -6,7 +6,7 @@
 
 namespace tavelro {
 
-int messageCount(const QString &text)
+int countedLength(const QString &text)
 {
     const QByteArray bytes = gbk::encode(text);
     qsizetype narrow = 0;
@@ -14,7 +14,12 @@ int messageCount(const QString &text)
         if (static_cast<uchar>(c) < 0x80)
             ++narrow;
     }
-    return narrow + (bytes.size() - narrow) / 2 > 56 ? 2 : 1;
+    return int(narrow + (bytes.size() - narrow) / 2);
+}
+
+int messageCount(const QString &text)
+{
+    return countedLength(text) > 56 ? 2 : 1;
 }
 
 } // namespace tavelro

@@ -11,5 +11,7 @@ namespace tavelro {
 // as one (an odd byte left over does not count). Up to 56 counted characters take one message;
 // more take two, however long the text is.
 int messageCount(const QString &text);
+// The counted characters alone, as the message dialogs' counter shows them.
+int countedLength(const QString &text);
 
 } // namespace tavelro

@@ -1,0 +1,86 @@
+#include "rules.h"
+
+#include "accounts/engine/qualifiedtable.h"
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
+#include "members/engine/topics.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::sms {
+
+namespace {
+
+    using db::Database;
+    using db::Sql;
+
+    Sql table(const db::Connection &conn, Database owner, const char *name)
+    {
+        return Sql::identifier(accounts::tableOn(conn, owner, name));
+    }
+
+} // namespace
+
+AccountSms accountSms(db::Connection &conn, qint64 userid)
+{
+    const db::Recordset account = conn.GetRecordset(
+        Sql("select dxzt,dxgl,shenhe from ") + table(conn, Database::Yonghu, "yonghu")
+        + Sql(" where yhid=?", { userid }));
+    if (account.isEmpty())
+        throw db::DbError(u"帐号记录不存在"_s);
+    const db::Recordset stock = conn.GetRecordset(Sql("select shu from ")
+                                                  + table(conn, Database::Duanxin, "cangku")
+                                                  + Sql(" where yhid=?", { userid }));
+    if (stock.isEmpty())
+        throw db::DbError(u"短信仓库记录不存在"_s);
+    AccountSms sms;
+    sms.switchedOn = account.integer(u"dxzt") != 0;
+    sms.contentControlled = account.integer(u"dxgl") == 1;
+    sms.review = int(account.integer(u"shenhe"));
+    sms.stock = stock.integer(u"shu");
+    return sms;
+}
+
+QStringList sensitiveWords(db::Connection &conn)
+{
+    db::Recordset rs = conn.GetRecordset(Sql("select zi from ")
+                                         + table(conn, Database::Duanxin, "mingan")
+                                         + Sql(" order by mgid"));
+    QStringList words;
+    for (; !rs.atEnd(); rs.next())
+        words << rs.text(u"zi");
+    return words;
+}
+
+QString firstSensitiveWord(db::Connection &conn, const QString &text)
+{
+    for (const QString &word : sensitiveWords(conn)) {
+        // An empty word would be found in every text and stop every message of the account.
+        if (!word.isEmpty() && text.contains(word))
+            return word;
+    }
+    return {};
+}
+
+QList<qint64> queueMessages(db::Connection &conn, qint64 userid, const QList<Outgoing> &rows,
+                            int review)
+{
+    QList<qint64> keys;
+    keys.reserve(rows.size());
+    db::Transaction tx(conn);
+    const QString fslb = accounts::tableOn(conn, Database::Duanxin, "fslb");
+    for (const Outgoing &row : rows) {
+        keys << conn.Insert(fslb,
+                            { { "yhid", userid },
+                              { "hao", row.phone },
+                              { "neirong", row.text },
+                              { "shenhe", review } });
+    }
+    if (!rows.isEmpty())
+        conn.announce(members::topics::QueuedMessages);
+    tx.commit();
+    return keys;
+}
+
+} // namespace tavelro::sms
