@@ -2,8 +2,12 @@
 
 namespace tavelro::sms {
 
-// The page comes with the browser window; until then a send ends without it.
+// The page and the word list come with their windows; until then a send ends without them.
 void openServicePage(QWidget *)
+{
+}
+
+void showSensitiveWords(QWidget *)
 {
 }
 
