@@ -148,24 +148,34 @@ void run(db::Backend backend, int rounds)
 
     const QDateTime from(Month, QTime(0, 0));
     const db::Sql month = reports::journalPeriod(from, from.addMonths(1));
-    std::vector<double> opened, totals;
+    std::vector<double> opened, totals, spans;
     for (int r = -1; r < rounds; ++r) {
         const double o = openView(f, workspace);
-        const double t = timed([&] { reports::journalTotals(f.conn, f.service.userid, month); });
+        reports::JournalTotals sums;
+        const double t = timed([&] { sums = reports::journalTotals(f.conn, f.service.userid, month); });
+        const double s = timed([&] {
+            reports::journalListSpan(f.conn, f.service.userid, sums, from, from.addMonths(1));
+        });
         if (r >= 0) {
             opened.push_back(o);
             totals.push_back(t);
+            spans.push_back(s);
         }
     }
     QTextStream(stdout) << name << ": journal of " << Operations << " operations over " << Members
                         << " members, one month opened and painted: " << median(opened)
-                        << " ms; of which the month's totals: " << median(totals) << " ms ("
+                        << " ms; of which the month's totals: " << median(totals)
+                        << " ms, the check of its span of keys: " << median(spans) << " ms ("
                         << rounds << " rounds, medians)\n";
     const qint64 userid = f.service.userid;
     const reports::JournalTotals sums = reports::journalTotals(f.conn, userid, month);
+    const db::Sql span = reports::journalListSpan(f.conn, userid, sums, from, from.addMonths(1));
     printPlan(f, u"the first page"_s,
-              reports::journalSelect(userid) + month + reports::journalSpan(f.conn.backend(), sums)
-                  + db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501"));
+              reports::journalSelect(userid) + span + db::Cursor::orderBy(reports::journalKey())
+                  + db::Sql(" limit 501"));
+    printPlan(f, u"the check that the month is one span of keys"_s,
+              reports::journalOutsideSelect(f.conn.backend(), userid, sums, from,
+                                            from.addMonths(1)));
     printPlan(f, u"the totals"_s, reports::journalTotalsSelect(userid, month));
 }
 

@@ -33,6 +33,18 @@ namespace {
 
     // The rows of the account's members that match: by the member's key, which the journal's
     // index of members finds.
+    // The embedded back end's sampled statistics take the account's column for one that picks a
+    // thousand rows, and would read the account's rows by any index that starts with it and
+    // sort them, where the range of keys reads the span in order: likelihood() tells it that
+    // each bound leaves few rows.
+    db::Sql spanKeys(db::Backend backend, const JournalTotals &totals)
+    {
+        if (backend == db::Backend::Sqlite)
+            return db::Sql(" and likelihood(a.cwmxid>=?, 0.001) and likelihood(a.cwmxid<=?, 0.001)",
+                           { totals.first, totals.last });
+        return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
+    }
+
     db::Sql members(qint64 userid, const db::Sql &match)
     {
         return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ", { userid })
@@ -126,6 +138,25 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)
     if (backend == db::Backend::Sqlite)
         return db::Sql(" and unlikely(a.cwmxid>=? and a.cwmxid<=?)", { totals.first, totals.last });
     return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
+}
+
+db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals &totals,
+                        const QDateTime &from, const QDateTime &to)
+{
+    const db::Sql period = journalPeriod(from, to);
+    if (period.isEmpty() || totals.first == 0)
+        return period + journalSpan(conn.backend(), totals);
+    const db::Sql keys = spanKeys(conn.backend(), totals);
+    const db::Recordset outside
+        = conn.GetRecordset(journalOutsideSelect(conn.backend(), userid, totals, from, to));
+    return outside.integer(u"n") == 0 ? keys : period + journalSpan(conn.backend(), totals);
+}
+
+db::Sql journalOutsideSelect(db::Backend backend, qint64 userid, const JournalTotals &totals,
+                             const QDateTime &from, const QDateTime &to)
+{
+    return db::Sql("select count(*) as n from hy_caiwumx a where a.userid=?", { userid })
+        + spanKeys(backend, totals) + db::Sql(" and not (a.shijian>=? and a.shijian<?)", { from, to });
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)

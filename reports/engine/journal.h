@@ -79,6 +79,20 @@ db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition);
 // key from the first on rather than sort all of them for its first page.
 db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 
+// The conditions the list of an opening's period reads its rows by, given the totals of the
+// period (and of any other condition): the span of keys the totals found and, only when a row of
+// the account within that span lies outside the period, the period too. Operations are written
+// in the order of their times, so a period's rows are as a rule exactly a span of keys, and read
+// by the key alone the first page is the first rows of the span; by the times, the back ends
+// would gather and sort the whole period for it, as neither can know that times and keys go
+// together. An invalid period gives journalSpan(). Throws DbError.
+db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals &totals,
+                        const QDateTime &from, const QDateTime &to);
+// The count journalListSpan() runs: the rows of the account within the totals' span of keys
+// that lie outside the period. "not" keeps the index of times out of it.
+db::Sql journalOutsideSelect(db::Backend backend, qint64 userid, const JournalTotals &totals,
+                             const QDateTime &from, const QDateTime &to);
+
 // Whether the account's journal still holds an operation of that number (a line read before
 // its void was not). Throws DbError.
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao);

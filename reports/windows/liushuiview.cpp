@@ -90,10 +90,13 @@ bool CLiushuiView::OnInitialUpdate()
 
 void CLiushuiView::askPeriod()
 {
-    m_periodWhere = reports::journalKind(m_strKind);
+    m_kindWhere = reports::journalKind(m_strKind);
+    m_periodFrom = {};
+    m_periodTo = {};
     if (const std::optional<goods::PeriodAnswer> answer = goods::askPeriod(this, u"23:59:59"_s)) {
         m_stcPeriod->setText(answer->caption);
-        m_periodWhere = reports::journalPeriod(answer->period.from, answer->period.to) + m_periodWhere;
+        m_periodFrom = answer->period.from;
+        m_periodTo = answer->period.to;
     }
 }
 
@@ -102,7 +105,9 @@ void CLiushuiView::OnQuery()
     CLiushuiChaxunDlg dlg(session(), this);
     if (platform::runDialog(&dlg) == QDialog::Accepted) {
         // The query's conditions hold a period of their own and stand in for the opening's.
-        m_periodWhere = {};
+        m_kindWhere = {};
+        m_periodFrom = {};
+        m_periodTo = {};
         m_memberWhere = dlg.m_strWhere;
         m_strKahao = dlg.m_strKahao;
         m_strQueryKind = dlg.m_strLei;
@@ -115,7 +120,9 @@ void CLiushuiView::OnQuery()
 
 void CLiushuiView::OnShowAll()
 {
-    m_periodWhere = {};
+    m_kindWhere = {};
+    m_periodFrom = {};
+    m_periodTo = {};
     m_memberWhere = {};
     m_strKahao.clear();
     m_strQueryKind.clear();
@@ -193,9 +200,12 @@ db::Sql CLiushuiView::selectPart() const
 
 db::Sql CLiushuiView::narrowPart() const
 {
-    const db::Sql conditions = condition() + m_memberWhere + m_periodWhere;
-    m_totals = reports::journalTotals(m_conn, session().userid(), conditions);
-    return m_memberWhere + m_periodWhere + reports::journalSpan(m_conn.backend(), m_totals);
+    const qint64 userid = session().userid();
+    const db::Sql conditions = condition() + m_memberWhere + m_kindWhere
+        + reports::journalPeriod(m_periodFrom, m_periodTo);
+    m_totals = reports::journalTotals(m_conn, userid, conditions);
+    return m_memberWhere + m_kindWhere
+        + reports::journalListSpan(m_conn, userid, m_totals, m_periodFrom, m_periodTo);
 }
 
 QString CLiushuiView::keyColumn() const

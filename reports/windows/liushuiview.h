@@ -42,7 +42,9 @@ public:
     QString m_strKahao; // the card number handed in, then that of each query
     QString m_strKind; // the kind handed in
     QString m_strQueryKind; // the kind of the last query: it names the amount column
-    tavelro::db::Sql m_periodWhere; // the period and kind of the opening
+    tavelro::db::Sql m_kindWhere; // the kind of the opening
+    QDateTime m_periodFrom; // the period of the opening; invalid for none
+    QDateTime m_periodTo;
     tavelro::db::Sql m_memberWhere; // the card of the opening, then the query's conditions
     // The totals of the list as last read, summed as its statement is made.
     mutable tavelro::reports::JournalTotals m_totals;

@@ -71,6 +71,24 @@ class TestJournal : public QObject
 {
     Q_OBJECT
 
+    // The kinds of the lines the list reads, a page of two at a time, as the journal's window
+    // reads them: within the keys the totals span, and by the opening's period.
+    static QStringList listed(test::JournalShop &shop, const db::Sql &narrow,
+                              const reports::JournalTotals &sums, const QDateTime &first)
+    {
+        const QDateTime end = first.isValid() ? first.addMonths(1) : QDateTime();
+        QStringList found;
+        db::Cursor cursor = shop.conn.openCursor(
+            reports::journalSelect(shop.userid) + narrow
+                + reports::journalListSpan(shop.conn, shop.userid, sums, first, end),
+            reports::journalKey());
+        for (db::Recordset page = cursor.fetch(2); !page.atEnd(); page = cursor.fetch(2)) {
+            for (; !page.atEnd(); page.next())
+                found << page.text(u"lei");
+        }
+        return found;
+    }
+
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
     void init() { test::skipRowWithoutServer(); }
@@ -153,32 +171,53 @@ private slots:
         QFETCH(QString, totals);
         test::JournalShop shop;
         db::Sql where;
+        db::Sql narrow;
+        QDateTime first;
         if (condition.query) {
             reports::JournalQuery fields = condition.fields;
             if (condition.byStore)
                 fields.did = shop.store1;
             if (condition.byOperator)
                 fields.ygid = shop.cashier;
-            where = reports::journalWhere(shop.userid, fields);
+            where = narrow = reports::journalWhere(shop.userid, fields);
         } else {
-            if (condition.month) {
-                const QDateTime first(QDate(2024, condition.month, 1), QTime(0, 0));
-                where += reports::journalPeriod(first, first.addMonths(1));
-            }
-            where += reports::journalCard(shop.userid, condition.card) + reports::journalKind(condition.kind);
+            narrow = reports::journalCard(shop.userid, condition.card)
+                + reports::journalKind(condition.kind);
+            if (condition.month)
+                first = QDateTime(QDate(2024, condition.month, 1), QTime(0, 0));
+            where = narrow + reports::journalPeriod(first, first.addMonths(1));
         }
-        // As the list reads them: within the keys the totals span.
         const reports::JournalTotals sums = reports::journalTotals(shop.conn, shop.userid, where);
-        QStringList found;
-        db::Cursor cursor = shop.conn.openCursor(reports::journalSelect(shop.userid) + where
-                                                     + reports::journalSpan(shop.conn.backend(), sums),
-                                                 reports::journalKey());
-        for (db::Recordset page = cursor.fetch(2); !page.atEnd(); page = cursor.fetch(2)) {
-            for (; !page.atEnd(); page.next())
-                found << page.text(u"lei");
-        }
-        QCOMPARE(found, kinds);
+        QCOMPARE(listed(shop, narrow, sums, first), kinds);
         QCOMPARE(sums.jine.toPlainText() + u' ' + sums.mingxi.toPlainText(), totals);
+    }
+
+    // A month's operations are read by the span of keys they lie in, unless an operation of
+    // another time lies within the span: then by the month too.
+    void aMonthReadByItsKeys_data()
+    {
+        QTest::addColumn<QString>("saleTime");
+        QTest::addColumn<QString>("rechargeTime");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("times in the order written")
+            << u"2024-04-01 00:00:00"_s << u"2024-03-31 23:59:59"_s
+            << QStringList { u"续卡"_s, u"充值"_s };
+        QTest::newRow("an April recharge between two March operations")
+            << u"2024-03-15 12:00:00"_s << u"2024-04-15 12:00:00"_s
+            << QStringList { u"续卡"_s, u"消费"_s };
+    }
+    void aMonthReadByItsKeys()
+    {
+        QFETCH(QString, saleTime);
+        QFETCH(QString, rechargeTime);
+        QFETCH(QStringList, kinds);
+        test::JournalShop shop;
+        shop.setTime(shop.sale, QDateTime::fromString(saleTime, Qt::ISODate));
+        shop.setTime(shop.recharge, QDateTime::fromString(rechargeTime, Qt::ISODate));
+        const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
+        const reports::JournalTotals sums = reports::journalTotals(
+            shop.conn, shop.userid, reports::journalPeriod(march, march.addMonths(1)));
+        QCOMPARE(listed(shop, {}, sums, march), kinds);
     }
 
     // A line read before its operation was voided finds nothing; the others are found.
