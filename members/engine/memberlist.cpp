@@ -52,6 +52,20 @@ db::Sql memberCategoryCondition(const QString &category)
     return db::Sql(" and b.ming=?", { category });
 }
 
+ListPhones listPhones(db::Connection &conn, const db::Sql &members)
+{
+    const db::Recordset rs = conn.GetRecordset(
+        db::Sql("select count(*) as n,coalesce(sum(case when length(coalesce(s.dianhua,''))=11"
+                " then 0 else 1 end),0) as bad from (")
+        + members + db::Sql(") s"));
+    return { int(rs.integer(u"n")), int(rs.integer(u"bad")) };
+}
+
+db::Sql elevenCharacterPhones()
+{
+    return db::Sql(" and length(a.dianhua)=11");
+}
+
 QString deleteMember(db::Connection &conn, qint64 userid, qint64 hyid)
 {
     db::Transaction transaction(conn);

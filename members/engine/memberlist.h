@@ -29,6 +29,17 @@ int countMembers(db::Connection &conn, qint64 userid, const db::Sql &condition);
 // The condition of a category picked in the tree.
 db::Sql memberCategoryCondition(const QString &category);
 
+// What a group message to a list statement (up to its conditions) would reach: its members, and
+// how many of them have a phone that is no number of 11 characters.
+struct ListPhones
+{
+    int members = 0;
+    int badPhones = 0;
+};
+ListPhones listPhones(db::Connection &conn, const db::Sql &members);
+// Narrows a list statement to the members whose phone has 11 characters.
+db::Sql elevenCharacterPhones();
+
 // Deletes the member unless the journal, a points redemption or an open timed session names it:
 // then the refusal comes back and nothing is written.
 QString deleteMember(db::Connection &conn, qint64 userid, qint64 hyid);

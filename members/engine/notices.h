@@ -25,6 +25,15 @@ namespace tavelro::members {
 inline const QString kSmsSwitchedOff = QStringLiteral("对不起,您的短信功能已关闭!");
 inline const QString kNotEnoughStock = QStringLiteral("对不起,您仓库中已没有足够的短信可供发送!");
 
+// A number a hand-written message may go to: checked by its length only, 11 characters.
+inline const QString kBadMessageNumber = QStringLiteral("号码不合规范!");
+// A group message finds no member to go to.
+inline const QString kNobodyToMessage = QStringLiteral("没有发送的对象");
+inline bool isMessageNumber(const QString &number)
+{
+    return number.size() == 11;
+}
+
 enum class NoticeKind { Xuka, Chongzhi, Xiaofei, JishiXiaofei, Duihuan };
 
 // The template's name: "续卡", "充值", "消费", "计时消费", "兑换".

@@ -3,6 +3,9 @@
 
 #include "firstposting.h"
 #include "hyxukadlg.h"
+#include "messageopener.h"
+
+#include "members/engine/notices.h"
 
 #include "accounts/engine/options.h"
 #include "accounts/windows/dialogform.h"
@@ -183,7 +186,7 @@ CHyxinxiDlg::CHyxinxiDlg(Session &session, QWidget *parent)
     layout->addWidget(remark);
     layout->addLayout(accounts::form::buttonRow({ m_btnOk, m_btnPeizhi, m_btnBangzhu }));
 
-    // Text messages come with the messaging: until then the button stays off.
+    // Only a stored card has a member to send to.
     m_btnDuanxin->setEnabled(false);
     m_chkZuofei->setEnabled(false);
 
@@ -191,6 +194,7 @@ CHyxinxiDlg::CHyxinxiDlg(Session &session, QWidget *parent)
     connect(m_btnLei, &QPushButton::clicked, this, ui::guard(this, &CHyxinxiDlg::OnCardType));
     connect(m_btnPeizhi, &QPushButton::clicked, this, ui::guard(this, &CHyxinxiDlg::OnOptions));
     connect(m_btnBangzhu, &QPushButton::clicked, this, &CHyxinxiDlg::OnHelp);
+    connect(m_btnDuanxin, &QPushButton::clicked, this, &CHyxinxiDlg::OnSendMessage);
     // Only the operator's own changes act: filling the fields recomputes nothing.
     connect(m_edtMing, &QLineEdit::textEdited, this, &CHyxinxiDlg::OnChangeName);
     connect(m_chkNongli, &QCheckBox::clicked, this, &CHyxinxiDlg::OnLunarCheck);
@@ -220,6 +224,7 @@ bool CHyxinxiDlg::OnInitDialog()
         LoadOptions();
         if (m_mode == Mode::Edit) {
             m_chkZuofei->setEnabled(true);
+            m_btnDuanxin->setEnabled(members::hasMessageOpener());
             m_btnOk->setText(u"保存"_s);
             found = LoadMember();
         }
@@ -326,6 +331,16 @@ void CHyxinxiDlg::OnOptions()
 void CHyxinxiDlg::OnHelp()
 {
     platform::openHelpPage(4, 9);
+}
+
+void CHyxinxiDlg::OnSendMessage()
+{
+    const QString phone = m_edtDianhua->text();
+    if (!members::isMessageNumber(phone)) {
+        platform::msg::info(members::kBadMessageNumber, this);
+        return;
+    }
+    members::openMessage(m_session, this, { m_hyid, phone, {} });
 }
 
 void CHyxinxiDlg::OnChangeName()

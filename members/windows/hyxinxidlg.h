@@ -50,6 +50,8 @@ public:
     // "配置": the options of the group faka, then the mode they give.
     void OnOptions();
     void OnHelp();
+    // "发送短信": the send dialog for the stored card, when the phone shown has 11 characters.
+    void OnSendMessage();
     // The operator changed the name: the pinyin code follows it.
     void OnChangeName();
     // "农历" ticked: the picker shows the lunar date of its date; unticked, the birthday the

@@ -3,11 +3,13 @@
 #include "exceldaorudlg.h"
 #include "hytixingdlg.h"
 #include "hyxinxidlg.h"
+#include "messageopener.h"
 
 #include "accounts/windows/rightchecks.h"
 #include "members/engine/excelimport.h"
 #include "members/engine/membercards.h"
 #include "members/engine/memberlist.h"
+#include "members/engine/notices.h"
 #include "members/engine/topics.h"
 
 #include "foundation/desktop/dialogrunner.h"
@@ -83,7 +85,8 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
     connect(m_btnTixing, &QPushButton::clicked, this,
             [=, this] { popUpAbove(m_btnTixing, m_mnuTixing); });
     m_btnSendSms = new QPushButton(QStringLiteral("发送短信"), this);
-    m_btnSendSms->setEnabled(false);
+    m_btnSendSms->setEnabled(members::hasMessageOpener());
+    connect(m_btnSendSms, &QPushButton::clicked, this, ui::guard(this, &CHyxinxiView::OnGroupMessage));
 
     m_stcNewest = new QLabel(
         QStringLiteral("***提示:当会员超过100时,系统只显示后100,通过查询或显示全部可显示所有会员"),
@@ -157,6 +160,28 @@ void CHyxinxiView::OnImportExcel()
     box.reset();
     platform::msg::done(members::importDoneText(result), this);
     RefreshGrid();
+}
+
+void CHyxinxiView::OnGroupMessage()
+{
+    // The rows the grid shows, without their order: the send dialog reads them by key.
+    const db::Sql shown = selectPart() + condition() + narrowPart();
+    const members::ListPhones phones = members::listPhones(m_conn, shown);
+    if (phones.members == 0) {
+        platform::msg::info(members::kNobodyToMessage, this);
+        return;
+    }
+    if (!platform::msg::ask(QStringLiteral("是否要给该列表显示的所有会员群发短信?"), this))
+        return;
+    db::Sql chosen = shown;
+    if (phones.badPhones > 0) {
+        if (!platform::msg::ask(QStringLiteral("有一个或多个会员电话号码不合规范,按是系统自动筛选,"
+                                               "按否返回修改!"),
+                                this))
+            return;
+        chosen += members::elevenCharacterPhones();
+    }
+    members::openMessage(session(), this, { 0, {}, chosen });
 }
 
 void CHyxinxiView::showReminder(const db::Sql &condition)

@@ -26,11 +26,14 @@ public:
     // 从EXCEL导入: the chooser, the question, then the import under a please-wait box; it takes
     // the right 会员信息.
     void OnImportExcel();
+    // 发送短信: every member the list shows, after the operator agreed, to the send dialog;
+    // members without a phone of 11 characters are left out, or the operator mends them first.
+    void OnGroupMessage();
 
     bool m_bShowAll = false; // all members, not only the newest
     tavelro::db::Sql m_strTixing; // the reminder's condition
 
-    QPushButton *m_btnSendSms = nullptr; // 发送短信: disabled until messages can be sent
+    QPushButton *m_btnSendSms = nullptr; // 发送短信: disabled while nothing can send
     QPushButton *m_btnImportExport = nullptr; // ▲导入与导出
     QPushButton *m_btnTixing = nullptr; // ▲会员提醒
     QMenu *m_mnuTixing = nullptr;

@@ -1,10 +1,38 @@
 #include "registration.h"
 
+#include "dxfasongdlg.h"
+
+#include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/workspace.h"
+#include "members/windows/messageopener.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::sms {
+
+namespace {
+    // The dialog checks its own right before it reads anything.
+    void runSendDialog(ui::Workspace &w)
+    {
+        CDxfasongDlg dlg(w.session(), w.window());
+        platform::runDialog(&dlg);
+    }
+
+    void sendToMembers(Session &session, QWidget *parent, const members::MessageTo &to)
+    {
+        CDxfasongDlg dlg(session, parent);
+        if (to.hyid) {
+            dlg.m_strMode = CDxfasongDlg::ModeMember;
+            dlg.m_hyid = to.hyid;
+            dlg.m_strHaoma = to.phone;
+        } else {
+            dlg.m_strMode = CDxfasongDlg::ModeMembers;
+            dlg.m_strSql = to.members;
+        }
+        platform::runDialog(&dlg);
+    }
+} // namespace
 
 // The windows are still to come: their commands are shown disabled.
 void registerWindows()
@@ -27,6 +55,7 @@ void registerWindows()
                           .caption = u"发送短信"_s,
                           .order = 150,
                           .picture = u"sendsms"_s,
+                          .run = runSendDialog,
                           .toolLabel = u"发送短信"_s,
                           .toolOrder = 50 });
     ui::registerHomePicture({ .tab = u"短信平台"_s,
@@ -47,6 +76,7 @@ void registerWindows()
                               .y = 28,
                               .arrowFrom = u"发件箱"_s });
     ui::registerPicture(u"短信平台"_s, u"smscenter"_s);
+    members::setMessageOpener(sendToMembers);
 }
 
 } // namespace tavelro::sms

@@ -138,12 +138,14 @@ private slots:
 
         // A command that waits for its window does nothing; one whose window is there opens it.
         QTest::mouseClick(view->tab(CDaohangView::Duanxin), Qt::LeftButton);
-        QTest::mouseClick(view->picture(QStringLiteral("发送短信")), Qt::LeftButton);
+        QTest::mouseClick(view->picture(QStringLiteral("发件箱")), Qt::LeftButton);
         QVERIFY(seams.dialogsRun.isEmpty());
         QVERIFY(seams.opened.isEmpty());
+        QTest::mouseClick(view->picture(QStringLiteral("发送短信")), Qt::LeftButton);
+        QCOMPARE(seams.dialogsRun.size(), 1);
         QTest::mouseClick(view->tab(CDaohangView::Guanli), Qt::LeftButton);
         QTest::mouseClick(view->picture(QStringLiteral("积分兑换")), Qt::LeftButton);
-        QCOMPARE(seams.dialogsRun.size(), 1);
+        QCOMPARE(seams.dialogsRun.size(), 2);
 
         QTest::mouseClick(view->tab(CDaohangView::Xitong), Qt::LeftButton);
         QTest::mouseClick(view->picture(QStringLiteral("访问官网")), Qt::LeftButton);

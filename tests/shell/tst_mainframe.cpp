@@ -122,6 +122,7 @@ QStringList availableCommands()
         QStringLiteral("会员消费"),
         QStringLiteral("积分兑换"),
         QStringLiteral("计时消费"),
+        QStringLiteral("发送短信"),
         QStringLiteral("进货单"),
         QStringLiteral("退货单"),
         QStringLiteral("小票配置"),
