@@ -1,18 +1,29 @@
 #include "registration.h"
+#include "dxpingtaidlg.h"
+#include "servicepage.h"
 
+#include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/workspace.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::sms {
 
-// The windows are still to come: their commands are shown disabled.
-void registerWindows()
+// The windows still to come have their commands shown disabled.
+void registerWindows(Session &session)
 {
+    setServicePageSession(&session);
+    // The dialog checks its right itself.
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"服务中心"_s,
                           .order = 120,
                           .picture = u"smscenter"_s,
+                          .run =
+                              [](ui::Workspace &w) {
+                                  CDxpingtaiDlg dlg(w.session(), w.window());
+                                  platform::runDialog(&dlg);
+                              },
                           .toolLabel = u"短信平台"_s,
                           .toolOrder = 40 });
     ui::registerCommand({ .popup = u"短信平台"_s,
