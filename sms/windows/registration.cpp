@@ -5,6 +5,7 @@
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/workspace.h"
+#include "members/windows/memberopform.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +15,8 @@ namespace tavelro::sms {
 void registerWindows(Session &session)
 {
     setServicePageSession(&session);
+    members::setQueuedNoticeFollowUp(
+        [](QWidget *parent) { openServicePage(parent, QStringLiteral("send")); });
     // The dialog checks its right itself.
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"服务中心"_s,

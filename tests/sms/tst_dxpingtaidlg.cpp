@@ -1,14 +1,18 @@
 // The service page headless under the web engine, against the stand-in service on a free port:
 // the account signs in by a POST whose body alone carries its login and digest, the page shows
 // the queue and the stock, the right and a database error stop it before any request, and Enter
-// leaves it open. Then the sensitive-words list.
+// leaves it open. Then the page after a queued notice, and the sensitive-words list.
 
 #include "tests/accounts/operatorfixture.h"
+#include "tests/members/renewalfixture.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/platform/paths.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/grid.h"
+#include "foundation/ui/iconbutton.h"
+#include "foundation/util/messagecount.h"
+#include "members/windows/hyxukadlg.h"
 #include "service/standinservice.h"
 #include "sms/engine/registration.h"
 #include "sms/windows/dxpingtaidlg.h"
@@ -229,6 +233,83 @@ private slots:
             QCOMPARE(w.op.seams.messages.size(), 1);
         else
             QVERIFY(w.op.seams.messages.isEmpty());
+    }
+
+    // A renewal whose notice went into the queue is followed by the page (mode "send"), and the
+    // stand-in delivers the notice and takes its messages from the stock; a notice refused or
+    // failed opens no page.
+    void pageAfterQueuedNotice_data()
+    {
+        QTest::addColumn<int>("stock");
+        QTest::addColumn<int>("dxzt");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("queued") << 100 << 1 << false << QString();
+        QTest::newRow("no stock") << 0 << 1 << false << members::kNotEnoughStock;
+        QTest::newRow("switched off") << 100 << 0 << false << members::kSmsSwitchedOff;
+        QTest::newRow("queue fails") << 100 << 1 << true << QString();
+    }
+    void pageAfterQueuedNotice()
+    {
+        QFETCH(int, stock);
+        QFETCH(int, dxzt);
+        QFETCH(bool, failing);
+        QFETCH(QString, message);
+        Workstation w;
+        w.setStock(stock);
+        w.op.setOption(u"xuka"_s, u"续卡发送短信"_s, true);
+        w.op.conn.ExecuteSql(
+            Sql("update yonghu.yonghu set dxzt=? where yhid=?", { dxzt, w.op.userid }));
+        const qint64 lid = w.op.addCardType(u"次卡"_s, { { "jici", 1 }, { "daoqi", 1 } });
+        w.op.conn.Insert(u"hy_hyjici"_s,
+                         { { "userid", w.op.userid },
+                           { "lid", lid },
+                           { "shu", test::RenewalFixture::money("10") },
+                           { "jine", test::RenewalFixture::money("300") } });
+        w.op.addMember(lid, u"K001"_s,
+                       { { "ming", u"王小明"_s },
+                         { "dianhua", u"13800000001"_s },
+                         { "daoqi", QDate::currentDate().addDays(5) } });
+        if (failing)
+            w.op.refuse(u"insert"_s, u"duanxin.fslb"_s);
+
+        QString mode;
+        int pages = 0;
+        w.op.seams.scriptDialog([&](QDialog *d) {
+            if (auto *page = qobject_cast<CDxpingtaiDlg *>(d)) {
+                ++pages;
+                mode = page->m_strMode;
+            }
+            return int(QDialog::Rejected);
+        });
+        CHyxukaDlg dlg(test::OperatorFixture::session());
+        dlg.show();
+        QVERIFY(dlg.initialise());
+        dlg.m_edtKahao->setText(u"K001"_s);
+        QTest::keyClick(dlg.m_edtKahao, Qt::Key_Return);
+        dlg.m_dtpDaoqi->setDate(QDate::currentDate().addDays(30));
+        w.op.seams.answer(platform::IdNo); // no receipt
+        dlg.m_btnOk->click();
+
+        const bool queued = message.isEmpty() && !failing;
+        QCOMPARE(pages, queued ? 1 : 0);
+        QStringList texts = w.op.seams.texts();
+        QCOMPARE(texts.takeFirst(), u"续卡完成,是否打印小票?"_s);
+        if (queued) {
+            QCOMPARE(mode, u"send"_s);
+            QVERIFY(texts.isEmpty());
+            db::Recordset notice = w.queue();
+            QCOMPARE(notice.size(), 1);
+            const int count = messageCount(notice.text(u"neirong"));
+            QCOMPARE(w.standIn.deliverQueue(), 1);
+            QVERIFY(w.queue().isEmpty());
+            QCOMPARE(w.stock(), stock - count);
+        } else {
+            QCOMPARE(texts.size(), 1);
+            if (!message.isEmpty())
+                QCOMPARE(texts.first(), message);
+            QVERIFY(w.queue().isEmpty());
+        }
     }
 
     // The words of every account, numbered in the order added; none gives an empty list. Escape
