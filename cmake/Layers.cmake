@@ -9,7 +9,7 @@
 # that climbs.
 
 set(TAVELRO_GUI_MODULES Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Svg Qt6::SvgWidgets
-    Qt6::OpenGL Qt6::OpenGLWidgets)
+    Qt6::OpenGL Qt6::OpenGLWidgets Qt6::WebEngineCore Qt6::WebEngineWidgets)
 
 function(tavelro_engine_library name)
     set_property(GLOBAL APPEND PROPERTY TAVELRO_ENGINE_LIBRARIES ${name})

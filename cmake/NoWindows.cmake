@@ -8,7 +8,7 @@ execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE libraries ERROR_VARIABLE 
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "ldd cannot read ${PROGRAM}: ${error}")
 endif()
-string(REGEX MATCHALL "libQt6(Gui|Widgets|PrintSupport|Svg|SvgWidgets|OpenGL|OpenGLWidgets)\\.so[.0-9]*"
+string(REGEX MATCHALL "libQt6(Gui|Widgets|PrintSupport|Svg|SvgWidgets|OpenGL|OpenGLWidgets|WebEngineCore|WebEngineWidgets)\\.so[.0-9]*"
        windows "${libraries}")
 if(windows)
     list(REMOVE_DUPLICATES windows)

@@ -128,6 +128,7 @@ struct StandInService::Private
                                     const std::optional<Account> &account, const QString &phone);
     QHttpServerResponse verificationCode(const QHttpServerRequest &request);
     QHttpServerResponse cardNumber(const QHttpServerRequest &request);
+    QHttpServerResponse smsPage(const QHttpServerRequest &request);
     qint64 accountOfBoundPhone(const QString &phone);
 };
 
@@ -315,6 +316,57 @@ QHttpServerResponse StandInService::Private::cardNumber(const QHttpServerRequest
     return page(title, accountLine(*owner) + para(u"会员卡号已发送。"_s));
 }
 
+// The account's SMS page: its send queue and its message stock. The account signs in with its
+// login name and stored password digest in the body of a POST; an address that carries them is
+// refused unread, as they would stay in histories and access logs. Nothing here logs them.
+QHttpServerResponse StandInService::Private::smsPage(const QHttpServerRequest &request)
+{
+    const QString title = u"短信平台"_s;
+    const QUrlQuery query = request.query();
+    if (query.hasQueryItem(u"yonghu"_s) || query.hasQueryItem(u"mima"_s)) {
+        qCInfo(lcService) << "SMS page refused: credentials in the address";
+        return refusal(title, u"请勿在地址中传送帐号和密码,请从软件中打开短信平台。"_s,
+                       Status::BadRequest);
+    }
+    if (!isPost(request))
+        return refusal(title, u"请从软件中打开短信平台。"_s, Status::MethodNotAllowed);
+
+    const QUrlQuery form = formOf(request);
+    const QString yonghu = form.queryItemValue(u"yonghu"_s, QUrl::FullyDecoded);
+    const QString mima = form.queryItemValue(u"mima"_s, QUrl::FullyDecoded);
+    db::Recordset login = conn.GetRecordset(
+        Sql("select yhid,ming from yonghu.yonghu where yonghu=? and mima=?", { yonghu, mima }));
+    if (yonghu.isEmpty() || login.atEnd()) {
+        qCInfo(lcService) << "SMS page refused: wrong account or password";
+        return refusal(title, u"帐号或密码错误。"_s, Status::Forbidden);
+    }
+    const qint64 yhid = login.integer(u"yhid");
+    const QString name = login.text(u"ming");
+    db::Recordset stockRow
+        = conn.GetRecordset(Sql("select shu from duanxin.cangku where yhid=?", { yhid }));
+    const qint64 stock = stockRow.atEnd() ? 0 : stockRow.integer(u"shu");
+
+    QString rows;
+    db::Recordset queue = conn.GetRecordset(Sql(
+        "select fslbid,hao,neirong from duanxin.fslb where yhid=? order by fslbid", { yhid }));
+    int waiting = 0;
+    for (; !queue.atEnd(); queue.next()) {
+        ++waiting;
+        rows += u"<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>"_s.arg(
+            QString::number(waiting), queue.text(u"hao").toHtmlEscaped(),
+            queue.text(u"neirong").toHtmlEscaped(),
+            QString::number(messageCount(queue.text(u"neirong"))));
+    }
+    qCInfo(lcService) << "SMS page shown for account" << yhid;
+    return page(title,
+                para(u"帐号: "_s + name) + para(u"短信库存: %1 条"_s.arg(stock))
+                    + para(u"发件箱: %1 条待发送"_s.arg(waiting))
+                    + (waiting == 0 ? QString()
+                                    : u"<table border=\"1\"><tr><th>序号</th><th>号码</th>"
+                                      "<th>内容</th><th>条数</th></tr>"_s
+                                          + rows + u"</table>"_s));
+}
+
 StandInService::StandInService(QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>())
@@ -330,6 +382,9 @@ StandInService::StandInService(QObject *parent)
                     });
     d->server.route(u"/wx/saomiao"_s, methods, [this](const QHttpServerRequest &r) {
         return d->guarded([&] { return d->cardNumber(r); });
+    });
+    d->server.route(u"/dx/index.asp"_s, methods, [this](const QHttpServerRequest &r) {
+        return d->guarded([&] { return d->smsPage(r); });
     });
     connect(&d->deliveryTimer, &QTimer::timeout, this, &StandInService::deliverQueue);
 }

@@ -144,7 +144,7 @@ void registerWindows(Session &session)
     members::registerWindows();
     cashdesk::registerWindows();
     goods::registerWindows();
-    sms::registerWindows();
+    sms::registerWindows(session);
     reports::registerWindows();
     registerShellCommands();
 }

@@ -228,22 +228,12 @@ void CHyxukaDlg::OnOK()
     m_stcBianhao->setText(result.bianhao);
     if (platform::msg::ask(u"续卡完成,是否打印小票?"_s, this))
         printReceipt(result.bianhao, std::nullopt, m_edtJine->text(), result.expiry);
-    showNotice(result.notice, result.noticeError);
+    showNoticeOutcome(result.notice, result.noticeError, this);
     if (m_opener == Opener::CardDialog) {
         accept();
         return;
     }
     resetForNext();
-}
-
-void CHyxukaDlg::showNotice(const Notice &notice, const QString &error)
-{
-    if (!error.isEmpty())
-        platform::msg::framework(error, this);
-    else if (notice.outcome == Notice::SmsOff)
-        platform::msg::info(kSmsSwitchedOff, this);
-    else if (notice.outcome == Notice::NoStock)
-        platform::msg::info(kNotEnoughStock, this);
 }
 
 void CHyxukaDlg::resetForNext()

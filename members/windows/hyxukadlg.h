@@ -107,7 +107,6 @@ private:
     void printStored(const tavelro::members::StoredOperation &op);
     void printReceipt(const QString &bianhao, const std::optional<QDateTime> &stored,
                       const QString &amount, const std::optional<QDate> &expiry);
-    void showNotice(const tavelro::members::Notice &notice, const QString &error);
     void resetForNext();
 
     std::unique_ptr<tavelro::members::MemberOpForm> m_form;

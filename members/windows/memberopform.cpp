@@ -293,9 +293,32 @@ void MemberOpForm::voidStored()
     m_dialog->accept();
 }
 
+namespace {
+    QueuedNoticeFollowUp &queuedNoticeFollowUp()
+    {
+        static QueuedNoticeFollowUp registered;
+        return registered;
+    }
+} // namespace
+
+void setQueuedNoticeFollowUp(QueuedNoticeFollowUp followUp)
+{
+    queuedNoticeFollowUp() = std::move(followUp);
+}
+
 void showNoticeOutcome(const Notice &notice, const QString &error, QWidget *parent)
 {
+    // A failed notice leaves the outcome as built before the failure, or untouched: only a
+    // notice without an error went into the queue.
+    if (!error.isEmpty()) {
+        platform::msg::framework(error, parent);
+        return;
+    }
     switch (notice.outcome) {
+    case Notice::Ready:
+        if (queuedNoticeFollowUp())
+            queuedNoticeFollowUp()(parent);
+        break;
     case Notice::SmsOff:
         platform::msg::info(kSmsSwitchedOff, parent);
         break;
@@ -305,8 +328,6 @@ void showNoticeOutcome(const Notice &notice, const QString &error, QWidget *pare
     default:
         break;
     }
-    if (!error.isEmpty())
-        platform::msg::framework(error, parent);
 }
 
 bool verifyMember(Session &session, const QString &phone, QWidget *parent)

@@ -153,8 +153,15 @@ private:
     QAction *m_actVoid = nullptr;
 };
 
-// After a posting's receipt: why the notice that went out with the posting did not, if it did not.
+// After a posting's receipt: why the notice that went out with the posting did not, if it did not;
+// a notice that went into the send queue is followed by the service page (see below).
 void showNoticeOutcome(const Notice &notice, const QString &error, QWidget *parent);
+
+// What follows a notice that went into the send queue: the service's SMS page, which the message
+// windows set at start-up (the member and cash-desk windows do not know them). Until then a queued
+// notice ends without it.
+using QueuedNoticeFollowUp = std::function<void(QWidget *parent)>;
+void setQueuedNoticeFollowUp(QueuedNoticeFollowUp followUp);
 
 // The option 验证会员 before a posting: the verification code sent to the member's phone. Without
 // messages to send (switched off, no stock) the operator is told so and the posting goes on

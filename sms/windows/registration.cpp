@@ -1,10 +1,13 @@
 #include "registration.h"
+#include "dxpingtaidlg.h"
+#include "servicepage.h"
 
 #include "dxfasongdlg.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/workspace.h"
+#include "members/windows/memberopform.h"
 #include "members/windows/messageopener.h"
 
 using namespace Qt::StringLiterals;
@@ -34,13 +37,22 @@ namespace {
     }
 } // namespace
 
-// The windows are still to come: their commands are shown disabled.
-void registerWindows()
+// The windows still to come have their commands shown disabled.
+void registerWindows(Session &session)
 {
+    setServicePageSession(&session);
+    members::setQueuedNoticeFollowUp(
+        [](QWidget *parent) { openServicePage(parent, QStringLiteral("send")); });
+    // The dialog checks its right itself.
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"服务中心"_s,
                           .order = 120,
                           .picture = u"smscenter"_s,
+                          .run =
+                              [](ui::Workspace &w) {
+                                  CDxpingtaiDlg dlg(w.session(), w.window());
+                                  platform::runDialog(&dlg);
+                              },
                           .toolLabel = u"短信平台"_s,
                           .toolOrder = 40 });
     ui::registerCommand({ .popup = u"短信平台"_s,

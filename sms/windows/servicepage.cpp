@@ -1,14 +1,40 @@
 #include "servicepage.h"
+#include "dxpingtaidlg.h"
+#include "mingandlg.h"
+
+#include "foundation/desktop/dialogrunner.h"
 
 namespace tavelro::sms {
 
-// The page and the word list come with their windows; until then a send ends without them.
-void openServicePage(QWidget *)
+namespace {
+    // The session of the start-up; the windows that call these know only their parent.
+    Session *&registeredSession()
+    {
+        static Session *session = nullptr;
+        return session;
+    }
+} // namespace
+
+void setServicePageSession(Session *session)
 {
+    registeredSession() = session;
 }
 
-void showSensitiveWords(QWidget *)
+void openServicePage(QWidget *parent, const QString &mode)
 {
+    if (!registeredSession())
+        return;
+    CDxpingtaiDlg dlg(*registeredSession(), parent);
+    dlg.m_strMode = mode;
+    platform::runDialog(&dlg);
+}
+
+void showSensitiveWords(QWidget *parent)
+{
+    if (!registeredSession())
+        return;
+    CMinganDlg dlg(*registeredSession(), parent);
+    platform::runDialog(&dlg);
 }
 
 } // namespace tavelro::sms

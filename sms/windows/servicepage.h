@@ -3,11 +3,21 @@
 // message the program queues and from its command; and the list of sensitive words, shown from
 // the message dialogs and when their check refuses a text.
 
+#include <QString>
+
 class QWidget;
+
+namespace tavelro {
+class Session;
+}
 
 namespace tavelro::sms {
 
-void openServicePage(QWidget *parent);
+// The session both windows work in, set at start-up (null: neither opens).
+void setServicePageSession(Session *session);
+
+// `mode` is "send" after a queued notice; the page does not depend on it.
+void openServicePage(QWidget *parent, const QString &mode = {});
 void showSensitiveWords(QWidget *parent);
 
 } // namespace tavelro::sms

@@ -6,6 +6,7 @@
 #include "service/standinservice.h"
 
 #include "foundation/db/adoconn.h"
+#include "sms/engine/servicelogin.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -72,6 +73,14 @@ struct Fixture
                           QByteArray("application/x-www-form-urlencoded"));
         QByteArray body = name.toUtf8() + '=' + value.toUtf8().toPercentEncoding(" ");
         body.replace(' ', '+');
+        return finish(network.post(request, body));
+    }
+
+    Reply post(const QString &pathAndQuery, const QByteArray &body)
+    {
+        QNetworkRequest request(url(pathAndQuery));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArray("application/x-www-form-urlencoded"));
         return finish(network.post(request, body));
     }
 
@@ -384,6 +393,78 @@ private slots:
             QCOMPARE(left.text(u"neirong"), text);
             QCOMPARE(f.service.deliverQueue(), 0);
         }
+    }
+
+    // The SMS page opens only to a POST of the account's login and stored digest, and shows that
+    // account's queue and stock alone; any other request is refused without them, and an address
+    // carrying the credentials is refused even with the right pair.
+    void smsPage_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("digest");
+        QTest::addColumn<int>("status");
+        // Placeholders: the account's own login and digest.
+        const QString own = QStringLiteral("=");
+        const QString path = sms::kServicePagePath;
+        QTest::newRow("right pair") << "POST" << path << own << own << 200;
+        QTest::newRow("wrong digest") << "POST" << path << own << QString(32, u'0') << 403;
+        QTest::newRow("digest of the other account") << "POST" << path << own << "other" << 403;
+        QTest::newRow("unknown login") << "POST" << path << "nobody" << own << 403;
+        QTest::newRow("nothing posted") << "POST" << path << QString() << QString() << 403;
+        QTest::newRow("in the address")
+            << "GET" << path + QStringLiteral("?yonghu=%1&mima=%2") << own << own << 400;
+        QTest::newRow("posted and in the address")
+            << "POST" << path + QStringLiteral("?yonghu=%1&mima=%2") << own << own << 400;
+        QTest::newRow("plain GET") << "GET" << path << QString() << QString() << 405;
+    }
+    void smsPage()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, address);
+        QFETCH(QString, login);
+        QFETCH(QString, digest);
+        QFETCH(int, status);
+        Fixture f;
+        QVERIFY(f.service.listen());
+        const qint64 other
+            = f.data.addAccount(QStringLiteral("other"), QStringLiteral("13700000000"));
+        f.conn.ExecuteSql(Sql("update yonghu.yonghu set mima=? where yhid=?",
+                              { QString(32, u'f'), other }));
+        f.setStock(f.data.userid, 7);
+        f.queue(f.data.userid, QStringLiteral("<b>会员</b>您好"));
+        f.queue(other, QStringLiteral("another shop's notice"));
+        const auto account = [&](qint64 yhid) {
+            return sms::ServiceLogin {
+                f.conn.GetRecordset(Sql("select yonghu from yonghu.yonghu where yhid=?", { yhid }))
+                    .text(u"yonghu"),
+                f.conn.GetRecordset(Sql("select mima from yonghu.yonghu where yhid=?", { yhid }))
+                    .text(u"mima")
+            };
+        };
+        const sms::ServiceLogin own = account(f.data.userid);
+        QVERIFY(!own.yonghu.isEmpty() && !own.mima.isEmpty());
+        if (login == u'=')
+            login = own.yonghu;
+        if (digest == u'=')
+            digest = own.mima;
+        else if (digest == u"other")
+            digest = account(other).mima;
+        if (address.contains(u'%'))
+            address = address.arg(login, digest);
+
+        const QByteArray body = sms::serviceLoginForm({ login, digest });
+        const Reply r = method == u"POST" ? f.post(address, body) : f.get(address);
+        QCOMPARE(r.status, status);
+        const bool shown = status == 200;
+        QCOMPARE(r.body.contains(QStringLiteral("短信库存: 7 条")), shown);
+        QCOMPARE(r.body.contains(QStringLiteral("&lt;b&gt;会员&lt;/b&gt;您好")), shown);
+        QVERIFY(!r.body.contains(QStringLiteral("<b>会员")));
+        QVERIFY(!r.body.contains(QStringLiteral("another shop")));
+        QVERIFY(!r.body.contains(own.mima));
+        // Looking at the page sends nothing.
+        QCOMPARE(f.conn.GetRecordset(Sql("select fslbid from duanxin.fslb")).size(), 2);
     }
 };
 

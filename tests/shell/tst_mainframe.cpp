@@ -131,6 +131,7 @@ QStringList availableCommands()
         QStringLiteral("会员消费状况"),
         QStringLiteral("会员积分状况"),
         QStringLiteral("库存状况"),
+        QStringLiteral("服务中心"),
         QStringLiteral("导入2.0会员"),
         QStringLiteral("系统初始化"),
         QStringLiteral("恢复默认配置"),
