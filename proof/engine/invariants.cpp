@@ -392,7 +392,8 @@ namespace {
         reportLines(conn,
                     db::Sql("select distinct s.bianhao from hy_spxfmx s where s.userid=?"
                             " and not exists (select 1 from hy_caiwumx c where c.userid=s.userid"
-                            " and c.bianhao=s.bianhao and c.lei in ")
+                            " and c.bianhao=s.bianhao and c.lei in ",
+                            { userid })
                         + saleKinds() + db::Sql(") order by s.bianhao"),
                     u"goods lines without their journal row"_s, out);
         reportLines(conn,
