@@ -21,8 +21,8 @@ namespace {
 
     using documents::DocumentKind;
 
-    // Members read at once: a page of the account's cards with their journal's and redemptions'
-    // sums, three statements whatever the number of rows behind them.
+    // Cards read at once: a page of the account's cards, then their journal's and their
+    // redemptions' sums over the page's keys, three statements however many rows stand behind.
     constexpr int CardPage = 10000;
     constexpr int NumberPage = 50000;
 
@@ -170,9 +170,8 @@ namespace {
         });
     }
 
-
-    // Calls `visit(spid, did, stock, moved, movements, goods, store)` for every goods and store
-    // that has stock or movements.
+    // Calls `visit` with a row of spid, did, stock (ckkucun), moved (the movements' sum), n (their
+    // number), goods and store (the names) for every goods and store with stock or movements.
     template<typename Visit> void forEachStoreStock(db::Connection &conn, qint64 userid, Visit visit)
     {
         db::Recordset rs = conn.GetRecordset(

@@ -30,7 +30,11 @@
 // - queue: a queued message to a member that names a time (as every notice of an operation
 //   does: the journal row's, the redemption's or the timing's start) names a time of one of that
 //   member's operations. The queue row keeps no key of its operation: messages naming no time
-//   (a day timing's, one written by hand) cannot be tied and are not checked.
+//   (a day timing's, one written by hand) cannot be tied and are not checked; a time shared
+//   by a voided operation and a standing one of the same member ties to the standing one.
+//
+// The rules are read one statement after another, not in one snapshot: an account read while
+// its tills post may show a posting half way between two readings. Check an account at rest.
 
 #include "documents/kinds.h"
 #include "foundation/util/decimal.h"
