@@ -107,7 +107,7 @@ private slots:
     void initTestCase()
     {
         members::registerWindows();
-        sms::registerWindows();
+        sms::registerWindows(test::OperatorFixture::session());
     }
 
     // Two contacts show "号码列表" and get a row each; one shows its number, and a click into
