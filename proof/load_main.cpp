@@ -4,7 +4,7 @@
 //
 //   tavelro-load [--database URL | --home DIR] [--setup] [--accounts A] [--members M]
 //                [--seed S] [--ops N] [--procs P] [--kill K]
-//                [--restart-command CMD --restarts R] [--copy-to DIR]
+//                [--restart-command CMD --restarts R] [--copy-to DIR] [--verbose]
 //
 // --setup makes A load accounts (default 1) with M members of each card type (default 20)
 // first. The run spreads N operations over P workers (each on account i % A of the load
@@ -128,12 +128,19 @@ struct Tally
 class Run
 {
 public:
-    Run(const QStringList &databaseArgs, quint64 seed) : m_databaseArgs(databaseArgs), m_random(seed), m_seed(seed) { }
+    Run(const QStringList &databaseArgs, quint64 seed, bool verbose)
+        : m_databaseArgs(databaseArgs), m_random(seed), m_seed(seed), m_verbose(verbose)
+    {
+    }
 
     void start(Slot &slot)
     {
         slot.process = std::make_unique<QProcess>();
-        slot.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The workers' logs repeat each failure their output line already carries.
+        if (m_verbose)
+            slot.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            slot.process->setStandardErrorFile(QProcess::nullDevice());
         slot.killed = false;
         slot.pending.clear();
         slot.process->start(QCoreApplication::applicationFilePath(),
@@ -180,6 +187,7 @@ public:
     QStringList m_databaseArgs;
     QRandomGenerator m_random;
     quint64 m_seed;
+    bool m_verbose;
 };
 
 qint64 percentile(std::vector<qint64> v, double p)
@@ -240,9 +248,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption copyTo(u"copy-to"_s,
                                     u"Copy the embedded file into DIR halfway through."_s,
                                     u"DIR"_s);
+    const QCommandLineOption verbose(u"verbose"_s, u"Show the workers' logs."_s);
     const QCommandLineOption worker(u"worker"_s, u"(internal) run as a worker."_s, u"USERID"_s);
     parser.addOptions({ database, home, setup, accountsOpt, membersOpt, seedOpt, opsOpt, procsOpt,
-                        killOpt, restartCommand, restartsOpt, copyTo, worker });
+                        killOpt, restartCommand, restartsOpt, copyTo, verbose, worker });
     parser.process(app);
 
     QStringList databaseArgs;
@@ -299,7 +308,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    Run run(databaseArgs, seed);
+    Run run(databaseArgs, seed, parser.isSet(verbose));
     run.m_slots.resize(std::size_t(procs));
     for (int i = 0; i < procs; ++i) {
         Slot &slot = run.m_slots[std::size_t(i)];
