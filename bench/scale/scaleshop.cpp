@@ -1,0 +1,106 @@
+#include "scaleshop.h"
+
+#include "foundation/db/transaction.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::bench {
+
+ScaleShop::ScaleShop(db::Backend backend, int members)
+    : service(backend)
+    , userid(service.userid)
+    , n(members)
+    , today(QDate::currentDate())
+{
+    seed();
+}
+
+void ScaleShop::seed()
+{
+    db::Transaction transaction(conn);
+    for (int i = 0; i < 10; ++i) {
+        const qint64 lid = conn.Insert(u"hy_hylei"_s,
+                                       { { "userid", userid },
+                                         { "ming", u"类别%1"_s.arg(i) },
+                                         { "daoqi", i % 2 },
+                                         { "chongzhi", i == 0 ? 1 : 0 } });
+        if (i == 0) {
+            rechargeType = lid;
+            conn.Insert(u"hy_hychongzhi"_s,
+                        { { "userid", userid },
+                          { "lid", lid },
+                          { "zuidi", QVariant::fromValue(Decimal::fromInt(10)) } });
+        }
+    }
+    const db::Sql numbers(
+        "with recursive n(i) as (select cast(0 as bigint) union all select i+1 from n where i<?),"
+        " t(k,lid) as (select row_number() over (order by lid)-1, lid from hy_hylei"
+        " where userid=?) ",
+        { n - 1, userid });
+    conn.ExecuteSql(
+        numbers
+        + db::Sql("insert into hy_hy (userid,lid,bianhao,ming,dianhua,dizhi,chusheng,nong,"
+                  "jifen,yufu,xiaofei,daoqi,zuofei,beizhu) select ?,t.lid,'K'||(1000000+i),"
+                  "'会员'||i||substr(?,cast(1+i%50 as integer),1)"
+                  "||substr(?,cast(1+(i/50)%50 as integer),1)"
+                  "||substr(?,cast(1+(i/2500)%50 as integer),1),"
+                  "'138'||(10000000+i),'东街'||(i%500)||'号',",
+                  { userid, NameChars, NameChars, NameChars })
+        + db::Sql::addDays(db::Sql("i%14600"), db::Sql("?", { QDate(1960, 1, 1) }))
+        + db::Sql(",0,(i%3000)*1000000,(i%700)*1000000,(i%900)*1000000,")
+        + db::Sql::addDays(db::Sql("i%730-365"), db::Sql("?", { today }))
+        + db::Sql(",case when i%50=0 then 1 else 0 end,'' from n join t on t.k=i%10"));
+    // The birthday's key, which the program writes with every birthday.
+    conn.ExecuteSql(db::Sql("update hy_hy set srmd=") + db::Sql::month(db::Sql("chusheng"))
+                    + db::Sql("*100+") + db::Sql::day(db::Sql("chusheng"))
+                    + db::Sql(" where userid=?", { userid }));
+    conn.ExecuteSql(db::Sql("insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,"
+                            "mingxi,beizhu) select userid,hyid,?,?,'XF'||hyid,'消费',"
+                            "(hyid%500)*1000000,(hyid%90)*1000000,'会员卡消费' from hy_hy"
+                            " where userid=?",
+                            { service.did, service.adminYgid, userid }));
+    const qint64 store2
+        = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
+    const qint64 category
+        = conn.Insert(u"hy_splei"_s, { { "userid", userid }, { "lei", u"类别"_s } });
+    conn.ExecuteSql(db::Sql(
+        "with recursive n(i) as (select cast(0 as bigint) union all select i+1 from n where i<?)"
+        " insert into hy_shangpin (userid,leiid,ming,bianma,danwei,jia,jiru)"
+        " select ?,?,'商品'||i,'SP'||i,'件',2000000,1 from n",
+        { std::max(1, n / 10) - 1, userid, category }));
+    for (const qint64 did : { service.did, store2 })
+        conn.ExecuteSql(db::Sql("insert into hy_ckkucun (userid,did,spid,ckkucun) select"
+                                " userid,?,spid,(spid%97)*500000 from hy_shangpin"
+                                " where userid=?",
+                                { did, userid }));
+    conn.ExecuteSql(db::Sql("insert into hy_kucun (userid,spid,kucun) select userid,spid,"
+                            "sum(ckkucun) from hy_ckkucun where userid=? group by userid,spid",
+                            { userid }));
+    // A movement per member, spread over the goods and both stores. The goods were made by
+    // one statement, so their keys follow one another from the first.
+    const qint64 firstSpid
+        = conn.GetRecordset(db::Sql("select min(spid) as spid from hy_shangpin where userid=?",
+                                    { userid }))
+              .integer(u"spid");
+    conn.ExecuteSql(db::Sql(
+        "insert into hy_kucunmx (userid,bianhao,lei,did,ygid,spid,shu,jia,jine,beizhu)"
+        " select userid,'JH'||hyid,'进货',case when hyid%2=0 then cast(? as bigint)"
+        " else cast(? as bigint) end,?,?+hyid%?,1000000,2000000,2000000,'' from hy_hy"
+        " where userid=?",
+        { service.did, store2, service.adminYgid, firstSpid, std::max(1, n / 10), userid }));
+    // Statistics as the program keeps them after a bulk change: the tables filled are
+    // analysed once their rows are in.
+    conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s, u"hy_caiwumx"_s, u"hy_shangpin"_s,
+                   u"hy_splei"_s, u"hy_ckkucun"_s, u"hy_kucun"_s, u"hy_kucunmx"_s });
+    transaction.commit();
+    const db::Recordset counted = conn.GetRecordset(db::Sql(
+        "select (select count(*) from hy_hy where userid=?) as hy,"
+        " (select count(*) from hy_caiwumx where userid=?) as cw,"
+        " (select count(*) from hy_kucunmx where userid=?) as mx",
+        { userid, userid, userid }));
+    if (counted.integer(u"hy") != n || counted.integer(u"cw") != n
+        || counted.integer(u"mx") != n)
+        qFatal("the shop was not made");
+}
+
+} // namespace tavelro::bench

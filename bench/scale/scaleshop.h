@@ -1,0 +1,40 @@
+#pragma once
+// The shop the scale benchmarks measure on: N members with a journal row and a stock movement
+// each and N/10 goods kept in stock in two stores, made set-wise in one transaction on a fresh
+// service of either back end.
+
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tavelro::bench {
+
+// The characters of the members' names after their number: a name's last three characters come
+// back once in 125,000 members.
+inline const QString NameChars = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施孔曹严华金魏陶姜戚谢邹喻柏窦章云苏潘葛奚范彭郎");
+
+struct ScaleShop
+{
+    ScaleShop(db::Backend backend, int members);
+    virtual ~ScaleShop() = default;
+    Q_DISABLE_COPY_MOVE(ScaleShop)
+
+    test::TestService service;
+    db::CAdoConn conn;
+    qint64 userid;
+    int n;
+    QDate today;
+    qint64 rechargeType = 0;
+
+private:
+    // Ten card types, every second with validity and the first taking recharges; the members
+    // (named 会员 and their number, then three characters their number spells) spread over them, over birthdays of forty years and over expiries from a year ago to a year
+    // ahead, one in fifty void; a journal row per member; N/10 goods with stock in both stores
+    // and a movement per member.
+    void seed();
+};
+
+} // namespace tavelro::bench

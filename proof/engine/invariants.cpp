@@ -1,0 +1,516 @@
+#include "invariants.h"
+
+#include "accounts/engine/qualifiedtable.h"
+#include "cashdesk/engine/kinds.h"
+#include "documents/kinds.h"
+#include "foundation/db/adoconn.h"
+#include "goods/engine/kinds.h"
+#include "members/engine/kinds.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace tavelro::proof {
+
+namespace {
+
+    using documents::DocumentKind;
+
+    // Members read at once: a page of the account's cards with their journal's and redemptions'
+    // sums, three statements whatever the number of rows behind them.
+    constexpr int CardPage = 10000;
+    constexpr int NumberPage = 50000;
+
+    QString figure(Decimal d) { return d.toPlainText(); }
+
+    QString memberSubject(const QString &bianhao) { return u"member "_s + bianhao; }
+    QString numberSubject(const QString &bianhao) { return u"number "_s + bianhao; }
+
+    // What the rows of a card add to its figures.
+    struct CardSums
+    {
+        qint64 rows = 0; // journal rows
+        qint64 legacy = 0; // sales from before the journal kept their effect on the card
+        Decimal yufu;
+        Decimal xiaofei;
+        Decimal jifen;
+    };
+
+    struct CardRow
+    {
+        qint64 hyid = 0;
+        QString bianhao;
+        bool counted = false;
+        Baseline::Card figures;
+        CardSums sums;
+
+        Baseline::Card implied() const
+        {
+            return { figures.yufu - sums.yufu, figures.xiaofei - sums.xiaofei,
+                     figures.jifen - sums.jifen };
+        }
+    };
+
+    db::Sql saleKinds()
+    {
+        return db::Sql("(?,?)", { cashdesk::kinds::Sale.lei, cashdesk::kinds::TimedSale.lei });
+    }
+
+    // Calls `visit` for every card of the account with its sums, a page at a time.
+    template<typename Visit> void forEachCard(db::Connection &conn, qint64 userid, Visit visit)
+    {
+        qint64 after = 0;
+        for (;;) {
+            db::Recordset cards = conn.GetRecordset(db::Sql(
+                "select m.hyid,m.bianhao,m.yufu,m.xiaofei,m.jifen,l.jici from hy_hy m"
+                " left join hy_hylei l on l.lid=m.lid and l.userid=m.userid"
+                " where m.userid=? and m.hyid>? order by m.hyid limit ?",
+                { userid, after, CardPage }));
+            if (cards.isEmpty())
+                return;
+            QList<CardRow> rows;
+            rows.reserve(cards.size());
+            QHash<qint64, qsizetype> at;
+            for (; !cards.atEnd(); cards.next()) {
+                CardRow row;
+                row.hyid = cards.integer(u"hyid");
+                row.bianhao = cards.text(u"bianhao");
+                row.counted = cards.flag(u"jici");
+                row.figures = { cards.decimal(u"yufu"), cards.decimal(u"xiaofei"),
+                                cards.decimal(u"jifen") };
+                at.insert(row.hyid, rows.size());
+                rows.append(row);
+            }
+            const qint64 first = rows.first().hyid;
+            const qint64 last = rows.last().hyid;
+            // A recharge or renewal written before the journal kept its effect changed the
+            // balance by its mingxi, as its void takes it back.
+            for (db::Recordset j = conn.GetRecordset(
+                     db::Sql("select hyid,count(*) as n,"
+                             " sum(case when yufuzeng is not null then yufuzeng"
+                             " when lei in (?,?) then mingxi else 0 end) as yufu,",
+                             { cashdesk::kinds::Recharge.lei, members::kinds::Renewal.lei })
+                     + db::Sql(" sum(case when lei in ") + saleKinds()
+                     + db::Sql(" then mingxi else 0 end) as xiaofei,"
+                               " sum(coalesce(jifenzeng,0)) as jifen,"
+                               " sum(case when yufuzeng is null and lei in ")
+                     + saleKinds()
+                     + db::Sql(" then 1 else 0 end) as legacy from hy_caiwumx"
+                               " where userid=? and hyid>=? and hyid<=? group by hyid",
+                               { userid, first, last }));
+                 !j.atEnd(); j.next()) {
+                const auto i = at.constFind(j.integer(u"hyid"));
+                if (i == at.cend())
+                    continue;
+                CardSums &s = rows[*i].sums;
+                s.rows = j.integer(u"n");
+                s.legacy = j.integer(u"legacy");
+                s.yufu = j.decimal(u"yufu");
+                s.xiaofei = j.decimal(u"xiaofei");
+                s.jifen = j.decimal(u"jifen");
+            }
+            for (db::Recordset r = conn.GetRecordset(
+                     db::Sql("select hyid,sum(jifen2) as jifen from hy_hyjifencl"
+                             " where userid=? and hyid>=? and hyid<=? group by hyid",
+                             { userid, first, last }));
+                 !r.atEnd(); r.next()) {
+                const auto i = at.constFind(r.integer(u"hyid"));
+                if (i != at.cend())
+                    rows[*i].sums.jifen -= r.decimal(u"jifen");
+            }
+            for (const CardRow &row : std::as_const(rows))
+                visit(row);
+            after = last;
+        }
+    }
+
+    void checkCards(db::Connection &conn, qint64 userid, const Baseline *baseline,
+                    QList<Finding> &out)
+    {
+        forEachCard(conn, userid, [&](const CardRow &row) {
+            std::optional<Baseline::Card> opening;
+            bool exact = false;
+            if (baseline) {
+                if (const auto i = baseline->cards.constFind(row.hyid); i != baseline->cards.cend()) {
+                    opening = *i;
+                    exact = true;
+                }
+            }
+            if (!opening) {
+                // Nothing recorded what a card without journal rows opened with.
+                if (row.sums.rows == 0)
+                    return;
+                opening = Baseline::Card {};
+            }
+            const auto compare = [&](const char *rule, const char *column, Decimal stored,
+                                     Decimal open, Decimal added) {
+                if (stored == open + added)
+                    return;
+                QString detail = QString::fromLatin1(column) + u' ' + figure(stored);
+                detail += open.isZero() ? u", journal says "_s + figure(added)
+                                        : u", opening "_s + figure(open) + u" and journal say "_s
+                                + figure(open + added);
+                out.append({ QString::fromLatin1(rule), memberSubject(row.bianhao), detail });
+            };
+            // The effect of a sale from before the journal kept it depends on the card's rule of
+            // that day: only a baseline knows what it was.
+            const bool effectsKnown = exact || row.sums.legacy == 0;
+            if (effectsKnown)
+                compare(row.counted ? "uses" : "balance", "yufu", row.figures.yufu,
+                        opening->yufu, row.sums.yufu);
+            compare("consumption", "xiaofei", row.figures.xiaofei, opening->xiaofei,
+                    row.sums.xiaofei);
+            if (effectsKnown)
+                compare("points", "jifen", row.figures.jifen, opening->jifen, row.sums.jifen);
+        });
+    }
+
+
+    // Calls `visit(spid, did, stock, moved, movements, goods, store)` for every goods and store
+    // that has stock or movements.
+    template<typename Visit> void forEachStoreStock(db::Connection &conn, qint64 userid, Visit visit)
+    {
+        db::Recordset rs = conn.GetRecordset(
+            db::Sql("select y.spid,y.did,y.stock,y.moved,y.n,g.ming as goods,d.ming as store from"
+                    " (select x.spid,x.did,sum(x.stock) as stock,sum(x.moved) as moved,"
+                    " sum(x.n) as n from"
+                    " (select spid,did,ckkucun as stock,0 as moved,0 as n from hy_ckkucun"
+                    " where userid=?"
+                    " union all select spid,did,0,case when lei=? then shu else -shu end,1"
+                    " from hy_kucunmx where userid=?) x group by x.spid,x.did) y"
+                    " left join hy_shangpin g on g.spid=y.spid and g.userid=?"
+                    " left join hy_dian d on d.did=y.did and d.userid=?"
+                    " order by y.spid,y.did",
+                    { userid, goods::kinds::Purchase.lei, userid, userid, userid }));
+        for (; !rs.atEnd(); rs.next())
+            visit(rs);
+    }
+
+    QString goodsSubject(const db::Recordset &rs)
+    {
+        const QString name = rs.text(u"goods");
+        return u"goods "_s + (name.isEmpty() ? QString::number(rs.integer(u"spid")) : name);
+    }
+
+    QString storeSubject(const db::Recordset &rs)
+    {
+        const QString name = rs.text(u"store");
+        return goodsSubject(rs) + u" in store "_s
+            + (name.isEmpty() ? QString::number(rs.integer(u"did")) : name);
+    }
+
+    void checkStock(db::Connection &conn, qint64 userid, const Baseline *baseline,
+                    QList<Finding> &out)
+    {
+        for (db::Recordset rs = conn.GetRecordset(db::Sql(
+                 "select y.spid,y.total,y.stores,g.ming as goods from"
+                 " (select x.spid,sum(x.total) as total,sum(x.stores) as stores from"
+                 " (select spid,kucun as total,0 as stores from hy_kucun where userid=?"
+                 " union all select spid,0,ckkucun from hy_ckkucun where userid=?) x"
+                 " group by x.spid) y left join hy_shangpin g on g.spid=y.spid and g.userid=?"
+                 " where y.total<>y.stores order by y.spid",
+                 { userid, userid, userid }));
+             !rs.atEnd(); rs.next()) {
+            out.append({ u"stock"_s, goodsSubject(rs),
+                         u"kucun "_s + figure(rs.decimal(u"total")) + u", stores hold "_s
+                             + figure(rs.decimal(u"stores")) });
+        }
+        forEachStoreStock(conn, userid, [&](const db::Recordset &rs) {
+            const Decimal stock = rs.decimal(u"stock");
+            const Decimal moved = rs.decimal(u"moved");
+            std::optional<Decimal> opening;
+            if (baseline) {
+                const auto i = baseline->stock.constFind({ rs.integer(u"spid"), rs.integer(u"did") });
+                if (i != baseline->stock.cend())
+                    opening = *i;
+            }
+            if (!opening) {
+                // Stock counted in the goods dialog without a movement is its own opening.
+                if (rs.integer(u"n") == 0)
+                    return;
+                opening = Decimal();
+            }
+            if (stock == *opening + moved)
+                return;
+            out.append({ u"movements"_s, storeSubject(rs),
+                         u"ckkucun "_s + figure(stock) + u", "_s
+                             + (opening->isZero() ? QString()
+                                                  : u"opening "_s + figure(*opening) + u" and "_s)
+                             + u"movements say "_s + figure(*opening + moved) });
+        });
+    }
+
+    // Every number of a table posted more than once, or standing for more than one document.
+    void checkNumbers(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        const auto report = [&](const db::Sql &query, const QString &detail) {
+            for (db::Recordset rs = conn.GetRecordset(query); !rs.atEnd(); rs.next())
+                out.append({ u"number"_s, numberSubject(rs.text(u"bianhao")), detail });
+        };
+        report(db::Sql("select bianhao from hy_caiwumx where userid=? group by bianhao"
+                       " having count(*)>1 order by bianhao",
+                       { userid }),
+               u"more than one journal row"_s);
+        report(db::Sql("select bianhao from hy_jishi where userid=? group by bianhao"
+                       " having count(*)>1 order by bianhao",
+                       { userid }),
+               u"more than one timing"_s);
+        report(db::Sql("select bianhao from hy_spxfmx where userid=? group by bianhao"
+                       " having count(distinct hyid)>1 order by bianhao",
+                       { userid }),
+               u"goods lines of more than one member"_s);
+        for (const char *table : { "hy_kucunmx", "hy_jintui" }) {
+            report(db::Sql("select bianhao from ") + db::Sql::identifier(QString::fromLatin1(table))
+                       + db::Sql(" where userid=? group by bianhao,lei having count(distinct did)>1"
+                                 " or count(distinct ygid)>1 or count(distinct beizhu)>1"
+                                 " order by bianhao",
+                                 { userid }),
+                   QString::fromLatin1(table) + u" rows of more than one document"_s);
+        }
+    }
+
+    const QList<const DocumentKind *> &postedKinds()
+    {
+        static const QList<const DocumentKind *> kinds {
+            &members::kinds::Renewal,     &cashdesk::kinds::Recharge, &cashdesk::kinds::Sale,
+            &cashdesk::kinds::TimedSale, &goods::kinds::Purchase,    &goods::kinds::Return,
+        };
+        return kinds;
+    }
+
+} // namespace
+
+// The counter a number of the kind was issued with, or -1 when it does not read as one. The
+// operator's id and the date are digits as the counter is: of the readings whose date is a day,
+// the smallest counter, which asks least of the stored counter.
+int issuedCounter(const DocumentKind &kind, const QString &number)
+{
+    if (!number.startsWith(kind.prefix))
+        return -1;
+    const QStringView rest = QStringView(number).mid(kind.prefix.size());
+    constexpr qsizetype DateLength = 8;
+    constexpr qsizetype CounterDigits = 3;
+    int best = -1;
+    for (qsizetype at = 0; at + DateLength + CounterDigits <= rest.size(); ++at) {
+        // A top-up is numbered without the operator's id on the recharge's counter.
+        if (at > 0 && !kind.carriesOperator)
+            break;
+        if (!rest.at(at).isDigit()
+            || !QDate::fromString(rest.mid(at, DateLength), u"yyyyMMdd").isValid())
+            continue;
+        bool ok = false;
+        const int counter = rest.mid(at + DateLength).toInt(&ok);
+        if (ok && counter >= 0 && (best < 0 || counter < best))
+            best = counter;
+    }
+    return best;
+}
+
+namespace {
+
+    void checkCounters(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        QHash<QString, qint64> stored;
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select lei,bianhao from hy_bianhao where userid=?", { userid }));
+             !rs.atEnd(); rs.next())
+            stored.insert(rs.text(u"lei"), rs.integer(u"bianhao"));
+        for (const DocumentKind *kind : postedKinds()) {
+            const QString table = QString::fromLatin1(kind->postedIn);
+            const QString key = table == u"hy_caiwumx" ? u"cwmxid"_s
+                : table == u"hy_jishi"                 ? u"jsid"_s
+                                                       : u"kcmxid"_s;
+            db::Sql select = db::Sql("select ") + db::Sql::identifier(key)
+                + db::Sql(",bianhao from ") + db::Sql::identifier(table)
+                + db::Sql(" where userid=?", { userid });
+            if (table != u"hy_jishi")
+                select += db::Sql(" and lei=?", { kind->lei });
+            int highest = -1;
+            QString highestNumber;
+            db::Cursor cursor = conn.openCursor(select, key);
+            for (;;) {
+                db::Recordset page = cursor.fetch(NumberPage);
+                const int column = page.isEmpty() ? 0 : page.column(u"bianhao");
+                for (; !page.atEnd(); page.next()) {
+                    const QString number = db::readText(page.at(column));
+                    const int counter = issuedCounter(*kind, number);
+                    if (counter > highest) {
+                        highest = counter;
+                        highestNumber = number;
+                    }
+                }
+                if (cursor.atEnd())
+                    break;
+                cursor.recycle(page);
+            }
+            if (highest < 0)
+                continue;
+            const auto i = stored.constFind(kind->lei);
+            if (i == stored.cend()) {
+                out.append({ u"counter"_s, u"counter "_s + kind->lei,
+                             u"no counter, "_s + highestNumber + u" posted"_s });
+            } else if (*i <= highest) {
+                out.append({ u"counter"_s, u"counter "_s + kind->lei,
+                             u"counter "_s + QString::number(*i) + u", "_s + highestNumber
+                                 + u" posted"_s });
+            }
+        }
+    }
+
+    void reportLines(db::Connection &conn, const db::Sql &query, const QString &detail,
+                     QList<Finding> &out)
+    {
+        for (db::Recordset rs = conn.GetRecordset(query); !rs.atEnd(); rs.next())
+            out.append({ u"lines"_s, numberSubject(rs.text(u"bianhao")), detail });
+    }
+
+    void checkLines(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        const QString &sale = cashdesk::kinds::Sale.lei;
+        const QString &timed = cashdesk::kinds::TimedSale.lei;
+        reportLines(conn,
+                    db::Sql("select c.bianhao from hy_caiwumx c where c.userid=? and c.lei=?"
+                            " and not exists (select 1 from hy_spxfmx s where s.userid=c.userid"
+                            " and s.bianhao=c.bianhao) order by c.bianhao",
+                            { userid, sale }),
+                    u"a sale without its goods lines"_s, out);
+        reportLines(conn,
+                    db::Sql("select x.bianhao from (select c.bianhao,"
+                            " (select count(*) from hy_spxfmx s where s.userid=c.userid"
+                            " and s.bianhao=c.bianhao) as n,"
+                            " (select count(*) from hy_jishi j where j.userid=c.userid"
+                            " and j.bianhao=c.bianhao and j.jiesuan=1) as settled"
+                            " from hy_caiwumx c where c.userid=? and c.lei=?) x"
+                            " where x.n<>1 or x.settled<>1 order by x.bianhao",
+                            { userid, timed }),
+                    u"a timed sale without its one line or its settled timing"_s, out);
+        reportLines(conn,
+                    db::Sql("select distinct s.bianhao from hy_spxfmx s where s.userid=?"
+                            " and not exists (select 1 from hy_caiwumx c where c.userid=s.userid"
+                            " and c.bianhao=s.bianhao and c.lei in ",
+                            { userid })
+                        + saleKinds() + db::Sql(") order by s.bianhao"),
+                    u"goods lines without their journal row"_s, out);
+        reportLines(conn,
+                    db::Sql("select j.bianhao from hy_jishi j where j.userid=? and j.jiesuan=1"
+                            " and not exists (select 1 from hy_caiwumx c where c.userid=j.userid"
+                            " and c.bianhao=j.bianhao and c.lei=?) order by j.bianhao",
+                            { userid, timed }),
+                    u"a settled timing without its journal row"_s, out);
+        // A sale moves the stock of each line whose goods is kept, by the line's quantity.
+        reportLines(conn,
+                    db::Sql("select distinct x.bianhao from (select k.bianhao,sum(k.shu) as moved,"
+                            " (select coalesce(sum(s.shu),0) from hy_spxfmx s where"
+                            " s.userid=k.userid and s.bianhao=k.bianhao and s.spid=k.spid) as sold,"
+                            " (select count(*) from hy_caiwumx c where c.userid=k.userid"
+                            " and c.bianhao=k.bianhao and c.lei=?) as journal"
+                            " from hy_kucunmx k where k.userid=? and k.lei=?"
+                            " group by k.userid,k.bianhao,k.spid) x"
+                            " where x.moved<>x.sold or x.journal=0 order by x.bianhao",
+                            { sale, userid, sale }),
+                    u"stock movements without their sale's lines"_s, out);
+        reportLines(conn,
+                    db::Sql("select distinct x.bianhao from (select bianhao,lei,spid,shu as line,"
+                            " 0 as moved from hy_jintui where userid=? union all"
+                            " select bianhao,lei,spid,0,shu from hy_kucunmx where userid=?"
+                            " and lei in (?,?)) x group by x.bianhao,x.lei,x.spid"
+                            " having sum(x.line)<>sum(x.moved) order by x.bianhao",
+                            { userid, userid, goods::kinds::Purchase.lei,
+                              goods::kinds::Return.lei }),
+                    u"order lines and stock movements disagree"_s, out);
+    }
+
+    // The times of a member's operations as its notices name them.
+    const QRegularExpression &noticeTime()
+    {
+        static const QRegularExpression re(u"\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"_s);
+        return re;
+    }
+
+    void checkQueue(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        const db::Sql queued = db::Sql::identifier(
+            accounts::tableOn(conn, db::Database::Duanxin, "fslb"));
+        const db::Recordset messages = conn.GetRecordset(
+            db::Sql("select f.fslbid,f.neirong,m.hyid,m.bianhao from ") + queued
+            + db::Sql(" f join hy_hy m on m.dianhua=f.hao and m.userid=f.yhid"
+                      " where f.yhid=? and f.hao<>'' order by f.fslbid",
+                      { userid }));
+        if (messages.isEmpty())
+            return;
+        const db::Sql members = db::Sql("(select m.hyid from hy_hy m join ") + queued
+            + db::Sql(" f on f.hao=m.dianhua and f.yhid=m.userid where m.userid=? and f.hao<>'')",
+                      { userid });
+        QSet<QPair<qint64, QString>> times;
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select hyid,") + db::Sql::text120(db::Sql("shijian"))
+                 + db::Sql(" as t from hy_caiwumx where userid=? and hyid in ", { userid }) + members
+                 + db::Sql(" union all select hyid,") + db::Sql::text120(db::Sql("shijian"))
+                 + db::Sql(" from hy_hyjifencl where userid=? and hyid in ", { userid }) + members
+                 + db::Sql(" union all select hyid,") + db::Sql::text120(db::Sql("shijian1"))
+                 + db::Sql(" from hy_jishi where userid=? and hyid in ", { userid }) + members);
+             !rs.atEnd(); rs.next())
+            times.insert({ rs.integer(u"hyid"), rs.text(u"t") });
+        for (db::Recordset m = messages; !m.atEnd(); m.next()) {
+            const QString text = m.text(u"neirong");
+            QStringList named;
+            bool tied = false;
+            for (auto it = noticeTime().globalMatch(text); it.hasNext() && !tied;) {
+                const QString t = it.next().captured();
+                named.append(t);
+                tied = times.contains({ m.integer(u"hyid"), t });
+            }
+            if (named.isEmpty() || tied)
+                continue;
+            out.append({ u"queue"_s, u"message "_s + QString::number(m.integer(u"fslbid")),
+                         u"to member "_s + m.text(u"bianhao") + u" names "_s + named.join(u", "_s)
+                             + u", a time of none of the member's operations"_s });
+        }
+    }
+
+    QList<Finding> check(db::Connection &conn, qint64 userid, const Baseline *baseline)
+    {
+        QList<Finding> out;
+        checkCards(conn, userid, baseline, out);
+        checkStock(conn, userid, baseline, out);
+        checkNumbers(conn, userid, out);
+        checkCounters(conn, userid, out);
+        checkLines(conn, userid, out);
+        checkQueue(conn, userid, out);
+        return out;
+    }
+
+} // namespace
+
+Baseline takeBaseline(db::Connection &conn, qint64 userid)
+{
+    Baseline b;
+    forEachCard(conn, userid, [&](const CardRow &row) { b.cards.insert(row.hyid, row.implied()); });
+    forEachStoreStock(conn, userid, [&](const db::Recordset &rs) {
+        b.stock.insert({ rs.integer(u"spid"), rs.integer(u"did") },
+                       rs.decimal(u"stock") - rs.decimal(u"moved"));
+    });
+    return b;
+}
+
+QList<Finding> checkAccount(db::Connection &conn, qint64 userid)
+{
+    return check(conn, userid, nullptr);
+}
+
+QList<Finding> checkAccount(db::Connection &conn, qint64 userid, const Baseline &baseline)
+{
+    return check(conn, userid, &baseline);
+}
+
+QString findingLine(const Finding &finding)
+{
+    return finding.rule + u'\t' + finding.subject + u'\t' + finding.detail;
+}
+
+} // namespace tavelro::proof
