@@ -5,11 +5,13 @@
 #include "accounts/engine/provisioning.h"
 #include "accounts/engine/signup.h"
 #include "accounts/engine/stores.h"
+#include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "goods/engine/goodscategories.h"
 #include "goods/engine/goodsitems.h"
+#include "goods/engine/stockposting.h"
 #include "members/engine/cardtypes.h"
 #include "members/engine/membercards.h"
 
@@ -50,7 +52,6 @@ qint64 addGoodsItem(db::Connection &conn, qint64 userid, qint64 leiid, qint64 di
     form.jia = jia;
     form.jiru = kept;
     form.did = did;
-    form.kucun = kept ? u"1000"_s : u"0"_s;
     const goods::GoodsResult r = goods::addGoods(conn, userid, form);
     refuseOn(r.refusal, "goods");
     return r.spid;
@@ -84,13 +85,24 @@ QList<qint64> setUpLoadAccounts(db::Connection &main, db::Connection &accounts, 
         clerk.ming = u"小李"_s;
         clerk.password = u"clerk7"_s;
         clerk.storeName = kStore;
-        refuseOn(accounts::addEmployee(main, userid, clerk).refusal, "employee");
+        const accounts::EmployeeResult clerkAdded = accounts::addEmployee(main, userid, clerk);
+        refuseOn(clerkAdded.refusal, "employee");
         for (const QString &group : { u"chongzhi"_s, u"xuka"_s, u"xiaofei"_s, u"jsxiaofei"_s })
             accounts::setOption(main, userid, group, u"允许作废"_s, true);
 
         const goods::CategoryResult category = goods::addCategory(main, userid, u"常用"_s);
         refuseOn(category.refusal, "category");
-        addGoodsItem(main, userid, category.leiid, store.did, kKept, u"袋"_s, u"7"_s, true);
+        const qint64 kept
+            = addGoodsItem(main, userid, category.leiid, store.did, kKept, u"袋"_s, u"7"_s, true);
+        // The first delivery brings the stock in, as a movement like every later one.
+        goods::OrderRequest delivery;
+        delivery.did = store.did;
+        delivery.ygid = clerkAdded.ygid;
+        delivery.lines = { { u"1"_s, kept, kKept, u"1000"_s, u"6"_s, u"6000"_s } };
+        documents::DocumentNumber number(goods::kinds::Purchase, QString());
+        number.open(main, userid);
+        const goods::OrderResult delivered = goods::postOrder(main, userid, number, delivery);
+        refuseOn(delivered.refusal.value_or(QString()), "first delivery");
         const qint64 service = addGoodsItem(main, userid, category.leiid, store.did, kService,
                                             u"次"_s, u"5"_s, false);
         addGoodsItem(main, userid, category.leiid, store.did, kTimed, u"小时"_s, u"12.5"_s, false);

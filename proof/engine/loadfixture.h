@@ -1,8 +1,8 @@
 #pragma once
 // The accounts the load driver works on: each a shop signed up and provisioned as a first start
-// does, with a store, a clerk, goods kept in stock, a service, a timed service, a stored-value
-// card type that earns points, a counted card type and members of both, all made through the
-// engines the windows call. Their user names share a prefix, by which a later run finds them.
+// does, with a store, a clerk, goods kept in stock (brought in by a first delivery), a service, a
+// timed service, a stored-value card type that earns points, a counted card type and members of
+// both, all made through the engines the windows call. Their user names share a prefix, by which a later run finds them.
 
 #include <QList>
 #include <QString>
