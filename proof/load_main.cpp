@@ -14,7 +14,8 @@
 // restarts the server) R times during the run; --copy-to copies the embedded file (with its
 // write-ahead log) into DIR's data folder halfway through. It prints the operations done, the
 // refusals by text, the errors by text, the throughput and the p50/p99 time of a posting; on the
-// service back end also the most connections the database had at once.
+// service back end also the most connections the database had at once (not counted in a run that
+// restarts the server).
 //
 // Exit: 0 when every worker did its operations and no error came outside a server restart, 1
 // otherwise, 2 for wrong arguments or a database that cannot be opened.
@@ -73,6 +74,8 @@ int runWorker(qint64 userid, int ops, quint64 seed)
                 out << "fatal " << e.description().simplified() << '\n';
                 return 1;
             }
+            // A connection that never opened is not tried again by itself: start it anew.
+            conn.close();
             QThread::msleep(200);
         }
     }
@@ -397,7 +400,8 @@ int main(int argc, char *argv[])
             if (!copyEmbedded(parser.value(home), parser.value(copyTo), err))
                 run.t.fatal << u"copy failed"_s;
         }
-        if (config.backend == db::Backend::Postgres && sample.hasExpired(500) && !restarting) {
+        // Not while the server restarts: the count would only lose its connection.
+        if (config.backend == db::Backend::Postgres && restarts == 0 && sample.hasExpired(500)) {
             sample.restart();
             try {
                 peakConnections = std::max(
@@ -433,7 +437,7 @@ int main(int argc, char *argv[])
         out << "kills " << killed << '\n';
     if (restarts)
         out << "server restarts " << restarted << '\n';
-    if (config.backend == db::Backend::Postgres)
+    if (config.backend == db::Backend::Postgres && restarts == 0)
         out << "server connections at most " << peakConnections << '\n';
     for (const QString &f : t.fatal)
         out << "failed: " << f << '\n';
