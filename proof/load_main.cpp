@@ -354,8 +354,10 @@ int main(int argc, char *argv[])
                     ++slot.generation;
                     run.start(slot);
                 } else {
-                    if (slot.process->exitStatus() != QProcess::NormalExit
-                        || slot.process->exitCode() != 0)
+                    // One killed after its last operation but before its end is done all the same.
+                    if (!slot.killed
+                        && (slot.process->exitStatus() != QProcess::NormalExit
+                            || slot.process->exitCode() != 0))
                         run.t.fatal << u"worker on account %1 ended with %2"_s.arg(slot.userid).arg(
                                 slot.process->exitCode());
                     slot.process.reset();
