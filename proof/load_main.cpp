@@ -6,10 +6,11 @@
 //                [--seed S] [--ops N] [--procs P] [--kill K]
 //                [--restart-command CMD --restarts R] [--copy-to DIR] [--verbose]
 //
-// --setup makes A load accounts (default 1) with M members of each card type (default 20)
-// first. The run spreads N operations over P workers (each on account i % A of the load
-// accounts); the seed fixes every worker's choices and the moments of the faults, so a run that
-// finds a fault replays with the same arguments. --kill kills K workers with SIGKILL at random
+// Without --database or --home it works on the program's own database. --setup makes A load
+// accounts (default 1) with M members of each card type (default 20) first. The run spreads N
+// operations over P workers (each on account i % A of the load accounts); the seed fixes every
+// worker's choices and the moments of the faults, so a run that finds a fault replays with the
+// same arguments (one worker replays exactly; several meet each other in another order). --kill kills K workers with SIGKILL at random
 // moments and starts each again for its remaining operations; --restart-command runs CMD (which
 // restarts the server) R times during the run; --copy-to copies the embedded file (with its
 // write-ahead log) into DIR's data folder halfway through. It prints the operations done, the
@@ -262,9 +263,12 @@ int main(int argc, char *argv[])
         platform::setDataRootOverride(parser.value(home));
         databaseArgs << u"--home"_s << parser.value(home);
     }
-    // An embedded run is told so, whatever the environment's database setting says.
-    platform::setDatabaseOverride(parser.value(database));
-    databaseArgs << u"--database"_s << parser.value(database);
+    // A data root given alone means its embedded file, whatever the database setting says;
+    // without either the program's own database is worked on.
+    if (parser.isSet(database) || parser.isSet(home)) {
+        platform::setDatabaseOverride(parser.value(database));
+        databaseArgs << u"--database"_s << parser.value(database);
+    }
     registerEngine();
 
     const quint64 seed = parser.isSet(seedOpt)
