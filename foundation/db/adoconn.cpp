@@ -316,8 +316,11 @@ void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
                               << "| code:" << e.nativeErrorCode() << "|"
                               << e.databaseText().section(u'\n', 0, 0);
     throwIfDamaged(e, m_file, r.text);
-    const QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     if (serverLost()) {
+        // Qt's driver may have closed the connection already and tell nothing more.
+        if (description.trimmed().isEmpty())
+            description = QStringLiteral("与数据库服务器的连接已断开");
         // The server went away: what this connection prepared is gone with it, and nothing of an
         // open transaction landed. The operator reads the loss; the next query connects again.
         m_state = State::Failed;
