@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
+#include <libpq-fe.h>
 
 Q_LOGGING_CATEGORY(lcDb, "tavelro.db")
 
@@ -186,6 +187,7 @@ bool Connection::Connect()
     if (ok) {
         m_state = State::Open;
         m_connectError.clear();
+        m_reconnect = false;
         return true;
     }
     m_state = State::Failed;
@@ -265,7 +267,10 @@ bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
 
 void Connection::ensureOpen()
 {
-    if (m_state == State::Unconnected)
+    // A transaction that lost its connection stays failed until its guard ends it: only then
+    // may a fresh connection take the next statement.
+    if (m_state == State::Unconnected
+        || (m_reconnect && m_state != State::Open && m_transactionDepth == 0))
         Connect();
     if (m_state != State::Open)
         throw DbError(m_connectError);
@@ -288,6 +293,20 @@ Connection::Statement &Connection::prepared(const QString &text, bool forwardOnl
     return *m_statements.emplace(text, std::move(s)).first->second;
 }
 
+bool Connection::serverLost() const
+{
+    if (m_config.backend != Backend::Postgres || m_state != State::Open)
+        return false;
+    const QSqlDatabase db = handle();
+    if (!db.isOpen())
+        return true;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+        return false;
+    const PGconn *pg = *static_cast<PGconn *const *>(h.constData());
+    return !pg || PQstatus(pg) == CONNECTION_BAD;
+}
+
 void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
 {
     // The bound values stay out of the log: they may be password digests or a member's data.
@@ -297,7 +316,17 @@ void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
                               << "| code:" << e.nativeErrorCode() << "|"
                               << e.databaseText().section(u'\n', 0, 0);
     throwIfDamaged(e, m_file, r.text);
-    const QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (serverLost()) {
+        // Qt's driver may have closed the connection already and tell nothing more.
+        if (description.trimmed().isEmpty())
+            description = QStringLiteral("与数据库服务器的连接已断开");
+        // The server went away: what this connection prepared is gone with it, and nothing of an
+        // open transaction landed. The operator reads the loss; the next query connects again.
+        m_state = State::Failed;
+        m_connectError = description;
+        m_reconnect = true;
+    }
     throw DbError(description, e.nativeErrorCode(), r.text);
 }
 
@@ -673,10 +702,13 @@ void Connection::rollback()
     m_rollbackOnly = false;
     for (auto &entry : m_statements)
         entry.second->query.finish();
-    QSqlQuery q(handle());
     ++m_traffic.statements;
-    if (!q.exec(QStringLiteral("ROLLBACK")))
-        qCWarning(lcDb) << "rollback failed:" << q.lastError().text();
+    // A lost connection took its transaction with it on the server.
+    if (m_state == State::Open) {
+        QSqlQuery q(handle());
+        if (!q.exec(QStringLiteral("ROLLBACK")))
+            qCWarning(lcDb) << "rollback failed:" << q.lastError().text();
+    }
     undoInMemory();
 }
 

@@ -43,7 +43,10 @@ public:
 
     // Opens (again) the connection. A failure reports the class's failure text, sets the shared
     // flag to 0 where the class reports there, and returns false; later queries on this object
-    // then fail with the connect's error until Connect() is called again.
+    // then fail with the connect's error until Connect() is called again. A connection to the
+    // server that was lost while open (the server restarted, the network dropped) is different:
+    // the statement that met the loss fails with its text, and the next query outside a
+    // transaction connects again by itself, as often as it takes.
     bool Connect();
 
     // Runs a query and returns all of its rows. Connects first when the object never connected.
@@ -113,6 +116,8 @@ private:
     enum class State { Unconnected, Open, Failed };
 
     void ensureOpen();
+    // Whether the service back end's connection to its server is gone, as libpq knows it.
+    bool serverLost() const;
     bool openSqlite(QSqlDatabase &db, QString &error);
     bool openPostgres(QSqlDatabase &db, QString &error);
     bool preparePostgres(QSqlDatabase &db, QString &error);
@@ -167,6 +172,8 @@ private:
     QString m_file;
     State m_state = State::Unconnected;
     QString m_connectError;
+    // The open connection was lost: queries outside a transaction connect again.
+    bool m_reconnect = false;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     std::unordered_map<QString, std::vector<InsertStatement>> m_inserts;
     std::vector<std::weak_ptr<Cursor::State>> m_cursors;

@@ -1013,6 +1013,50 @@ private slots:
         platform::clearDatabaseOverride();
     }
 
+    // The server ends a connection's session under it (a restart, a dropped network): the
+    // statement that meets the loss fails with the server's text, nothing of its transaction
+    // lands, and the next query connects again by itself, without the program starting anew.
+    void aLostServerConnectionFailsOnceThenConnectsAgain()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file has no server to lose");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        CAdoConn server;
+        const auto cut = [&] {
+            const qint64 pid = c.GetRecordset(Sql("select pg_backend_pid() as p")).integer(u"p");
+            server.GetRecordset(Sql("select pg_terminate_backend(?) as t", {pid}));
+            QTRY_COMPARE(countOf(server, Sql("select count(*) as n from pg_stat_activity where pid=?",
+                                             {pid})),
+                         0);
+        };
+        const Sql members = Sql("select count(*) as n from hy_hy where userid=?", {service.userid});
+
+        cut();
+        QString lost;
+        try {
+            c.GetRecordset(members);
+        } catch (const DbError &e) {
+            lost = e.description();
+        }
+        QVERIFY(!lost.isEmpty());
+        QCOMPARE(countOf(c, members), 0);
+
+        QVERIFY(fails([&] {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("HALF"));
+            cut();
+            addMember(c, service.userid, QStringLiteral("LOST"));
+            t.commit();
+        }));
+        {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("LANDS"));
+            t.commit();
+        }
+        QCOMPARE(countOf(server, members), 1);
+    }
+
     void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone_data()
     {
         QTest::addColumn<bool>("present");
