@@ -1,12 +1,34 @@
 #include "registration.h"
 
+#include "tongxunludlg.h"
+#include "tongxunluview.h"
+
+#include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/listwindow.h"
+#include "foundation/ui/xuanzedlg.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::sms {
 
-// The windows are still to come: their commands are shown disabled.
+namespace {
+
+    template<typename Dlg>
+    bool addFromPicker(QWidget *parent)
+    {
+        auto *picker = qobject_cast<CXuanzeDlg *>(parent);
+        if (!picker)
+            return false;
+        Dlg dlg(picker->m_session, picker);
+        dlg.m_strMode = Dlg::ModeAdd;
+        dlg.m_strSubMode = Dlg::SubModeDlg;
+        return platform::runDialog(&dlg) == QDialog::Accepted;
+    }
+
+} // namespace
+
+// Commands whose windows are still to come are shown disabled.
 void registerWindows()
 {
     ui::registerCommand({ .popup = u"短信平台"_s,
@@ -22,7 +44,8 @@ void registerWindows()
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"通讯录"_s,
                           .order = 140,
-                          .picture = u"addressbook"_s });
+                          .picture = u"addressbook"_s,
+                          .run = ui::openList<CTongxunluView> });
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"发送短信"_s,
                           .order = 150,
@@ -47,6 +70,9 @@ void registerWindows()
                               .y = 28,
                               .arrowFrom = u"发件箱"_s });
     ui::registerPicture(u"短信平台"_s, u"smscenter"_s);
+
+    // The picker's 新增 adds one contact and closes; the picker then lists the newest.
+    CXuanzeDlg::setAddHandler(u"选择通讯录"_s, addFromPicker<CTongxunluDlg>);
 }
 
 } // namespace tavelro::sms
