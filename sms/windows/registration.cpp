@@ -1,5 +1,7 @@
 #include "registration.h"
 
+#include "dxmobandlg.h"
+#include "dxmobanview.h"
 #include "tongxunludlg.h"
 #include "tongxunluview.h"
 
@@ -40,7 +42,8 @@ void registerWindows()
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"短信模板"_s,
                           .order = 130,
-                          .picture = u"template"_s });
+                          .picture = u"template"_s,
+                          .run = ui::openList<CDxmobanView> });
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"通讯录"_s,
                           .order = 140,
@@ -71,7 +74,8 @@ void registerWindows()
                               .arrowFrom = u"发件箱"_s });
     ui::registerPicture(u"短信平台"_s, u"smscenter"_s);
 
-    // The picker's 新增 adds one contact and closes; the picker then lists the newest.
+    // The pickers' 新增 adds one template or contact and closes; the picker then lists the newest.
+    CXuanzeDlg::setAddHandler(u"选择模板"_s, addFromPicker<CDxmobanDlg>);
     CXuanzeDlg::setAddHandler(u"选择通讯录"_s, addFromPicker<CTongxunluDlg>);
 }
 
