@@ -27,14 +27,16 @@ namespace {
     // Another contact of the account with this number (exceptHmid 0: any contact).
     bool numberTaken(db::Connection &conn, qint64 userid, const QString &hao, qint64 exceptHmid)
     {
-        return found(conn, Sql("select hmid from hy_dxhaoma where hao=? and hmid<>? and userid=?",
-                               { hao, exceptHmid, userid }));
+        return found(conn,
+                     Sql("select hmid from hy_dxhaoma where hao=? and hmid<>? and userid=?",
+                         { hao, exceptHmid, userid }));
     }
 
     qint64 insertContact(db::Connection &conn, qint64 userid, const ContactFields &fields)
     {
-        const qint64 hmid = conn.Insert(
-            u"hy_dxhaoma"_s, { { "userid", userid }, { "ming", fields.ming }, { "hao", fields.hao } });
+        const qint64 hmid
+            = conn.Insert(u"hy_dxhaoma"_s,
+                          { { "userid", userid }, { "ming", fields.ming }, { "hao", fields.hao } });
         conn.announce(ContactsTopic);
         return hmid;
     }
@@ -124,8 +126,9 @@ ContactResult keepTestNumber(db::Connection &conn, qint64 userid, const QString 
     if (const QString refusal = numberRefusal(hao); !refusal.isEmpty())
         return { 0, refusal };
     const auto heldByOther = [&] {
-        return found(conn, Sql("select hmid from hy_dxhaoma where hao=? and ming<>? and userid=?",
-                               { hao, kTestContact, userid }));
+        return found(conn,
+                     Sql("select hmid from hy_dxhaoma where hao=? and ming<>? and userid=?",
+                         { hao, kTestContact, userid }));
     };
     qint64 hmid = 0;
     if (!writeUnique(conn, heldByOther, [&] {

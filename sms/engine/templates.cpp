@@ -42,9 +42,9 @@ namespace {
     }
 
     // The amounts a system template's test shows as "100".
-    const QStringList kTestAmounts = { u"{充值金额}"_s, u"{现金}"_s,     u"{现有金额}"_s,
-                                       u"{消费金额}"_s, u"{现有余额}"_s, u"{现有次数}"_s,
-                                       u"{获得积分}"_s, u"{累计积分}"_s };
+    const QStringList kTestAmounts
+        = { u"{充值金额}"_s, u"{现金}"_s,     u"{现有金额}"_s, u"{消费金额}"_s,
+            u"{现有余额}"_s, u"{现有次数}"_s, u"{获得积分}"_s, u"{累计积分}"_s };
 
 } // namespace
 
@@ -60,9 +60,8 @@ QString templateListKey()
 
 std::optional<MessageTemplate> findTemplate(db::Connection &conn, qint64 userid, qint64 mbid)
 {
-    const db::Recordset rs = conn.GetRecordset(
-        Sql("select mbid,ming,neirong,xt from hy_dxmoban where mbid=? and userid=?",
-            { mbid, userid }));
+    const db::Recordset rs = conn.GetRecordset(Sql(
+        "select mbid,ming,neirong,xt from hy_dxmoban where mbid=? and userid=?", { mbid, userid }));
     if (rs.isEmpty())
         return std::nullopt;
     return templateOf(rs);
@@ -146,9 +145,9 @@ bool ensureSignature(db::Connection &conn, qint64 userid, qint64 did)
     };
     if (exists())
         return false;
-    const QString store
-        = conn.GetRecordset(Sql("select ming from hy_dian where did=? and userid=?", { did, userid }))
-              .text(u"ming");
+    const QString store = conn.GetRecordset(Sql("select ming from hy_dian where did=? and userid=?",
+                                                { did, userid }))
+                              .text(u"ming");
     try {
         conn.Insert(u"hy_dxqianming"_s,
                     { { "userid", userid }, { "ming", gbk::leftBytes(store, 6) } });
@@ -180,11 +179,12 @@ QString testText(const QString &text, bool system, const QDateTime &now)
     return members::fillTemplate(text, values);
 }
 
-QString testSendRefusal(const AccountSms &account, const QString &text)
+QString testSendRefusal(const AccountSms &account, const QString &text, const QString &queued)
 {
     if (!account.switchedOn)
         return members::kSmsSwitchedOff;
-    if (messageCount(text) > account.stock)
+    // The stock pays for what is queued, the time and amounts filled in.
+    if (messageCount(queued) > account.stock)
         return members::kNotEnoughStock;
     if (countedLength(text) > kMaxLength)
         return kTooLong;

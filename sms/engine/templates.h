@@ -86,8 +86,8 @@ QString withGreeting(const QString &text, bool on);
 // its amounts as "100" and its time as `now`, an own template keeps them as written.
 QString testText(const QString &text, bool system, const QDateTime &now);
 
-// Why the account cannot send this test text now, or an empty text: the switch, then the stock
-// against the messages the text takes, then its length.
-QString testSendRefusal(const AccountSms &account, const QString &text);
+// Why the account cannot send a test of the template's text now, or an empty text: the switch,
+// then the stock against the messages the queued test text takes, then the template's length.
+QString testSendRefusal(const AccountSms &account, const QString &text, const QString &queued);
 
 } // namespace tavelro::sms

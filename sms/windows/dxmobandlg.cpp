@@ -199,9 +199,8 @@ bool CDxmobanDlg::CheckSmsQuota()
     if (!ui::guarded(this,
                      [&] { account = sms::accountSms(m_session.conn(), m_session.userid()); }))
         return false;
-    // The stock and the length are those of the text the test queues.
     m_strTestText = sms::testText(m_strNeirong, m_bSystem, platform::now());
-    const QString refusal = sms::testSendRefusal(account, m_strTestText);
+    const QString refusal = sms::testSendRefusal(account, m_strNeirong, m_strTestText);
     if (!refusal.isEmpty()) {
         platform::msg::info(refusal, this);
         return false;

@@ -69,9 +69,8 @@ bool CTongxunluDlg::OnInitDialog()
     } else if (m_strMode == ModeSend) {
         m_edtMing->setEnabled(false);
         std::optional<sms::Contact> kept;
-        if (!ui::guarded(this, [&] {
-                kept = sms::testContact(m_session.conn(), m_session.userid());
-            }))
+        if (!ui::guarded(this,
+                         [&] { kept = sms::testContact(m_session.conn(), m_session.userid()); }))
             return refuse();
         if (kept) {
             m_strMing = kept->fields.ming;

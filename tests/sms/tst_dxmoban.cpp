@@ -43,15 +43,17 @@ struct Fixture : test::OperatorFixture
 
     qint64 systemTemplate()
     {
-        return conn.GetRecordset(db::Sql("select mbid from hy_dxmoban where xt=1 and userid=?"
-                                         " order by mbid",
-                                         { userid }))
+        return conn
+            .GetRecordset(db::Sql("select mbid from hy_dxmoban where xt=1 and userid=?"
+                                  " order by mbid",
+                                  { userid }))
             .integer(u"mbid");
     }
     qint64 ownTemplate(const QString &name, const QString &text)
     {
-        return conn.Insert(u"hy_dxmoban"_s,
-                           { { "userid", userid }, { "ming", name }, { "neirong", text }, { "xt", 0 } });
+        return conn.Insert(
+            u"hy_dxmoban"_s,
+            { { "userid", userid }, { "ming", name }, { "neirong", text }, { "xt", 0 } });
     }
     QString text(qint64 mbid)
     {
@@ -127,10 +129,10 @@ private slots:
         QTest::addColumn<bool>("allowed");
         const QString ordinary = test::OperatorFixture::Ordinary;
         for (const QString &right : { sms::RightTemplates, sms::RightContacts }) {
-            QTest::addRow("%s, ordinary, refused", qPrintable(right)) << right << ordinary << 0
-                                                                     << false;
-            QTest::addRow("%s, ordinary, granted", qPrintable(right)) << right << ordinary << 1
-                                                                     << true;
+            QTest::addRow("%s, ordinary, refused", qPrintable(right))
+                << right << ordinary << 0 << false;
+            QTest::addRow("%s, ordinary, granted", qPrintable(right))
+                << right << ordinary << 1 << true;
             QTest::addRow("%s, administrator", qPrintable(right))
                 << right << test::OperatorFixture::Administrator << 0 << true;
         }
@@ -223,8 +225,9 @@ private slots:
         auto *view = qobject_cast<CDxmobanView *>(w.views[0].get());
         QVERIFY(view);
         // The opening made the signature the account lacked.
-        QVERIFY(!f.conn.GetRecordset(db::Sql("select qmid from hy_dxqianming where userid=?",
-                                             { f.userid }))
+        QVERIFY(!f.conn
+                     .GetRecordset(
+                         db::Sql("select qmid from hy_dxqianming where userid=?", { f.userid }))
                      .isEmpty());
         const int systemRows = view->m_grid->rowCount();
         QVERIFY(column(*view, 4).contains(u"是"_s));
@@ -239,7 +242,8 @@ private slots:
                 f.seams.answer(platform::IdNo);
                 dlg->OnOK();
                 // Emptied for the next one, and already listed behind the dialog.
-                if (!dlg->m_edtMing->text().isEmpty() || !dlg->m_edtNeirong->toPlainText().isEmpty())
+                if (!dlg->m_edtMing->text().isEmpty()
+                    || !dlg->m_edtNeirong->toPlainText().isEmpty())
                     return int(QDialog::Accepted);
                 if (!column(*view, 2).contains(name))
                     return int(QDialog::Accepted);
@@ -323,8 +327,8 @@ private slots:
         const QString admin = test::OperatorFixture::Administrator;
         QTest::newRow("system") << admin << true << int(platform::IdYes)
                                 << QStringList { u"?"_s, u"系统模板无法删除!"_s } << false;
-        QTest::newRow("own, no") << admin << false << int(platform::IdNo)
-                                 << QStringList { u"?"_s } << false;
+        QTest::newRow("own, no") << admin << false << int(platform::IdNo) << QStringList { u"?"_s }
+                                 << false;
         QTest::newRow("own, yes") << admin << false << int(platform::IdYes)
                                   << QStringList { u"?"_s } << true;
         QTest::newRow("without the right") << ordinary << false << int(platform::IdYes)

@@ -59,8 +59,9 @@ private slots:
                  u"该号码已存在!"_s);
         QVERIFY(sms::addContact(f.conn, other, { u"丙"_s, u"13900000001"_s }).ok());
 
-        QCOMPARE(sms::updateContact(f.conn, f.userid, second, { u"乙"_s, u"13900000001"_s }).refusal,
-                 u"该号码与另一个重复!"_s);
+        QCOMPARE(
+            sms::updateContact(f.conn, f.userid, second, { u"乙"_s, u"13900000001"_s }).refusal,
+            u"该号码与另一个重复!"_s);
         QCOMPARE(sms::findContact(f.conn, f.userid, second)->fields.hao, u"13900000002"_s);
         QVERIFY(sms::updateContact(f.conn, f.userid, second, { u"乙二"_s, u"13900000002"_s }).ok());
         QCOMPARE(sms::findContact(f.conn, f.userid, second)->fields.ming, u"乙二"_s);
@@ -92,8 +93,9 @@ private slots:
         QVERIFY(sms::keepTestNumber(f.conn, f.userid, u"13800000000"_s).ok());
         QVERIFY(sms::keepTestNumber(f.conn, f.userid, u"13700000000"_s).ok());
         QCOMPARE(sms::testContact(f.conn, f.userid)->fields.hao, u"13800000000"_s);
-        QCOMPARE(f.conn.GetRecordset(db::Sql("select count(*) as n from hy_dxhaoma where userid=?",
-                                             { f.userid }))
+        QCOMPARE(f.conn
+                     .GetRecordset(db::Sql("select count(*) as n from hy_dxhaoma where userid=?",
+                                           { f.userid }))
                      .integer(u"n"),
                  2);
     }

@@ -29,9 +29,10 @@ struct Fixture : test::Shop
 
     qint64 systemTemplate()
     {
-        return conn.GetRecordset(db::Sql("select mbid from hy_dxmoban where xt=1 and userid=?"
-                                         " order by mbid",
-                                         { userid }))
+        return conn
+            .GetRecordset(db::Sql("select mbid from hy_dxmoban where xt=1 and userid=?"
+                                  " order by mbid",
+                                  { userid }))
             .integer(u"mbid");
     }
 
@@ -63,21 +64,20 @@ private slots:
         const int none = int(TemplateRefusal::Field::None);
         const int name = int(TemplateRefusal::Field::Name);
         const int content = int(TemplateRefusal::Field::Content);
-        QTest::newRow("name before content") << QString() << QString() << false
-                                             << u"请填写短信模板名!"_s << name << false;
-        QTest::newRow("no content") << u"A"_s << QString() << false << u"请填写短信模板内容!"_s
-                                    << content << false;
+        QTest::newRow("name before content")
+            << QString() << QString() << false << u"请填写短信模板名!"_s << name << false;
+        QTest::newRow("no content")
+            << u"A"_s << QString() << false << u"请填写短信模板内容!"_s << content << false;
         QTest::newRow("57 two messages, still saved")
             << u"A"_s << QString(57, u'a') << false << QString() << none << false;
         QTest::newRow("70 saved") << u"A"_s << QString(70, u'中') << false << QString() << none
                                   << false;
-        QTest::newRow("71 refused") << u"A"_s << QString(71, u'a') << false << sms::kTooLong << none
-                                    << false;
-        QTest::newRow("35 Chinese and 36 ASCII")
-            << u"A"_s << QString(35, u'中') + QString(36, u'a') << false << sms::kTooLong << none
-            << false;
-        QTest::newRow("word under control") << u"A"_s << u"这是违禁品"_s << true
-                                            << sms::kHasSensitiveWord << content << true;
+        QTest::newRow("71 refused")
+            << u"A"_s << QString(71, u'a') << false << sms::kTooLong << none << false;
+        QTest::newRow("35 Chinese and 36 ASCII") << u"A"_s << QString(35, u'中') + QString(36, u'a')
+                                                 << false << sms::kTooLong << none << false;
+        QTest::newRow("word under control")
+            << u"A"_s << u"这是违禁品"_s << true << sms::kHasSensitiveWord << content << true;
         QTest::newRow("word without control")
             << u"A"_s << u"这是违禁品"_s << false << QString() << none << false;
         QTest::newRow("too long before the word")
@@ -103,8 +103,8 @@ private slots:
         Fixture f;
         QVERIFY(!sms::checkTemplateFields(f.conn, { u"A"_s, u"无害"_s }, true).refused());
         f.breakWith(u"drop table "_s + accounts::tableOn(f.conn, db::Database::Duanxin, "mingan"));
-        QVERIFY_THROWS_EXCEPTION(
-            db::DbError, sms::checkTemplateFields(f.conn, { u"A"_s, u"无害"_s }, true));
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 sms::checkTemplateFields(f.conn, { u"A"_s, u"无害"_s }, true));
         // Without content control the list is not read at all.
         QVERIFY(!sms::checkTemplateFields(f.conn, { u"A"_s, u"无害"_s }, false).refused());
     }
@@ -164,12 +164,12 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("result");
         QTest::newRow("set") << u"您好"_s << true << u"尊敬的{客户}:您好"_s;
-        QTest::newRow("set twice") << u"尊敬的{客户}:您好"_s << true
-                                   << u"尊敬的{客户}:尊敬的{客户}:您好"_s;
+        QTest::newRow("set twice")
+            << u"尊敬的{客户}:您好"_s << true << u"尊敬的{客户}:尊敬的{客户}:您好"_s;
         QTest::newRow("every one removed, typed too")
             << u"尊敬的{客户}:您好,尊敬的{客户}:"_s << false << u"您好,"_s;
-        QTest::newRow("near misses stay") << u"尊敬的{客户}：您好"_s << false
-                                          << u"尊敬的{客户}：您好"_s;
+        QTest::newRow("near misses stay")
+            << u"尊敬的{客户}：您好"_s << false << u"尊敬的{客户}：您好"_s;
     }
     void greetingHeader()
     {
@@ -184,8 +184,7 @@ private slots:
         QTest::addColumn<bool>("system");
         QTest::addColumn<QString>("result");
         QTest::newRow("system")
-            << true
-            << u"客户 2026-03-04 05:06:07 100 100 100 100 100 100 100 100 {门店} {到期}"_s;
+            << true << u"客户 2026-03-04 05:06:07 100 100 100 100 100 100 100 100 {门店} {到期}"_s;
         QTest::newRow("own") << false
                              << u"客户 {时间} {充值金额} {现金} {现有金额} {消费金额} {现有余额} "
                                 "{现有次数} {获得积分} {累计积分} {门店} {到期}"_s;
@@ -196,8 +195,7 @@ private slots:
         QFETCH(QString, result);
         const QString text = u"{客户} {时间} {充值金额} {现金} {现有金额} {消费金额} {现有余额} "
                              "{现有次数} {获得积分} {累计积分} {门店} {到期}"_s;
-        QCOMPARE(sms::testText(text, system, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
-                 result);
+        QCOMPARE(sms::testText(text, system, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))), result);
     }
 
     void testSendChecks_data()
@@ -205,26 +203,33 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::addColumn<int>("stock");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("queued"); // empty: the text itself
         QTest::addColumn<QString>("refusal");
         const QString off = u"对不起,您的短信功能已关闭!"_s;
         const QString stock = u"对不起,您仓库中已没有足够的短信可供发送!"_s;
-        QTest::newRow("switched off") << false << 10 << u"短"_s << off;
-        QTest::newRow("stock 0") << true << 0 << u"短"_s << stock;
-        QTest::newRow("stock 1, 56") << true << 1 << QString(56, u'中') << QString();
-        QTest::newRow("stock 1, 57") << true << 1 << QString(57, u'a') << stock;
-        QTest::newRow("stock 2, 57") << true << 2 << QString(57, u'a') << QString();
-        QTest::newRow("stock 2, 71") << true << 2 << QString(71, u'a') << sms::kTooLong;
+        QTest::newRow("switched off") << false << 10 << u"短"_s << QString() << off;
+        QTest::newRow("stock 0") << true << 0 << u"短"_s << QString() << stock;
+        QTest::newRow("stock 1, 56") << true << 1 << QString(56, u'中') << QString() << QString();
+        QTest::newRow("stock 1, 57") << true << 1 << QString(57, u'a') << QString() << stock;
+        QTest::newRow("stock 2, 57") << true << 2 << QString(57, u'a') << QString() << QString();
+        QTest::newRow("stock 2, 71")
+            << true << 2 << QString(71, u'a') << QString() << sms::kTooLong;
+        // The time filled in makes a text of 54 one of 69: two messages to pay.
+        QTest::newRow("stock 1, filled to 69")
+            << true << 1 << u"{时间}"_s + QString(50, u'a')
+            << u"2026-03-04 05:06:07"_s + QString(50, u'a') << stock;
     }
     void testSendChecks()
     {
         QFETCH(bool, on);
         QFETCH(int, stock);
         QFETCH(QString, text);
+        QFETCH(QString, queued);
         QFETCH(QString, refusal);
         sms::AccountSms account;
         account.switchedOn = on;
         account.stock = stock;
-        QCOMPARE(sms::testSendRefusal(account, text), refusal);
+        QCOMPARE(sms::testSendRefusal(account, text, queued.isEmpty() ? text : queued), refusal);
     }
 
     void signatureIsMadeOnce_data()

@@ -57,8 +57,8 @@ private slots:
             if (!dlg || !dlg->initialise())
                 return int(QDialog::Rejected);
             dlg->m_edtMing->setText(u"张三"_s);
-            for (const QString &hao : { u"13900000001"_s, u"1390000000"_s, u"13900000001"_s,
-                                        u"13900000002"_s }) {
+            for (const QString &hao :
+                 { u"13900000001"_s, u"1390000000"_s, u"13900000001"_s, u"13900000002"_s }) {
                 dlg->m_edtHao->setText(hao);
                 dlg->OnOK();
             }
