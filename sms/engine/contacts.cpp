@@ -43,8 +43,10 @@ namespace {
 
 } // namespace
 
-Sql contactListSelect(qint64 userid)
+Sql contactListSelect(qint64 userid, const Sql &search)
 {
+    if (!search.isEmpty())
+        return {};
     return Sql("select hmid,ming,hao from hy_dxhaoma where userid=?", { userid });
 }
 

@@ -40,8 +40,9 @@ struct ContactResult
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// The list's statement up to its account filter (hmid, ming, hao) and its key.
-db::Sql contactListSelect(qint64 userid);
+// The list's statement up to its account filter (hmid, ming, hao) and its key. The number search
+// gives a whole statement of its own, which stands in for it: with a search, nothing.
+db::Sql contactListSelect(qint64 userid, const db::Sql &search = {});
 QString contactListKey();
 
 std::optional<Contact> findContact(db::Connection &conn, qint64 userid, qint64 hmid);

@@ -32,11 +32,10 @@ QList<ui::ListColumn> CTongxunluView::columns() const
     };
 }
 
-// The number search gives a whole statement of the address book, which stands in for the list's
-// own until 显示全部.
+// A search stands in for the list's own statement until 显示全部.
 db::Sql CTongxunluView::selectPart() const
 {
-    return condition().isEmpty() ? sms::contactListSelect(session().userid()) : db::Sql();
+    return sms::contactListSelect(session().userid(), condition());
 }
 
 QString CTongxunluView::keyColumn() const

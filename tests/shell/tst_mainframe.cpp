@@ -130,6 +130,8 @@ QStringList availableCommands()
         QStringLiteral("会员消费状况"),
         QStringLiteral("会员积分状况"),
         QStringLiteral("库存状况"),
+        QStringLiteral("短信模板"),
+        QStringLiteral("通讯录"),
         QStringLiteral("导入2.0会员"),
         QStringLiteral("系统初始化"),
         QStringLiteral("恢复默认配置"),
