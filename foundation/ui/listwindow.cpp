@@ -368,6 +368,11 @@ QList<ExportColumn> ListWindow::exportColumns() const
     return result;
 }
 
+QString ListWindow::exportPath() const
+{
+    return exportFilePath(m_strTitle);
+}
+
 void ListWindow::OnExportExcel()
 {
     exportExcel();
@@ -381,7 +386,7 @@ QString ListWindow::exportExcel()
     QStringList headers;
     for (const ExportColumn &col : cols)
         headers << col.header;
-    const QString path = exportFilePath(m_strTitle);
+    const QString path = exportPath();
     bool written = false;
     {
         WaitBox box = openWaitBox(this, QStringLiteral("正在导出,请稍候..."));

@@ -192,6 +192,8 @@ protected:
     virtual QString searchKind() const { return {}; }
     // The export's columns; by default the list's columns after the key.
     virtual QList<ExportColumn> exportColumns() const;
+    // A new file for the next export; by default named after the list in the export folder.
+    virtual QString exportPath() const;
 
     // The help board and topic of the maker's help pages.
     virtual int helpBoard() const { return 4; }

@@ -212,9 +212,9 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
     return true;
 }
 
-QString exportFilePath(const QString &name)
+QString exportFilePath(const QString &name, const QString &folderName)
 {
-    const QString folder = platform::dataPath(QStringLiteral("QHF_YQB_Data/Export"));
+    const QString folder = platform::dataPath(folderName);
     QDir().mkpath(folder);
     const QString stamp = platform::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     QString path = QDir(folder).filePath(name + stamp + QStringLiteral(".xlsx"));

@@ -23,7 +23,9 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
                QString *error = nullptr);
 
 // Where an export named after a list goes: the data folder's export folder, one new file per
-// export stamped with the time, so an open workbook is never overwritten.
-QString exportFilePath(const QString &name);
+// export stamped with the time, so an open workbook is never overwritten. A list that keeps its
+// exports apart names its own folder below the data root.
+QString exportFilePath(const QString &name,
+                       const QString &folder = QStringLiteral("QHF_YQB_Data/Export"));
 
 } // namespace tavelro::ui

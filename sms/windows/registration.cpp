@@ -3,10 +3,16 @@
 #include "servicepage.h"
 
 #include "dxfasongdlg.h"
+#include "dxmobandlg.h"
+#include "dxmobanview.h"
+#include "tongxunludlg.h"
+#include "tongxunluview.h"
 
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/listwindow.h"
 #include "foundation/ui/workspace.h"
+#include "foundation/ui/xuanzedlg.h"
 #include "members/windows/memberopform.h"
 #include "members/windows/messageopener.h"
 
@@ -35,9 +41,21 @@ namespace {
         }
         platform::runDialog(&dlg);
     }
+
+    template<typename Dlg>
+    bool addFromPicker(QWidget *parent)
+    {
+        auto *picker = qobject_cast<CXuanzeDlg *>(parent);
+        if (!picker)
+            return false;
+        Dlg dlg(picker->m_session, picker);
+        dlg.m_strMode = Dlg::ModeAdd;
+        dlg.m_strSubMode = Dlg::SubModeDlg;
+        return platform::runDialog(&dlg) == QDialog::Accepted;
+    }
+
 } // namespace
 
-// The windows still to come have their commands shown disabled.
 void registerWindows(Session &session)
 {
     setServicePageSession(&session);
@@ -58,11 +76,13 @@ void registerWindows(Session &session)
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"短信模板"_s,
                           .order = 130,
-                          .picture = u"template"_s });
+                          .picture = u"template"_s,
+                          .run = ui::openList<CDxmobanView> });
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"通讯录"_s,
                           .order = 140,
-                          .picture = u"addressbook"_s });
+                          .picture = u"addressbook"_s,
+                          .run = ui::openList<CTongxunluView> });
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"发送短信"_s,
                           .order = 150,
@@ -89,6 +109,10 @@ void registerWindows(Session &session)
                               .arrowFrom = u"发件箱"_s });
     ui::registerPicture(u"短信平台"_s, u"smscenter"_s);
     members::setMessageOpener(sendToMembers);
+
+    // The pickers' 新增 adds one template or contact and closes; the picker then lists the newest.
+    CXuanzeDlg::setAddHandler(u"选择模板"_s, addFromPicker<CDxmobanDlg>);
+    CXuanzeDlg::setAddHandler(u"选择通讯录"_s, addFromPicker<CTongxunluDlg>);
 }
 
 } // namespace tavelro::sms

@@ -132,6 +132,8 @@ QStringList availableCommands()
         QStringLiteral("会员积分状况"),
         QStringLiteral("库存状况"),
         QStringLiteral("服务中心"),
+        QStringLiteral("短信模板"),
+        QStringLiteral("通讯录"),
         QStringLiteral("导入2.0会员"),
         QStringLiteral("系统初始化"),
         QStringLiteral("恢复默认配置"),
