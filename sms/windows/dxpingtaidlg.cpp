@@ -7,24 +7,48 @@
 #include "sms/engine/registration.h"
 #include "sms/engine/servicelogin.h"
 
+#include "foundation/desktop/messagebox.h"
+
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <unistd.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The browser's engine ends the whole process when it starts for the root user with its
+// sandbox on; the program never turns the sandbox off itself, so it does not start the engine.
+bool engineRefusesThisUser()
+{
+    if (::geteuid() != 0)
+        return false;
+    return qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
+        && !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(u"--no-sandbox"_s);
+}
+
+} // namespace
+
 CDxpingtaiDlg::CDxpingtaiDlg(Session &session, QWidget *parent)
     : ui::Dialog(parent)
     , m_session(session)
-    // A profile without a storage name is off the record: it keeps its cookies and cache in
-    // memory only.
-    , m_profile(new QWebEngineProfile(this))
 {
     setWindowTitle(u"短信平台"_s);
+    if (!engineRefusesThisUser())
+        createView();
+}
+
+
+void CDxpingtaiDlg::createView()
+{
+    // A profile without a storage name is off the record: it keeps its cookies and cache in
+    // memory only.
+    m_profile = new QWebEngineProfile(this);
     m_web = new QWebEngineView(this);
     m_web->setPage(new QWebEnginePage(m_profile, m_web));
     auto *layout = new QVBoxLayout(this);
@@ -42,6 +66,11 @@ CDxpingtaiDlg::~CDxpingtaiDlg()
 bool CDxpingtaiDlg::OnInitDialog()
 {
     if (!accounts::checkDialogRight(m_session, sms::RightSmsCentre, this)) {
+        done(QDialog::Rejected);
+        return false;
+    }
+    if (!m_web) {
+        platform::msg::info(kRootRefused, this);
         done(QDialog::Rejected);
         return false;
     }

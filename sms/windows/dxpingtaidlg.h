@@ -18,6 +18,10 @@ namespace tavelro {
 class Session;
 }
 
+// Shown instead of the page when the program runs as the root user.
+inline const QString kRootRefused
+    = QStringLiteral("系统以root用户运行,无法打开短信平台页面,请以普通用户运行本程序!");
+
 class CDxpingtaiDlg : public tavelro::ui::Dialog
 {
     Q_OBJECT
@@ -35,6 +39,10 @@ public:
     QString m_strMode;
 
     tavelro::Session &m_session;
+    // Made once the dialog may show the page.
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineView *m_web = nullptr;
+
+private:
+    void createView();
 };

@@ -136,16 +136,16 @@ private slots:
         }
         QVERIFY(view);
 
-        // A command that waits for its window does nothing; one whose window is there opens it.
+        // A picture opens its command's window.
         QTest::mouseClick(view->tab(CDaohangView::Duanxin), Qt::LeftButton);
         QTest::mouseClick(view->picture(QStringLiteral("发件箱")), Qt::LeftButton);
-        QVERIFY(seams.dialogsRun.isEmpty());
+        QCOMPARE(seams.dialogsRun.size(), 1);
         QVERIFY(seams.opened.isEmpty());
         QTest::mouseClick(view->picture(QStringLiteral("发送短信")), Qt::LeftButton);
-        QCOMPARE(seams.dialogsRun.size(), 1);
+        QCOMPARE(seams.dialogsRun.size(), 2);
         QTest::mouseClick(view->tab(CDaohangView::Guanli), Qt::LeftButton);
         QTest::mouseClick(view->picture(QStringLiteral("积分兑换")), Qt::LeftButton);
-        QCOMPARE(seams.dialogsRun.size(), 2);
+        QCOMPARE(seams.dialogsRun.size(), 3);
 
         QTest::mouseClick(view->tab(CDaohangView::Xitong), Qt::LeftButton);
         QTest::mouseClick(view->picture(QStringLiteral("访问官网")), Qt::LeftButton);

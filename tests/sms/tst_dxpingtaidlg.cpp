@@ -28,6 +28,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <unistd.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -182,6 +183,22 @@ private slots:
 
     // The right comes first; a refused operator's dialog makes no request. A database error is
     // shown and stops the page before it loads, and the dialog stays open.
+    // As root without the sandbox switched off, the engine would end the program: the page is
+    // refused with a message and the engine is never started.
+    void rootWithoutSandboxIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only the root user meets the engine's refusal");
+        Workstation w;
+        const QByteArray kept = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        CDxpingtaiDlg dlg(test::OperatorFixture::session());
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", kept);
+        QVERIFY(!dlg.m_web);
+        QVERIFY(!dlg.initialise());
+        QCOMPARE(w.op.seams.texts(), QStringList { kRootRefused });
+    }
+
     void refusedBeforeLoading_data()
     {
         QTest::addColumn<bool>("admin");
