@@ -9,6 +9,8 @@
 
 #include "foundation/desktop/messagebox.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
@@ -54,6 +56,19 @@ void CDxpingtaiDlg::createView()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_web);
+    // The page takes the keyboard in a widget of the engine's own, made as it renders, and keeps
+    // Escape for itself: the dialog watches the keys on their way to any of its widgets.
+    qApp->installEventFilter(this);
+}
+
+bool CDxpingtaiDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched))) {
+        reject();
+        return true;
+    }
+    return ui::Dialog::eventFilter(watched, event);
 }
 
 // The page must go before the profile it was made with; as children they would go in the

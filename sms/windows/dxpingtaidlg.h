@@ -43,6 +43,9 @@ public:
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineView *m_web = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void createView();
 };

@@ -176,7 +176,9 @@ private slots:
         QTest::keyClick(dlg.m_web->focusProxy() ? dlg.m_web->focusProxy() : dlg.m_web,
                         Qt::Key_Return);
         QVERIFY(dlg.isVisible());
-        QTest::keyClick(&dlg, Qt::Key_Escape);
+        // Escape closes it also while the page has the keyboard.
+        QTest::keyClick(dlg.m_web->focusProxy() ? dlg.m_web->focusProxy() : dlg.m_web,
+                        Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
         dlg.m_profile->setUrlRequestInterceptor(nullptr);
     }
