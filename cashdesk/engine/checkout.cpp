@@ -6,6 +6,7 @@
 #include "foundation/db/adoconn.h"
 #include "members/engine/cardchange.h"
 #include "members/engine/cardtypes.h"
+#include "members/engine/notices.h"
 #include "members/engine/topics.h"
 
 using namespace Qt::StringLiterals;
@@ -88,6 +89,7 @@ bool giveBackCharge(db::Connection &conn, qint64 userid, const documents::Docume
         conn.announce(members::topics::Members);
     }
     documents::deleteJournal(conn, userid, bianhao);
+    members::withdrawNotice(conn, userid, bianhao);
     return true;
 }
 

@@ -122,6 +122,7 @@ RedemptionResult postRedemption(db::Connection &conn, qint64 userid,
 
     DuihuanNotice n;
     n.phone = posting.member().text(u"dianhua");
+    n.hyclid = result.hyclid;
     n.holder = posting.member().text(u"ming");
     n.time = conn.GetRecordset(db::Sql("select shijian from hy_hyjifencl where hyclid=?"
                                        " and userid=?",

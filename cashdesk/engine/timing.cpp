@@ -322,6 +322,7 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
     }
     JishiNotice n;
     n.phone = member.text(u"dianhua");
+    n.bianhao = bianhao;
     n.hyid = request.hyid;
     n.holder = member.text(u"ming");
     n.byHour = timingUnit(stored.text(u"fangshi")) != TimingUnit::Day;

@@ -193,9 +193,13 @@ std::vector<Table> describe()
          {index({"ming"})}},
 
         // Text messages
+        // A notice keeps the number of the operation it tells of, so that the operation's void
+        // takes it off the queue before it is delivered; a hand-written message has none
+        // (version 18).
         {D::Duanxin, "fslb", "fslbid", "yhid",
-         {key("fslbid"), account("yhid"), text("hao"), text("neirong"), integer("shenhe")},
-         {index({"yhid"})}},
+         {key("fslbid"), account("yhid"), text("hao"), text("neirong"), integer("shenhe"),
+          text("bianhao")},
+         {index({"yhid"}), index({"yhid", "bianhao"})}},
         {D::Duanxin, "cangku", "ckid", "yhid",
          {key("ckid"), account("yhid"), integer("shu")},
          {unique({"yhid"})}},
@@ -498,7 +502,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 17;
+    return 18;
 }
 
 } // namespace tavelro::db

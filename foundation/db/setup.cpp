@@ -471,20 +471,26 @@ void trimCardNumbers(Session &s)
     }
 }
 
-// Adds a column of today's model to a table of the main database. A database brought back to an
-// earlier version by hand may have the column already: it stays as it is.
-void addMainColumn(Session &s, const QString &table, const QString &column)
+// Adds a column of today's model to a table. A database brought back to an earlier version by
+// hand may have the column already: it stays as it is.
+void addModelColumn(Session &s, Database db, const QString &table, const QString &column)
 {
+    // The embedded file holds the tables of every database under their own names.
     const Sql hasColumn = s.backend() == Backend::Postgres
-        ? Sql("select count(*) from information_schema.columns where table_schema='yqb'"
+        ? Sql("select count(*) from information_schema.columns where table_schema=?"
               " and table_name=? and column_name=?",
-              { table, column })
+              { databaseName(db), table, column })
         : Sql("select count(*) from pragma_table_info(?) where name=?", { table, column });
     QSqlQuery probe = s.exec(hasColumn);
     const bool there = probe.next() && probe.value(0).toInt() > 0;
     probe.finish();
     if (!there)
-        s.plain(addColumnStatement(Database::Yqb, table, column, s.backend()));
+        s.plain(addColumnStatement(db, table, column, s.backend()));
+}
+
+void addMainColumn(Session &s, const QString &table, const QString &column)
+{
+    addModelColumn(s, Database::Yqb, table, column);
 }
 
 // The reminders find birthdays by the stored month and day (hy_hy.srmd), which every write of
@@ -597,6 +603,13 @@ const std::vector<Migration> &migrations()
          [](Session &s) {
              s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_3"));
              createMissingTables(s);
+         }},
+        // A queued notice names its operation.
+        {18,
+         [](Session &s) {
+             addModelColumn(s, Database::Duanxin, QStringLiteral("fslb"), QStringLiteral("bianhao"));
+             for (const QString &statement : createStatements(Database::Duanxin, s.backend()))
+                 s.plain(statement);
          }},
     };
     return list;

@@ -1,4 +1,5 @@
 #include "cardchange.h"
+#include "notices.h"
 #include "topics.h"
 
 #include "accounts/engine/options.h"
@@ -78,6 +79,7 @@ void reverseCardChange(db::Connection &conn, qint64 userid, const QString &bianh
     conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { change.hyid, userid }));
     conn.announce(topics::Members);
     documents::deleteJournal(conn, userid, bianhao);
+    withdrawNotice(conn, userid, bianhao);
 }
 
 } // namespace tavelro::members

@@ -90,11 +90,18 @@ namespace {
                u"短信签名不存在"_s);
     }
 
+    QString operationKey(const XukaNotice &n) { return n.bianhao; }
+    QString operationKey(const ChongzhiNotice &n) { return n.bianhao; }
+    QString operationKey(const XiaofeiNotice &n) { return n.bianhao; }
+    QString operationKey(const JishiNotice &n) { return n.bianhao; }
+    QString operationKey(const DuihuanNotice &n) { return redemptionKey(n.hyclid); }
+
     template<typename Values>
     Notice build(db::Connection &conn, qint64 userid, NoticeKind kind, const Values &n)
     {
         Notice notice;
         notice.phone = n.phone.trimmed();
+        notice.key = operationKey(n);
         const NoticeOption option = noticeOption(kind);
         if (!accounts::optionOn(conn, userid, option.group, option.name)) {
             notice.outcome = Notice::NotWanted;
@@ -287,7 +294,35 @@ qint64 queueNotice(db::Connection &conn, qint64 userid, const Notice &notice)
                        { { "yhid", userid },
                          { "hao", notice.phone },
                          { "neirong", notice.text },
-                         { "shenhe", 1 } });
+                         { "shenhe", 1 },
+                         { "bianhao", notice.key } });
+}
+
+namespace {
+    const QString kRedemptionKey = u"DH#"_s;
+}
+
+QString redemptionKey(qint64 hyclid)
+{
+    return kRedemptionKey + QString::number(hyclid);
+}
+
+qint64 redemptionOf(const QString &key)
+{
+    if (!key.startsWith(kRedemptionKey))
+        return 0;
+    bool ok = false;
+    const qint64 hyclid = key.sliced(kRedemptionKey.size()).toLongLong(&ok);
+    return ok && hyclid > 0 && key == redemptionKey(hyclid) ? hyclid : 0;
+}
+
+void withdrawNotice(db::Connection &conn, qint64 userid, const QString &key)
+{
+    db::requireTransaction(conn);
+    if (conn.ExecuteSql(Sql("delete from ") + table(conn, Database::Duanxin, "fslb")
+                        + Sql(" where yhid=? and bianhao=?", { userid, key }))
+        > 0)
+        conn.announce(topics::QueuedMessages);
 }
 
 } // namespace tavelro::members

@@ -100,6 +100,7 @@ struct XiaofeiNotice
 struct JishiNotice
 {
     QString phone;
+    QString bianhao; // the timing's number
     qint64 hyid = 0;
     QString holder;
     QDateTime start;
@@ -114,6 +115,7 @@ struct JishiNotice
 struct DuihuanNotice
 {
     QString phone;
+    qint64 hyclid = 0; // the redemption row
     QDateTime time; // the redemption row's insertion time
     QString holder;
     QString redeemed;
@@ -138,6 +140,7 @@ struct Notice
     };
     Outcome outcome = NotWanted;
     QString phone;
+    QString key; // the operation it tells of: its number, or redemptionKey()
     QString text;
     int count = 1; // messageCount() of the text
 };
@@ -155,11 +158,20 @@ Notice buildNotice(db::Connection &conn, qint64 userid, const DuihuanNotice &n);
 // holds one message; SmsOff or NoStock otherwise. Nothing is built.
 Notice::Outcome noticeGate(db::Connection &conn, qint64 userid);
 
-// Adds a Ready notice to the send queue and returns the queue key the database gave it; any
-// other notice queues nothing and gives 0. Queueing leaves the stock alone: the service takes it
-// when it delivers. The row is one insert: on a connection inside a transaction it lands or goes
-// with that transaction.
+// Adds a Ready notice to the send queue under its operation's key and returns the queue key the
+// database gave it; any other notice queues nothing and gives 0. Queueing leaves the stock alone:
+// the service takes it when it delivers. The row is one insert: on a connection inside a
+// transaction it lands or goes with that transaction.
 qint64 queueNotice(db::Connection &conn, qint64 userid, const Notice &notice);
+
+// A redemption has no document number: its notice is queued under this key, which no number has.
+QString redemptionKey(qint64 hyclid);
+// The redemption row a redemptionKey() names; 0 for any other key.
+qint64 redemptionOf(const QString &key);
+
+// Inside a void's transaction: takes the voided operation's notice off the queue if the service
+// has not delivered it yet, so that no member is told of an operation that no longer stands.
+void withdrawNotice(db::Connection &conn, qint64 userid, const QString &key);
 
 // Inside a posting's transaction, after its rows are written and before its commit: builds the
 // notice and queues it when it is ready, so the posting and its notice land together or not at

@@ -6,6 +6,7 @@
 #include "foundation/db/adoconn.h"
 #include "goods/engine/kinds.h"
 #include "members/engine/kinds.h"
+#include "members/engine/notices.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -431,19 +432,46 @@ namespace {
         return re;
     }
 
-    void checkQueue(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    // A notice names its operation by key: the operation must stand, as a journal row of that
+    // number or as the redemption of that key.
+    void checkKeyedQueue(db::Connection &conn, qint64 userid, const db::Sql &queued,
+                         QList<Finding> &out)
     {
-        const db::Sql queued = db::Sql::identifier(
-            accounts::tableOn(conn, db::Database::Duanxin, "fslb"));
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select f.fslbid,f.bianhao from ") + queued
+                 + db::Sql(" f where f.yhid=? and f.bianhao<>'' and not exists (select 1 from"
+                           " hy_caiwumx c where c.userid=f.yhid and c.bianhao=f.bianhao)"
+                           " order by f.fslbid",
+                           { userid }));
+             !rs.atEnd(); rs.next()) {
+            const QString key = rs.text(u"bianhao");
+            const qint64 hyclid = members::redemptionOf(key);
+            if (hyclid != 0
+                && !conn.GetRecordset(db::Sql("select hyclid from hy_hyjifencl"
+                                              " where hyclid=? and userid=?",
+                                              { hyclid, userid }))
+                        .isEmpty())
+                continue;
+            out.append({ u"queue"_s, u"message "_s + QString::number(rs.integer(u"fslbid")),
+                         u"tells of "_s + key + u", an operation that does not stand"_s });
+        }
+    }
+
+    // A message queued without a key (before notices kept theirs, or written by hand) is tied by
+    // the times it names.
+    void checkUnkeyedQueue(db::Connection &conn, qint64 userid, const db::Sql &queued,
+                           QList<Finding> &out)
+    {
         const db::Recordset messages = conn.GetRecordset(
             db::Sql("select f.fslbid,f.neirong,m.hyid,m.bianhao from ") + queued
             + db::Sql(" f join hy_hy m on m.dianhua=f.hao and m.userid=f.yhid"
-                      " where f.yhid=? and f.hao<>'' order by f.fslbid",
+                      " where f.yhid=? and f.hao<>'' and f.bianhao='' order by f.fslbid",
                       { userid }));
         if (messages.isEmpty())
             return;
         const db::Sql members = db::Sql("(select m.hyid from hy_hy m join ") + queued
-            + db::Sql(" f on f.hao=m.dianhua and f.yhid=m.userid where m.userid=? and f.hao<>'')",
+            + db::Sql(" f on f.hao=m.dianhua and f.yhid=m.userid where m.userid=? and f.hao<>''"
+                      " and f.bianhao='')",
                       { userid });
         QSet<QPair<qint64, QString>> times;
         for (db::Recordset rs = conn.GetRecordset(
@@ -470,6 +498,14 @@ namespace {
                          u"to member "_s + m.text(u"bianhao") + u" names "_s + named.join(u", "_s)
                              + u", a time of none of the member's operations"_s });
         }
+    }
+
+    void checkQueue(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        const db::Sql queued = db::Sql::identifier(
+            accounts::tableOn(conn, db::Database::Duanxin, "fslb"));
+        checkKeyedQueue(conn, userid, queued, out);
+        checkUnkeyedQueue(conn, userid, queued, out);
     }
 
     QList<Finding> check(db::Connection &conn, qint64 userid, const Baseline *baseline)

@@ -14,6 +14,7 @@
 #include "goods/engine/stockposting.h"
 #include "members/engine/cardtypes.h"
 #include "members/engine/membercards.h"
+#include "members/engine/notices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +90,12 @@ QList<qint64> setUpLoadAccounts(db::Connection &main, db::Connection &accounts, 
         refuseOn(clerkAdded.refusal, "employee");
         for (const QString &group : { u"chongzhi"_s, u"xuka"_s, u"xiaofei"_s, u"jsxiaofei"_s })
             accounts::setOption(main, userid, group, u"允许作废"_s, true);
+        for (const members::NoticeKind kind :
+             { members::NoticeKind::Xuka, members::NoticeKind::Chongzhi, members::NoticeKind::Xiaofei,
+               members::NoticeKind::JishiXiaofei, members::NoticeKind::Duihuan }) {
+            const members::NoticeOption option = members::noticeOption(kind);
+            accounts::setOption(main, userid, option.group, option.name, true);
+        }
 
         const goods::CategoryResult category = goods::addCategory(main, userid, u"常用"_s);
         refuseOn(category.refusal, "category");
@@ -164,6 +171,12 @@ LoadAccount readLoadAccount(db::Connection &main, qint64 userid)
         return idOf(main, db::Sql("select spid as id from hy_shangpin where userid=? and ming=?",
                                   { userid, ming }));
     };
+    const auto noticeOn = [&](members::NoticeKind kind) {
+        const members::NoticeOption option = members::noticeOption(kind);
+        return accounts::optionOn(main, userid, option.group, option.name);
+    };
+    a.notifySale = noticeOn(members::NoticeKind::Xiaofei);
+    a.notifyTiming = noticeOn(members::NoticeKind::JishiXiaofei);
     a.kept = goodsNamed(kKept);
     a.service = goodsNamed(kService);
     a.timed = goodsNamed(kTimed);

@@ -30,11 +30,15 @@ struct LoadAccount
     qint64 kept = 0; // goods kept in stock
     qint64 service = 0; // goods not kept in stock, counted by the counted type
     qint64 timed = 0; // sold by the hour
+    // The options 结账发送短信, which the checkout and timing windows read when they open.
+    bool notifySale = false;
+    bool notifyTiming = false;
     QList<LoadMember> storedValue;
     QList<LoadMember> counted;
 };
 
-// Signs up `count` accounts named after `tag`, each with `members` members of both card types.
+// Signs up `count` accounts named after `tag`, each with `members` members of both card types,
+// every notice switched on: each posting queues its notice, and each void must take it back.
 // Returns their ids. Throws DbError; a refusal of an engine is thrown as one too.
 QList<qint64> setUpLoadAccounts(db::Connection &main, db::Connection &accounts, const QString &tag,
                                 int count, int members);

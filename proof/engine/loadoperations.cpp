@@ -262,7 +262,8 @@ LoadOutcome LoadTill::sale()
         request.topUp = c->shortfall();
     m_numbers->sale.open(m_conn, m_account.userid);
     const cashdesk::SaleResult r
-        = cashdesk::postSale(m_conn, m_account.userid, m_numbers->sale, request, false);
+        = cashdesk::postSale(m_conn, m_account.userid, m_numbers->sale, request,
+                             m_account.notifySale);
     return { LoadOp::Sale, r.refusal.value_or(QString()) };
 }
 
@@ -322,7 +323,8 @@ LoadOutcome LoadTill::timingSettle()
     if (t->member.chongzhi)
         request.topUp = c->shortfall();
     const cashdesk::TimingResult r
-        = cashdesk::settleTiming(m_conn, m_account.userid, bianhao, request, false);
+        = cashdesk::settleTiming(m_conn, m_account.userid, bianhao, request,
+                                 m_account.notifyTiming);
     return { LoadOp::TimingSettle, r.refusal.value_or(QString()) };
 }
 

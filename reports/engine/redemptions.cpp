@@ -1,5 +1,6 @@
 #include "redemptions.h"
 
+#include "members/engine/notices.h"
 #include "members/engine/topics.h"
 
 #include "foundation/db/adoconn.h"
@@ -48,6 +49,7 @@ bool deleteRedemption(db::Connection &conn, qint64 userid, qint64 hyclid)
                             { QVariant::fromValue(rs.decimal(u"jifen2")), rs.value(u"hyid"),
                               userid }));
     conn.announce(members::topics::Members);
+    members::withdrawNotice(conn, userid, members::redemptionKey(hyclid));
     transaction.commit();
     return true;
 }

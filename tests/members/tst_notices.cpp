@@ -176,7 +176,7 @@ private slots:
             break;
         case NoticeKind::JishiXiaofei:
             n = buildNotice(f.conn, f.userid,
-                            JishiNotice { kPhone, f.hyid, kHolder,
+                            JishiNotice { kPhone, u"JSXF1"_s, f.hyid, kHolder,
                                           QDateTime(QDate(2024, 5, 3), QTime(9, 0)),
                                           QDateTime(QDate(2024, 5, 3), QTime(11, 30, 15)), !byDay,
                                           u"25.0"_s, u"0"_s, u"0"_s, u"总店"_s });
@@ -184,12 +184,15 @@ private slots:
         case NoticeKind::Duihuan:
             n = buildNotice(
                 f.conn, f.userid,
-                DuihuanNotice { kPhone, kPosted, kHolder, u"50"_s, u"58"_s, u"总店"_s });
+                DuihuanNotice { kPhone, 7, kPosted, kHolder, u"50"_s, u"58"_s, u"总店"_s });
             break;
         }
         QCOMPARE(n.outcome, Notice::Ready);
         QCOMPARE(n.text, expected);
         QCOMPARE(n.phone, kPhone);
+        // The key the void takes the notice back by.
+        const QStringList keys { f.xuka().bianhao, u"CZ1"_s, u"XF1"_s, u"JSXF1"_s, redemptionKey(7) };
+        QCOMPARE(n.key, keys.at(int(k)));
     }
 
     // One format whatever the machine's language: it once gave "3 May 2024 14:05:06" under

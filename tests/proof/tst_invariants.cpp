@@ -15,6 +15,7 @@
 #include "foundation/db/dbconfig.h"
 #include "goods/engine/stockposting.h"
 #include "members/engine/kinds.h"
+#include "members/engine/notices.h"
 #include "members/engine/renewal.h"
 #include "reports/engine/redemptions.h"
 
@@ -35,7 +36,8 @@ const QDateTime kFrom(QDate(2026, 3, 1), QTime(10, 0));
 
 // A shop with a stored-value card with points (K001) and a counted card (K002), rice kept in
 // stock, a haircut and billiards by the hour, and on it every posting and the void of each:
-// what is voided is posted once more and taken back.
+// what is voided is posted once more and taken back. Every notice is on: each posting queues one
+// to its member, and each void takes its own back.
 struct Fixture : test::Shop
 {
     qint64 rice = addGoods(u"大米"_s);
@@ -45,6 +47,7 @@ struct Fixture : test::Shop
     qint64 k001 = 0;
     qint64 k002 = 0;
     qint64 other = 0; // another account, with a card K101
+    QStringList told; // the operations that stand, whose notices stay queued
     const QString ygid = QString::number(service.adminYgid);
     documents::DocumentNumber rechargeDoc { cashdesk::kinds::Recharge, ygid };
     documents::DocumentNumber renewalDoc { members::kinds::Renewal, ygid };
@@ -75,7 +78,12 @@ struct Fixture : test::Shop
         k002 = addMember(counted, u"K002"_s, { { "ming", u"李四"_s }, { "dianhua", u"13800000002"_s } });
         for (const char *group : { "chongzhi", "xuka", "xiaofei", "jsxiaofei" })
             setOption(QString::fromLatin1(group), u"允许作废"_s, true);
-        setOption(u"chongzhi"_s, u"充值发送短信"_s, true);
+        for (const auto kind : { members::NoticeKind::Xuka, members::NoticeKind::Chongzhi,
+                                 members::NoticeKind::Xiaofei, members::NoticeKind::JishiXiaofei,
+                                 members::NoticeKind::Duihuan }) {
+            const members::NoticeOption option = members::noticeOption(kind);
+            setOption(option.group, option.name, true);
+        }
         conn.ExecuteSql(db::Sql("update duanxin.cangku set shu=100 where yhid=?", { userid }));
 
         other = service.addAccount(u"other"_s, u"13900000000"_s);
@@ -144,7 +152,7 @@ struct Fixture : test::Shop
         r.jingshou = clerk;
         r.lines = std::move(lines);
         r.topUp = dec(topUp);
-        const cashdesk::SaleResult result = cashdesk::postSale(conn, userid, saleDoc, r, false);
+        const cashdesk::SaleResult result = cashdesk::postSale(conn, userid, saleDoc, r, true);
         if (result.refusal)
             qWarning() << *result.refusal;
         return result.bianhao;
@@ -167,7 +175,7 @@ struct Fixture : test::Shop
         timingDoc.open(conn, userid);
         const QString bianhao = cashdesk::startTiming(conn, userid, timingDoc, timingRequest()).bianhao;
         if (settle) {
-            if (const auto refusal = cashdesk::settleTiming(conn, userid, bianhao, timingRequest(), false).refusal)
+            if (const auto refusal = cashdesk::settleTiming(conn, userid, bianhao, timingRequest(), true).refusal)
                 qWarning() << *refusal;
         }
         return bianhao;
@@ -192,28 +200,27 @@ struct Fixture : test::Shop
         order(OrderKind::Tuihuo, "5");
         goods::voidOrder(conn, userid, OrderKind::Tuihuo, order(OrderKind::Tuihuo, "2"));
 
-        recharge("200"); // its notice stays queued
-        setOption(u"chongzhi"_s, u"充值发送短信"_s, false);
+        told << recharge("200");
         cashdesk::voidRecharge(conn, userid, recharge("20"));
-        renewal();
+        told << renewal();
         members::voidRenewal(conn, userid, renewal());
 
         const cashdesk::SaleLine twoRice { u"1"_s, rice, u"大米"_s, u"2"_s, u"10"_s, u"100"_s, u"20"_s };
         const cashdesk::SaleLine haircutFor30 { u"2"_s, haircut, u"理发"_s, u"1"_s, u"30"_s, u"100"_s, u"30"_s };
-        sale(k001, u"K001"_s, { twoRice, haircutFor30 });
+        told << sale(k001, u"K001"_s, { twoRice, haircutFor30 });
         cashdesk::voidSale(conn, userid, sale(k001, u"K001"_s, { twoRice }));
-        sale(k002, u"K002"_s, { twoRice });
+        told << sale(k002, u"K002"_s, { twoRice });
         cashdesk::voidSale(conn, userid, sale(k002, u"K002"_s, { twoRice }));
 
-        timing(true);
+        told << timing(true);
         cashdesk::voidTiming(conn, userid, timing(false));
         cashdesk::voidTiming(conn, userid, timing(true));
         timing(false); // left open
 
         // 125 left: the rest of 150 is topped up with the sale.
-        sale(k001, u"K001"_s,
-             { { u"1"_s, haircut, u"理发"_s, u"1"_s, u"150"_s, u"100"_s, u"150"_s } }, "25");
-        redeem("3");
+        told << sale(k001, u"K001"_s,
+                     { { u"1"_s, haircut, u"理发"_s, u"1"_s, u"150"_s, u"100"_s, u"150"_s } }, "25");
+        told << members::redemptionKey(redeem("3"));
         reports::deleteRedemption(conn, userid, redeem("5"));
     }
 
@@ -275,7 +282,14 @@ private slots:
         // The purchase, the return and the rice of the two sales.
         QCOMPARE(f.count("hy_kucunmx"), 4);
         QCOMPARE(f.count("hy_hyjifencl"), 1);
-        QCOMPARE(f.conn.GetRecordset(db::Sql("select count(*) as n from duanxin.fslb")).integer(u"n"), 1);
+        // The notices of the voided operations went with them; a sale with a top-up tells of the
+        // sale only.
+        QStringList queued;
+        for (db::Recordset rs = f.conn.GetRecordset(
+                 db::Sql("select bianhao from duanxin.fslb order by fslbid"));
+             !rs.atEnd(); rs.next())
+            queued << rs.text(u"bianhao");
+        QCOMPARE(queued, f.told);
         QCOMPARE(f.conn.GetRecordset(db::Sql("select yufu from hy_hy where hyid=?", { f.k001 }))
                      .decimal(u"yufu"),
                  Decimal());
@@ -337,6 +351,13 @@ private slots:
             << u"insert into duanxin.fslb (yhid,hao,neirong,shenhe) select userid,dianhua,"
                "'尊敬的王小明,您于2026-03-01 09:59:58在本店充值20元,卡内余额220元',1 from hy_hy"_s
                + k001
+            << QStringList { u"queue\tmessage \\d+"_s } << QStringList();
+        QTest::addRow("a notice of an operation voided without it")
+            << u"insert into duanxin.fslb (yhid,hao,neirong,shenhe,bianhao)"
+               " select userid,dianhua,'充值',1,'CZ9' from hy_hy"_s + k001
+            << QStringList { u"queue\tmessage \\d+"_s } << QStringList();
+        QTest::addRow("a notice of a deleted redemption")
+            << u"update duanxin.fslb set bianhao='DH#999999' where bianhao like 'DH#%'"_s
             << QStringList { u"queue\tmessage \\d+"_s } << QStringList();
         QTest::addRow("another account's card")
             << u"update hy_hy set yufu=yufu+10000 where bianhao='K101'"_s << QStringList()

@@ -188,8 +188,10 @@ private slots:
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
         // journal's record of what a recharge or sale changed, its old rows reading NULL, the members',
         // the goods' and a goods' movements' indexes in key order, and an account's units once each (the first of a
-        // repeated one kept, the other account's alike left alone).
+        // repeated one kept, the other account's alike left alone), and queued messages their operation's key, empty
+        // for those queued before.
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
+        const qint64 oldMessage = c.Insert(QStringLiteral("duanxin.fslb"), { { "yhid", 1 }, { "hao", QStringLiteral("13800000000") } });
         const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
             ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5')")
             : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5')");
@@ -202,6 +204,8 @@ private slots:
                                        "drop index ix_hy_shangpin_3",
                                        "drop index ix_hy_kucunmx_5",
                                        "drop index ux_hy_jldanwei_1",
+                                       "drop index duanxin.ix_fslb_2",
+                                       "alter table duanxin.fslb drop column bianhao",
                                        "create index ix_hy_jldanwei_1 on hy_jldanwei (userid,danwei)" })
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
         const qint64 other = service.userid + 1;
@@ -224,6 +228,7 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null and jifenzeng is null", { oldRow })), 1);
         QCOMPARE(countOf(c, keyOrderIndexes), 3);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from duanxin.fslb where fslbid=? and bianhao=''", { oldMessage })), 1);
         QCOMPARE(countOf(c, units), 1);
         QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_jldanwei where danwei='桶' and userid=?", { other })), 1);
