@@ -27,11 +27,13 @@
 // - lines: a sale has its goods lines and a timed sale its one line and its settled timing; no
 //   goods line, sale movement, settled timing or order line stands without its document, and an
 //   order's lines and its movements carry the same quantities.
-// - queue: a queued message to a member that names a time (as every notice of an operation
-//   does: the journal row's, the redemption's or the timing's start) names a time of one of that
-//   member's operations. The queue row keeps no key of its operation: messages naming no time
-//   (a day timing's, one written by hand) cannot be tied and are not checked; a time shared
-//   by a voided operation and a standing one of the same member ties to the standing one.
+// - queue: a queued notice tells of an operation that stands: the key it was queued under names
+//   a journal row of the account or one of its redemptions. A message queued without a key
+//   (before notices kept theirs, or written by hand) is tied by time instead: if it goes to a
+//   member and names a time, one of that member's operations has that time (the journal row's,
+//   the redemption's or the timing's start). Such messages naming no time cannot be tied and are
+//   not checked; a time shared by a voided operation and a standing one of the same member ties
+//   to the standing one.
 //
 // The rules are read one statement after another, not in one snapshot: an account read while
 // its tills post may show a posting half way between two readings. Check an account at rest.
