@@ -1054,6 +1054,28 @@ private slots:
             addMember(c, service.userid, QStringLiteral("LOST"));
             t.commit();
         }));
+        // A part that gives way to its failure (a notice queued with its posting) cannot let the
+        // posting land over the lost connection, and the commit tells the loss again.
+        QString partLost, commitLost;
+        try {
+            Transaction t(c);
+            addMember(c, service.userid, QStringLiteral("HALF"));
+            {
+                Savepoint part(c);
+                cut();
+                try {
+                    addMember(c, service.userid, QStringLiteral("LOST"));
+                    part.release();
+                } catch (const DbError &e) {
+                    partLost = e.description();
+                }
+            }
+            t.commit();
+        } catch (const DbError &e) {
+            commitLost = e.description();
+        }
+        QVERIFY(!partLost.isEmpty());
+        QCOMPARE(commitLost, partLost);
         {
             Transaction t(c);
             addMember(c, service.userid, QStringLiteral("LANDS"));
