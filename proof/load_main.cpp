@@ -18,8 +18,8 @@
 // service back end also the most connections the database had at once (not counted in a run that
 // restarts the server).
 //
-// Exit: 0 when every worker did its operations and no error came outside a server restart, 1
-// otherwise, 2 for wrong arguments or a database that cannot be opened.
+// Exit: 0 when every worker did its operations and no error came outside a server restart or
+// without a text to show, 1 otherwise, 2 for wrong arguments or a database that cannot be opened.
 
 #include "engine/subsystems.h"
 #include "foundation/db/adoconn.h"
@@ -122,6 +122,7 @@ struct Tally
     qint64 refused = 0;
     qint64 errors = 0;
     qint64 errorsOutsideRestart = 0;
+    qint64 errorsWithoutText = 0; // the operator would read an empty message
     QMap<QString, qint64> doneByOp;
     QMap<QString, qint64> refusals;
     QMap<QString, qint64> errorTexts;
@@ -179,6 +180,8 @@ public:
                 ++t.errors;
                 if (!restarting)
                     ++t.errorsOutsideRestart;
+                if (line.section(u' ', 1).trimmed().isEmpty())
+                    ++t.errorsWithoutText;
                 ++t.errorTexts[line.section(u' ', 1)];
             } else if (word == u"fatal") {
                 t.fatal << line;
@@ -447,5 +450,7 @@ int main(int argc, char *argv[])
         out << "server connections at most " << peakConnections << '\n';
     for (const QString &f : t.fatal)
         out << "failed: " << f << '\n';
-    return t.fatal.isEmpty() && t.errorsOutsideRestart == 0 ? 0 : 1;
+    if (t.errorsWithoutText)
+        out << "failed: " << t.errorsWithoutText << " error(s) without a text\n";
+    return t.fatal.isEmpty() && t.errorsOutsideRestart == 0 && t.errorsWithoutText == 0 ? 0 : 1;
 }
