@@ -376,6 +376,11 @@ QString timingListKey()
     return u"a.jsid"_s;
 }
 
+db::Order timingListOrder()
+{
+    return { { u"a.jiesuan"_s }, { timingListKey(), true } };
+}
+
 db::Sql timingsWithin(const QDate &from, const QDate &to)
 {
     // The times compare as their "yyyy-MM-dd hh:mm:ss" texts.

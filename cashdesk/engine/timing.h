@@ -15,6 +15,7 @@
 #include "members/engine/memberposting.h"
 #include "members/engine/notices.h"
 
+#include "foundation/db/cursor.h"
 #include "foundation/db/sql.h"
 #include "foundation/util/decimal.h"
 
@@ -162,9 +163,11 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
 
 // The timed consumption list: its statement up to its account filter, over the aliases a =
 // hy_jishi, b = hy_hy, c = hy_shangpin, d = hy_yuangong (a timing whose member, goods or employee
-// is gone is not listed), and the unique column it is read in pages by.
+// is gone is not listed), the unique column that names a row, and the list's order: open
+// timings first, the newest first within open and settled alike.
 db::Sql timingListSelect(qint64 userid);
 QString timingListKey();
+db::Order timingListOrder();
 // The list's periods: the timings that start on `from` or later and end by the end of `to`; the
 // timings that start in the month.
 db::Sql timingsWithin(const QDate &from, const QDate &to);

@@ -139,6 +139,11 @@ QString CJishiView::keyColumn() const
     return cashdesk::timingListKey();
 }
 
+db::Order CJishiView::rowOrder() const
+{
+    return cashdesk::timingListOrder();
+}
+
 void CJishiView::decorateRow(int row, const db::Recordset &)
 {
     const QString status = m_grid->text(row, StatusColumn);

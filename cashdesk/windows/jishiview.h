@@ -37,6 +37,7 @@ protected:
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
     QString keyColumn() const override;
+    tavelro::db::Order rowOrder() const override;
     void decorateRow(int row, const tavelro::db::Recordset &rs) override;
     void addRecord() override;
     bool editRecord(qint64 key) override;

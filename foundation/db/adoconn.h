@@ -55,6 +55,8 @@ public:
     // order of its key, a unique column (see cursor.h); the first page is read at once. Connects
     // first when the object never connected.
     Cursor openCursor(const Sql &select, const QString &key);
+    // The same in an order of several columns, the last one unique (see cursor.h).
+    Cursor openCursor(const Sql &select, const Order &order);
     // Runs a statement and returns the number of rows it changed.
     int ExecuteSql(const Sql &sql);
     // Adds a row and returns its new key (0 for a table without one). Table and column names are

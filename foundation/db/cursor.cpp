@@ -22,15 +22,15 @@ struct Cursor::State
 {
     Connection *conn = nullptr; // none once the cursor ended
     Sql select; // up to and including its conditions
-    QString key;
+    Order order;
     std::shared_ptr<const Recordset::Header> header;
-    int keyColumn = -1;
+    std::vector<int> keyColumns; // of each column of the order, in the records read
     // The records read and not fetched yet, row after row, from `next` on.
     std::vector<QVariant> cells;
     std::vector<QVariant> room; // of a page given back, empty
     int rows = 0;
     int next = 0;
-    QVariant lastKey; // of the last record read; none before the first page
+    std::vector<QVariant> lastKey; // the order's values of the last record read; none before the first page
     bool exhausted = false; // the database holds no record after lastKey
     int fetched = 0;
 
@@ -58,8 +58,46 @@ Cursor &Cursor::operator=(Cursor &&) noexcept = default;
 
 Sql Cursor::orderBy(const QString &key)
 {
-    return Sql(" order by ") + Sql::identifier(key);
+    return orderBy(Order { { key } });
 }
+
+Sql Cursor::orderBy(const Order &order)
+{
+    Sql sql(" order by ");
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i > 0)
+            sql += Sql(",");
+        sql += Sql::identifier(order.at(i).column);
+        if (order.at(i).descending)
+            sql += Sql(" desc");
+    }
+    return sql;
+}
+
+namespace {
+
+    // The records after `last` in the order: by the first column that differs from it.
+    Sql after(const Order &order, const std::vector<QVariant> &last)
+    {
+        const auto beyond = [&](qsizetype i) {
+            return Sql::identifier(order.at(i).column)
+                + Sql(order.at(i).descending ? " < ?" : " > ?", { last[std::size_t(i)] });
+        };
+        if (order.size() == 1)
+            return beyond(0);
+        Sql sql("(");
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (i > 0)
+                sql += Sql(" or ");
+            sql += Sql("(");
+            for (qsizetype j = 0; j < i; ++j)
+                sql += Sql::identifier(order.at(j).column) + Sql("=? and ", { last[std::size_t(j)] });
+            sql += beyond(i) + Sql(")");
+        }
+        return sql + Sql(")");
+    }
+
+} // namespace
 
 void Cursor::readPage(int rows)
 {
@@ -69,9 +107,9 @@ void Cursor::readPage(int rows)
         return;
     }
     Sql sql = s.select;
-    if (s.lastKey.isValid())
-        sql += Sql(" and ") + Sql::identifier(s.key) + Sql(" > ?", { s.lastKey });
-    sql += orderBy(s.key) + Sql(" limit ?", { rows });
+    if (!s.lastKey.empty())
+        sql += Sql(" and ") + after(s.order, s.lastKey);
+    sql += orderBy(s.order) + Sql(" limit ?", { rows });
     const Sql::Rendered r = sql.render(s.conn->backend());
     try {
         Connection::Statement &statement = s.conn->run(r);
@@ -80,16 +118,18 @@ void Cursor::readPage(int rows)
             statement.header = Recordset::headerOf(query);
         if (!s.header) {
             s.header = statement.header;
-            const QString name = s.key.section(u'.', -1);
             const QStringList &names = s.header->names;
-            const auto found = std::find_if(names.cbegin(), names.cend(), [&](const QString &n) {
-                return n.compare(name, Qt::CaseInsensitive) == 0;
-            });
-            s.keyColumn = found == names.cend() ? -1 : int(found - names.cbegin());
-            if (s.keyColumn < 0)
-                throw DbError(
-                    QStringLiteral("the list's key %1 is not one of its columns").arg(name), {},
-                    r.text);
+            for (const OrderKey &key : std::as_const(s.order)) {
+                const QString name = key.column.section(u'.', -1);
+                const auto found = std::find_if(names.cbegin(), names.cend(), [&](const QString &n) {
+                    return n.compare(name, Qt::CaseInsensitive) == 0;
+                });
+                if (found == names.cend())
+                    throw DbError(
+                        QStringLiteral("the list's key %1 is not one of its columns").arg(name),
+                        {}, r.text);
+                s.keyColumns.push_back(int(found - names.cbegin()));
+            }
         }
         // What was fetched goes; the records in hand move to the front.
         s.cells.erase(s.cells.begin(), s.cells.begin() + std::ptrdiff_t(s.next) * s.width());
@@ -106,9 +146,12 @@ void Cursor::readPage(int rows)
         query.finish();
         s.rows += read;
         s.exhausted = read < rows;
-        if (read > 0)
-            s.lastKey = s.cells[std::size_t(s.rows - 1) * std::size_t(s.width())
-                                + std::size_t(s.keyColumn)];
+        if (read > 0) {
+            const std::size_t lastRow = std::size_t(s.rows - 1) * std::size_t(s.width());
+            s.lastKey.clear();
+            for (const int column : s.keyColumns)
+                s.lastKey.push_back(s.cells[lastRow + std::size_t(column)]);
+        }
     } catch (...) {
         s.end();
         throw;
@@ -179,11 +222,16 @@ void Cursor::close()
 
 Cursor Connection::openCursor(const Sql &select, const QString &key)
 {
+    return openCursor(select, Order { { key } });
+}
+
+Cursor Connection::openCursor(const Sql &select, const Order &order)
+{
     ensureOpen();
     auto state = std::make_shared<Cursor::State>();
     state->conn = this;
     state->select = select;
-    state->key = key;
+    state->order = order;
     Cursor cursor(state);
     cursor.readPage(FirstRows + 1);
     std::erase_if(m_cursors, [](const std::weak_ptr<Cursor::State> &c) { return c.expired(); });

@@ -10,7 +10,9 @@
 // The statement ends in its conditions (it has a where); the cursor orders it by the key, a
 // unique column of the result named as the statement names it ("a.hyid" is the result's "hyid"),
 // and asks for each page on its own: the statement, "and key > the last key read", ordered by
-// the key, as many rows as the page wants. So a page is a statement run on the cursor's
+// the key, as many rows as the page wants. A list may be ordered by columns before its key, and
+// each column either way (open timings first, then newest first): a page then goes on after the
+// last record's values of all of them. So a page is a statement run on the cursor's
 // connection like any other, and between pages nothing stays open: no statement, no second
 // connection, no transaction, no snapshot. A long list costs the database nothing while it waits
 // half read, on either back end, and the connection runs other statements (and postings) between
@@ -20,18 +22,27 @@
 // record more, to know whether the list goes on. Each page sees the database as it is then: a row
 // written meanwhile, by this connection or another, shows in a later page if its key comes after
 // the last key read and is missed if it comes before; a row deleted before its page came is not
-// there. No row shows twice, since the keys only go up. Once a read finds no more records the
+// there. No row shows twice, since the order only goes on. Once a read finds no more records the
 // cursor has ended, and rows added after that show at the next reload. A cursor that outlives its
 // connection's close() ends there: atEnd() becomes true.
 
 #include "recordset.h"
 #include "sql.h"
 
+#include <QList>
 #include <memory>
 
 namespace tavelro::db {
 
 class Connection;
+
+// A column a list is ordered by, as the statement names it; the last one of an order is unique.
+struct OrderKey
+{
+    QString column;
+    bool descending = false;
+};
+using Order = QList<OrderKey>;
 
 class Cursor
 {
@@ -60,6 +71,7 @@ public:
     // What follows the conditions of a statement read by this key: its order, for a caller that
     // reads the whole list at once in the order a cursor gives it.
     static Sql orderBy(const QString &key);
+    static Sql orderBy(const Order &order);
 
 private:
     friend class Connection;

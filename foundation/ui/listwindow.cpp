@@ -241,12 +241,12 @@ void ListWindow::setCondition(const db::Sql &condition)
 
 db::Sql ListWindow::query() const
 {
-    return selectPart() + m_condition + narrowPart() + db::Cursor::orderBy(keyColumn());
+    return selectPart() + m_condition + narrowPart() + db::Cursor::orderBy(rowOrder());
 }
 
 db::Cursor ListWindow::openRows()
 {
-    return m_conn.openCursor(selectPart() + m_condition + narrowPart(), keyColumn());
+    return m_conn.openCursor(selectPart() + m_condition + narrowPart(), rowOrder());
 }
 
 void ListWindow::RefreshGrid()

@@ -114,7 +114,7 @@ public:
     void setCondition(const db::Sql &condition);
 
     // The statement the grid was last filled from (select part, search, narrowing), in the
-    // order of keyColumn().
+    // order of rowOrder().
     db::Sql query() const;
     // The list's rows as it reads them, a page at a time by its key. Throws DbError.
     db::Cursor openRows();
@@ -169,6 +169,9 @@ protected:
     virtual db::Sql narrowPart() const { return {}; }
     // The unique column the list is ordered by and read in pages by (see db::Cursor).
     virtual QString keyColumn() const = 0;
+    // The list's order: by default its key column; a list may order by other columns first,
+    // its key last.
+    virtual db::Order rowOrder() const { return { { keyColumn() } }; }
     // A row's cells after the fill wrote them (flags shown as text, colours); a long list calls
     // it for each page of rows as it comes in.
     virtual void decorateRow(int /*row*/, const db::Recordset & /*rs*/) { }

@@ -108,6 +108,15 @@ QStringList statuses(const CJishiView &view)
     return out;
 }
 
+int rowOf(const CJishiView &view, const QString &bianhao)
+{
+    for (int r = 0; r < view.m_grid->rowCount(); ++r) {
+        if (view.m_grid->text(r, 2) == bianhao)
+            return r;
+    }
+    return -1;
+}
+
 QList<QColor> colours(const CJishiView &view, int col)
 {
     QList<QColor> out;
@@ -126,26 +135,34 @@ private slots:
     void init() { test::skipRowWithoutServer(); }
     void initTestCase() { cashdesk::registerWindows(); }
 
-    // Open and ahead: "否" in green on the whole line; open and reached, even less than a
-    // second ahead: "超时" in red; settled: "是" in the grid's own colour. The state is taken at
-    // each fill: a running timing turns overdue at the next one.
+    // Open timings first, the newest first within open and settled alike. Open and ahead:
+    // "否" in green on the whole line; open and reached, even less than a second ahead: "超时"
+    // in red; settled: "是" in the grid's own colour. The state is taken at each fill: a running
+    // timing turns overdue at the next one.
     void statusColours()
     {
         Timings f;
-        f.start(3600);
-        f.start(0);
-        f.settle(f.start(-60));
+        const QString running = f.start(3600);
+        const QString overdue = f.start(0);
+        const QString settled = f.start(-60);
+        f.settle(settled);
+        const QString settledLater = f.start(-120);
+        f.settle(settledLater);
         auto view = f.open();
-        QCOMPARE(statuses(*view), (QStringList { u"否"_s, u"超时"_s, u"是"_s }));
+        QStringList numbers;
+        for (int r = 0; r < view->m_grid->rowCount(); ++r)
+            numbers << view->m_grid->text(r, 2);
+        QCOMPARE(numbers, (QStringList { overdue, running, settledLater, settled }));
+        QCOMPARE(statuses(*view), (QStringList { u"超时"_s, u"否"_s, u"是"_s, u"是"_s }));
         for (const int col : { 0, 2, 11, 12 })
-            QCOMPARE(colours(*view, col),
-                     (QList<QColor> { CJishiView::Running, CJishiView::Overdue, QColor() }));
-        QCOMPARE(view->m_grid->text(0, 7), u"2024-05-03 13:05:06"_s);
+            QCOMPARE(colours(*view, col), (QList<QColor> { CJishiView::Overdue, CJishiView::Running,
+                                                           QColor(), QColor() }));
+        QCOMPARE(view->m_grid->text(1, 7), u"2024-05-03 13:05:06"_s);
 
         f.seams.fixClock(F::Now.addSecs(3600));
         view->RefreshGrid();
-        QCOMPARE(statuses(*view), (QStringList { u"超时"_s, u"超时"_s, u"是"_s }));
-        QCOMPARE(colours(*view, 0).first(), CJishiView::Overdue);
+        QCOMPARE(statuses(*view), (QStringList { u"超时"_s, u"超时"_s, u"是"_s, u"是"_s }));
+        QCOMPARE(colours(*view, 1).at(1), CJishiView::Overdue);
     }
 
     // 结算/查看 takes the timing's state now: settled by another till since the fill, it opens
@@ -159,8 +176,9 @@ private slots:
         auto view = f.open();
         f.settle(settledSince);
         f.seams.answer(platform::IdNo);
-        for (int row : { 0, 1, 1, 2 }) {
-            view->m_grid->setCurrentRow(row);
+        // Each open refreshes the list, which moves the timing settled since to its place.
+        for (const QString &bianhao : { running, overdue, overdue, settledSince }) {
+            view->m_grid->setCurrentRow(rowOf(*view, bianhao));
             view->OnEdit();
         }
         QCOMPARE(f.seams.texts(),
@@ -182,7 +200,7 @@ private slots:
         QCOMPARE(f.card(), (QStringList { u"75"_s, u"25"_s, u"3"_s }));
 
         f.setOption(u"jsxiaofei"_s, u"允许作废"_s, false);
-        view->m_grid->setCurrentRow(0);
+        view->m_grid->setCurrentRow(rowOf(*view, bianhao));
         view->OnVoid();
         QCOMPARE(f.seams.texts(), QStringList { CJishiView::kVoidRefused });
         QCOMPARE(f.count(db::Sql("select count(*) as n from hy_jishi")), 2);

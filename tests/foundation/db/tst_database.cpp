@@ -630,14 +630,20 @@ private slots:
         QTest::addRow("a record a page") << 4 << 1 << QStringLiteral("hyid");
         QTest::addRow("a text key, pages and a rest") << 7 << 3 << QStringLiteral("bianhao");
         QTest::addRow("past the first read") << 1100 << 400 << QStringLiteral("hyid");
+        // Void cards last, each group newest first.
+        QTest::addRow("two columns, the key descending") << 7 << 3 << QStringLiteral("zuofei,hyid desc");
+        QTest::addRow("two columns, past the first read") << 1100 << 400 << QStringLiteral("zuofei,hyid desc");
     }
 
-    // The pages give exactly the rows of the whole statement ordered by the key, numbered on.
+    // The pages give exactly the rows of the whole statement in the cursor's order, numbered on.
     void aCursorHandsOutEveryRecordOncePageByPage()
     {
         QFETCH(int, records);
         QFETCH(int, pageRows);
         QFETCH(QString, key);
+        Order order; // "column[ desc],...": the key last
+        for (const QString &part : key.split(u','))
+            order.append({ part.section(u' ', 0, 0), part.endsWith(QStringLiteral(" desc")) });
         test::TestService service(test::currentBackend());
         CAdoConn c;
         {
@@ -645,17 +651,18 @@ private slots:
             // Numbers out of the keys' order, so the order is the cursor's and not the table's.
             for (int i = records; i >= 1; --i)
                 addMember(c, service.userid, QStringLiteral("K%1").arg(i, 5, 10, QChar(u'0')));
+            c.ExecuteSql(Sql("update hy_hy set zuofei=1 where userid=? and hyid % 3=0", { service.userid }));
             t.commit();
         }
         // A condition that leaves rows out between the ones shown.
-        const Sql select("select hyid, bianhao from hy_hy where userid=? and bianhao not like ?",
+        const Sql select("select hyid, bianhao, zuofei from hy_hy where userid=? and bianhao not like ?",
                          { service.userid, QStringLiteral("%0") });
         QStringList expected;
-        for (Recordset rs = c.GetRecordset(select + Cursor::orderBy(key)); !rs.atEnd(); rs.next())
+        for (Recordset rs = c.GetRecordset(select + Cursor::orderBy(order)); !rs.atEnd(); rs.next())
             expected << rs.text(u"bianhao");
         QCOMPARE(expected.size(), records - records / 10);
 
-        Cursor cursor = c.openCursor(select, key);
+        Cursor cursor = c.openCursor(select, order);
         QStringList seen;
         QList<int> positions;
         // The pages go back to the cursor as a grid gives them back; a copy kept of every other
