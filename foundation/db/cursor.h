@@ -36,7 +36,8 @@ namespace tavelro::db {
 
 class Connection;
 
-// A column a list is ordered by, as the statement names it; the last one of an order is unique.
+// A column a list is ordered by, as the statement names it; the last one of an order is unique,
+// and none holds nulls (a page goes on by comparing them).
 struct OrderKey
 {
     QString column;

@@ -319,6 +319,9 @@ qint64 redemptionOf(const QString &key)
 void withdrawNotice(db::Connection &conn, qint64 userid, const QString &key)
 {
     db::requireTransaction(conn);
+    // An empty key is the hand-written messages' own: never an operation's to take back.
+    if (key.isEmpty())
+        return;
     if (conn.ExecuteSql(Sql("delete from ") + table(conn, Database::Duanxin, "fslb")
                         + Sql(" where yhid=? and bianhao=?", { userid, key }))
         > 0)

@@ -5,6 +5,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/transaction.h"
 #include "members/engine/notices.h"
 #include "members/engine/topics.h"
 
@@ -350,6 +351,34 @@ private slots:
         QCOMPARE(rs.text(u"neirong"), u"尊敬的"_s + kHolder + u",您于"_s + noticeTime(kPosted));
         QCOMPARE(rs.integer(u"shenhe"), 1);
         QCOMPARE(f.stock(), 10);
+    }
+
+    // A void takes back its own operation's notice only: not another operation's, not another
+    // account's, and never the hand-written messages, which have no key.
+    void withdrawsOnlyItsOperationsNotice()
+    {
+        Fixture f;
+        const qint64 other = f.service.addAccount(u"other"_s, u"13900000000"_s);
+        const auto queue = [&](qint64 userid, const QString &key) {
+            f.conn.Insert(u"duanxin.fslb"_s, { { "yhid", userid }, { "hao", kPhone },
+                                               { "neirong", key }, { "bianhao", key } });
+        };
+        queue(f.userid, u"XK1"_s);
+        queue(f.userid, u"XK2"_s);
+        queue(f.userid, QString()); // written by hand
+        queue(other, u"XK1"_s);
+        {
+            db::Transaction t(f.conn);
+            withdrawNotice(f.conn, f.userid, u"XK1"_s);
+            withdrawNotice(f.conn, f.userid, QString());
+            t.commit();
+        }
+        QStringList left;
+        for (db::Recordset rs = f.conn.GetRecordset(
+                 db::Sql("select yhid,bianhao from duanxin.fslb order by fslbid"));
+             !rs.atEnd(); rs.next())
+            left << QString::number(rs.integer(u"yhid") == f.userid) + rs.text(u"bianhao");
+        QCOMPARE(left, (QStringList { u"1XK2"_s, u"1"_s, u"0XK1"_s }));
     }
 };
 
