@@ -34,7 +34,7 @@ QList<qint64> allAccounts(db::Connection &conn)
     QList<qint64> ids;
     for (db::Recordset rs = conn.GetRecordset(
              db::Sql("select yhid from ")
-             + db::Sql::identifier(accounts::tableOn(conn, db::Database::Yonghu, "yonghu"))
+             + accounts::tableSql(conn, db::Database::Yonghu, "yonghu")
              + db::Sql(" order by yhid"));
          !rs.atEnd(); rs.next())
         ids.append(rs.integer(u"yhid"));

@@ -4,6 +4,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/model.h"
+#include "foundation/db/sql.h"
 
 #include <QString>
 
@@ -13,6 +14,12 @@ inline QString tableOn(const db::Connection &conn, db::Database owner, const cha
 {
     const QString name = QString::fromLatin1(table);
     return conn.database() == owner ? name : db::databaseName(owner) + u'.' + name;
+}
+
+// The same as a name in a statement.
+inline db::Sql tableSql(const db::Connection &conn, db::Database owner, const char *table)
+{
+    return db::Sql::identifier(tableOn(conn, owner, table));
 }
 
 } // namespace tavelro::accounts

@@ -17,11 +17,6 @@ namespace {
     using db::Database;
     using db::Sql;
 
-    Sql table(const db::Connection &conn, Database owner, const char *name)
-    {
-        return Sql::identifier(accounts::tableOn(conn, owner, name));
-    }
-
     // The one row a notice relies on; its absence is reported like any failed read, by what is
     // missing, so the window shows why nothing was sent.
     db::Recordset oneRow(db::Connection &conn, const Sql &sql, const QString &missing)
@@ -36,7 +31,7 @@ namespace {
                              const Sql &kindFilter = {})
     {
         return oneRow(conn,
-                      Sql("select shijian,mingxi from ") + table(conn, Database::Yqb, "hy_caiwumx")
+                      Sql("select shijian,mingxi from ") + accounts::tableSql(conn, Database::Yqb, "hy_caiwumx")
                           + Sql(" where bianhao=? and userid=?", { bianhao, userid }) + kindFilter
                           + Sql(" order by cwmxid"),
                       u"单据 "_s + bianhao + u" 的流水记录不存在"_s);
@@ -45,36 +40,17 @@ namespace {
     Decimal memberYufu(db::Connection &conn, qint64 userid, qint64 hyid)
     {
         return oneRow(conn,
-                      Sql("select yufu from ") + table(conn, Database::Yqb, "hy_hy")
+                      Sql("select yufu from ") + accounts::tableSql(conn, Database::Yqb, "hy_hy")
                           + Sql(" where hyid=? and userid=?", { hyid, userid }),
                       u"会员记录不存在"_s)
             .decimal(u"yufu");
-    }
-
-    bool smsSwitchedOn(db::Connection &conn, qint64 userid)
-    {
-        return oneRow(conn,
-                      Sql("select dxzt from ") + table(conn, Database::Yonghu, "yonghu")
-                          + Sql(" where yhid=?", { userid }),
-                      u"帐号记录不存在"_s)
-                   .integer(u"dxzt")
-            != 0;
-    }
-
-    qint64 stockOf(db::Connection &conn, qint64 userid)
-    {
-        return oneRow(conn,
-                      Sql("select shu from ") + table(conn, Database::Duanxin, "cangku")
-                          + Sql(" where yhid=?", { userid }),
-                      u"短信仓库记录不存在"_s)
-            .integer(u"shu");
     }
 
     QString templateText(db::Connection &conn, qint64 userid, NoticeKind kind)
     {
         const QString name = templateName(kind);
         return oneRow(conn,
-                      Sql("select neirong from ") + table(conn, Database::Yqb, "hy_dxmoban")
+                      Sql("select neirong from ") + accounts::tableSql(conn, Database::Yqb, "hy_dxmoban")
                           + Sql(" where ming=? and userid=?", { name, userid }),
                       u"短信模板 "_s + name + u" 不存在"_s)
             .text(u"neirong");
@@ -85,7 +61,7 @@ namespace {
     void requireSignature(db::Connection &conn, qint64 userid)
     {
         oneRow(conn,
-               Sql("select ming from ") + table(conn, Database::Yqb, "hy_dxqianming")
+               Sql("select ming from ") + accounts::tableSql(conn, Database::Yqb, "hy_dxqianming")
                    + Sql(" where userid=?", { userid }),
                u"短信签名不存在"_s);
     }
@@ -115,7 +91,7 @@ namespace {
             notice.outcome = Notice::SmsOff;
             return notice;
         }
-        const qint64 stock = stockOf(conn, userid);
+        const qint64 stock = messageStock(conn, userid);
         const QString text = templateText(conn, userid, kind);
         requireSignature(conn, userid);
         notice.text = fillTemplate(text, placeholders(conn, userid, n));
@@ -125,6 +101,25 @@ namespace {
     }
 
 } // namespace
+
+bool smsSwitchedOn(db::Connection &conn, qint64 userid)
+{
+    return oneRow(conn,
+                  Sql("select dxzt from ") + accounts::tableSql(conn, Database::Yonghu, "yonghu")
+                      + Sql(" where yhid=?", { userid }),
+                  u"帐号记录不存在"_s)
+               .integer(u"dxzt")
+        != 0;
+}
+
+qint64 messageStock(db::Connection &conn, qint64 userid)
+{
+    return oneRow(conn,
+                  Sql("select shu from ") + accounts::tableSql(conn, Database::Duanxin, "cangku")
+                      + Sql(" where yhid=?", { userid }),
+                  u"短信仓库记录不存在"_s)
+        .integer(u"shu");
+}
 
 QString templateName(NoticeKind kind)
 {
@@ -282,7 +277,7 @@ Notice::Outcome noticeGate(db::Connection &conn, qint64 userid)
 {
     if (!smsSwitchedOn(conn, userid))
         return Notice::SmsOff;
-    return stockOf(conn, userid) < 1 ? Notice::NoStock : Notice::Ready;
+    return messageStock(conn, userid) < 1 ? Notice::NoStock : Notice::Ready;
 }
 
 qint64 queueNotice(db::Connection &conn, qint64 userid, const Notice &notice)
@@ -322,7 +317,7 @@ void withdrawNotice(db::Connection &conn, qint64 userid, const QString &key)
     // An empty key is the hand-written messages' own: never an operation's to take back.
     if (key.isEmpty())
         return;
-    if (conn.ExecuteSql(Sql("delete from ") + table(conn, Database::Duanxin, "fslb")
+    if (conn.ExecuteSql(Sql("delete from ") + accounts::tableSql(conn, Database::Duanxin, "fslb")
                         + Sql(" where yhid=? and bianhao=?", { userid, key }))
         > 0)
         conn.announce(topics::QueuedMessages);

@@ -154,6 +154,11 @@ Notice buildNotice(db::Connection &conn, qint64 userid, const XiaofeiNotice &n);
 Notice buildNotice(db::Connection &conn, qint64 userid, const JishiNotice &n);
 Notice buildNotice(db::Connection &conn, qint64 userid, const DuihuanNotice &n);
 
+// The account's SMS switch (dxzt) and message stock (cangku.shu), which every notice and every
+// hand-written message is held to; a missing row is thrown as DbError naming it.
+bool smsSwitchedOn(db::Connection &conn, qint64 userid);
+qint64 messageStock(db::Connection &conn, qint64 userid);
+
 // Before a posting with the option 验证会员: Ready exactly when the SMS switch is on and the stock
 // holds one message; SmsOff or NoStock otherwise. Nothing is built.
 Notice::Outcome noticeGate(db::Connection &conn, qint64 userid);

@@ -502,8 +502,7 @@ namespace {
 
     void checkQueue(db::Connection &conn, qint64 userid, QList<Finding> &out)
     {
-        const db::Sql queued = db::Sql::identifier(
-            accounts::tableOn(conn, db::Database::Duanxin, "fslb"));
+        const db::Sql queued = accounts::tableSql(conn, db::Database::Duanxin, "fslb");
         checkKeyedQueue(conn, userid, queued, out);
         checkUnkeyedQueue(conn, userid, queued, out);
     }

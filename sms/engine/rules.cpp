@@ -4,6 +4,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
+#include "members/engine/notices.h"
 #include "members/engine/topics.h"
 
 using namespace Qt::StringLiterals;
@@ -15,37 +16,27 @@ namespace {
     using db::Database;
     using db::Sql;
 
-    Sql table(const db::Connection &conn, Database owner, const char *name)
-    {
-        return Sql::identifier(accounts::tableOn(conn, owner, name));
-    }
-
 } // namespace
 
 AccountSms accountSms(db::Connection &conn, qint64 userid)
 {
     const db::Recordset account = conn.GetRecordset(
-        Sql("select dxzt,dxgl,shenhe from ") + table(conn, Database::Yonghu, "yonghu")
+        Sql("select dxzt,dxgl,shenhe from ") + accounts::tableSql(conn, Database::Yonghu, "yonghu")
         + Sql(" where yhid=?", { userid }));
     if (account.isEmpty())
         throw db::DbError(u"帐号记录不存在"_s);
-    const db::Recordset stock = conn.GetRecordset(Sql("select shu from ")
-                                                  + table(conn, Database::Duanxin, "cangku")
-                                                  + Sql(" where yhid=?", { userid }));
-    if (stock.isEmpty())
-        throw db::DbError(u"短信仓库记录不存在"_s);
     AccountSms sms;
     sms.switchedOn = account.integer(u"dxzt") != 0;
     sms.contentControlled = account.integer(u"dxgl") == 1;
     sms.review = int(account.integer(u"shenhe"));
-    sms.stock = stock.integer(u"shu");
+    sms.stock = members::messageStock(conn, userid);
     return sms;
 }
 
 QStringList sensitiveWords(db::Connection &conn)
 {
     db::Recordset rs = conn.GetRecordset(Sql("select zi from ")
-                                         + table(conn, Database::Duanxin, "mingan")
+                                         + accounts::tableSql(conn, Database::Duanxin, "mingan")
                                          + Sql(" order by mgid"));
     QStringList words;
     for (; !rs.atEnd(); rs.next())

@@ -14,7 +14,7 @@ ServiceLogin serviceLogin(db::Connection &conn, qint64 userid)
 {
     const db::Recordset rs = conn.GetRecordset(
         db::Sql("select yonghu,mima from ")
-        + db::Sql::identifier(accounts::tableOn(conn, db::Database::Yonghu, "yonghu"))
+        + accounts::tableSql(conn, db::Database::Yonghu, "yonghu")
         + db::Sql(" where yhid=?", { userid }));
     if (rs.isEmpty())
         throw db::DbError(u"帐号记录不存在"_s);
