@@ -48,4 +48,14 @@ const DocumentKind *registeredKind(const QString &lei)
     return it == r.kinds.end() ? nullptr : it->get();
 }
 
+QList<const DocumentKind *> registeredKinds()
+{
+    Registry &r = registry();
+    const QMutexLocker lock(&r.mutex);
+    QList<const DocumentKind *> kinds;
+    for (const auto &known : r.kinds)
+        kinds << known.get();
+    return kinds;
+}
+
 } // namespace tavelro::documents

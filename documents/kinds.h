@@ -3,6 +3,7 @@
 // posted numbers stand. Each subsystem declares the kinds it posts beside its postings and
 // registers them at start-up, so a new kind edits nothing here.
 
+#include <QList>
 #include <QString>
 #include <cstring>
 
@@ -29,5 +30,7 @@ struct DocumentKind
 void registerKind(const DocumentKind &kind);
 // The registered kind whose rows store `lei`; nullptr for none.
 const DocumentKind *registeredKind(const QString &lei);
+// Every registered kind, in the order registered.
+QList<const DocumentKind *> registeredKinds();
 
 } // namespace tavelro::documents

@@ -45,14 +45,8 @@ QList<qint64> allAccounts(db::Connection &conn)
 // answer the rules' statements from the pages it still has.
 void readThrough(db::Connection &conn)
 {
-    if (conn.backend() != db::Backend::Sqlite)
-        return;
-    const db::Recordset rs = conn.GetRecordset(db::Sql("pragma quick_check"));
-    if (rs.size() != 1 || rs.text(u"quick_check") != u"ok") {
-        const QString file = conn.config().embeddedFile();
-        db::markDamaged(file);
-        throw db::DbError(db::damagedFileText(file));
-    }
+    if (conn.backend() == db::Backend::Sqlite)
+        db::quickCheck(conn.handle(), conn.config().embeddedFile());
 }
 
 } // namespace

@@ -326,9 +326,6 @@ void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
         m_state = State::Failed;
         m_connectError = description;
         m_reconnect = true;
-    } else if (description.trimmed().isEmpty() && m_state == State::Failed) {
-        // The connection was found lost before: this statement failed for that reason.
-        description = m_connectError;
     }
     throw DbError(description, e.nativeErrorCode(), r.text);
 }
@@ -498,6 +495,11 @@ QString Connection::nativeText(const QString &text) const
 
 void Connection::execPlain(const QString &text)
 {
+    // A connection found lost took its transaction with it: a transaction's own statements
+    // (its commit, its rollback) tell the loss as the statement that met it did, not the silence
+    // of the dead connection.
+    if (m_state == State::Failed)
+        throw DbError(m_connectError);
     ++m_traffic.statements;
     QSqlQuery q(handle());
     if (!q.exec(nativeText(text)))
@@ -589,10 +591,6 @@ void Connection::commit()
     if (m_rollbackOnly || damaged) {
         m_rollbackOnly = false;
         undoInMemory();
-        // A lost connection took its transaction with it: the operator reads the loss, as the
-        // statement that met it said, not the silence of the dead connection.
-        if (m_state != State::Open)
-            throw DbError(m_connectError);
         execPlain(QStringLiteral("ROLLBACK"));
         throw DbError(damaged ? damagedFileText(m_file) : QStringLiteral("事务已回滚"));
     }

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
 
@@ -70,6 +71,32 @@ void throwIfDamaged(const QSqlError &error, const QString &file, const QString &
         return;
     markDamaged(file);
     throw DbError(damagedFileText(file), error.nativeErrorCode(), statement);
+}
+
+void quickCheck(const QSqlDatabase &db, const QString &file)
+{
+    const QString text = QStringLiteral("PRAGMA quick_check(10)");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto failed = [&] {
+        throwIfDamaged(q.lastError(), file, text);
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+    };
+    if (!q.exec(text))
+        failed();
+    QStringList findings;
+    while (q.next()) {
+        const QString line = q.value(0).toString();
+        if (line != u"ok")
+            findings << line;
+    }
+    if (q.lastError().isValid())
+        failed();
+    if (findings.isEmpty())
+        return;
+    qCWarning(lcDb).noquote() << "quick check of" << file << "found:" << findings.join(u"; ");
+    markDamaged(file);
+    throw DbError(damagedFileText(file));
 }
 
 } // namespace tavelro::db

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QSqlDatabase;
 class QSqlError;
 
 namespace tavelro::db {
@@ -22,5 +23,11 @@ void markDamaged(const QString &path);
 // and throws the DbError of a damaged file; otherwise returns. `file` is empty on the service back
 // end, whose errors are never this verdict.
 void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement = {});
+
+// SQLite's quick check of an embedded file open on `db`: every page read and its structure
+// checked (without comparing indexes to their tables, which the full check does at many times the
+// cost). Anything it finds marks the file damaged and is thrown as its DbError; a check that
+// cannot run is thrown as the database's error.
+void quickCheck(const QSqlDatabase &db, const QString &file);
 
 } // namespace tavelro::db

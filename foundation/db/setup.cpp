@@ -148,31 +148,11 @@ public:
         return q.value(0).toInt();
     }
 
-    // SQLite's quick check of the embedded file: every page read and its structure checked
-    // (without comparing indexes to their tables, which the full check does at many times the
-    // cost). Anything it finds marks the file damaged.
+    // The embedded file read through before anything is written (see db::quickCheck).
     void quickCheck()
     {
-        if (m_config.backend != Backend::Sqlite)
-            return;
-        const QString text = QStringLiteral("PRAGMA quick_check(10)");
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
-        q.setForwardOnly(true);
-        if (!q.exec(text))
-            failed(q, text);
-        QStringList findings;
-        while (q.next()) {
-            const QString line = q.value(0).toString();
-            if (line != u"ok")
-                findings << line;
-        }
-        if (q.lastError().isValid())
-            failed(q, text);
-        if (findings.isEmpty())
-            return;
-        qCWarning(lcDb).noquote() << "quick check of" << m_file << "found:" << findings.join(u"; ");
-        markDamaged(m_file);
-        throw DbError(damagedFileText(m_file));
+        if (m_config.backend == Backend::Sqlite)
+            db::quickCheck(QSqlDatabase::database(m_name, false), m_file);
     }
 
 private:
@@ -421,6 +401,13 @@ void insertInitialData(Session &s)
 // unique are made unique first: an account's units once each, the first of a repeated one kept
 // (version 6); an account's gifts once each, the first of a repeated one kept and its
 // redemptions moved over to it, so the redemption detail still lists them (version 14).
+// The tables and indexes of today's model that a database lacks.
+void createModelTables(Session &s, Database db)
+{
+    for (const QString &statement : createStatements(db, s.backend()))
+        s.plain(statement);
+}
+
 void createMissingTables(Session &s)
 {
     s.plain(QStringLiteral("delete from yqb.hy_jldanwei where jlid not in"
@@ -433,8 +420,7 @@ void createMissingTables(Session &s)
         " (select min(hydhid) from yqb.hy_hyduihuan group by userid,wupin))"));
     s.plain(QStringLiteral("delete from yqb.hy_hyduihuan where hydhid not in"
                            " (select min(hydhid) from yqb.hy_hyduihuan group by userid,wupin)"));
-    for (const QString &statement : createStatements(Database::Yqb, s.backend()))
-        s.plain(statement);
+    createModelTables(s, Database::Yqb);
 }
 
 // Card numbers are stored without blanks at their ends; numbers written before keep theirs until
@@ -488,18 +474,13 @@ void addModelColumn(Session &s, Database db, const QString &table, const QString
         s.plain(addColumnStatement(db, table, column, s.backend()));
 }
 
-void addMainColumn(Session &s, const QString &table, const QString &column)
-{
-    addModelColumn(s, Database::Yqb, table, column);
-}
-
 // The reminders find birthdays by the stored month and day (hy_hy.srmd), which every write of
 // chusheng keeps. Existing members get it here: a day stored as the program writes it, set-wise;
 // any other non-empty chusheng through the program's own reader, one by one, so that a day the
 // program cannot read stays without one, as it matches no reminder.
 void addBirthdayKeys(Session &s)
 {
-    addMainColumn(s, QStringLiteral("hy_hy"), QStringLiteral("srmd"));
+    addModelColumn(s, Database::Yqb, QStringLiteral("hy_hy"), QStringLiteral("srmd"));
     const Sql key = Sql("update yqb.hy_hy set srmd=") + Sql::month(Sql("chusheng")) + Sql("*100+")
         + Sql::day(Sql("chusheng")) + Sql(" where srmd is null");
     if (s.backend() == Backend::Postgres) {
@@ -591,7 +572,7 @@ const std::vector<Migration> &migrations()
         // The points a sale earned, for its void.
         {12,
          [](Session &s) {
-             addMainColumn(s, QStringLiteral("hy_caiwumx"), QStringLiteral("jifenzeng"));
+             addModelColumn(s, Database::Yqb, QStringLiteral("hy_caiwumx"), QStringLiteral("jifenzeng"));
          }},
         // An account's gifts once each; the unique index stands in for the plain one.
         {14, [](Session &s) {
@@ -608,8 +589,7 @@ const std::vector<Migration> &migrations()
         {18,
          [](Session &s) {
              addModelColumn(s, Database::Duanxin, QStringLiteral("fslb"), QStringLiteral("bianhao"));
-             for (const QString &statement : createStatements(Database::Duanxin, s.backend()))
-                 s.plain(statement);
+             createModelTables(s, Database::Duanxin);
          }},
     };
     return list;
@@ -632,10 +612,8 @@ void createOrUpgrade(Session &s)
         }
         const int stored = s.version();
         if (stored == 0) {
-            for (Database d : allDatabases()) {
-                for (const QString &statement : createStatements(d, s.backend()))
-                    s.plain(statement);
-            }
+            for (Database d : allDatabases())
+                createModelTables(s, d);
             createSearchIndexes(s);
             insertInitialData(s);
             s.exec(Sql("insert into yqb.schema_version (version) values (?)", {schemaVersion()}));

@@ -11,7 +11,6 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
-#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -274,15 +273,6 @@ namespace {
         }
     }
 
-    const QList<const DocumentKind *> &postedKinds()
-    {
-        static const QList<const DocumentKind *> kinds {
-            &members::kinds::Renewal,     &cashdesk::kinds::Recharge, &cashdesk::kinds::Sale,
-            &cashdesk::kinds::TimedSale, &goods::kinds::Purchase,    &goods::kinds::Return,
-        };
-        return kinds;
-    }
-
 } // namespace
 
 // The counter a number of the kind was issued with, or -1 when it does not read as one. The
@@ -320,15 +310,15 @@ namespace {
                  db::Sql("select lei,bianhao from hy_bianhao where userid=?", { userid }));
              !rs.atEnd(); rs.next())
             stored.insert(rs.text(u"lei"), rs.integer(u"bianhao"));
-        for (const DocumentKind *kind : postedKinds()) {
+        for (const DocumentKind *kind : documents::registeredKinds()) {
             const QString table = QString::fromLatin1(kind->postedIn);
-            const QString key = table == u"hy_caiwumx" ? u"cwmxid"_s
-                : table == u"hy_jishi"                 ? u"jsid"_s
-                                                       : u"kcmxid"_s;
+            const db::Table *posted = db::findTable(db::Database::Yqb, table);
+            const QString key = QString::fromLatin1(posted->key);
             db::Sql select = db::Sql("select ") + db::Sql::identifier(key)
                 + db::Sql(",bianhao from ") + db::Sql::identifier(table)
                 + db::Sql(" where userid=?", { userid });
-            if (table != u"hy_jishi")
+            // A table of one kind (the timings) has no kind column.
+            if (posted->column(u"lei"))
                 select += db::Sql(" and lei=?", { kind->lei });
             int highest = -1;
             QString highestNumber;
@@ -437,20 +427,23 @@ namespace {
     void checkKeyedQueue(db::Connection &conn, qint64 userid, const db::Sql &queued,
                          QList<Finding> &out)
     {
+        const db::Recordset untied = conn.GetRecordset(
+            db::Sql("select f.fslbid,f.bianhao from ") + queued
+            + db::Sql(" f where f.yhid=? and f.bianhao<>'' and not exists (select 1 from"
+                      " hy_caiwumx c where c.userid=f.yhid and c.bianhao=f.bianhao)"
+                      " order by f.fslbid",
+                      { userid }));
+        if (untied.isEmpty())
+            return;
+        // The rest are redemptions' notices, or broken: the account's redemptions read once.
+        QSet<qint64> redemptions;
         for (db::Recordset rs = conn.GetRecordset(
-                 db::Sql("select f.fslbid,f.bianhao from ") + queued
-                 + db::Sql(" f where f.yhid=? and f.bianhao<>'' and not exists (select 1 from"
-                           " hy_caiwumx c where c.userid=f.yhid and c.bianhao=f.bianhao)"
-                           " order by f.fslbid",
-                           { userid }));
-             !rs.atEnd(); rs.next()) {
+                 db::Sql("select hyclid from hy_hyjifencl where userid=?", { userid }));
+             !rs.atEnd(); rs.next())
+            redemptions.insert(rs.integer(u"hyclid"));
+        for (db::Recordset rs = untied; !rs.atEnd(); rs.next()) {
             const QString key = rs.text(u"bianhao");
-            const qint64 hyclid = members::redemptionOf(key);
-            if (hyclid != 0
-                && !conn.GetRecordset(db::Sql("select hyclid from hy_hyjifencl"
-                                              " where hyclid=? and userid=?",
-                                              { hyclid, userid }))
-                        .isEmpty())
+            if (redemptions.contains(members::redemptionOf(key)))
                 continue;
             out.append({ u"queue"_s, u"message "_s + QString::number(rs.integer(u"fslbid")),
                          u"tells of "_s + key + u", an operation that does not stand"_s });

@@ -8,7 +8,6 @@
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
-#include "foundation/db/transaction.h"
 #include "goods/engine/goodscategories.h"
 #include "goods/engine/goodsitems.h"
 #include "goods/engine/stockposting.h"

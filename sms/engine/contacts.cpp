@@ -3,6 +3,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "members/engine/notices.h"
 
 using namespace Qt::StringLiterals;
 using tavelro::db::Sql;
@@ -11,7 +12,6 @@ namespace tavelro::sms {
 
 namespace {
 
-    const QString kNumberLength = u"号码不合规范!"_s;
     const QString kMissing = u"号码不存在!"_s;
 
     Contact contactOf(const db::Recordset &rs)
@@ -71,7 +71,7 @@ QString numberRefusal(const QString &hao)
     // Characters, not UTF-16 units: a number typed with a character outside the basic plane is
     // as long as it looks.
     if (hao.toUcs4().size() != 11)
-        return kNumberLength;
+        return members::kBadMessageNumber;
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "sending.h"
+#include "contacts.h"
 #include "rules.h"
+#include "templates.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/util/messagecount.h"
@@ -48,14 +50,19 @@ namespace {
         return { { rs.text(u"ming"), rs.text(u"dianhua") } };
     }
 
+    // The account's members that a member list's statement lists, in key order.
+    Sql listedSelect(const Sql &columns, qint64 userid, const Sql &members)
+    {
+        return Sql("select ") + columns
+            + Sql(" from hy_hy m where m.userid=? and m.hyid in (select s.hyid from (", { userid })
+            + members + Sql(") s) order by m.hyid");
+    }
+
     QList<Recipient> members(db::Connection &conn, qint64 userid, const SendRequest &request)
     {
         const QSet<qint64> listed(request.ids.cbegin(), request.ids.cend());
-        db::Recordset rs = conn.GetRecordset(
-            Sql("select m.hyid,m.ming,m.dianhua from hy_hy m where m.userid=? and m.hyid in"
-                " (select s.hyid from (",
-                { userid })
-            + request.members + Sql(") s) order by m.hyid"));
+        db::Recordset rs
+            = conn.GetRecordset(listedSelect(Sql("m.hyid,m.ming,m.dianhua"), userid, request.members));
         QList<Recipient> found;
         for (; !rs.atEnd(); rs.next()) {
             if (listed.contains(rs.integer(u"hyid")))
@@ -89,24 +96,19 @@ namespace {
 
 QString contactNumber(db::Connection &conn, qint64 userid, qint64 hmid)
 {
-    const db::Recordset rs = conn.GetRecordset(
-        Sql("select hao from hy_dxhaoma where hmid=? and userid=?", { hmid, userid }));
-    return rs.isEmpty() ? QString() : rs.text(u"hao");
+    const std::optional<Contact> contact = findContact(conn, userid, hmid);
+    return contact ? contact->fields.hao : QString();
 }
 
 QString templateText(db::Connection &conn, qint64 userid, qint64 mbid)
 {
-    const db::Recordset rs = conn.GetRecordset(
-        Sql("select neirong from hy_dxmoban where mbid=? and userid=?", { mbid, userid }));
-    return rs.isEmpty() ? QString() : rs.text(u"neirong");
+    const std::optional<MessageTemplate> found = findTemplate(conn, userid, mbid);
+    return found ? found->fields.neirong : QString();
 }
 
 QList<qint64> listedMembers(db::Connection &conn, qint64 userid, const db::Sql &members)
 {
-    db::Recordset rs = conn.GetRecordset(
-        Sql("select m.hyid from hy_hy m where m.userid=? and m.hyid in (select s.hyid from (",
-            { userid })
-        + members + Sql(") s) order by m.hyid"));
+    db::Recordset rs = conn.GetRecordset(listedSelect(Sql("m.hyid"), userid, members));
     QList<qint64> ids;
     ids.reserve(rs.size());
     for (; !rs.atEnd(); rs.next())

@@ -143,21 +143,14 @@ bool ensureSignature(db::Connection &conn, qint64 userid, qint64 did)
         return !conn.GetRecordset(Sql("select qmid from hy_dxqianming where userid=?", { userid }))
                     .isEmpty();
     };
-    if (exists())
-        return false;
-    const QString store = conn.GetRecordset(Sql("select ming from hy_dian where did=? and userid=?",
-                                                { did, userid }))
-                              .text(u"ming");
-    try {
+    // Another workstation opening its list at the same moment may make it first.
+    return writeUnique(conn, exists, [&] {
+        const QString store = conn.GetRecordset(Sql("select ming from hy_dian where did=? and userid=?",
+                                                    { did, userid }))
+                                  .text(u"ming");
         conn.Insert(u"hy_dxqianming"_s,
                     { { "userid", userid }, { "ming", gbk::leftBytes(store, 6) } });
-    } catch (const db::DbError &) {
-        // Another workstation opening its list at the same moment made it first.
-        if (!conn.inTransaction() && exists())
-            return false;
-        throw;
-    }
-    return true;
+    });
 }
 
 QString withGreeting(const QString &text, bool on)

@@ -156,7 +156,7 @@ void CDxfasongDlg::OnLoadMoban()
 
 void CDxfasongDlg::OnViewMingan()
 {
-    sms::showSensitiveWords(this);
+    sms::showSensitiveWords(m_session, this);
 }
 
 bool CDxfasongDlg::eventFilter(QObject *watched, QEvent *event)
@@ -197,10 +197,10 @@ void CDxfasongDlg::OnOK()
         else if (result.focus == sms::SendField::Content)
             m_edtNeirong->setFocus();
         if (result.showWords)
-            sms::showSensitiveWords(this);
+            sms::showSensitiveWords(m_session, this);
         return;
     }
-    sms::openServicePage(this);
+    sms::openServicePage(m_session, this);
     m_arrIds.clear();
     accept();
 }

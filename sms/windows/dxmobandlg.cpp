@@ -139,7 +139,7 @@ void CDxmobanDlg::OnSetTitle()
 
 void CDxmobanDlg::OnViewMingan()
 {
-    sms::showSensitiveWords(this);
+    sms::showSensitiveWords(m_session, this);
 }
 
 void CDxmobanDlg::OnOK()
@@ -168,7 +168,7 @@ void CDxmobanDlg::OnOK()
         else if (r.field == sms::TemplateRefusal::Field::Content)
             m_edtNeirong->setFocus();
         if (r.sensitive)
-            sms::showSensitiveWords(this);
+            sms::showSensitiveWords(m_session, this);
         return;
     }
     if (adding && !m_strSubMode.isEmpty()) {
@@ -220,5 +220,5 @@ void CDxmobanDlg::SendTestSms()
                            { { number.m_strHao, m_strTestText } }, 1);
     });
     if (queued)
-        sms::openServicePage(this);
+        sms::openServicePage(m_session, this);
 }

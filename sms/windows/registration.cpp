@@ -58,9 +58,9 @@ namespace {
 
 void registerWindows(Session &session)
 {
-    setServicePageSession(&session);
-    members::setQueuedNoticeFollowUp(
-        [](QWidget *parent) { openServicePage(parent, QStringLiteral("send")); });
+    members::setQueuedNoticeFollowUp([&session](QWidget *parent) {
+        openServicePage(session, parent, QStringLiteral("send"));
+    });
     // The dialog checks its right itself.
     ui::registerCommand({ .popup = u"短信平台"_s,
                           .caption = u"服务中心"_s,

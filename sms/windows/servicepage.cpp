@@ -6,34 +6,16 @@
 
 namespace tavelro::sms {
 
-namespace {
-    // The session of the start-up; the windows that call these know only their parent.
-    Session *&registeredSession()
-    {
-        static Session *session = nullptr;
-        return session;
-    }
-} // namespace
-
-void setServicePageSession(Session *session)
+void openServicePage(Session &session, QWidget *parent, const QString &mode)
 {
-    registeredSession() = session;
-}
-
-void openServicePage(QWidget *parent, const QString &mode)
-{
-    if (!registeredSession())
-        return;
-    CDxpingtaiDlg dlg(*registeredSession(), parent);
+    CDxpingtaiDlg dlg(session, parent);
     dlg.m_strMode = mode;
     platform::runDialog(&dlg);
 }
 
-void showSensitiveWords(QWidget *parent)
+void showSensitiveWords(Session &session, QWidget *parent)
 {
-    if (!registeredSession())
-        return;
-    CMinganDlg dlg(*registeredSession(), parent);
+    CMinganDlg dlg(session, parent);
     platform::runDialog(&dlg);
 }
 

@@ -13,11 +13,8 @@ class Session;
 
 namespace tavelro::sms {
 
-// The session both windows work in, set at start-up (null: neither opens).
-void setServicePageSession(Session *session);
-
 // `mode` is "send" after a queued notice; the page does not depend on it.
-void openServicePage(QWidget *parent, const QString &mode = {});
-void showSensitiveWords(QWidget *parent);
+void openServicePage(Session &session, QWidget *parent, const QString &mode = {});
+void showSensitiveWords(Session &session, QWidget *parent);
 
 } // namespace tavelro::sms

@@ -362,7 +362,7 @@ private slots:
             return int(QDialog::Rejected);
         });
         QWidget parent;
-        sms::showSensitiveWords(&parent);
+        sms::showSensitiveWords(test::OperatorFixture::session(), &parent);
         QVERIFY(shown);
         QCOMPARE(rows, words.size());
         QStringList expected;

@@ -10,6 +10,7 @@
 #include "members/windows/hyxinxidlg.h"
 #include "members/windows/hyxinxiview.h"
 #include "members/windows/registration.h"
+#include "sms/engine/contacts.h"
 #include "sms/engine/rules.h"
 #include "sms/engine/sending.h"
 #include "sms/windows/dxfasongdlg.h"
@@ -36,8 +37,7 @@ struct Fixture : test::OperatorFixture
 
     qint64 addContact(const QString &ming, const QString &hao)
     {
-        return conn.Insert(u"hy_dxhaoma"_s,
-                           { { "userid", userid }, { "ming", ming }, { "hao", hao } });
+        return sms::addContact(conn, userid, { ming, hao }).hmid;
     }
     qint64 addHolder(const QString &kahao, const QString &ming, const QString &dianhua)
     {
