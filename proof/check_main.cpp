@@ -4,7 +4,7 @@
 #include "proof/engine/invariants.h"
 
 #include "accounts/engine/qualifiedtable.h"
-#include "engine/subsystems.h"
+#include "subsystems/subsystems.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"

@@ -21,7 +21,7 @@
 // Exit: 0 when every worker did its operations and no error came outside a server restart or
 // without a text to show, 1 otherwise, 2 for wrong arguments or a database that cannot be opened.
 
-#include "engine/subsystems.h"
+#include "subsystems/subsystems.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dbconfig.h"
 #include "foundation/db/dberror.h"

@@ -3,7 +3,7 @@
 
 #include "standinservice.h"
 
-#include "engine/subsystems.h"
+#include "subsystems/subsystems.h"
 
 #include "foundation/db/dbconfig.h"
 #include "foundation/db/dberror.h"

@@ -15,7 +15,7 @@
 #include "accounts/windows/erweimadlg.h"
 #include "accounts/windows/workstationstore.h"
 #include "accounts/windows/yhzhucedlg.h"
-#include "engine/subsystems.h"
+#include "subsystems/subsystems.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/setup.h"
 #include "foundation/desktop/desktop.h"

@@ -2,7 +2,7 @@
 
 #include "dialogform.h"
 #include "accounts/engine/phonereplies.h"
-#include "sms/engine/messagestock.h"
+#include "accounts/engine/messagestock.h"
 
 #include "foundation/ui/guard.h"
 #include "foundation/platform/clock.h"
@@ -119,8 +119,8 @@ bool CYzmDlg::stockAllows(StockUse use)
     bool holds = false;
     if (!ui::guarded(this, [&] {
             holds = use == StockUse::Take
-                ? sms::takeOneMessage(m_session.smsConn(), m_session.userid())
-                : sms::messageLeft(m_session.smsConn(), m_session.userid());
+                ? accounts::takeOneMessage(m_session.smsConn(), m_session.userid())
+                : accounts::messageLeft(m_session.smsConn(), m_session.userid());
         }))
         return false;
     if (holds)

@@ -6,7 +6,7 @@
 
 #include "accounts/engine/registration.h"
 #include "accounts/windows/registration.h"
-#include "engine/subsystems.h"
+#include "subsystems/subsystems.h"
 
 #include "foundation/db/initialdata.h"
 #include "foundation/db/rightscatalog.h"

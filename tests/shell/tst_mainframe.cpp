@@ -13,7 +13,7 @@
 #include "shell/tavelroapp.h"
 
 #include "accounts/windows/dengludlg.h"
-#include "engine/subsystems.h"
+#include "subsystems/subsystems.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/rightscatalog.h"
 #include "foundation/platform/paths.h"

@@ -1,6 +1,6 @@
 #include "testservice.h"
 
-#include "engine/subsystems.h"
+#include "subsystems/subsystems.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"

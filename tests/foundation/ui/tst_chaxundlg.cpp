@@ -4,7 +4,7 @@
 
 #include "foundation/ui/chaxundlg.h"
 
-#include "engine/subsystems.h"
+#include "subsystems/subsystems.h"
 
 #include "foundation/session/session.h"
 #include "tests/support/seams.h"

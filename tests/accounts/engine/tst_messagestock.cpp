@@ -3,7 +3,7 @@
 
 #include "tests/support/testservice.h"
 
-#include "sms/engine/messagestock.h"
+#include "accounts/engine/messagestock.h"
 
 #include "foundation/db/adoconn.h"
 
@@ -33,19 +33,19 @@ private slots:
         sms.ExecuteSql(db::Sql("update cangku set shu=2 where yhid=?", { userid }));
         const qint64 othersStock = stock(other);
 
-        QVERIFY(sms::messageLeft(sms, userid));
-        QVERIFY(sms::takeOneMessage(sms, userid));
-        QVERIFY(sms::takeOneMessage(sms, userid));
+        QVERIFY(accounts::messageLeft(sms, userid));
+        QVERIFY(accounts::takeOneMessage(sms, userid));
+        QVERIFY(accounts::takeOneMessage(sms, userid));
         QCOMPARE(stock(userid), 0);
-        QVERIFY(!sms::messageLeft(sms, userid));
-        QVERIFY(!sms::takeOneMessage(sms, userid));
+        QVERIFY(!accounts::messageLeft(sms, userid));
+        QVERIFY(!accounts::takeOneMessage(sms, userid));
         QCOMPARE(stock(userid), 0);
         QCOMPARE(stock(other), othersStock);
 
         // An account without a stock row has nothing to spend.
         sms.ExecuteSql(db::Sql("delete from cangku where yhid=?", { other }));
-        QVERIFY(!sms::messageLeft(sms, other));
-        QVERIFY(!sms::takeOneMessage(sms, other));
+        QVERIFY(!accounts::messageLeft(sms, other));
+        QVERIFY(!accounts::takeOneMessage(sms, other));
     }
 };
 

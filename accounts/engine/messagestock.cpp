@@ -2,7 +2,7 @@
 
 #include "foundation/db/adoconn.h"
 
-namespace tavelro::sms {
+namespace tavelro::accounts {
 
 bool takeOneMessage(db::Connection &sms, qint64 userid)
 {
@@ -16,4 +16,4 @@ bool messageLeft(db::Connection &sms, qint64 userid)
     return !rs.isEmpty() && rs.integer(u"shu") > 0;
 }
 
-} // namespace tavelro::sms
+} // namespace tavelro::accounts

@@ -9,7 +9,7 @@ namespace tavelro::db {
 class Connection;
 }
 
-namespace tavelro::sms {
+namespace tavelro::accounts {
 
 // Takes one message from the stock; false, and nothing taken, when none is left. One statement
 // decides and takes, so two workstations cannot both spend the last message and the stock never
@@ -18,4 +18,4 @@ bool takeOneMessage(db::Connection &sms, qint64 userid);
 // Whether at least one message is left.
 bool messageLeft(db::Connection &sms, qint64 userid);
 
-} // namespace tavelro::sms
+} // namespace tavelro::accounts
