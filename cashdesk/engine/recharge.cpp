@@ -63,16 +63,8 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::Docu
 
 std::optional<QString> voidRecharge(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
-    // The balance must still hold what the recharge put on it: a card spent below that would go
-    // negative.
-    const auto spent = [](const db::Recordset &member,
-                          const CardChange &stored) -> std::optional<QString> {
-        if (!member.isEmpty() && member.decimal(u"yufu") < stored.change)
-            return kBalanceBelowRecharge;
-        return std::nullopt;
-    };
     return voidMemberPosting(conn, userid, kGroup, kinds::Recharge, bianhao, kNoSuchRecharge,
-                             spent);
+                             kBalanceBelowRecharge);
 }
 
 } // namespace tavelro::cashdesk

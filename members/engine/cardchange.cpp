@@ -1,5 +1,4 @@
 #include "cardchange.h"
-#include "notices.h"
 #include "topics.h"
 
 #include "accounts/engine/options.h"
@@ -70,16 +69,18 @@ std::optional<CardChange> storedCardChange(db::Connection &conn, qint64 userid,
     return c;
 }
 
-void reverseCardChange(db::Connection &conn, qint64 userid, const QString &bianhao,
-                       const CardChange &change)
+bool takeBackCardChange(db::Connection &conn, qint64 userid, const CardChange &change)
 {
     db::Sql update("update hy_hy set yufu=yufu-?", { QVariant::fromValue(change.change) });
     if (change.previousExpiry)
         update = update + db::Sql(",daoqi=?", { *change.previousExpiry });
-    conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { change.hyid, userid }));
+    if (conn.ExecuteSql(update
+                        + db::Sql(" where hyid=? and userid=? and yufu>=?",
+                                  { change.hyid, userid, QVariant::fromValue(change.change) }))
+        != 1)
+        return false;
     conn.announce(topics::Members);
-    documents::deleteJournal(conn, userid, bianhao);
-    withdrawNotice(conn, userid, bianhao);
+    return true;
 }
 
 } // namespace tavelro::members

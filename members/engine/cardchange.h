@@ -49,8 +49,8 @@ std::optional<CardChange> storedCardChange(db::Connection &conn, qint64 userid,
                                            const QString &bianhao,
                                            const documents::DocumentKind &kind);
 
-// Takes the change back and deletes the operation's journal rows.
-void reverseCardChange(db::Connection &conn, qint64 userid, const QString &bianhao,
-                       const CardChange &change);
+// Takes the change back from the member's card (and puts back the expiry), only while the card
+// holds at least the change: false, with nothing changed, when it holds less or is gone.
+bool takeBackCardChange(db::Connection &conn, qint64 userid, const CardChange &change);
 
 } // namespace tavelro::members

@@ -54,7 +54,7 @@ QString MemberPosting::postCardChange(documents::DocumentNumber &doc,
 std::optional<QString> voidMemberPosting(db::Connection &conn, qint64 userid, const QString &group,
                                          const documents::DocumentKind &kind,
                                          const QString &bianhao, const QString &noSuch,
-                                         const VoidCheck &check)
+                                         const QString &spent)
 {
     db::Transaction transaction(conn);
     if (!accounts::optionOn(conn, userid, group, QStringLiteral("允许作废")))
@@ -62,12 +62,13 @@ std::optional<QString> voidMemberPosting(db::Connection &conn, qint64 userid, co
     const std::optional<CardChange> stored = storedCardChange(conn, userid, bianhao, kind);
     if (!stored)
         return noSuch;
-    const db::Recordset member = lockMember(conn, userid, stored->hyid);
-    if (check) {
-        if (std::optional<QString> refusal = check(member, *stored))
-            return refusal;
-    }
-    reverseCardChange(conn, userid, bianhao, *stored);
+    // A member who is gone has no card to take the change from; the journal row goes all the
+    // same.
+    if (!lockMember(conn, userid, stored->hyid).isEmpty()
+        && !takeBackCardChange(conn, userid, *stored))
+        return spent;
+    documents::deleteJournal(conn, userid, bianhao);
+    withdrawNotice(conn, userid, bianhao);
     transaction.commit();
     return std::nullopt;
 }

@@ -24,7 +24,6 @@
 
 #include <QDate>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace tavelro::documents {
@@ -101,18 +100,16 @@ private:
     db::Recordset m_member;
 };
 
-// May refuse a void on the locked member's row (empty when the member is gone) and the change the
-// posting made; nothing then.
-using VoidCheck = std::function<std::optional<QString>(const db::Recordset &member,
-                                                       const CardChange &stored)>;
-
 // Takes back the posting of `kind` numbered `bianhao` in one transaction: the card gets back the
 // change and the expiry its journal row kept, and that row goes. Refused with kVoidNotAllowed
-// when the option "允许作废" of `group` is off, with `noSuch` when no such posting is stored, or
-// by `check`. Returns the refusal, or nothing when voided.
+// when the option "允许作废" of `group` is off, with `noSuch` when no such posting is stored, and
+// with `spent` when the card holds less than the posting put on it (spent since: it would go
+// below nothing). The card changes only on that condition, checked by the update itself, so a
+// posting that spends the card at the same moment cannot slip in between. Returns the refusal,
+// or nothing when voided.
 std::optional<QString> voidMemberPosting(db::Connection &conn, qint64 userid, const QString &group,
                                          const documents::DocumentKind &kind,
                                          const QString &bianhao, const QString &noSuch,
-                                         const VoidCheck &check = {});
+                                         const QString &spent);
 
 } // namespace tavelro::members

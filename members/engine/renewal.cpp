@@ -71,7 +71,8 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::Docume
 
 std::optional<QString> voidRenewal(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
-    return voidMemberPosting(conn, userid, kGroup, kinds::Renewal, bianhao, kNoSuchRenewal);
+    return voidMemberPosting(conn, userid, kGroup, kinds::Renewal, bianhao, kNoSuchRenewal,
+                             kUsesBelowRenewal);
 }
 
 } // namespace tavelro::members

@@ -35,6 +35,9 @@ inline const QString kRenewalZero = QStringLiteral("续卡金额不能为0!");
 inline const QString kRenewalNoCountedRow
     = QStringLiteral("该会员卡类型没有设置计次规则,请先在会员类别中设置!");
 inline const QString kNoSuchRenewal = QStringLiteral("该续卡流水不存在!");
+// Voiding a renewal whose uses were spent since: the card would go below none.
+inline const QString kUsesBelowRenewal
+    = QStringLiteral("卡上剩余次数已少于该次续卡的次数,不能作废!");
 
 // The amount field's text as a number: its leading number, 0 for an empty or non-numeric text
 // ("1." is 1, "1e3" is 1, "-" is 0).
@@ -69,7 +72,8 @@ RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::Docume
 
 // Takes the renewal with the number back: its change of uses and, when it wrote one, the expiry
 // before it; then deletes its journal row. A row from before the journal kept them takes back
-// its uses and leaves the expiry. Returns the refusal, or nothing when voided.
+// its uses and leaves the expiry. Refused with kUsesBelowRenewal while the card holds fewer uses
+// than the renewal added. Returns the refusal, or nothing when voided.
 std::optional<QString> voidRenewal(db::Connection &conn, qint64 userid, const QString &bianhao);
 
 } // namespace tavelro::members

@@ -241,28 +241,51 @@ private slots:
         QCOMPARE(f.count("hy_caiwumx"), 1);
     }
 
-    void refusedVoid_data()
+    // A void needs the option, a renewal of the number, and the renewal's uses still on the
+    // card: exactly its 10 are enough, one fewer (spent since) is not, and nothing changes then.
+    // A member who is gone loses nothing more; the journal row goes.
+    void voidChecks_data()
     {
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("uses"); // the card's uses when voiding, 13 as renewed
+        QTest::addColumn<bool>("memberGone");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("voids not allowed") << false << QString() << kVoidNotAllowed;
-        QTest::newRow("unknown number") << true << u"XK404"_s << kNoSuchRenewal;
+        QTest::newRow("voids not allowed")
+            << false << QString() << u"13"_s << false << kVoidNotAllowed;
+        QTest::newRow("unknown number") << true << u"XK404"_s << u"13"_s << false << kNoSuchRenewal;
+        QTest::newRow("exactly its uses left") << true << QString() << u"10"_s << false << QString();
+        QTest::newRow("one of them spent")
+            << true << QString() << u"9"_s << false << kUsesBelowRenewal;
+        QTest::newRow("all spent") << true << QString() << u"0"_s << false << kUsesBelowRenewal;
+        QTest::newRow("member gone") << true << QString() << u"0"_s << true << QString();
     }
 
-    void refusedVoid()
+    void voidChecks()
     {
         QFETCH(bool, allowed);
         QFETCH(QString, number);
+        QFETCH(QString, uses);
+        QFETCH(bool, memberGone);
         QFETCH(QString, refusal);
         Fixture f;
         const RenewalResult r = f.post(f.request());
         QVERIFY(!r.refusal);
+        const QDate renewedExpiry = f.expiry();
+        f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=? where hyid=?",
+                                  { QVariant::fromValue(dec(uses)), f.hyid }));
+        if (memberGone)
+            f.conn.ExecuteSql(db::Sql("delete from hy_hy where hyid=?", { f.hyid }));
         f.setOption(u"允许作废"_s, allowed);
 
-        QCOMPARE(voidRenewal(f.conn, f.userid, number.isEmpty() ? r.bianhao : number), refusal);
-        QCOMPARE(f.uses(), dec(u"13"_s));
-        QCOMPARE(f.count("hy_caiwumx"), 1);
+        QCOMPARE(voidRenewal(f.conn, f.userid, number.isEmpty() ? r.bianhao : number)
+                         .value_or(QString()),
+                 refusal);
+        QCOMPARE(f.count("hy_caiwumx"), refusal.isEmpty() ? 0 : 1);
+        if (memberGone)
+            return;
+        QCOMPARE(f.uses(), refusal.isEmpty() ? Decimal() : dec(uses));
+        QCOMPARE(f.expiry(), refusal.isEmpty() ? f.startExpiry : renewedExpiry);
     }
 
     // A row written before the journal kept the change: its uses go, the expiry stays.
