@@ -211,10 +211,17 @@ QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
     // own row after them, so that no two changes of employees wait for each other in a circle.
     const bool last = lastAdmin(conn, userid, ygid);
     db::lockForChange(conn, "hy_yuangong", "ygid", ygid, userid);
-    if (found(conn,
-              Sql("select cwmxid from hy_caiwumx where ygid=? and userid=?", { ygid, userid }))
-        || found(conn, Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid })))
-        return kReferenced;
+    // Journal rows, members who name the employee as their salesperson, and timings, open or
+    // settled, that name the employee as 经手.
+    const Sql uses[] = {
+        Sql("select cwmxid from hy_caiwumx where ygid=? and userid=?", { ygid, userid }),
+        Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid }),
+        Sql("select jsid from hy_jishi where ygid=? and userid=?", { ygid, userid }),
+    };
+    for (const Sql &use : uses) {
+        if (found(conn, use))
+            return kReferenced;
+    }
     // Without an administrator nobody could set rights or make another one.
     if (last)
         return kLastAdmin;

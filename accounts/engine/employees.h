@@ -75,8 +75,8 @@ EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFi
 EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
                             const EmployeeFields &fields, const QString &oldTel);
 
-// Deletes an employee whom no journal row or member refers to, and never the account's last
-// administrator. Returns the refusal, or an empty text when the employee is gone.
+// Deletes an employee whom no journal row, member or timing refers to, and never the account's
+// last administrator. Returns the refusal, or an empty text when the employee is gone.
 QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid);
 
 // Why a phone cannot be bound before any QR code is shown, or empty: "绑定的手机号不能为空!",

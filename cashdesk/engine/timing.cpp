@@ -364,10 +364,14 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
 
 db::Sql timingListSelect(qint64 userid)
 {
+    // Outer joins: a timing stays listed, to be settled or voided, whatever name it has lost.
     return db::Sql("select a.jsid,a.bianhao,d.ming as jingshou,b.ming as hy,c.ming as sp,"
                    "a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
-                   " from hy_jishi a,hy_hy b,hy_shangpin c,hy_yuangong d"
-                   " where a.hyid=b.hyid and a.spid=c.spid and a.ygid=d.ygid and a.userid=?",
+                   " from hy_jishi a"
+                   " left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
+                   " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"
+                   " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
+                   " where a.userid=?",
                    { userid });
 }
 

@@ -436,7 +436,9 @@ bool CJishiDlg::LoadRecord()
             stored = cashdesk::loadTiming(m_session.conn(), m_session.userid(), m_strBianhao);
         }))
         return false;
-    if (!stored || stored->goods.ming.isEmpty()) {
+    // A timing whose goods or employee is gone still opens: its settlement takes the goods and
+    // the employee chosen here, and its void needs neither.
+    if (!stored) {
         platform::msg::info(cashdesk::kNoSuchTiming, this);
         return false;
     }

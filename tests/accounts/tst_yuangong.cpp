@@ -557,12 +557,14 @@ private slots:
     void deleteRules_data()
     {
         QTest::addColumn<QString>("who"); // operator, admin
-        QTest::addColumn<QString>("reference"); // none, journal, member, second admin
+        QTest::addColumn<QString>("reference"); // none, journal, member, timing, second admin
         QTest::addColumn<QString>("refusal");
         const QString referenced = u"无法完成删除,至少有一条信息与其关联!"_s;
         QTest::addRow("free") << u"operator"_s << u"none"_s << QString();
         QTest::addRow("journal row") << u"operator"_s << u"journal"_s << referenced;
         QTest::addRow("salesperson") << u"operator"_s << u"member"_s << referenced;
+        QTest::addRow("open timing") << u"operator"_s << u"timing"_s << referenced;
+        QTest::addRow("settled timing") << u"operator"_s << u"settled timing"_s << referenced;
         QTest::addRow("last admin") << u"admin"_s << u"none"_s << kLastAdmin;
         QTest::addRow("one of two admins") << u"admin"_s << u"second admin"_s << QString();
     }
@@ -579,6 +581,12 @@ private slots:
         else if (reference == u"member"_s)
             f.conn.Insert(u"hy_hy"_s,
                           { { "userid", userid }, { "bianhao", u"M1"_s }, { "ygid", ygid } });
+        else if (reference.endsWith(u"timing"_s))
+            f.conn.Insert(u"hy_jishi"_s,
+                          { { "userid", userid },
+                            { "bianhao", u"JS1"_s },
+                            { "ygid", ygid },
+                            { "jiesuan", reference == u"timing"_s ? 0 : 1 } });
         else if (reference == u"second admin"_s)
             addEmployeeRow(f, u"boss"_s, kAdmin);
         // A row of another account refers to nothing here.

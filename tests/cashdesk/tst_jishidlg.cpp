@@ -1,10 +1,12 @@
 // The timing dialog without a screen, on both back ends: a timing started and its ticket, the
 // price and the amount computed from each other, the refusals that write nothing, a settlement
-// with the confirmation's top-up and its receipt, a settlement that fails, and a settled timing
-// reprinted and voided from the journal's opener.
+// with the confirmation's top-up and its receipt, a timing that lost its goods and employee
+// settled, a settlement that fails, and a settled timing reprinted and voided from the journal's
+// opener.
 
 #include "deskfixture.h"
 
+#include "accounts/engine/employees.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/timing.h"
 #include "cashdesk/windows/hyczxfdlg.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QMenu>
@@ -342,6 +345,42 @@ private slots:
                               u"结束时间:2024-05-03 16:05:06"_s, u"台球 2 50"_s,
                               u"会员卡号:K001"_s, u"会员姓名:王小明"_s, u"消费金额:50"_s,
                               u"卡上余额:0"_s });
+    }
+
+    // A timing whose goods and employee were deleted under it (older data) still opens for
+    // settlement, with both empty; the settlement names what is missing until the operator has
+    // chosen a timed goods and an employee.
+    void aTimingThatLostItsGoodsAndEmployeeIsSettled()
+    {
+        Timing f;
+        f.goods(u"飞镖"_s, u"T02"_s, u"小时"_s, "30");
+        const QString number = f.startTiming(1);
+        f.conn.ExecuteSql(db::Sql("delete from hy_shangpin where spid=?", { f.billiards }));
+        f.conn.ExecuteSql(
+            db::Sql("update hy_jishi set ygid=ygid+1000 where bianhao=?", { number }));
+        test::PdfPrinter pdf;
+        CJishiDlg dlg(f.session());
+        dlg.m_strMode = CJishiDlg::Settle;
+        dlg.m_strBianhao = number;
+        QVERIFY(dlg.initialise());
+        QVERIFY(f.seams.messages.isEmpty());
+        QCOMPARE(dlg.m_stcSpming->text(), QString());
+        QCOMPARE(dlg.m_cboJingshou->currentIndex(), -1);
+
+        f.confirm();
+        dlg.OnOK();
+        chooseByCode(dlg, u"T02"_s);
+        QCOMPARE(dlg.m_edtJine->text(), u"30"_s);
+        f.confirm();
+        dlg.OnOK();
+        dlg.m_cboJingshou->setCurrentIndex(0);
+        f.confirm();
+        dlg.OnOK(); // yes to the receipt
+        QCOMPARE(f.seams.texts(), (QStringList { cashdesk::kTimingNotTimedGoods,
+                                                 accounts::kEmployeeMissing, ReceiptQuestion }));
+        QCOMPARE(f.balance(), u"0"_s);
+        QCOMPARE(f.journalRows(), 1);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
     // A settlement that fails shows why and stays open with nothing written; a timing settled

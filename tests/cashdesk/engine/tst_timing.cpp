@@ -406,6 +406,66 @@ private slots:
         QCOMPARE(f.state(), before);
     }
 
+    // A timing whose employee, goods or member was deleted under it (the deletes refuse that
+    // now; older data and raw deletes hold such rows) stays listed with that name empty. It
+    // settles with an employee and timed goods that are there, and voids open or settled; one
+    // without its member has nobody to charge and is voided.
+    void aTimingThatLostANameStaysListed_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<QString>("listed"); // 经手人/会员/商品
+        QTest::addColumn<QString>("refusal"); // settling with what the timing names
+        QTest::newRow("employee") << u"employee"_s << u"/王小明/台球"_s
+                                  << accounts::kEmployeeMissing;
+        QTest::newRow("goods") << u"goods"_s << u"小李/王小明/"_s << kTimingNotTimedGoods;
+        QTest::newRow("member") << u"member"_s << u"小李//台球"_s << kNoMember;
+    }
+
+    void aTimingThatLostANameStaysListed()
+    {
+        QFETCH(QString, gone);
+        QFETCH(QString, listed);
+        QFETCH(QString, refusal);
+        Fixture f;
+        const QString settled = f.start(f.request());
+        QCOMPARE(settleTiming(f.conn, f.userid, settled, f.request(), false).refusal,
+                 std::nullopt);
+        const QString open = f.start(f.request());
+        if (gone == u"employee")
+            f.conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { f.clerk }));
+        else if (gone == u"goods")
+            f.conn.ExecuteSql(db::Sql("delete from hy_shangpin where spid=?", { f.billiards }));
+        else
+            f.conn.ExecuteSql(db::Sql("delete from hy_hy where hyid=?", { f.hyid }));
+
+        QStringList rows;
+        for (db::Recordset rs = f.conn.GetRecordset(timingListSelect(f.userid)
+                                                    + db::Sql(" order by a.jsid"));
+             !rs.atEnd(); rs.next())
+            rows << rs.text(u"bianhao") + u' ' + rs.text(u"jingshou") + u'/' + rs.text(u"hy")
+                    + u'/' + rs.text(u"sp");
+        QCOMPARE(rows, (QStringList { settled + u' ' + listed, open + u' ' + listed }));
+
+        QCOMPARE(settleTiming(f.conn, f.userid, open, f.request(), false).refusal, refusal);
+        QCOMPARE(loadTiming(f.conn, f.userid, open).has_value(), gone != u"member");
+        if (gone != u"member") {
+            SettleRequest r = f.request();
+            r.jingshou = f.service.adminYgid;
+            r.spid = f.room;
+            r.unit = TimingUnit::Day;
+            r.to = r.from.addDays(1);
+            r.jia = r.jine = u"50"_s;
+            QCOMPARE(settleTiming(f.conn, f.userid, open, r, false).refusal, std::nullopt);
+            QCOMPARE(f.state().first(), u"yufu 25"_s);
+        }
+        QCOMPARE(voidTiming(f.conn, f.userid, open), std::nullopt);
+        QCOMPARE(voidTiming(f.conn, f.userid, settled), std::nullopt);
+        QCOMPARE(f.count("hy_jishi"), 0);
+        QCOMPARE(f.count("hy_caiwumx"), 0);
+        if (gone != u"member")
+            QCOMPARE(f.state().first(), u"yufu 100"_s);
+    }
+
     void voidNotAllowed()
     {
         Fixture f;
