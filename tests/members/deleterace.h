@@ -1,13 +1,16 @@
 #pragma once
 // Both sides of a race between a delete and a posting that adds a use of the deleted record, for
-// each kind of record whose delete checks its references: what the test runs on its connection
-// and what the posting worker (postingworker.cpp) runs as a second workstation, on one account
-// that prepare() filled. Each side answers with its refusal, or nothing when it went through.
+// each kind of record whose delete checks its references, and between the void of a renewal and
+// a sale of the uses it added: what the test runs on its connection and what the posting worker
+// (postingworker.cpp) runs as a second workstation, on one account that prepare() filled. Each
+// side answers with its refusal, or nothing when it went through.
 
 #include "accounts/engine/employees.h"
 #include "accounts/engine/stores.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/recharge.h"
+#include "cashdesk/engine/sale.h"
+#include "cashdesk/engine/timing.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/transaction.h"
@@ -19,6 +22,7 @@
 #include "members/engine/kinds.h"
 #include "members/engine/membercards.h"
 #include "members/engine/memberlist.h"
+#include "members/engine/renewal.h"
 
 #include <QDate>
 #include <QStringList>
@@ -36,9 +40,12 @@ struct Records
     qint64 store = 0; // a second store without references
     qint64 member = 0; // R001, a stored-value card without postings
     qint64 plainMember = 0; // R003, a card of a plain type
+    qint64 countedMember = 0; // R004, a counted card holding the 10 uses of one renewal
     qint64 freeType = 0; // a plain type no member has
     qint64 goods = 0; // kept in stock, without movements
     qint64 spare = 0; // kept in stock, for orders into the second store
+    qint64 wash = 0; // the counted card's service
+    qint64 billiards = 0; // a service timed by the hour
     qint64 usedCategory = 0; // the goods' category
     qint64 freeCategory = 0; // a category without goods
 };
@@ -59,9 +66,14 @@ inline Records records(db::Connection &conn, qint64 userid)
     r.member = keyOf(conn, db::Sql("select hyid as k from hy_hy where bianhao='R001'"), userid);
     r.plainMember
         = keyOf(conn, db::Sql("select hyid as k from hy_hy where bianhao='R003'"), userid);
+    r.countedMember
+        = keyOf(conn, db::Sql("select hyid as k from hy_hy where bianhao='R004'"), userid);
     r.freeType = keyOf(conn, db::Sql("select lid as k from hy_hylei where ming='空卡'"), userid);
     r.goods = keyOf(conn, db::Sql("select spid as k from hy_shangpin where ming='竞货'"), userid);
     r.spare = keyOf(conn, db::Sql("select spid as k from hy_shangpin where ming='备货'"), userid);
+    r.wash = keyOf(conn, db::Sql("select spid as k from hy_shangpin where ming='洗车'"), userid);
+    r.billiards
+        = keyOf(conn, db::Sql("select spid as k from hy_shangpin where ming='台球'"), userid);
     r.usedCategory
         = keyOf(conn, db::Sql("select leiid as k from hy_splei where lei='常类'"), userid);
     r.freeCategory
@@ -131,13 +143,46 @@ inline QString prepare(db::Connection &conn, qint64 userid)
         if (const GoodsResult r = addGoods(conn, userid, goods); !r.ok())
             return r.refusal;
     }
+    for (const auto &[name, unit] : { std::pair { u"洗车"_s, u"次"_s }, std::pair { u"台球"_s, u"小时"_s } }) {
+        GoodsForm service;
+        service.ming = name;
+        service.leiid = used.leiid;
+        service.danwei = unit;
+        if (const GoodsResult r = addGoods(conn, userid, service); !r.ok())
+            return r.refusal;
+    }
     conn.ExecuteSql(db::Sql("delete from hy_jldanwei where danwei='个' and userid=?", { userid }));
     // The counters exist before the race, as on any account that has posted before.
     for (const documents::DocumentKind *kind :
-         { &cashdesk::kinds::Recharge, &goods::kinds::Purchase }) {
+         { &cashdesk::kinds::Recharge, &goods::kinds::Purchase, &cashdesk::kinds::Sale,
+           &cashdesk::kinds::TimedSale }) {
         documents::DocumentNumber doc(*kind, QString::number(own.admin));
         doc.open(conn, userid);
     }
+
+    // A counted card of 10 washes a renewal, renewed once from none: the renewal's void and a
+    // sale of those 10 uses cannot both go through.
+    CardTypeForm counted = plainType(u"次卡"_s);
+    counted.jici = true;
+    counted.uses = u"10"_s;
+    counted.price = u"100"_s;
+    counted.countedGoods = { records(conn, userid).wash };
+    if (const CardTypeResult r = addCardType(conn, userid, counted); !r.ok())
+        return r.refusal;
+    if (const MemberCardResult r = addMemberCard(conn, userid, card(u"R004"_s, u"次卡"_s)); !r.ok())
+        return r.refusal;
+    conn.ExecuteSql(db::Sql("update hy_shezhi set canshu=1 where lei=? and ming=? and userid=?",
+                            { u"xuka"_s, u"允许作废"_s, userid }));
+    documents::DocumentNumber renewalDoc(members::kinds::Renewal, QString::number(own.admin));
+    renewalDoc.open(conn, userid);
+    RenewalRequest renewal;
+    renewal.hyid = records(conn, userid).countedMember;
+    renewal.shownCard = u"R004"_s;
+    renewal.did = own.ownStore;
+    renewal.ygid = own.admin;
+    renewal.amount = Decimal::fromInt(100);
+    if (const RenewalResult r = postRenewal(conn, userid, renewalDoc, renewal); r.refusal)
+        return *r.refusal;
     transaction.commit();
     return {};
 }
@@ -161,6 +206,33 @@ inline QString use(db::Connection &conn, qint64 userid, const QString &posting)
         request.ygid = operatorId;
         request.cash = request.amount = Decimal::fromInt(10);
         return postRecharge(conn, userid, doc, request).refusal.value_or(QString());
+    }
+    if (posting == u"timing by seller") {
+        documents::DocumentNumber doc(cashdesk::kinds::TimedSale, QString::number(r.admin));
+        doc.open(conn, userid);
+        TimingRequest request;
+        request.hyid = r.plainMember;
+        request.shownCard = u"R003"_s;
+        request.did = r.ownStore;
+        request.ygid = r.admin;
+        request.jingshou = r.seller;
+        request.spid = r.billiards;
+        request.from = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
+        request.to = request.from.addSecs(2 * 3600);
+        request.jia = u"10"_s;
+        request.jine = u"20"_s;
+        return startTiming(conn, userid, doc, request).refusal.value_or(QString());
+    }
+    if (posting == u"sale of the last uses") {
+        documents::DocumentNumber doc(cashdesk::kinds::Sale, QString::number(r.admin));
+        doc.open(conn, userid);
+        SaleRequest request;
+        request.hyid = r.countedMember;
+        request.shownCard = u"R004"_s;
+        request.did = r.ownStore;
+        request.ygid = request.jingshou = r.admin;
+        request.lines = { { u"1"_s, r.wash, u"洗车"_s, u"10"_s, u"10"_s, u"100"_s, u"100"_s } };
+        return postSale(conn, userid, doc, request, false).refusal.value_or(QString());
     }
     if (posting.startsWith(u"purchase")) {
         const bool intoStore = posting == u"purchase into store";
@@ -215,11 +287,18 @@ inline QString use(db::Connection &conn, qint64 userid, const QString &posting)
                                       : addGoods(conn, userid, goods).refusal;
 }
 
-// The delete of the record of kind `record`; for "unit", the reset of the units. Returns its
-// refusal, nothing when it went through.
+// The delete of the record of kind `record`; for "unit", the reset of the units; for "renewal",
+// the void of the counted card's renewal. Returns its refusal, nothing when it went through.
 inline QString remove(db::Connection &conn, qint64 userid, const QString &record)
 {
     const Records r = records(conn, userid);
+    if (record == u"renewal") {
+        const QString bianhao
+            = conn.GetRecordset(db::Sql("select bianhao from hy_caiwumx where lei=? and userid=?",
+                                        { members::kinds::Renewal.lei, userid }))
+                  .text(u"bianhao");
+        return members::voidRenewal(conn, userid, bianhao).value_or(QString());
+    }
     if (record == u"member")
         return members::deleteMember(conn, userid, r.member);
     if (record == u"employee")
@@ -238,8 +317,8 @@ inline QString remove(db::Connection &conn, qint64 userid, const QString &record
 
 // What no race may leave behind: rows that name a member, card type, employee, store, goods or
 // category that is gone (0 names none where a row may name none), stock whose total differs
-// from its stores or from its movements (the goods here start from 0), and a unit twice. Of the
-// rule tables, the ones the races write.
+// from its stores or from its movements (the goods here start from 0), a unit twice, and a card
+// below nothing. Of the rule tables, the ones the races write.
 inline qint64 damage(db::Connection &conn, qint64 userid)
 {
     return conn
@@ -282,10 +361,15 @@ inline qint64 damage(db::Connection &conn, qint64 userid)
             "   or a.kucun<>(select coalesce(sum(case when m.lei='进货' then m.shu else -m.shu "
             "end),0)"
             "       from hy_kucunmx m where m.spid=a.spid and m.userid=a.userid)))"
+            " + (select count(*) from hy_jishi a where a.userid=? and ("
+            "   not exists (select 1 from hy_hy b where b.hyid=a.hyid and b.userid=a.userid)"
+            "   or not exists (select 1 from hy_shangpin g where g.spid=a.spid and g.userid=a.userid)"
+            "   or not exists (select 1 from hy_yuangong e where e.ygid=a.ygid and e.userid=a.userid)))"
             " + (select count(*)-count(distinct danwei) from hy_jldanwei where userid=?)"
+            " + (select count(*) from hy_hy where userid=? and yufu<0)"
             " as n",
             { userid, userid, userid, userid, userid, userid, userid, userid, userid, userid,
-              userid }))
+              userid, userid, userid }))
         .integer(u"n");
 }
 

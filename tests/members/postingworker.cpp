@@ -38,7 +38,8 @@
 //                                                    one side of a delete racing a posting
 //                                                    (deleterace.h): SIDE "use" runs the posting
 //                                                    NAME, "delete" deletes the record of kind
-//                                                    NAME; prints "ready" once connected, then
+//                                                    NAME (voids it, for "renewal"); prints
+//                                                    "ready" once connected, then
 //                                                    "ok" or "refused: " and the refusal
 //   postingworker voidrecharge DATAROOT DATABASE USERID BIANHAO
 //   postingworker voidtiming DATAROOT DATABASE USERID BIANHAO

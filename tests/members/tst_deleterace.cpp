@@ -1,8 +1,8 @@
-// A delete and a posting that adds a use of the deleted record, on two workstations at once: the
-// test runs one side and holds its transaction open, a worker process runs the other side into
-// it, and only then does the test commit. Whichever comes first wins and the other refuses with
-// its own text; nothing is left naming a record that is gone, and stock agrees with its
-// movements. On the service back end the worker is seen waiting (or done) before the commit, so
+// A delete and a posting that adds a use of the deleted record, on two workstations at once (and
+// the void of a renewal beside a sale of its uses): the test runs one side and holds its
+// transaction open, a worker process runs the other side into it, and only then does the test
+// commit. Whichever comes first wins and the other refuses with its own text; nothing is left
+// naming a record that is gone, no card below nothing, and stock agrees with its movements. On the service back end the worker is seen waiting (or done) before the commit, so
 // each order of the two is met for certain; on the embedded back end the worker waits for the
 // write lock.
 
@@ -90,11 +90,15 @@ private slots:
             { "cardtype", "card moved", members::kNoCardType, kInUse },
             { "cardtype", "card type edited", members::kCardTypeMissing, QString() },
             { "employee", "recharge by seller", accounts::kEmployeeMissing, kInUse },
+            { "employee", "timing by seller", accounts::kEmployeeMissing, kInUse },
             // A card whose salesperson is gone is issued without one.
             { "employee", "salesperson", QString(), kInUse },
             { "category", "goods in category", goods::kGoodsCategoryEmpty, goods::kCategoryInUse },
             // The reset keeps no unit because goods use it: both go through, in either order.
             { "unit", "goods with unit", QString(), QString() },
+            // The void takes back the renewal's 10 uses, the sale spends them: one of the two.
+            { "renewal", "sale of the last uses", cashdesk::kSaleUsesShort,
+              members::kUsesBelowRenewal },
         };
         for (const Race &r : races) {
             for (bool postingFirst : { true, false }) {
