@@ -146,6 +146,8 @@ bool CLiushuiView::editRecord(qint64)
     const QString kind = m_grid->text(row, 3);
     if (!reports::journalHasOperation(m_conn, session().userid(), bianhao)) {
         platform::msg::info(reports::kNoSuchJournalRow, this);
+        // Voided at another workstation: the line goes.
+        fill();
         return false;
     }
     // Each dialog checks its own rights and offers its reprint and void.

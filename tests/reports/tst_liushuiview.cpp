@@ -231,8 +231,8 @@ private slots:
                  (QStringList { u"会员:全部"_s, u"操作:所有"_s, u"时间段:所有"_s }));
     }
 
-    // 查看明细: the totals row opens nothing; a line whose operation is gone is told and the list
-    // stays; otherwise the kind's opener gets the number (the first line when none is picked), a
+    // 查看明细: the totals row opens nothing; a line whose operation is gone is told and leaves
+    // the list; otherwise the kind's opener gets the number (the first line when none is picked), a
     // kind without one opens nothing, and the list is read again either way.
     void detail()
     {
@@ -257,7 +257,8 @@ private slots:
         view.m_btnEdit->click();
         QCOMPARE(f.seams.texts(), QStringList { u"该操作流水不存在!"_s });
         QCOMPARE(f.seams.messages.first().caption, u"提示信息"_s);
-        QCOMPARE(view.m_grid->rowCount(), 5);
+        QCOMPARE(view.m_grid->rowCount(), 4);
+        QVERIFY(!gridColumn(*view.m_grid, 2).contains(u"JS'1"_s));
 
         view.m_grid->setCurrentRow(-1);
         view.m_btnEdit->click();
