@@ -376,8 +376,9 @@ private slots:
         dlg.m_cboJingshou->setCurrentIndex(0);
         f.confirm();
         dlg.OnOK(); // yes to the receipt
-        QCOMPARE(f.seams.texts(), (QStringList { cashdesk::kTimingNotTimedGoods,
-                                                 accounts::kEmployeeMissing, ReceiptQuestion }));
+        QCOMPARE(f.seams.texts(),
+                 (QStringList { cashdesk::kTimingNotTimedGoods, accounts::kEmployeeMissing,
+                                ReceiptQuestion }));
         QCOMPARE(f.balance(), u"0"_s);
         QCOMPARE(f.journalRows(), 1);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));

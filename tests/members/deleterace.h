@@ -143,7 +143,8 @@ inline QString prepare(db::Connection &conn, qint64 userid)
         if (const GoodsResult r = addGoods(conn, userid, goods); !r.ok())
             return r.refusal;
     }
-    for (const auto &[name, unit] : { std::pair { u"洗车"_s, u"次"_s }, std::pair { u"台球"_s, u"小时"_s } }) {
+    for (const auto &[name, unit] :
+         { std::pair { u"洗车"_s, u"次"_s }, std::pair { u"台球"_s, u"小时"_s } }) {
         GoodsForm service;
         service.ming = name;
         service.leiid = used.leiid;
@@ -363,8 +364,10 @@ inline qint64 damage(db::Connection &conn, qint64 userid)
             "       from hy_kucunmx m where m.spid=a.spid and m.userid=a.userid)))"
             " + (select count(*) from hy_jishi a where a.userid=? and ("
             "   not exists (select 1 from hy_hy b where b.hyid=a.hyid and b.userid=a.userid)"
-            "   or not exists (select 1 from hy_shangpin g where g.spid=a.spid and g.userid=a.userid)"
-            "   or not exists (select 1 from hy_yuangong e where e.ygid=a.ygid and e.userid=a.userid)))"
+            "   or not exists (select 1 from hy_shangpin g where g.spid=a.spid and "
+            "g.userid=a.userid)"
+            "   or not exists (select 1 from hy_yuangong e where e.ygid=a.ygid and "
+            "e.userid=a.userid)))"
             " + (select count(*)-count(distinct danwei) from hy_jldanwei where userid=?)"
             " + (select count(*) from hy_hy where userid=? and yufu<0)"
             " as n",

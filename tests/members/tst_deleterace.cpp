@@ -2,9 +2,9 @@
 // the void of a renewal beside a sale of its uses): the test runs one side and holds its
 // transaction open, a worker process runs the other side into it, and only then does the test
 // commit. Whichever comes first wins and the other refuses with its own text; nothing is left
-// naming a record that is gone, no card below nothing, and stock agrees with its movements. On the service back end the worker is seen waiting (or done) before the commit, so
-// each order of the two is met for certain; on the embedded back end the worker waits for the
-// write lock.
+// naming a record that is gone, no card below nothing, and stock agrees with its movements. On the
+// service back end the worker is seen waiting (or done) before the commit, so each order of the two
+// is met for certain; on the embedded back end the worker waits for the write lock.
 
 #include "deleterace.h"
 #include "workerprocess.h"

@@ -254,7 +254,8 @@ private slots:
         QTest::newRow("voids not allowed")
             << false << QString() << u"13"_s << false << kVoidNotAllowed;
         QTest::newRow("unknown number") << true << u"XK404"_s << u"13"_s << false << kNoSuchRenewal;
-        QTest::newRow("exactly its uses left") << true << QString() << u"10"_s << false << QString();
+        QTest::newRow("exactly its uses left")
+            << true << QString() << u"10"_s << false << QString();
         QTest::newRow("one of them spent")
             << true << QString() << u"9"_s << false << kUsesBelowRenewal;
         QTest::newRow("all spent") << true << QString() << u"0"_s << false << kUsesBelowRenewal;
@@ -279,7 +280,7 @@ private slots:
         f.setOption(u"允许作废"_s, allowed);
 
         QCOMPARE(voidRenewal(f.conn, f.userid, number.isEmpty() ? r.bianhao : number)
-                         .value_or(QString()),
+                     .value_or(QString()),
                  refusal);
         QCOMPARE(f.count("hy_caiwumx"), refusal.isEmpty() ? 0 : 1);
         if (memberGone)

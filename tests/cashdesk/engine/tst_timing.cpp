@@ -428,8 +428,7 @@ private slots:
         QFETCH(QString, refusal);
         Fixture f;
         const QString settled = f.start(f.request());
-        QCOMPARE(settleTiming(f.conn, f.userid, settled, f.request(), false).refusal,
-                 std::nullopt);
+        QCOMPARE(settleTiming(f.conn, f.userid, settled, f.request(), false).refusal, std::nullopt);
         const QString open = f.start(f.request());
         if (gone == u"employee")
             f.conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { f.clerk }));
@@ -439,11 +438,11 @@ private slots:
             f.conn.ExecuteSql(db::Sql("delete from hy_hy where hyid=?", { f.hyid }));
 
         QStringList rows;
-        for (db::Recordset rs = f.conn.GetRecordset(timingListSelect(f.userid)
-                                                    + db::Sql(" order by a.jsid"));
+        for (db::Recordset rs
+             = f.conn.GetRecordset(timingListSelect(f.userid) + db::Sql(" order by a.jsid"));
              !rs.atEnd(); rs.next())
-            rows << rs.text(u"bianhao") + u' ' + rs.text(u"jingshou") + u'/' + rs.text(u"hy")
-                    + u'/' + rs.text(u"sp");
+            rows << rs.text(u"bianhao") + u' ' + rs.text(u"jingshou") + u'/' + rs.text(u"hy") + u'/'
+                    + rs.text(u"sp");
         QCOMPARE(rows, (QStringList { settled + u' ' + listed, open + u' ' + listed }));
 
         QCOMPARE(settleTiming(f.conn, f.userid, open, f.request(), false).refusal, refusal);
