@@ -215,7 +215,9 @@ SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumb
     const bool debits = checkoutDebitsBalance(*type);
     const Decimal base = type->jici ? uses : amount;
     const Decimal balance = member.decimal(u"yufu");
-    const Decimal topUp = acceptedTopUp(*type, request.topUp);
+    if (const std::optional<QString> refusal = topUpRefusal(*type, request.topUp))
+        return refuse(*refusal);
+    const Decimal topUp = request.topUp;
     if (debits && type->jici && balance < base)
         return refuse(kSaleUsesShort);
     if (debits && !type->jici && balance + topUp < base)

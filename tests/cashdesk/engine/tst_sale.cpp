@@ -7,6 +7,7 @@
 
 #include "tests/support/shop.h"
 
+#include "cashdesk/engine/checkout.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/recharge.h"
 #include "cashdesk/engine/sale.h"
@@ -14,6 +15,7 @@
 #include "documents/journal.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
+#include "members/engine/cardtypes.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/clock.h"
 
@@ -425,6 +427,13 @@ private slots:
         QTest::newRow("no employee chosen")
             << stored << u"no employee"_s << fine << accounts::kEmployeeMissing << false;
         QTest::newRow("uses short") << counted << u"short"_s << fine << kSaleUsesShort << false;
+        // Money never tops up uses, nor a card without stored value.
+        QTest::newRow("top-up of a counted card")
+            << counted << u"top-up"_s << fine << kTopUpNotMoney << false;
+        QTest::newRow("top-up of a points card")
+            << int(Card::Points) << u"top-up"_s << fine << kRechargeNotStoredValue << false;
+        QTest::newRow("top-up below 0")
+            << stored << u"negative top-up"_s << fine << kTopUpNegative << false;
         // 15 due on 10 with 4.99 agreed.
         QTest::newRow("balance spent meanwhile")
             << stored << u"spent"_s << fine << kSaleBalanceChanged << false;
@@ -447,7 +456,10 @@ private slots:
                 lines << line(QString::number(i + 1), spids[i], quantities.at(i), u"10"_s, u"100"_s,
                               i == 0 ? u"10"_s : u"5"_s);
         }
-        SaleRequest r = f.request(lines, change == u"spent" ? "4.99" : "0");
+        SaleRequest r = f.request(lines, change == u"spent" ? "4.99"
+                                           : change == u"top-up" ? "5"
+                                           : change == u"negative top-up" ? "-5"
+                                                                 : "0");
         if (change == u"void")
             f.conn.ExecuteSql(db::Sql("update hy_hy set zuofei=1 where hyid=?", { f.hyid }));
         if (change == u"expired") {

@@ -6,6 +6,7 @@
 
 #include "tests/support/shop.h"
 
+#include "cashdesk/engine/checkout.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/sale.h"
 #include "cashdesk/engine/timing.h"
@@ -26,7 +27,7 @@ namespace {
 
 using test::dec;
 
-enum class Card { StoredValue, Counted };
+enum class Card { StoredValue, Counted, CountedStoredValue };
 
 const QDateTime kFrom(QDate(2026, 3, 1), QTime(10, 0, 0, 500));
 
@@ -56,8 +57,10 @@ struct Fixture : test::Shop
                           { "lid", lid },
                           { "xiaofei", QVariant::fromValue(dec("10")) },
                           { "jifen", QVariant::fromValue(dec("1")) } });
-        } else {
+        } else if (card == Card::Counted) {
             lid = addCardType(u"计次卡"_s, { { "jici", 1 } });
+        } else {
+            lid = addCardType(u"充值计次卡"_s, { { "jici", 1 }, { "chongzhi", 1 } });
         }
         hyid = addMember(lid, u"K001"_s,
                          { { "ming", u"王小明"_s },
@@ -296,9 +299,12 @@ private slots:
         QTest::newRow("stored value, topped up")
             << int(Card::StoredValue) << u"10"_s << u"15"_s
             << QStringList { u"0"_s, u"30"_s, u"13"_s } << u"3"_s;
-        // Counted uses are never taken for time.
-        QTest::newRow("counted") << int(Card::Counted) << u"4"_s << u"5"_s
+        // Counted uses are never taken for time, also on a counted card with stored value.
+        QTest::newRow("counted") << int(Card::Counted) << u"4"_s << u"0"_s
                                  << QStringList { u"4"_s, u"30"_s, u"10"_s } << u"0"_s;
+        QTest::newRow("counted and stored value")
+            << int(Card::CountedStoredValue) << u"4"_s << u"0"_s
+            << QStringList { u"4"_s, u"30"_s, u"10"_s } << u"0"_s;
     }
 
     void settleAndVoid()
@@ -329,7 +335,7 @@ private slots:
         QCOMPARE(result.count, 3);
         QCOMPARE(result.amount, dec("25"));
         QCOMPARE(result.earned, dec(earned.toLatin1().constData()));
-        QCOMPARE(result.topUpBianhao.isEmpty(), Card(card) == Card::Counted || topUp == u"0");
+        QCOMPARE(result.topUpBianhao.isEmpty(), topUp == u"0");
         QCOMPARE(f.state().mid(0, 3),
                  (QStringList { u"yufu "_s + after[0], u"xiaofei "_s + after[1],
                                 u"jifen "_s + after[2] }));
@@ -373,15 +379,23 @@ private slots:
         QTest::newRow("another member") << u"member"_s << kNoMember;
         QTest::newRow("balance short") << u"short"_s << kSaleBalanceChanged;
         QTest::newRow("goods not timed") << u"cola"_s << kTimingNotTimedGoods;
+        // Money never tops up uses, whatever the dialog offers.
+        QTest::newRow("top-up of a counted card") << u"counted top-up"_s << kTopUpNotMoney;
+        QTest::newRow("top-up of a counted card with stored value")
+            << u"counted stored top-up"_s << kTopUpNotMoney;
     }
 
     void settleRefused()
     {
         QFETCH(QString, fault);
         QFETCH(QString, refusal);
-        Fixture f;
+        Fixture f(fault == u"counted top-up"         ? Card::Counted
+                      : fault == u"counted stored top-up" ? Card::CountedStoredValue
+                                                          : Card::StoredValue);
         const QString bianhao = f.start(f.request());
         SettleRequest r = f.request();
+        if (fault.endsWith(u"top-up"))
+            r.topUp = dec("5");
         if (fault == u"settled") {
             QCOMPARE(settleTiming(f.conn, f.userid, bianhao, r, false).refusal, std::nullopt);
         } else if (fault == u"journal") {
