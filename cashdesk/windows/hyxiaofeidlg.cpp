@@ -1,5 +1,6 @@
 #include "hyxiaofeidlg.h"
 
+#include "deskfields.h"
 #include "hyczxfdlg.h"
 
 #include "accounts/engine/options.h"
@@ -31,7 +32,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -42,13 +42,6 @@ namespace {
 
 const QString Group = u"xiaofei"_s;
 
-QFont face(const QString &name, int points)
-{
-    QFont font(name);
-    font.setPointSize(points);
-    return font;
-}
-
 CIconButton *iconButton(const QString &text, int icon, const QString &tip, QWidget *parent)
 {
     auto *button = new CIconButton(text, parent);
@@ -57,25 +50,6 @@ CIconButton *iconButton(const QString &text, int icon, const QString &tip, QWidg
         button->setToolTip(tip);
     return button;
 }
-
-// Clicked, the goods field selects its text, so the next code typed replaces the last.
-class SelectOnClick : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress
-            || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-            return false;
-        auto *edit = static_cast<QLineEdit *>(watched);
-        edit->setFocus(Qt::MouseFocusReason);
-        edit->selectAll();
-        return true;
-    }
-};
 
 } // namespace
 
@@ -111,6 +85,7 @@ void CHyxiaofeiDlg::buildControls()
     m_stcMing = m_panel->ming;
     m_stcZhuangtai = m_panel->status;
     m_stcShengyu = m_panel->remainder;
+    using cashdesk::face;
     m_edtKahao->setFont(face(u"黑体"_s, 18));
     m_stcBianhao->setFont(face(u"宋体"_s, 14));
 
@@ -126,7 +101,8 @@ void CHyxiaofeiDlg::buildControls()
     m_edtShangpin = new QLineEdit(this);
     m_edtShangpin->setFont(face(u"黑体"_s, 18));
     m_edtShangpin->setToolTip(u"输入商品名或编号按回车继续..."_s);
-    m_edtShangpin->installEventFilter(new SelectOnClick(this));
+    // Clicked, the goods field selects its text, so the next code typed replaces the last.
+    m_edtShangpin->installEventFilter(new cashdesk::SelectOnClick(this));
     QPalette alert = m_edtShangpin->palette();
     alert.setColor(QPalette::Text, members::MemberOpForm::AlertColor);
     m_edtShangpin->setPalette(alert);
