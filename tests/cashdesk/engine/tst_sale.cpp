@@ -387,6 +387,60 @@ private slots:
         QCOMPARE(loadSale(f.conn, f.userid, number), std::nullopt);
     }
 
+    // A line's own figures, as the dialog asks before its confirmation and the posting again
+    // (a posting trusts no window): goods come back by a negative quantity alone, never by a
+    // negative price or discount, nor by an amount of the other sign; every figure a line holds
+    // or makes stays within the limit. A refused line writes nothing.
+    void lineFigures_data()
+    {
+        QTest::addColumn<QStringList>("cells"); // quantity, price, discount, amount
+        QTest::addColumn<QString>("fault"); // after "错误:第2行,货2"; empty: the line may post
+        QTest::newRow("a return") << QStringList { u"-3"_s, u"10"_s, u"85"_s, u"-26"_s } << QString();
+        QTest::newRow("given away") << QStringList { u"1"_s, u"0"_s, u"100"_s, u"0"_s } << QString();
+        QTest::newRow("taken back for nothing")
+            << QStringList { u"-1"_s, u"10"_s, u"0"_s, u"0"_s } << QString();
+        QTest::newRow("13 at -5") << QStringList { u"13"_s, u"-5"_s, u"100"_s, u"-65"_s }
+                                  << kSalePriceNegative;
+        QTest::newRow("a return at a negative price")
+            << QStringList { u"-1"_s, u"-5"_s, u"100"_s, u"5"_s } << kSalePriceNegative;
+        QTest::newRow("negative discount")
+            << QStringList { u"1"_s, u"10"_s, u"-85"_s, u"-9"_s } << kSaleDiscountNegative;
+        QTest::newRow("negative amount typed")
+            << QStringList { u"1"_s, u"10"_s, u"100"_s, u"-10"_s } << kSaleAmountSign;
+        QTest::newRow("a return paid as a sale")
+            << QStringList { u"-1"_s, u"10"_s, u"100"_s, u"10"_s } << kSaleAmountSign;
+        QTest::newRow("a quantity of too many digits")
+            << QStringList { u"12345678901234567890"_s, u"10"_s, u"100"_s, u"10"_s }
+            << u"数量数值超出范围!"_s;
+        QTest::newRow("an amount beyond the limit")
+            << QStringList { u"92233620"_s, u"1000"_s, u"100"_s, u"92233620000"_s }
+            << u"金额数值超出范围!"_s;
+        QTest::newRow("price times quantity beyond the limit")
+            << QStringList { u"100000"_s, u"100000"_s, u"0"_s, u"0"_s } << u"金额数值超出范围!"_s;
+        QTest::newRow("the amount the cells make beyond the money type")
+            << QStringList { u"999999999"_s, u"999999999"_s, u"100"_s, u"1"_s }
+            << u"金额数值超出范围!"_s;
+    }
+
+    void lineFigures()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(QString, fault);
+        Fixture f(Card::StoredValue, "1000");
+        const QList<SaleLine> lines { SaleLine { u"1"_s },
+                                      line(u"2"_s, f.rice, cells[0], cells[1], cells[2], cells[3]) };
+        const std::optional<QString> expected
+            = fault.isEmpty() ? std::nullopt : std::optional(u"错误:第2行,货2"_s + fault);
+        QCOMPARE(saleLinesFault(lines), expected);
+        if (!expected)
+            return;
+        const QStringList before = f.state();
+        const SaleResult result = f.post(f.request(lines), true);
+        QCOMPARE(result.refusal, expected);
+        QVERIFY(result.rowRefusal);
+        QCOMPARE(f.state(), before);
+    }
+
     // Nothing is written when OK refuses, and the first refusal in the order of OK is the one
     // shown.
     void refusals_data()
