@@ -625,6 +625,25 @@ private slots:
         QCOMPARE(m.decimal(u"jifen"), dec("-10"));
     }
 
+    // Two workstations voiding one sale of 30 at the same moment give the 30 back once: both
+    // reach the void while a third workstation holds the card, one after the other takes the
+    // sale's journal row, and the second finds it gone.
+    void twoWorkstationsVoidOneSaleOnce()
+    {
+        Fixture f(Card::StoredValue);
+        const SaleResult posted
+            = f.post(f.request({ line(u"1"_s, f.haircut, u"1"_s, u"30"_s, u"100"_s, u"30"_s) }));
+        QCOMPARE(posted.refusal, std::nullopt);
+        const QStringList results = test::twiceAtOnce(
+            f.service, f.conn, db::Sql("select yufu from hy_hy where hyid=?", { f.hyid }),
+            u"voidsale"_s,
+            { f.service.databaseSetting(), QString::number(f.userid), posted.bianhao });
+        QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kNoSuchSale }));
+        QCOMPARE(f.state().mid(0, 3),
+                 (QStringList { u"yufu 100.75"_s, u"xiaofei 5"_s, u"jifen 10"_s }));
+        QCOMPARE(f.count("hy_caiwumx"), 0);
+    }
+
     // Workstations selling to the same ten members at once, topping up what a card lacks: every
     // balance, points total and stock figure is what the journal and the lines say, no number
     // comes twice, and nothing fails but a sale the card no longer covered.

@@ -1,6 +1,6 @@
 // Timed consumption on both back ends: the count of a span, the checks of OK, what a start, a
 // settlement and a void write, the settlement refused once a timing is settled, and two
-// workstations voiding one timing at once.
+// workstations voiding one timing, or settling one, at once.
 
 #include "tests/members/workerprocess.h"
 
@@ -437,12 +437,30 @@ private slots:
         const QString bianhao = f.start(f.request());
         QCOMPARE(settleTiming(f.conn, f.userid, bianhao, f.request(), false).refusal,
                  std::nullopt);
-        const QStringList results = test::voidTwiceAtOnce(
+        const QStringList results = test::twiceAtOnce(
             f.service, f.conn, db::Sql("select jsid from hy_jishi where bianhao=?", { bianhao }),
             u"voidtiming"_s, { f.service.databaseSetting(), QString::number(f.userid), bianhao });
         QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kNoSuchTiming }));
         QCOMPARE(f.state().mid(0, 3),
                  (QStringList { u"yufu 100"_s, u"xiaofei 5"_s, u"jifen 10"_s }));
+    }
+
+    // Two workstations settling one timing at the same moment charge the card once: both reach
+    // the settlement while a third holds the card, and the second finds the timing settled.
+    void twoWorkstationsSettleOneTimingOnce()
+    {
+        Fixture f;
+        const QString bianhao = f.start(f.request());
+        const QStringList results = test::twiceAtOnce(
+            f.service, f.conn, db::Sql("select yufu from hy_hy where hyid=?", { f.hyid }),
+            u"settletiming"_s,
+            { f.service.databaseSetting(), QString::number(f.userid), bianhao,
+              QString::number(f.service.adminYgid), QString::number(f.did) });
+        QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kTimingSettled }));
+        // 25 taken once, 3 points for it.
+        QCOMPARE(f.state().mid(0, 3),
+                 (QStringList { u"yufu 75"_s, u"xiaofei 30"_s, u"jifen 13"_s }));
+        QCOMPARE(f.count("hy_caiwumx"), 1);
     }
 };
 
