@@ -259,9 +259,9 @@ private slots:
         QCOMPARE(typeDiscount(f.conn, f.userid, f.lid), dec("85"));
     }
 
-    // A sale writes what the card gives and its points, and the void gives back exactly that:
-    // after the type's rules changed, and from a workstation of another store, too. A top-up stays
-    // a recharge of its own, which its own void takes back.
+    // A sale writes what the card gives and its points, and the void gives back exactly that,
+    // its notice off the queue too: after the type's rules changed, and from a workstation of
+    // another store, too. A top-up stays a recharge of its own, which its own void takes back.
     void saleAndVoid_data()
     {
         QTest::addColumn<int>("card");
@@ -322,10 +322,14 @@ private slots:
         const qint64 store = otherStore ? f.otherStore : f.did;
         r.did = store;
         const QString number = f.doc.text();
+        f.setOption(u"xiaofei"_s, u"结账发送短信"_s, true);
 
-        const SaleResult result = f.post(r);
+        const SaleResult result = f.post(r, true);
 
         QCOMPARE(result.refusal, std::nullopt);
+        // The notice goes with the sale, and the void takes it back off the queue with it.
+        QCOMPARE(result.notice.outcome, Notice::Ready);
+        QCOMPARE(f.count("duanxin.fslb"), 1);
         QCOMPARE(result.bianhao, number);
         QCOMPARE(result.base, dec(base.toLatin1().constData()));
         const db::Recordset m = f.conn.GetRecordset(

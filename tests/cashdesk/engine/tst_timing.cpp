@@ -112,6 +112,7 @@ struct Fixture : test::Shop
         for (const char *table : { "hy_jishi", "hy_caiwumx", "hy_spxfmx", "hy_kucunmx" })
             s << QString::fromLatin1(table) + u' ' + QString::number(count(table));
         s << u"counter "_s + QString::number(documents::readCounter(conn, userid, kinds::TimedSale));
+        s << u"queued "_s + QString::number(count("duanxin.fslb"));
         return s;
     }
 };
@@ -284,8 +285,8 @@ private slots:
     }
 
     // A settlement charges the amount of the settlement's request (the timing keeps its start
-    // figures), and the void gives back exactly what it stored, whatever the rules are by then.
-    // A top-up stays: it is a recharge of its own.
+    // figures), and the void gives back exactly what it stored, whatever the rules are by then,
+    // and takes its notice off the queue. A top-up stays: it is a recharge of its own.
     void settleAndVoid_data()
     {
         QTest::addColumn<int>("card");
@@ -342,6 +343,7 @@ private slots:
         // The notice tells the amount charged and the timing's own times.
         QCOMPARE(result.notice.outcome, Notice::Ready);
         QCOMPARE(result.notice.text, u"25 2026-03-01 10:00:00 2026-03-01 12:00:00"_s);
+        QCOMPARE(f.state().last(), u"queued 1"_s);
         const std::optional<StoredTiming> settled = loadTiming(f.conn, f.userid, bianhao);
         QVERIFY(settled->settled);
         QCOMPARE(settled->jine, dec("20"));
