@@ -13,9 +13,15 @@ using namespace Qt::StringLiterals;
 
 namespace tavelro::cashdesk {
 
-Decimal acceptedTopUp(const members::CardType &type, Decimal agreed)
+std::optional<QString> topUpRefusal(const members::CardType &type, Decimal agreed)
 {
-    return !type.jici && type.chongzhi && agreed > Decimal() ? agreed : Decimal();
+    if (agreed.isZero())
+        return std::nullopt;
+    if (!members::paysInMoney(type))
+        return type.jici ? kTopUpNotMoney : members::kRechargeNotStoredValue;
+    if (agreed.isNegative())
+        return kTopUpNegative;
+    return std::nullopt;
 }
 
 QString postTopUp(db::Connection &conn, qint64 userid, const members::MemberOperation &operation,

@@ -17,9 +17,16 @@ struct CardType;
 
 namespace tavelro::cashdesk {
 
-// The top-up a charge may take: what the operator agreed to in the confirmation, on a card that
-// holds money (a counted card's balance is uses, never topped up with money); 0 otherwise.
-Decimal acceptedTopUp(const members::CardType &type, Decimal agreed);
+// A top-up asked of a card that does not pay in money: a counted card's balance is uses, which
+// money never tops up (a card without stored value gets the recharge's own refusal).
+inline const QString kTopUpNotMoney
+    = QStringLiteral("该会员卡属计次类,卡上为次数而不是金额,不能补充充值!");
+inline const QString kTopUpNegative = QStringLiteral("补充充值金额不能为负数!");
+
+// Why the top-up the operator agreed to in the confirmation (0 for none) may not be made before
+// the charge: only a card that pays in money is topped up, and never by less than nothing.
+// Nothing when it may.
+std::optional<QString> topUpRefusal(const members::CardType &type, Decimal agreed);
 
 // Writes the top-up's own journal row, a recharge numbered by the recharge counter, with the
 // balance it adds; the caller adds it to the card with the charge. Returns its number.

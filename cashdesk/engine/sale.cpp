@@ -44,6 +44,16 @@ namespace {
         Decimal jine;
     };
 
+    PricedLine priced(const SaleLine &line, bool kept)
+    {
+        return { line.spid,
+                 kept,
+                 leadingFigure(line.shu),
+                 leadingFigure(line.jia),
+                 leadingFigure(line.zhekou),
+                 leadingFigure(line.jine) };
+    }
+
     // Why a cell's figure may not be stored: the column's name and the rule's text.
     std::optional<QString> cellFault(const QString &column, Decimal value, const FigureRule &rule)
     {
@@ -53,15 +63,40 @@ namespace {
         return column + figureFaultText(fault, rule);
     }
 
+    // Why the line's figures may not be posted, in the words after its name. A line brings goods
+    // back by its quantity alone: a price or discount below 0, or an amount whose sign is not
+    // its quantity's, would pay the card for goods sold (or charge it for goods brought back).
+    // What the line comes to before and after its discount stays within a figure's limit too:
+    // the confirmation totals the one, the grid shows the other.
     std::optional<QString> lineFault(const PricedLine &l)
     {
+        if (l.shu.isZero())
+            return kSaleQuantityZero;
         if (auto fault = cellFault(u"数量"_s, l.shu, figures::Quantity))
             return fault;
         if (auto fault = cellFault(u"单价"_s, l.jia, figures::Money))
             return fault;
         if (auto fault = cellFault(u"折扣"_s, l.zhekou, figures::Quantity))
             return fault;
-        return cellFault(u"金额"_s, l.jine, figures::Money);
+        if (auto fault = cellFault(u"金额"_s, l.jine, figures::Money))
+            return fault;
+        if (l.jia.isNegative())
+            return kSalePriceNegative;
+        if (l.zhekou.isNegative())
+            return kSaleDiscountNegative;
+        if (!l.jine.isZero() && l.jine.isNegative() != l.shu.isNegative())
+            return kSaleAmountSign;
+        constexpr FigureRule anyDecimals { Decimal::Places };
+        const QString beyond = u"金额"_s + figureFaultText(FigureFault::Range, anyDecimals);
+        try {
+            for (const Decimal made : { l.jia * l.shu, lineAmount(l.zhekou, l.jia, l.shu) }) {
+                if (checkFigure(made, anyDecimals) != FigureFault::None)
+                    return beyond;
+            }
+        } catch (const DecimalOverflow &) {
+            return beyond;
+        }
+        return std::nullopt;
     }
 
 } // namespace
@@ -94,6 +129,17 @@ Decimal lineAmount(Decimal percent, Decimal price, Decimal quantity)
         || units < -(std::numeric_limits<qint64>::max() / Decimal::Scale))
         throw DecimalOverflow();
     return Decimal::fromInt(qint64(units));
+}
+
+std::optional<QString> saleLinesFault(const QList<SaleLine> &lines)
+{
+    for (const SaleLine &line : lines) {
+        if (line.spid == 0)
+            continue;
+        if (const std::optional<QString> fault = lineFault(priced(line, false)))
+            return lineError(line, *fault);
+    }
+    return std::nullopt;
 }
 
 SaleTotals saleTotals(const QList<SaleLine> &lines)
@@ -184,19 +230,12 @@ SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumb
         const std::optional<bool> kept = goods::holdGoods(conn, userid, line.spid);
         if (!kept)
             return refuse(lineError(line, kSaleGoodsGone), true);
-        const PricedLine priced { line.spid,
-                                  *kept,
-                                  leadingFigure(line.shu),
-                                  leadingFigure(line.jia),
-                                  leadingFigure(line.zhekou),
-                                  leadingFigure(line.jine) };
-        if (priced.shu.isZero())
-            return refuse(lineError(line, kSaleQuantityZero), true);
+        const PricedLine l = priced(line, *kept);
+        if (const std::optional<QString> fault = lineFault(l))
+            return refuse(lineError(line, *fault), true);
         if (!sellsGoods(*type, line.spid))
             return refuse(lineError(line, kSaleNotCountedGoodsOfType), true);
-        if (const std::optional<QString> fault = lineFault(priced))
-            return refuse(lineError(line, *fault), true);
-        lines.append(priced);
+        lines.append(l);
     }
     if (lines.isEmpty())
         return refuse(kSaleNoLines);
@@ -215,7 +254,9 @@ SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumb
     const bool debits = checkoutDebitsBalance(*type);
     const Decimal base = type->jici ? uses : amount;
     const Decimal balance = member.decimal(u"yufu");
-    const Decimal topUp = acceptedTopUp(*type, request.topUp);
+    if (const std::optional<QString> refusal = topUpRefusal(*type, request.topUp))
+        return refuse(*refusal);
+    const Decimal topUp = request.topUp;
     if (debits && type->jici && balance < base)
         return refuse(kSaleUsesShort);
     if (debits && !type->jici && balance + topUp < base)

@@ -44,6 +44,9 @@ inline const QString kSaleNoLines = QStringLiteral("没有可消费的商品或�
 // Under "报错信息", after "错误:第" + row + "行," + goods name:
 inline const QString kSaleGoodsGone = QStringLiteral("不存在或已被删除!");
 inline const QString kSaleQuantityZero = QStringLiteral("数量不能为0!");
+inline const QString kSalePriceNegative = QStringLiteral("单价不能为负数!");
+inline const QString kSaleDiscountNegative = QStringLiteral("折扣不能为负数!");
+inline const QString kSaleAmountSign = QStringLiteral("金额与数量的正负不一致!");
 inline const QString kSaleNotCountedGoodsOfType = QStringLiteral("不属于该类卡的计次商品!");
 // Adding a line of goods that no card type of the account counts, on a counted card: name +
 inline const QString kSaleNotCountedGoods = QStringLiteral("不属于计次类商品!");
@@ -84,6 +87,16 @@ struct SaleTotals
 };
 // Throws DecimalOverflow for sums beyond the money type.
 SaleTotals saleTotals(const QList<SaleLine> &lines);
+
+// The first line whose own figures may not be posted, as "错误:第N行," + name + why; nothing when
+// every line's may. A line's quantity is not 0; its cells hold what their columns keep (a
+// quantity or discount of at most five decimals, a price or amount of two, each below the limit
+// of a typed figure: "数量小数不能超过5位!", "金额数值超出范围!"); its price and discount are not
+// below 0; its amount is 0 or has its quantity's sign; and its price × quantity and the amount
+// its cells make stay below that limit. A quantity may be negative: goods brought back, whose
+// stock goes up by it, with an amount to match. The window asks before the confirmation opens,
+// so that it never offers a top-up for a line the posting refuses; the posting asks again.
+std::optional<QString> saleLinesFault(const QList<SaleLine> &lines);
 
 // The card type's discount in percent for new lines: its discount row with the discount switch,
 // else 100. Throws DbError (also for a discount switch without a row, as the window shows it).
@@ -132,11 +145,10 @@ struct SaleResult
 };
 
 // The checks of OK in their order, then the posting under the number claimed from `doc` (the
-// caller shows the next number with doc.open()). `notify`: the option 结账发送短信. Beside the
-// row messages of OK, a line's cells are held to what their columns keep: a quantity or discount
-// of at most five decimals, a price or amount of two, each below the limit of a typed figure
-// ("错误:第N行," + name + "数量小数不能超过5位!", ...). A quantity may be negative: goods brought
-// back, whose stock goes up by it.
+// caller shows the next number with doc.open()). `notify`: the option 结账发送短信. Each line in
+// grid order: its goods still there, its figures (saleLinesFault()), its goods counted by a
+// counted card's type. A top-up is refused on a card that does not pay in money
+// (topUpRefusal()).
 SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                     const SaleRequest &request, bool notify);
 

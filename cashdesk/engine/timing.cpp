@@ -46,13 +46,6 @@ namespace {
         return list;
     }
 
-    // A stored-value card pays a timing from its balance; a counted card's balance is uses,
-    // which a timing never takes.
-    bool debitsMoney(const CardType &type)
-    {
-        return type.chongzhi && !type.jici;
-    }
-
     // The figures of OK that the start and the settlement both check and store.
     struct CheckedTiming
     {
@@ -279,8 +272,12 @@ TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bi
         return refused(*refusal);
     const CheckedTiming &timing = std::get<CheckedTiming>(checked);
     const db::Recordset &member = posting.member();
-    const bool debits = debitsMoney(timing.type);
-    const Decimal topUp = acceptedTopUp(timing.type, request.topUp);
+    // A card that pays in money pays a timing from its balance; a counted card's balance is
+    // uses, which a timing never takes.
+    const bool debits = paysInMoney(timing.type);
+    if (std::optional<QString> refusal = topUpRefusal(timing.type, request.topUp))
+        return refused(*refusal);
+    const Decimal topUp = request.topUp;
     if (debits && member.decimal(u"yufu") + topUp < timing.jine)
         return refused(kSaleBalanceChanged);
     const Decimal earned = Decimal::fromInt(pointsEarned(timing.type, timing.jine));
@@ -352,7 +349,7 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
     if (timing.isEmpty())
         return kNoSuchTiming;
     // An open timing has no journal row: nothing goes back to the card.
-    giveBackCharge(conn, userid, kinds::TimedSale, bianhao, debitsMoney);
+    giveBackCharge(conn, userid, kinds::TimedSale, bianhao, paysInMoney);
     conn.ExecuteSql(db::Sql("delete from hy_spxfmx where bianhao=? and userid=?",
                             { bianhao, userid }));
     conn.ExecuteSql(db::Sql("delete from hy_jishi where bianhao=? and userid=?",

@@ -1,5 +1,6 @@
 #include "hyxiaofeidlg.h"
 
+#include "deskfields.h"
 #include "hyczxfdlg.h"
 
 #include "accounts/engine/options.h"
@@ -31,7 +32,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -42,13 +42,6 @@ namespace {
 
 const QString Group = u"xiaofei"_s;
 
-QFont face(const QString &name, int points)
-{
-    QFont font(name);
-    font.setPointSize(points);
-    return font;
-}
-
 CIconButton *iconButton(const QString &text, int icon, const QString &tip, QWidget *parent)
 {
     auto *button = new CIconButton(text, parent);
@@ -57,25 +50,6 @@ CIconButton *iconButton(const QString &text, int icon, const QString &tip, QWidg
         button->setToolTip(tip);
     return button;
 }
-
-// Clicked, the goods field selects its text, so the next code typed replaces the last.
-class SelectOnClick : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress
-            || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-            return false;
-        auto *edit = static_cast<QLineEdit *>(watched);
-        edit->setFocus(Qt::MouseFocusReason);
-        edit->selectAll();
-        return true;
-    }
-};
 
 } // namespace
 
@@ -111,6 +85,7 @@ void CHyxiaofeiDlg::buildControls()
     m_stcMing = m_panel->ming;
     m_stcZhuangtai = m_panel->status;
     m_stcShengyu = m_panel->remainder;
+    using cashdesk::face;
     m_edtKahao->setFont(face(u"黑体"_s, 18));
     m_stcBianhao->setFont(face(u"宋体"_s, 14));
 
@@ -126,7 +101,8 @@ void CHyxiaofeiDlg::buildControls()
     m_edtShangpin = new QLineEdit(this);
     m_edtShangpin->setFont(face(u"黑体"_s, 18));
     m_edtShangpin->setToolTip(u"输入商品名或编号按回车继续..."_s);
-    m_edtShangpin->installEventFilter(new SelectOnClick(this));
+    // Clicked, the goods field selects its text, so the next code typed replaces the last.
+    m_edtShangpin->installEventFilter(new cashdesk::SelectOnClick(this));
     QPalette alert = m_edtShangpin->palette();
     alert.setColor(QPalette::Text, members::MemberOpForm::AlertColor);
     m_edtShangpin->setPalette(alert);
@@ -467,35 +443,60 @@ void CHyxiaofeiDlg::OnGridLeaveCell(int row, int col)
         if (m_grid->text(row, c).isEmpty())
             m_grid->setText(row, c, text);
     // Only quantity, price and discount recompute the amount: one typed by hand stays.
+    bool inRange = true;
     if (col == ColShu || col == ColJia || col == ColZhekou) {
         using cashdesk::leadingFigure;
-        m_grid->setText(row, ColJine,
-                        cashdesk::lineAmount(leadingFigure(m_grid->text(row, ColZhekou)),
-                                             leadingFigure(m_grid->text(row, ColJia)),
-                                             leadingFigure(m_grid->text(row, ColShu)))
-                            .toPlainText());
+        try {
+            m_grid->setText(row, ColJine,
+                            cashdesk::lineAmount(leadingFigure(m_grid->text(row, ColZhekou)),
+                                                 leadingFigure(m_grid->text(row, ColJia)),
+                                                 leadingFigure(m_grid->text(row, ColShu)))
+                                .toPlainText());
+        } catch (const DecimalOverflow &) {
+            inRange = false;
+        }
     }
-    UpdateTotals();
+    inRange = UpdateTotals() && inRange;
+    // A line beyond the money type is named by its row now, as OK would name it.
+    if (!inRange)
+        showRowError(cashdesk::saleLinesFault({ lineAt(row) })
+                         .value_or(DecimalOverflow().description()));
 }
 
-void CHyxiaofeiDlg::UpdateTotals()
+bool CHyxiaofeiDlg::UpdateTotals()
 {
-    ui::guarded(this, [&] {
+    try {
         const cashdesk::SaleTotals totals = cashdesk::saleTotals(lines());
         m_lines->setTotal(ColShu, totals.shu.toPlainText());
         m_lines->setTotal(ColJine, totals.jine.toPlainText());
-    });
+        return true;
+    } catch (const DecimalOverflow &) {
+        // No total to show: the line beyond the range is refused by its row.
+        m_lines->setTotal(ColShu, QString());
+        m_lines->setTotal(ColJine, QString());
+        return false;
+    }
+}
+
+void CHyxiaofeiDlg::showRowError(const QString &text)
+{
+    platform::messageBox(
+        { u"报错信息"_s, text, platform::Buttons::Ok, platform::Icon::Exclamation, this });
+}
+
+cashdesk::SaleLine CHyxiaofeiDlg::lineAt(int row) const
+{
+    return { m_grid->text(row, ColNumber), m_grid->text(row, ColSpid).toLongLong(),
+             m_grid->text(row, ColName),   m_grid->text(row, ColShu),
+             m_grid->text(row, ColJia),    m_grid->text(row, ColZhekou),
+             m_grid->text(row, ColJine) };
 }
 
 QList<cashdesk::SaleLine> CHyxiaofeiDlg::lines() const
 {
     QList<cashdesk::SaleLine> lines;
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        lines.append({ m_grid->text(row, ColNumber), m_grid->text(row, ColSpid).toLongLong(),
-                       m_grid->text(row, ColName), m_grid->text(row, ColShu),
-                       m_grid->text(row, ColJia), m_grid->text(row, ColZhekou),
-                       m_grid->text(row, ColJine) });
-    }
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        lines.append(lineAt(row));
     return lines;
 }
 
@@ -547,6 +548,12 @@ void CHyxiaofeiDlg::OnOK()
         return;
     }
     const QList<cashdesk::SaleLine> saleLines = lines();
+    // Every line's figures before the confirmation, which would otherwise offer a top-up for a
+    // line the posting refuses.
+    if (const std::optional<QString> fault = cashdesk::saleLinesFault(saleLines)) {
+        showRowError(*fault);
+        return;
+    }
     if (std::none_of(saleLines.begin(), saleLines.end(),
                      [](const cashdesk::SaleLine &l) { return l.spid != 0; })) {
         platform::msg::info(cashdesk::kSaleNoLines, this);
@@ -607,8 +614,7 @@ bool CHyxiaofeiDlg::PostXiaofei()
         return false;
     if (result.refusal) {
         if (result.rowRefusal)
-            platform::messageBox({ u"报错信息"_s, *result.refusal, platform::Buttons::Ok,
-                                   platform::Icon::Exclamation, this });
+            showRowError(*result.refusal);
         else
             platform::msg::info(*result.refusal, this);
         return false;

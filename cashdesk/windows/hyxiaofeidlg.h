@@ -151,7 +151,11 @@ private:
     // into that row; a goods no card type counts stops it on a counted card.
     void addGoods(const QList<qint64> &spids, int intoRow = -1);
     void pickGoods(const QString &search, int intoRow);
-    void UpdateTotals();
+    // False when a total lies beyond the money type (the totals then show nothing).
+    bool UpdateTotals();
+    // A line's refusal, under "报错信息".
+    void showRowError(const QString &text);
+    tavelro::cashdesk::SaleLine lineAt(int row) const;
     void LoadRecord();
     bool PostXiaofei();
     void PrintXiaopiao(const tavelro::members::StoredOperation *stored);

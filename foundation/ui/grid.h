@@ -176,7 +176,6 @@ public:
     // it; ticking all brings in the rows a load still holds first. -1 (the start) means no
     // check column.
     void setCheckColumn(int col);
-    int checkColumn() const { return m_checkColumn; }
     bool isChecked(int row) const;
     void setChecked(int row, bool checked);
     void setAllChecked(bool checked);

@@ -98,10 +98,9 @@ private:
     qint64 m_raw = 0;
 };
 
-// The printf formats the shops' texts use, with their rounding: "%0.0f", "%1.1f" and "%d".
+// The printf formats the shops' texts use, with their rounding: "%0.0f" and "%1.1f".
 inline QString format0(Decimal d) { return d.toFixed(0); }
 inline QString format1(Decimal d) { return d.toFixed(1); }
-inline QString formatInt(qint64 n) { return QString::number(n); }
 
 // A flag is on only when it equals 1; 2, -1 or empty count as off.
 bool flagOn(const QVariant &value);

@@ -51,13 +51,16 @@ Figure readFigure(QStringView text, const FigureRule &rule)
 
 FigureFault checkFigure(Decimal value, const FigureRule &rule)
 {
+    // A figure beyond the limit is out of range whatever its decimals: a text of too many
+    // digits reads as the money type's largest value, whose last digits are no decimals anyone
+    // typed.
+    if (rule.bounded && beyondLimit(value))
+        return FigureFault::Range;
     qint64 step = 1;
     for (int i = rule.decimals; i < Decimal::Places; ++i)
         step *= 10;
     if (value.raw() % step != 0)
         return FigureFault::Decimals;
-    if (rule.bounded && beyondLimit(value))
-        return FigureFault::Range;
     return FigureFault::None;
 }
 

@@ -97,7 +97,8 @@ std::optional<bool> holdGoods(db::Connection &conn, qint64 userid, qint64 spid);
 
 // What signs a document's figures may carry. An order's lines move stock only the way its kind
 // says. A sale's line may carry a negative quantity (goods brought back over the desk: stock goes
-// up by it) and with it a negative amount, and a price the operator lowered below 0.
+// up by it) and with it a negative amount; the sale holds its own signs (price and discount never
+// below 0, the amount's sign the quantity's).
 enum class Signs { Positive, Signed };
 
 // Inside the caller's transaction (throws DbError outside one): one hy_kucunmx row per movement

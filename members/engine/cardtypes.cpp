@@ -233,16 +233,6 @@ bool expiryAcceptable(const QDate &expiry, const QDate &today)
     return expiry.isValid() && expiry > today;
 }
 
-Decimal discountPercent(const CardType &type)
-{
-    return type.zhekou && type.discountPercent ? *type.discountPercent : Decimal::fromInt(100);
-}
-
-Decimal discountedPrice(const CardType &type, Decimal price)
-{
-    return Decimal::mulDiv(discountPercent(type), price, Decimal::fromInt(100), 0);
-}
-
 qint64 pointsEarned(const CardType &type, Decimal base)
 {
     if (!type.jifen || type.pointsStep.isZero())
@@ -250,9 +240,9 @@ qint64 pointsEarned(const CardType &type, Decimal base)
     return Decimal::mulDiv(base, type.pointsPerStep, type.pointsStep, 0).toWholeUnits();
 }
 
-Decimal checkoutPointsBase(const CardType &type, Decimal usesConsumed, Decimal amount)
+bool paysInMoney(const CardType &type)
 {
-    return type.jici ? usesConsumed : amount;
+    return type.chongzhi && !type.jici;
 }
 
 bool unlimitedUses(const CardType &type)
@@ -270,7 +260,7 @@ bool sellsGoods(const CardType &type, qint64 spid)
 
 bool checkoutDebitsBalance(const CardType &type)
 {
-    return type.jici ? !unlimitedUses(type) : type.chongzhi;
+    return type.jici ? !unlimitedUses(type) : paysInMoney(type);
 }
 
 std::optional<QString> renewalRefusal(const CardType &type)

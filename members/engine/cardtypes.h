@@ -154,24 +154,15 @@ bool expiryPassed(const CardType &type, const QDate &expiry, const QDate &today)
 // A new expiry date set by a recharge or renewal must lie after today.
 bool expiryAcceptable(const QDate &expiry, const QDate &today);
 
-// Discount: the percentage a member pays, 100 with the switch off.
-Decimal discountPercent(const CardType &type);
-// The unit price at checkout: "%0.0f" of percentage × price × 0.01, as a number. Throws
-// DecimalOverflow when that lies beyond the money type's range.
-Decimal discountedPrice(const CardType &type, Decimal price);
-
 // Points: earned for a base, "%0.0f" of base × jifen ÷ xiaofei; 0 with the switch off or a step
 // of 0. A negative base (a void taking points back) gives the same points negated. Throws
 // DecimalOverflow for more points than the points column holds.
 qint64 pointsEarned(const CardType &type, Decimal base);
-// The base at checkout: the uses consumed on a counted type, otherwise the money of the sale.
-Decimal checkoutPointsBase(const CardType &type, Decimal usesConsumed, Decimal amount);
 
-// Counted uses: the balance holds uses (counted alone or together with stored value).
-inline bool balanceIsUses(const CardType &type)
-{
-    return type.jici;
-}
+// The card pays in money: its balance is money, taken by a checkout or a timed settlement and
+// topped up when it falls short. A counted card's balance is uses, whatever its stored-value
+// switch says.
+bool paysInMoney(const CardType &type);
 // Counted with a first row of shu 0: checkouts neither reduce the balance nor ask to confirm it.
 bool unlimitedUses(const CardType &type);
 // Whether a checkout may sell the goods on a card of the type.

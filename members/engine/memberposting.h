@@ -1,11 +1,13 @@
 #pragma once
-// The frame every posting on a member's card stands on (the recharge and the renewal; the
-// checkout, the timed consumption and the redemption to come), in the order each of them runs:
+// The frame every posting on a member's card stands on (the recharge, the renewal, the checkout,
+// the timed consumption's start and settlement, and the redemption), in the order each of them
+// runs:
 //
 //     MemberPosting posting(conn, userid);
 //     if (auto refusal = posting.lockMember(request, kCardVoid)) return refuse(*refusal);
 //     ... the operation's own checks on posting.member() ...
-//     number = posting.postCardChange(doc, kind, request, entry figures, change, type, expiry);
+//     ... its rows: posting.postCardChange(...) for a recharge or renewal; the charge of the
+//         card for a checkout or settlement; the points taken for a redemption ...
 //     noticeError = posting.commit(notice, result.notice);
 //
 // One transaction holds it all: the member is locked and read again before anything is checked,

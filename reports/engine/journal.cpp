@@ -53,11 +53,6 @@ namespace {
 
 } // namespace
 
-bool isConsumption(const QString &lei)
-{
-    return lei == cashdesk::kinds::Sale.lei || lei == cashdesk::kinds::TimedSale.lei;
-}
-
 db::Sql journalSelect(qint64 userid)
 {
     return db::Sql("select a.cwmxid, a.bianhao, a.lei, b.bianhao as kahao, b.ming,"

@@ -29,9 +29,6 @@ namespace tavelro::reports {
 
 inline const QString kNoSuchJournalRow = QStringLiteral("该操作流水不存在!");
 
-// Whether the kind takes money or uses off the card, so that its figures show signed.
-bool isConsumption(const QString &lei);
-
 // The journal of the account: cwmxid, bianhao, lei, kahao, ming, hylei, jingshou, dian, jine,
 // mingxi, shijian, beizhu, and the signed xjine and xmingxi, over the alias a of the journal.
 db::Sql journalSelect(qint64 userid);

@@ -337,26 +337,39 @@ private slots:
     }
 
     // Every refusal is shown alone and leaves the dialog as it was: the lines, the member, the
-    // number; nothing is written, numbered or taken from stock.
+    // number; nothing is written, numbered or taken from stock. A line's own figures are refused
+    // in its row before the confirmation opens, so no top-up is offered for them.
     void aRefusalKeepsEveryLine_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message"); // empty: the database's error
-        QTest::newRow("stale card") << u"stale"_s << members::kNoMember;
-        QTest::newRow("card voided meanwhile") << u"void"_s << cashdesk::kSaleCardExpiredOrVoid;
+        QTest::addColumn<bool>("confirmed"); // the confirmation opened before the refusal
+        QTest::newRow("stale card") << u"stale"_s << members::kNoMember << false;
+        QTest::newRow("card voided meanwhile")
+            << u"void"_s << cashdesk::kSaleCardExpiredOrVoid << true;
         QTest::newRow("card expired yesterday")
-            << u"expired"_s << cashdesk::kSaleCardExpiredOrVoid;
+            << u"expired"_s << cashdesk::kSaleCardExpiredOrVoid << false;
         QTest::newRow("goods deleted meanwhile")
-            << u"goods gone"_s << u"错误:第2行,洗车"_s + cashdesk::kSaleGoodsGone;
+            << u"goods gone"_s << u"错误:第2行,洗车"_s + cashdesk::kSaleGoodsGone << true;
         QTest::newRow("quantity 0")
-            << u"quantity 0"_s << u"错误:第1行,大米"_s + cashdesk::kSaleQuantityZero;
-        QTest::newRow("no lines left") << u"deleted"_s << cashdesk::kSaleNoLines;
-        QTest::newRow("member update fails") << u"trigger"_s << QString();
+            << u"quantity 0"_s << u"错误:第1行,大米"_s + cashdesk::kSaleQuantityZero << false;
+        QTest::newRow("13 at a price of -5")
+            << u"negative price"_s << u"错误:第1行,大米"_s + cashdesk::kSalePriceNegative << false;
+        QTest::newRow("negative discount")
+            << u"negative discount"_s << u"错误:第1行,大米"_s + cashdesk::kSaleDiscountNegative
+            << false;
+        QTest::newRow("amount against its quantity")
+            << u"amount sign"_s << u"错误:第2行,洗车"_s + cashdesk::kSaleAmountSign << false;
+        QTest::newRow("an amount beyond the limit")
+            << u"huge"_s << u"错误:第1行,大米金额数值超出范围!"_s << false;
+        QTest::newRow("no lines left") << u"deleted"_s << cashdesk::kSaleNoLines << false;
+        QTest::newRow("member update fails") << u"trigger"_s << QString() << true;
     }
     void aRefusalKeepsEveryLine()
     {
         QFETCH(QString, fault);
         QFETCH(QString, message);
+        QFETCH(bool, confirmed);
         Sale f;
         CHyxiaofeiDlg dlg(f.session());
         QVERIFY(dlg.initialise());
@@ -377,6 +390,18 @@ private slots:
             f.conn.ExecuteSql(db::Sql("delete from hy_shangpin where spid=?", { f.wash }));
         } else if (fault == u"quantity 0"_s) {
             QVERIFY(typeIntoCell(dlg, 0, Col::ColShu, u"0"_s));
+        } else if (fault == u"negative price"_s) {
+            QVERIFY(typeIntoCell(dlg, 0, Col::ColShu, u"13"_s));
+            QVERIFY(typeIntoCell(dlg, 0, Col::ColJia, u"-5"_s));
+        } else if (fault == u"negative discount"_s) {
+            QVERIFY(typeIntoCell(dlg, 0, Col::ColZhekou, u"-85"_s));
+        } else if (fault == u"amount sign"_s) {
+            QVERIFY(typeIntoCell(dlg, 1, Col::ColJine, u"-30"_s));
+        } else if (fault == u"huge"_s) {
+            // 85 % of 1000 × 92,233,620: within the money type, far beyond a figure's limit.
+            QVERIFY(typeIntoCell(dlg, 0, Col::ColShu, u"92233620"_s));
+            QVERIFY(typeIntoCell(dlg, 0, Col::ColJia, u"1000"_s));
+            QCOMPARE(dlg.m_grid->text(0, Col::ColJine), u"78398577000"_s);
         } else if (fault == u"deleted"_s) {
             dlg.m_grid->setCurrentRow(0);
             dlg.m_btnDeleteRow->click();
@@ -384,12 +409,15 @@ private slots:
         } else {
             f.refuse(u"hy_hy"_s, u"update"_s);
         }
-        f.confirmWithKeys();
+        QVERIFY(f.seams.messages.isEmpty());
+        QStringList confirmation;
+        f.confirmWithKeys(&confirmation);
         const QStringList shown = allLines(dlg)
             << dlg.m_edtKahao->text() << dlg.m_stcMing->text() << dlg.m_stcBianhao->text();
         const int counter = f.counter();
 
         dlg.OnOK();
+        QCOMPARE(!confirmation.isEmpty(), confirmed);
         QCOMPARE(f.seams.messages.size(), 1);
         if (!message.isEmpty())
             QCOMPARE(f.seams.texts(), QStringList { message });
@@ -403,6 +431,31 @@ private slots:
                      << dlg.m_edtKahao->text() << dlg.m_stcMing->text()
                      << dlg.m_stcBianhao->text(),
                  shown);
+    }
+
+    // A line whose figures make more than the money type holds is named by its row as its cell
+    // is left, with no totals shown, and OK refuses it there again without a confirmation.
+    void aLineBeyondTheMoneyTypeIsNamedByItsRow()
+    {
+        Sale f;
+        CHyxiaofeiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        addByCode(dlg, u"6901"_s);
+        QVERIFY(typeIntoCell(dlg, 0, Col::ColShu, u"999999999"_s));
+        QVERIFY(f.seams.messages.isEmpty()); // 8,499,999,991.5: beyond the limit, not the type
+        QVERIFY(typeIntoCell(dlg, 0, Col::ColJia, u"99999"_s));
+        const QString named = u"错误:第1行,大米金额数值超出范围!"_s;
+        QCOMPARE(f.seams.texts(), QStringList { named });
+        QCOMPARE(f.seams.messages.first().caption, u"报错信息"_s);
+        QCOMPARE(dlg.m_gridTotals->text(0, Col::ColJine - 1), QString());
+        QStringList confirmation;
+        f.confirmWithKeys(&confirmation);
+
+        dlg.OnOK();
+        QVERIFY(confirmation.isEmpty());
+        QCOMPARE(f.seams.texts(), (QStringList { named, named }));
+        QCOMPARE(f.journalRows(), 0);
     }
 
     // 结账 with a short balance asks to top up the shortfall: Yes posts the top-up and the sale

@@ -42,9 +42,19 @@
 //                                                    "ready" once connected, then
 //                                                    "ok" or "refused: " and the refusal
 //   postingworker voidrecharge DATAROOT DATABASE USERID BIANHAO
+//   postingworker voidsale DATAROOT DATABASE USERID BIANHAO
 //   postingworker voidtiming DATAROOT DATABASE USERID BIANHAO
-//                                                    voids the recharge or the timing BIANHAO;
-//                                                    prints "ready" once connected, then "ok" or
+//                                                    voids the recharge, the sale or the timing
+//                                                    BIANHAO
+//   postingworker settletiming DATAROOT DATABASE USERID BIANHAO YGID DID
+//                                                    settles the open timing BIANHAO as the
+//                                                    timing list's 结算 does, as stored (no
+//                                                    top-up), by the operator YGID in the store
+//                                                    DID
+//                                                    Each of these four prints "ready" once
+//                                                    connected and, on the embedded back end,
+//                                                    "waiting" when it waits for another
+//                                                    workstation's write lock; then "ok" or
 //                                                    "refused: " and the refusal
 //
 // Without SECONDS it runs until it is killed.
@@ -65,11 +75,14 @@
 #include "tests/members/deleterace.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTextStream>
 #include <QThread>
+#include <cstdio>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -83,6 +96,31 @@ void reportPosted(QTextStream &out, const QString &number)
         out << ' ' << number;
     out << '\n';
     out.flush();
+}
+
+// The embedded back end's wait for another connection's write lock, as the connection's own
+// busy time-out waits (a minute), told once: a test that lets two workstations go at the same
+// moment waits for this rather than for a time.
+int reportWaiting(void *, int count)
+{
+    if (count == 0) {
+        std::fputs("waiting\n", stdout);
+        std::fflush(stdout);
+    }
+    if (count >= 6000)
+        return 0;
+    sqlite3_sleep(10);
+    return 1;
+}
+
+void tellWhenWaiting(db::Connection &conn)
+{
+    if (conn.backend() != db::Backend::Sqlite)
+        return;
+    const QVariant handle = conn.handle().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()), reportWaiting,
+                             nullptr);
 }
 
 // Each commit is followed by "at " and the time in milliseconds since the epoch, so that a test
@@ -326,19 +364,44 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    using Void = std::optional<QString> (*)(db::Connection &, qint64, const QString &);
-    const Void voidOne = args.at(1) == u"voidrecharge" ? cashdesk::voidRecharge
-        : args.at(1) == u"voidtiming"                     ? cashdesk::voidTiming
-                                                          : nullptr;
-    if (voidOne && args.size() >= 6) {
+    using Once = std::function<std::optional<QString>(db::Connection &, qint64, const QString &)>;
+    Once once;
+    if (args.at(1) == u"voidrecharge")
+        once = cashdesk::voidRecharge;
+    else if (args.at(1) == u"voidsale")
+        once = cashdesk::voidSale;
+    else if (args.at(1) == u"voidtiming")
+        once = cashdesk::voidTiming;
+    else if (args.at(1) == u"settletiming" && args.size() >= 8)
+        once = [&](db::Connection &conn, qint64 userid, const QString &bianhao)
+            -> std::optional<QString> {
+            const std::optional<cashdesk::StoredTiming> t
+                = cashdesk::loadTiming(conn, userid, bianhao);
+            if (!t)
+                return cashdesk::kNoSuchTiming;
+            cashdesk::SettleRequest request;
+            request.hyid = t->member.hyid;
+            request.shownCard = t->member.kahao;
+            request.ygid = args.at(6).toLongLong();
+            request.did = args.at(7).toLongLong();
+            request.jingshou = t->ygid;
+            request.spid = t->goods.spid;
+            request.unit = t->goods.unit;
+            request.from = t->start;
+            request.to = t->end;
+            request.jia = t->jia.toPlainText();
+            request.jine = t->jine.toPlainText();
+            return cashdesk::settleTiming(conn, userid, bianhao, request, false).refusal;
+        };
+    if (once && args.size() >= 6) {
         db::CAdoConn conn;
         QTextStream out(stdout);
         try {
             conn.GetRecordset(db::Sql("select 1 as n"));
+            tellWhenWaiting(conn);
             out << "ready\n";
             out.flush();
-            const std::optional<QString> refusal
-                = voidOne(conn, args.at(4).toLongLong(), args.at(5));
+            const std::optional<QString> refusal = once(conn, args.at(4).toLongLong(), args.at(5));
             out << (refusal ? u"refused: "_s + *refusal : u"ok"_s) << '\n';
         } catch (const db::DbError &e) {
             out << "error: " << e.description() << '\n';

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(t);
         QCOMPARE(t->ming, QStringLiteral("金卡"));
         QVERIFY(t->zhekou && t->jifen && t->jici && t->chongzhi && t->daoqi);
-        QCOMPARE(discountPercent(*t), dec("85.5"));
+        QCOMPARE(t->discountPercent, dec("85.5"));
         QCOMPARE(t->pointsStep, dec("3"));
         QCOMPARE(t->pointsPerStep, dec("2"));
         QCOMPARE(int(t->counted.size()), 2);
@@ -114,13 +114,13 @@ private slots:
                  { { "userid", me }, { "lid", off }, { "zhekou", bound("50") } });
         const auto plain = loadCardType(c, me, off);
         QVERIFY(plain && !plain->zhekou && !plain->jifen);
-        QCOMPARE(discountedPrice(*plain, dec("9.5")), dec("10"));
+        QCOMPARE(plain->discountPercent, std::nullopt);
 
         // A copied type with switches on and no rule rows reads as the neutral rules.
         const qint64 copied = addType(c, me, "旧类别", 1, 1, 1, 1, 0);
         const auto bare = loadCardType(c, me, copied);
         QVERIFY(bare);
-        QCOMPARE(discountPercent(*bare), dec("100"));
+        QCOMPARE(bare->discountPercent, std::nullopt);
         QCOMPARE(pointsEarned(*bare, dec("100")), 0);
         QVERIFY(!bare->firstCounted());
         QVERIFY(!rechargeRefusal(*bare, dec("0.01")));
@@ -164,49 +164,6 @@ private slots:
         QCOMPARE(rows.mid(1), (QList<std::pair<qint64, QString>> { { gold, QStringLiteral("金卡") },
                                                                     { silver, QStringLiteral("银卡") } }));
         QCOMPARE(switches.mid(1), (QStringList { QStringLiteral("10101"), QStringLiteral("01010") }));
-    }
-
-    void discount_data()
-    {
-        QTest::addColumn<bool>("on");
-        QTest::addColumn<QString>("percent"); // empty: no rule row
-        QTest::addColumn<QString>("price");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("ninety") << true << "90"
-                                << "10"
-                                << "9";
-        QTest::newRow("rounds down") << true << "85"
-                                     << "9.9"
-                                     << "8";
-        QTest::newRow("half up") << true << "50"
-                                 << "9"
-                                 << "5";
-        QTest::newRow("just below half") << true << "50"
-                                         << "8.99998"
-                                         << "4";
-        QTest::newRow("fraction percent") << true << "85.5"
-                                          << "9.99"
-                                          << "9";
-        QTest::newRow("negative half away") << true << "50"
-                                            << "-9"
-                                            << "-5";
-        QTest::newRow("switch off") << false << "50"
-                                    << "9.5"
-                                    << "10";
-        QTest::newRow("no row") << true << ""
-                                << "12.4"
-                                << "12";
-    }
-    void discount()
-    {
-        QFETCH(bool, on);
-        QFETCH(QString, percent);
-        QFETCH(QString, price);
-        QFETCH(QString, expected);
-        CardType t = type(on, false, false, false);
-        if (!percent.isEmpty())
-            t.discountPercent = *Decimal::parse(percent);
-        QCOMPARE(discountedPrice(t, *Decimal::parse(price)), *Decimal::parse(expected));
     }
 
     void points_data()
@@ -254,15 +211,10 @@ private slots:
         QCOMPARE(pointsEarned(t, *Decimal::parse(base)), earned);
     }
 
-    // Figures the money type cannot hold refuse instead of wrapping round into a wrong price or a
-    // wrong number of points.
+    // Points the money type cannot hold refuse instead of wrapping round into a wrong number.
     void overflowRefuses()
     {
         CardType t = type(true, true, false, false);
-        t.discountPercent = dec("1000000");
-        QCOMPARE(discountedPrice(t, dec("9000000")), dec("90000000000"));
-        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, discountedPrice(t, dec("10000000000")));
-
         t.pointsStep = dec("0.000001");
         t.pointsPerStep = dec("1000");
         QCOMPARE(pointsEarned(t, dec("9000")), qint64(9'000'000'000'000));
@@ -270,37 +222,34 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DecimalOverflow, pointsEarned(t, dec("-10000")));
     }
 
-    void pointsBaseFollowsTheBalance()
-    {
-        QCOMPARE(checkoutPointsBase(counted("5"), dec("7"), dec("120")), dec("7"));
-        QCOMPARE(checkoutPointsBase(type(false, true, false, true), dec("7"), dec("120")),
-                 dec("120"));
-    }
-
+    // What a checkout takes from the balance, and whether that balance is money.
     void countedUses_data()
     {
         QTest::addColumn<CardType>("card");
         QTest::addColumn<bool>("debits");
+        QTest::addColumn<bool>("money");
         QTest::addColumn<bool>("unlimited");
         QTest::addColumn<QString>("renewal"); // empty: allowed
-        QTest::newRow("counted") << counted("10") << true << false << QString();
-        QTest::newRow("counted, shu 0") << counted("0") << false << true << QString();
+        QTest::newRow("counted") << counted("10") << true << false << false << QString();
+        QTest::newRow("counted, shu 0") << counted("0") << false << false << true << QString();
         QTest::newRow("counted and stored")
-            << counted("10", true) << true << false << kRenewalStoredValue;
+            << counted("10", true) << true << false << false << kRenewalStoredValue;
         QTest::newRow("stored and counted, shu 0")
-            << counted("0", true) << false << true << kRenewalStoredValue;
+            << counted("0", true) << false << false << true << kRenewalStoredValue;
         QTest::newRow("stored value")
-            << type(false, false, false, true) << true << false << kRenewalNotCounted;
-        QTest::newRow("plain") << type(true, true, false, false) << false << false
+            << type(false, false, false, true) << true << true << false << kRenewalNotCounted;
+        QTest::newRow("plain") << type(true, true, false, false) << false << false << false
                                << kRenewalNotCounted;
     }
     void countedUses()
     {
         QFETCH(CardType, card);
         QFETCH(bool, debits);
+        QFETCH(bool, money);
         QFETCH(bool, unlimited);
         QFETCH(QString, renewal);
         QCOMPARE(checkoutDebitsBalance(card), debits);
+        QCOMPARE(paysInMoney(card), money);
         QCOMPARE(unlimitedUses(card), unlimited);
         QCOMPARE(renewalRefusal(card).value_or(QString()), renewal);
         QCOMPARE(rechargeAsksForUses(card), card.jici && card.chongzhi);

@@ -49,27 +49,38 @@ inline qint64 tornSignUps(db::Connection &c)
         .integer(u"n");
 }
 
-// Two workers of a void `mode` ("voidrecharge", "voidtiming") on the same document at the same
-// moment: both are started while `conn` holds `lock` (a row read for update) and reach the void
-// waiting for it (on the embedded back end, for the file's write lock); when it lets go they go on
-// together. Returns the last line of each, sorted, or the reason they could not be run.
-inline QStringList voidTwiceAtOnce(const TestService &service, db::Connection &conn,
-                                   const db::Sql &lock, const QString &mode,
-                                   const QStringList &args)
+// Reads the worker's output until a line says `word`; false when it ended or took half a
+// minute without.
+inline bool waitForLine(QProcess &p, QByteArray &output, const QByteArray &word)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!output.split('\n').contains(word)) {
+        if (deadline.hasExpired() || p.state() == QProcess::NotRunning)
+            return false;
+        p.waitForReadyRead(100);
+        output += p.readAll();
+    }
+    return true;
+}
+
+// Two workers of `mode` (a void: "voidrecharge", "voidsale", "voidtiming"; or "settletiming")
+// on the same document at the same moment: both are started while `conn` holds `lock` (a row
+// read for update) and reach their work waiting for it (on the embedded back end, for the file's
+// write lock); when it lets go they go on together. Returns the last line of each, sorted, or the
+// reason they could not be run.
+inline QStringList twiceAtOnce(const TestService &service, db::Connection &conn,
+                               const db::Sql &lock, const QString &mode, const QStringList &args)
 {
     std::unique_ptr<QProcess> one, two;
+    QByteArray output[2];
     {
         db::Transaction hold(conn);
         conn.GetRecordset(lock + db::Sql::forUpdate());
         one = startWorker(service, mode, args);
         two = startWorker(service, mode, args);
-        for (QProcess *p : { one.get(), two.get() }) {
-            QByteArray output;
-            const QDeadlineTimer ready(30000);
-            while (!(output += p->readAll()).contains("ready") && !ready.hasExpired())
-                p->waitForReadyRead(100);
-            if (!output.contains("ready"))
-                return { QStringLiteral("not ready: ") + QString::fromUtf8(output) };
+        for (int i = 0; i < 2; ++i) {
+            if (!waitForLine(i == 0 ? *one : *two, output[i], "ready"))
+                return { QStringLiteral("not ready: ") + QString::fromUtf8(output[i]) };
         }
         if (service.backend() == db::Backend::Postgres) {
             // Both wait for a lock: the one held here, or the document the other one holds.
@@ -86,16 +97,21 @@ inline QStringList voidTwiceAtOnce(const TestService &service, db::Connection &c
                 QTest::qWait(20);
             }
         } else {
-            QTest::qWait(300);
+            // Each tells when it starts to wait for the write lock held here.
+            for (int i = 0; i < 2; ++i) {
+                if (!waitForLine(i == 0 ? *one : *two, output[i], "waiting"))
+                    return { QStringLiteral("not waiting: ") + QString::fromUtf8(output[i]) };
+            }
         }
         hold.commit();
     }
     QStringList results;
-    for (QProcess *p : { one.get(), two.get() }) {
+    for (int i = 0; i < 2; ++i) {
+        QProcess *p = i == 0 ? one.get() : two.get();
         if (!p->waitForFinished(60000))
             return { QStringLiteral("not finished") };
         const QStringList lines
-            = QString::fromUtf8(p->readAll()).split(u'\n', Qt::SkipEmptyParts);
+            = QString::fromUtf8(output[i] + p->readAll()).split(u'\n', Qt::SkipEmptyParts);
         results << (lines.isEmpty() ? QString() : lines.last());
     }
     results.sort();

@@ -8,6 +8,7 @@
 #include "tests/support/workstations.h"
 
 #include "foundation/db/dberror.h"
+#include "members/engine/notices.h"
 #include "reports/engine/redemptions.h"
 
 #include <QTest>
@@ -145,11 +146,16 @@ private slots:
     }
 
     // The first delete gives back the 100 points the redemption stored, whatever the card holds
-    // or the other lines say; the second, from another workstation at the same moment or after,
-    // finds it gone and changes nothing. The other redemptions keep their figures.
+    // or the other lines say, and takes its notice off the queue; the second, from another
+    // workstation at the same moment or after, finds it gone and changes nothing. The other
+    // redemptions keep their figures and their notices.
     void deleteGivesThePointsBackOnce()
     {
         Fixture f;
+        for (const qint64 hyclid : { f.march, f.lateMarch })
+            members::queueNotice(f.conn, f.userid,
+                                 { members::Notice::Ready, u"13800000001"_s,
+                                   members::redemptionKey(hyclid), u"兑换"_s });
         const QStringList othersBefore = f.stored().mid(1);
         QAtomicInt deletedCount;
         const int failures = test::runWorkstations(2, [&](int) {
@@ -163,6 +169,11 @@ private slots:
         QCOMPARE(f.points(f.other), dec("5"));
         QCOMPARE(f.stored(), othersBefore);
         QCOMPARE(f.listed(u"A001"_s), QStringList({ u"毛巾/营业员/30"_s, u"毛巾/营业员/20"_s }));
+        QCOMPARE(f.conn.GetRecordset(db::Sql("select bianhao from duanxin.fslb where yhid=?",
+                                             { f.userid }))
+                     .text(u"bianhao"),
+                 members::redemptionKey(f.lateMarch));
+        QCOMPARE(f.count("duanxin.fslb"), qint64(1));
 
         QVERIFY(!reports::deleteRedemption(f.conn, f.userid, f.march));
         QCOMPARE(f.points(f.member), dec("150"));

@@ -443,7 +443,7 @@ private slots:
         f.setOption(u"允许作废"_s, true);
         const RechargeResult posted = f.post(f.request("5"));
         QVERIFY(!posted.refusal);
-        const QStringList results = test::voidTwiceAtOnce(
+        const QStringList results = test::twiceAtOnce(
             f.service, f.conn, db::Sql("select yufu from hy_hy where hyid=?", { f.hyid }),
             u"voidrecharge"_s,
             { f.service.databaseSetting(), QString::number(f.userid), posted.bianhao });

@@ -7,6 +7,7 @@
 
 #include "tests/support/shop.h"
 
+#include "cashdesk/engine/checkout.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/recharge.h"
 #include "cashdesk/engine/sale.h"
@@ -14,6 +15,7 @@
 #include "documents/journal.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
+#include "members/engine/cardtypes.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/clock.h"
 
@@ -257,9 +259,9 @@ private slots:
         QCOMPARE(typeDiscount(f.conn, f.userid, f.lid), dec("85"));
     }
 
-    // A sale writes what the card gives and its points, and the void gives back exactly that:
-    // after the type's rules changed, and from a workstation of another store, too. A top-up stays
-    // a recharge of its own, which its own void takes back.
+    // A sale writes what the card gives and its points, and the void gives back exactly that,
+    // its notice off the queue too: after the type's rules changed, and from a workstation of
+    // another store, too. A top-up stays a recharge of its own, which its own void takes back.
     void saleAndVoid_data()
     {
         QTest::addColumn<int>("card");
@@ -320,10 +322,14 @@ private slots:
         const qint64 store = otherStore ? f.otherStore : f.did;
         r.did = store;
         const QString number = f.doc.text();
+        f.setOption(u"xiaofei"_s, u"结账发送短信"_s, true);
 
-        const SaleResult result = f.post(r);
+        const SaleResult result = f.post(r, true);
 
         QCOMPARE(result.refusal, std::nullopt);
+        // The notice goes with the sale, and the void takes it back off the queue with it.
+        QCOMPARE(result.notice.outcome, Notice::Ready);
+        QCOMPARE(f.count("duanxin.fslb"), 1);
         QCOMPARE(result.bianhao, number);
         QCOMPARE(result.base, dec(base.toLatin1().constData()));
         const db::Recordset m = f.conn.GetRecordset(
@@ -385,6 +391,60 @@ private slots:
         QCOMPARE(loadSale(f.conn, f.userid, number), std::nullopt);
     }
 
+    // A line's own figures, as the dialog asks before its confirmation and the posting again
+    // (a posting trusts no window): goods come back by a negative quantity alone, never by a
+    // negative price or discount, nor by an amount of the other sign; every figure a line holds
+    // or makes stays within the limit. A refused line writes nothing.
+    void lineFigures_data()
+    {
+        QTest::addColumn<QStringList>("cells"); // quantity, price, discount, amount
+        QTest::addColumn<QString>("fault"); // after "错误:第2行,货2"; empty: the line may post
+        QTest::newRow("a return") << QStringList { u"-3"_s, u"10"_s, u"85"_s, u"-26"_s } << QString();
+        QTest::newRow("given away") << QStringList { u"1"_s, u"0"_s, u"100"_s, u"0"_s } << QString();
+        QTest::newRow("taken back for nothing")
+            << QStringList { u"-1"_s, u"10"_s, u"0"_s, u"0"_s } << QString();
+        QTest::newRow("13 at -5") << QStringList { u"13"_s, u"-5"_s, u"100"_s, u"-65"_s }
+                                  << kSalePriceNegative;
+        QTest::newRow("a return at a negative price")
+            << QStringList { u"-1"_s, u"-5"_s, u"100"_s, u"5"_s } << kSalePriceNegative;
+        QTest::newRow("negative discount")
+            << QStringList { u"1"_s, u"10"_s, u"-85"_s, u"-9"_s } << kSaleDiscountNegative;
+        QTest::newRow("negative amount typed")
+            << QStringList { u"1"_s, u"10"_s, u"100"_s, u"-10"_s } << kSaleAmountSign;
+        QTest::newRow("a return paid as a sale")
+            << QStringList { u"-1"_s, u"10"_s, u"100"_s, u"10"_s } << kSaleAmountSign;
+        QTest::newRow("a quantity of too many digits")
+            << QStringList { u"12345678901234567890"_s, u"10"_s, u"100"_s, u"10"_s }
+            << u"数量数值超出范围!"_s;
+        QTest::newRow("an amount beyond the limit")
+            << QStringList { u"92233620"_s, u"1000"_s, u"100"_s, u"92233620000"_s }
+            << u"金额数值超出范围!"_s;
+        QTest::newRow("price times quantity beyond the limit")
+            << QStringList { u"100000"_s, u"100000"_s, u"0"_s, u"0"_s } << u"金额数值超出范围!"_s;
+        QTest::newRow("the amount the cells make beyond the money type")
+            << QStringList { u"999999999"_s, u"999999999"_s, u"100"_s, u"1"_s }
+            << u"金额数值超出范围!"_s;
+    }
+
+    void lineFigures()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(QString, fault);
+        Fixture f(Card::StoredValue, "1000");
+        const QList<SaleLine> lines { SaleLine { u"1"_s },
+                                      line(u"2"_s, f.rice, cells[0], cells[1], cells[2], cells[3]) };
+        const std::optional<QString> expected
+            = fault.isEmpty() ? std::nullopt : std::optional(u"错误:第2行,货2"_s + fault);
+        QCOMPARE(saleLinesFault(lines), expected);
+        if (!expected)
+            return;
+        const QStringList before = f.state();
+        const SaleResult result = f.post(f.request(lines), true);
+        QCOMPARE(result.refusal, expected);
+        QVERIFY(result.rowRefusal);
+        QCOMPARE(f.state(), before);
+    }
+
     // Nothing is written when OK refuses, and the first refusal in the order of OK is the one
     // shown.
     void refusals_data()
@@ -425,6 +485,13 @@ private slots:
         QTest::newRow("no employee chosen")
             << stored << u"no employee"_s << fine << accounts::kEmployeeMissing << false;
         QTest::newRow("uses short") << counted << u"short"_s << fine << kSaleUsesShort << false;
+        // Money never tops up uses, nor a card without stored value.
+        QTest::newRow("top-up of a counted card")
+            << counted << u"top-up"_s << fine << kTopUpNotMoney << false;
+        QTest::newRow("top-up of a points card")
+            << int(Card::Points) << u"top-up"_s << fine << kRechargeNotStoredValue << false;
+        QTest::newRow("top-up below 0")
+            << stored << u"negative top-up"_s << fine << kTopUpNegative << false;
         // 15 due on 10 with 4.99 agreed.
         QTest::newRow("balance spent meanwhile")
             << stored << u"spent"_s << fine << kSaleBalanceChanged << false;
@@ -447,7 +514,10 @@ private slots:
                 lines << line(QString::number(i + 1), spids[i], quantities.at(i), u"10"_s, u"100"_s,
                               i == 0 ? u"10"_s : u"5"_s);
         }
-        SaleRequest r = f.request(lines, change == u"spent" ? "4.99" : "0");
+        SaleRequest r = f.request(lines, change == u"spent" ? "4.99"
+                                           : change == u"top-up" ? "5"
+                                           : change == u"negative top-up" ? "-5"
+                                                                 : "0");
         if (change == u"void")
             f.conn.ExecuteSql(db::Sql("update hy_hy set zuofei=1 where hyid=?", { f.hyid }));
         if (change == u"expired") {
@@ -557,6 +627,25 @@ private slots:
         QCOMPARE(m.decimal(u"yufu"), dec("100.75"));
         QCOMPARE(m.decimal(u"xiaofei"), dec("5"));
         QCOMPARE(m.decimal(u"jifen"), dec("-10"));
+    }
+
+    // Two workstations voiding one sale of 30 at the same moment give the 30 back once: both
+    // reach the void while a third workstation holds the card, one after the other takes the
+    // sale's journal row, and the second finds it gone.
+    void twoWorkstationsVoidOneSaleOnce()
+    {
+        Fixture f(Card::StoredValue);
+        const SaleResult posted
+            = f.post(f.request({ line(u"1"_s, f.haircut, u"1"_s, u"30"_s, u"100"_s, u"30"_s) }));
+        QCOMPARE(posted.refusal, std::nullopt);
+        const QStringList results = test::twiceAtOnce(
+            f.service, f.conn, db::Sql("select yufu from hy_hy where hyid=?", { f.hyid }),
+            u"voidsale"_s,
+            { f.service.databaseSetting(), QString::number(f.userid), posted.bianhao });
+        QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kNoSuchSale }));
+        QCOMPARE(f.state().mid(0, 3),
+                 (QStringList { u"yufu 100.75"_s, u"xiaofei 5"_s, u"jifen 10"_s }));
+        QCOMPARE(f.count("hy_caiwumx"), 0);
     }
 
     // Workstations selling to the same ten members at once, topping up what a card lacks: every

@@ -1,11 +1,12 @@
 // Timed consumption on both back ends: the count of a span, the checks of OK, what a start, a
 // settlement and a void write, the settlement refused once a timing is settled, and two
-// workstations voiding one timing at once.
+// workstations voiding one timing, or settling one, at once.
 
 #include "tests/members/workerprocess.h"
 
 #include "tests/support/shop.h"
 
+#include "cashdesk/engine/checkout.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/sale.h"
 #include "cashdesk/engine/timing.h"
@@ -26,7 +27,7 @@ namespace {
 
 using test::dec;
 
-enum class Card { StoredValue, Counted };
+enum class Card { StoredValue, Counted, CountedStoredValue };
 
 const QDateTime kFrom(QDate(2026, 3, 1), QTime(10, 0, 0, 500));
 
@@ -56,8 +57,10 @@ struct Fixture : test::Shop
                           { "lid", lid },
                           { "xiaofei", QVariant::fromValue(dec("10")) },
                           { "jifen", QVariant::fromValue(dec("1")) } });
-        } else {
+        } else if (card == Card::Counted) {
             lid = addCardType(u"计次卡"_s, { { "jici", 1 } });
+        } else {
+            lid = addCardType(u"充值计次卡"_s, { { "jici", 1 }, { "chongzhi", 1 } });
         }
         hyid = addMember(lid, u"K001"_s,
                          { { "ming", u"王小明"_s },
@@ -109,6 +112,7 @@ struct Fixture : test::Shop
         for (const char *table : { "hy_jishi", "hy_caiwumx", "hy_spxfmx", "hy_kucunmx" })
             s << QString::fromLatin1(table) + u' ' + QString::number(count(table));
         s << u"counter "_s + QString::number(documents::readCounter(conn, userid, kinds::TimedSale));
+        s << u"queued "_s + QString::number(count("duanxin.fslb"));
         return s;
     }
 };
@@ -281,8 +285,8 @@ private slots:
     }
 
     // A settlement charges the amount of the settlement's request (the timing keeps its start
-    // figures), and the void gives back exactly what it stored, whatever the rules are by then.
-    // A top-up stays: it is a recharge of its own.
+    // figures), and the void gives back exactly what it stored, whatever the rules are by then,
+    // and takes its notice off the queue. A top-up stays: it is a recharge of its own.
     void settleAndVoid_data()
     {
         QTest::addColumn<int>("card");
@@ -296,9 +300,12 @@ private slots:
         QTest::newRow("stored value, topped up")
             << int(Card::StoredValue) << u"10"_s << u"15"_s
             << QStringList { u"0"_s, u"30"_s, u"13"_s } << u"3"_s;
-        // Counted uses are never taken for time.
-        QTest::newRow("counted") << int(Card::Counted) << u"4"_s << u"5"_s
+        // Counted uses are never taken for time, also on a counted card with stored value.
+        QTest::newRow("counted") << int(Card::Counted) << u"4"_s << u"0"_s
                                  << QStringList { u"4"_s, u"30"_s, u"10"_s } << u"0"_s;
+        QTest::newRow("counted and stored value")
+            << int(Card::CountedStoredValue) << u"4"_s << u"0"_s
+            << QStringList { u"4"_s, u"30"_s, u"10"_s } << u"0"_s;
     }
 
     void settleAndVoid()
@@ -329,13 +336,14 @@ private slots:
         QCOMPARE(result.count, 3);
         QCOMPARE(result.amount, dec("25"));
         QCOMPARE(result.earned, dec(earned.toLatin1().constData()));
-        QCOMPARE(result.topUpBianhao.isEmpty(), Card(card) == Card::Counted || topUp == u"0");
+        QCOMPARE(result.topUpBianhao.isEmpty(), topUp == u"0");
         QCOMPARE(f.state().mid(0, 3),
                  (QStringList { u"yufu "_s + after[0], u"xiaofei "_s + after[1],
                                 u"jifen "_s + after[2] }));
         // The notice tells the amount charged and the timing's own times.
         QCOMPARE(result.notice.outcome, Notice::Ready);
         QCOMPARE(result.notice.text, u"25 2026-03-01 10:00:00 2026-03-01 12:00:00"_s);
+        QCOMPARE(f.state().last(), u"queued 1"_s);
         const std::optional<StoredTiming> settled = loadTiming(f.conn, f.userid, bianhao);
         QVERIFY(settled->settled);
         QCOMPARE(settled->jine, dec("20"));
@@ -373,15 +381,23 @@ private slots:
         QTest::newRow("another member") << u"member"_s << kNoMember;
         QTest::newRow("balance short") << u"short"_s << kSaleBalanceChanged;
         QTest::newRow("goods not timed") << u"cola"_s << kTimingNotTimedGoods;
+        // Money never tops up uses, whatever the dialog offers.
+        QTest::newRow("top-up of a counted card") << u"counted top-up"_s << kTopUpNotMoney;
+        QTest::newRow("top-up of a counted card with stored value")
+            << u"counted stored top-up"_s << kTopUpNotMoney;
     }
 
     void settleRefused()
     {
         QFETCH(QString, fault);
         QFETCH(QString, refusal);
-        Fixture f;
+        Fixture f(fault == u"counted top-up"         ? Card::Counted
+                      : fault == u"counted stored top-up" ? Card::CountedStoredValue
+                                                          : Card::StoredValue);
         const QString bianhao = f.start(f.request());
         SettleRequest r = f.request();
+        if (fault.endsWith(u"top-up"))
+            r.topUp = dec("5");
         if (fault == u"settled") {
             QCOMPARE(settleTiming(f.conn, f.userid, bianhao, r, false).refusal, std::nullopt);
         } else if (fault == u"journal") {
@@ -482,12 +498,30 @@ private slots:
         const QString bianhao = f.start(f.request());
         QCOMPARE(settleTiming(f.conn, f.userid, bianhao, f.request(), false).refusal,
                  std::nullopt);
-        const QStringList results = test::voidTwiceAtOnce(
+        const QStringList results = test::twiceAtOnce(
             f.service, f.conn, db::Sql("select jsid from hy_jishi where bianhao=?", { bianhao }),
             u"voidtiming"_s, { f.service.databaseSetting(), QString::number(f.userid), bianhao });
         QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kNoSuchTiming }));
         QCOMPARE(f.state().mid(0, 3),
                  (QStringList { u"yufu 100"_s, u"xiaofei 5"_s, u"jifen 10"_s }));
+    }
+
+    // Two workstations settling one timing at the same moment charge the card once: both reach
+    // the settlement while a third holds the card, and the second finds the timing settled.
+    void twoWorkstationsSettleOneTimingOnce()
+    {
+        Fixture f;
+        const QString bianhao = f.start(f.request());
+        const QStringList results = test::twiceAtOnce(
+            f.service, f.conn, db::Sql("select yufu from hy_hy where hyid=?", { f.hyid }),
+            u"settletiming"_s,
+            { f.service.databaseSetting(), QString::number(f.userid), bianhao,
+              QString::number(f.service.adminYgid), QString::number(f.did) });
+        QCOMPARE(results, (QStringList { u"ok"_s, u"refused: "_s + kTimingSettled }));
+        // 25 taken once, 3 points for it.
+        QCOMPARE(f.state().mid(0, 3),
+                 (QStringList { u"yufu 75"_s, u"xiaofei 30"_s, u"jifen 13"_s }));
+        QCOMPARE(f.count("hy_caiwumx"), 1);
     }
 };
 

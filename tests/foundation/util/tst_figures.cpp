@@ -108,6 +108,8 @@ private slots:
             << Kind::Whole << u"0.5"_s << F::Decimals << u"请输入整数!"_s;
         QTest::addRow("the limit")
             << Kind::Quantity << u"1000000000"_s << F::Range << u"数值超出范围!"_s;
+        QTest::addRow("beyond the limit, with decimals")
+            << Kind::Quantity << u"9223372036854.775807"_s << F::Range << u"数值超出范围!"_s;
         QTest::addRow("a phone's digits")
             << Kind::Digits << u"13800000000"_s << F::None << QString();
     }
