@@ -423,9 +423,9 @@ QStringList createStatements(Database db, Backend b)
         }
         out << u"CREATE TABLE IF NOT EXISTS %1.%2 (%3)%4"_qs.arg(schema, name, defs.join(u", "),
                                                               pg ? QString() : u" STRICT"_qs);
-        int n = 0;
-        for (const Index &ix : t.indexes) {
-            const QString ixName = u"%1_%2_%3"_qs.arg(ix.unique ? u"ux" : u"ix", name).arg(++n);
+        for (std::size_t n = 0; n < t.indexes.size(); ++n) {
+            const Index &ix = t.indexes[n];
+            const QString ixName = indexName(t, n);
             const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
             if (pg)
                 out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
@@ -438,6 +438,13 @@ QStringList createStatements(Database db, Backend b)
         }
     }
     return out;
+}
+
+QString indexName(const Table &table, std::size_t position)
+{
+    return u"%1_%2_%3"_qs.arg(table.indexes.at(position).unique ? u"ux" : u"ix",
+                              QString::fromLatin1(table.name))
+        .arg(position + 1);
 }
 
 QString searchTableName(const Table &table)

@@ -18,6 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QSqlError>
 #include <QFile>
@@ -885,6 +888,66 @@ private slots:
                  0);
         c.close();
         QVERIFY(countOf(c, Sql("select count(*) as n from sqlite_stat1 where tbl='hy_hy'")) > 0);
+    }
+
+    // After an analysis, whether asked for after a bulk change or run by the connection's own
+    // upkeep when it closes, the planner counts for the account column the rows of an account:
+    // those of the table over its accounts, however few rows the analysis read. Planned by a
+    // thousand rows of a million, a list read a whole account and sorted it for each page.
+    void theAccountColumnCountsAnAccountsRows_data()
+    {
+        QTest::addColumn<bool>("atClose");
+        QTest::addRow("after a bulk change") << false;
+        QTest::addRow("at the closing connection's upkeep") << true;
+    }
+
+    void theAccountColumnCountsAnAccountsRows()
+    {
+        QFETCH(bool, atClose);
+        test::TestService service(test::currentBackend());
+        const bool embedded = service.backend() == Backend::Sqlite;
+        if (atClose && !embedded)
+            QSKIP("the service keeps its statistics itself");
+        CAdoConn c;
+        // Three thousand rows of the shop and thirty of another account among them: more than
+        // an analysis of the embedded back end reads of an index.
+        const qint64 other = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000009"));
+        c.ExecuteSql(Sql("with recursive n(i) as (select 1 union all select i+1 from n where i<3030)"
+                         " insert into hy_caiwumx (userid,did,ygid,lei) select case when i%101=0"
+                         " then cast(? as bigint) else cast(? as bigint) end,i%3,i%7,'充值' from n",
+                         { other, service.userid }));
+        if (!atClose) {
+            c.analyze({ QStringLiteral("hy_caiwumx") });
+        } else {
+            QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where userid=? and did=?",
+                                    { service.userid, 1 })),
+                     1000);
+            c.close();
+        }
+        if (!embedded) {
+            // The shop's own count, which the service's statistics keep for each account.
+            QSqlQuery plan(c.handle());
+            QVERIFY(plan.exec(QStringLiteral("explain (format json) select * from hy_caiwumx where userid=%1")
+                                  .arg(service.userid)));
+            QVERIFY(plan.next());
+            const double rows = QJsonDocument::fromJson(plan.value(0).toString().toUtf8())
+                                    .array().at(0)[QStringLiteral("Plan")][QStringLiteral("Plan Rows")]
+                                    .toDouble();
+            QVERIFY2(rows > 2700 && rows < 3300, qPrintable(QString::number(rows)));
+            return;
+        }
+        const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+        int indexes = 0;
+        for (std::size_t i = 0; i < journal.indexes.size(); ++i) {
+            const QString stat = c.GetRecordset(Sql("select stat from sqlite_stat1 where idx=?",
+                                                    { indexName(journal, i) }))
+                                     .text(u"stat");
+            const qint64 rows = stat.section(u' ', 0, 0).toLongLong();
+            QVERIFY2(rows > 1000, qPrintable(stat));
+            QCOMPARE(stat.section(u' ', 1, 1).toLongLong(), (rows + 1) / 2);
+            ++indexes;
+        }
+        QCOMPARE(indexes, 5);
     }
 
     void closingTheConnectionEndsItsCursors()
