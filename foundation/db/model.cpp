@@ -39,7 +39,9 @@ std::vector<Table> describe()
           index({"userid", "lid"}), index({"userid", "pinyin"}), index({"userid", "hyid"}),
           // The reminders' counts read these alone, without the members' rows: expiries by card
           // type, as only the types with validity expire, and birthdays by their day.
-          index({"userid", "lid", "daoqi", "zuofei"}), index({"userid", "srmd", "nong", "lid"})},
+          index({"userid", "lid", "daoqi", "zuofei"}), index({"userid", "srmd", "nong", "lid"}),
+          // The member reports' totals, over every card type or one, read it alone (version 19).
+          index({"userid", "lid", "yufu", "xiaofei", "jifen"})},
          {"bianhao", "ming", "pinyin", "dianhua"}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
@@ -509,7 +511,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 18;
+    return 19;
 }
 
 } // namespace tavelro::db

@@ -190,15 +190,15 @@ private slots:
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
         // journal's record of what a recharge or sale changed, its old rows reading NULL, the members',
-        // the goods' and a goods' movements' indexes in key order, and an account's units once each (the first of a
+        // the goods' and a goods' movements' indexes in key order, the member reports' index of figures, and an account's units once each (the first of a
         // repeated one kept, the other account's alike left alone), and queued messages their operation's key, empty
         // for those queued before.
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
         const qint64 oldMessage = c.Insert(QStringLiteral("duanxin.fslb"), { { "yhid", 1 }, { "hao", QStringLiteral("13800000000") } });
         const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
-            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5')")
-            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5')");
-        QCOMPARE(countOf(c, keyOrderIndexes), 3);
+            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8')")
+            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8')");
+        QCOMPARE(countOf(c, keyOrderIndexes), 4);
         for (const char *downgrade : { "alter table yonghu.yonghu drop column bangding",
                                        "alter table hy_caiwumx drop column jiudaoqi",
                                        "alter table hy_caiwumx drop column yufuzeng",
@@ -206,6 +206,7 @@ private slots:
                                        "drop index ix_hy_hy_5",
                                        "drop index ix_hy_shangpin_3",
                                        "drop index ix_hy_kucunmx_5",
+                                       "drop index ix_hy_hy_8",
                                        "drop index ux_hy_jldanwei_1",
                                        "drop index duanxin.ix_fslb_2",
                                        "alter table duanxin.fslb drop column bianhao",
@@ -230,7 +231,7 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null and jifenzeng is null", { oldRow })), 1);
-        QCOMPARE(countOf(c, keyOrderIndexes), 3);
+        QCOMPARE(countOf(c, keyOrderIndexes), 4);
         QCOMPARE(countOf(c, Sql("select count(*) as n from duanxin.fslb where fslbid=? and bianhao=''", { oldMessage })), 1);
         QCOMPARE(countOf(c, units), 1);
         QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);
