@@ -43,7 +43,6 @@
 #include <QFile>
 #include <QTextStream>
 #include <functional>
-#include <malloc.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -132,19 +131,6 @@ std::vector<double> rounds(int count, const std::function<void()> &work)
     return ms;
 }
 
-// A figure of the process's memory in /proc/self/status, in kB: VmRSS now, VmHWM its peak.
-qint64 memoryKb(QByteArrayView field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 // 显示全部 on the member list, then the operator drags the scroll bar to the end: the view asks
 // for the next page each time it reaches the last row in, until there is none. The member list's
 // columns, as its window shows them.
@@ -174,14 +160,7 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
     std::vector<double> ms, processor;
     // The first round is timed too: at a million rows a warm-up would double the run.
     for (int r = 0; r < count; ++r) {
-        // The peak counts from here (Linux: writing 5 to clear_refs resets it), after the heap
-        // gave back what is free, so that the grid's memory is not taken from it unseen.
-        malloc_trim(0);
-        QFile clear(u"/proc/self/clear_refs"_s);
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        const qint64 before = memoryKb("VmRSS:");
+        const qint64 before = bench::restartPeakMemory();
         int rows = 0;
         {
             Grid grid;
@@ -196,7 +175,7 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
             }));
             processor.push_back(processorMs() - cpu);
             rows = grid.rowCount();
-            growthKb = std::max(growthKb, memoryKb("VmHWM:") - before);
+            growthKb = std::max(growthKb, bench::memoryKb("VmHWM:") - before);
         }
         if (rows != shop.n)
             qFatal("the list showed %d rows of %d", rows, shop.n);
