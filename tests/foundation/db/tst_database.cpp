@@ -967,6 +967,27 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {service.userid})), 3);
     }
 
+    // The embedded back end's times are texts; a time that does not exist keeps its day, as
+    // the format read it.
+    void readsTheTextsOfTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::addRow("a time") << QStringLiteral("2024-06-01 12:34:56") << QDateTime(QDate(2024, 6, 1), QTime(12, 34, 56));
+        QTest::addRow("with fractions") << QStringLiteral("2024-06-01 12:34:56.250") << QDateTime(QDate(2024, 6, 1), QTime(12, 34, 56));
+        QTest::addRow("a day alone") << QStringLiteral("2024-06-01") << QDate(2024, 6, 1).startOfDay();
+        QTest::addRow("an hour that does not exist") << QStringLiteral("2024-06-01 25:00:00") << QDate(2024, 6, 1).startOfDay();
+        QTest::addRow("a day that does not exist") << QStringLiteral("2024-02-30 10:00:00") << QDateTime();
+        QTest::addRow("no time") << QStringLiteral("2024-06-01 1a:00:00") << QDate(2024, 6, 1).startOfDay();
+    }
+
+    void readsTheTextsOfTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(readDateTime(QVariant(text)), expected);
+    }
+
     void dateIdiomsAgreeOnBothBackEnds()
     {
         test::TestService service(test::currentBackend());
