@@ -14,9 +14,13 @@
 // PostgreSQL. Prints one line per measurement with the back end and N. Windows need no display
 // (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
-//     build/bin/bench_scale [members [rounds [embedded|postgres]]]
+// With "plans" last, it prints the plans of the list windows' first pages and of a page after
+// the middle of each list instead.
+//
+//     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans]]]]
 
 #include "bench/measure.h"
+#include "bench/plans.h"
 #include "bench/scale/scaleshop.h"
 #include "tests/support/testservice.h"
 
@@ -27,10 +31,12 @@
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
 #include "foundation/ui/grid.h"
+#include "goods/engine/goodslist.h"
 #include "goods/engine/stockqueries.h"
 #include "members/engine/listsearch.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/reminders.h"
+#include "reports/engine/journal.h"
 
 #include "foundation/ui/grid.h"
 #include "members/windows/hytixingdlg.h"
@@ -251,9 +257,59 @@ void measureSearches(Shop &shop, const Measure &measure)
                 [&] { return shop.firstPage(condition); });
 }
 
-void run(db::Backend backend, int n, int count)
+// The plans of the list windows' pages over the shop: each list's first page and its page after
+// the middle of its keys, as the cursor reads them.
+void printListPlans(Shop &shop)
+{
+    const qint64 userid = shop.userid;
+    const auto middle = [&](const char *table, const char *key) {
+        return shop.conn.GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
+                                      + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
+                                      + db::Sql("))/2 as m from ") + db::Sql::identifier(QString::fromLatin1(table))
+                                      + db::Sql(" where userid=?", { userid }))
+            .integer(u"m");
+    };
+    const qint64 spid = middle("hy_shangpin", "spid");
+    reports::JournalTotals all = reports::journalTotals(shop.conn, userid, {});
+    struct List
+    {
+        QString name;
+        db::Sql select;
+        QString key;
+        qint64 middle;
+    };
+    const List lists[] = {
+        { u"member list"_s, members::memberListSelect(userid, true), members::memberListKey(),
+          middle("hy_hy", "hyid") },
+        { u"member list of a card type"_s,
+          members::memberListSelect(userid, true) + members::memberCategoryCondition(u"类别3"_s),
+          members::memberListKey(), middle("hy_hy", "hyid") },
+        { u"goods list"_s, goods::goodsListSelect(userid), goods::goodsListKey(), spid },
+        { u"stock, all stores"_s, goods::stockListSelect(userid, 0), goods::stockListKey(), spid },
+        { u"stock, one store"_s, goods::stockListSelect(userid, shop.service.did),
+          goods::stockListKey(), spid },
+        { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
+          goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
+        { u"journal, 显示全部"_s,
+          reports::journalSelect(userid) + reports::journalListSpan(shop.conn, userid, all, {}, {}),
+          reports::journalKey(), (all.first + all.last) / 2 },
+    };
+    for (const List &list : lists) {
+        const db::Sql page = db::Cursor::orderBy(list.key) + db::Sql(" limit 501");
+        bench::printPlan(shop.conn, list.name + u": first page"_s, list.select + page);
+        bench::printPlan(shop.conn, list.name + u": page after the middle"_s,
+                         list.select + db::Sql(" and ") + db::Sql::identifier(list.key)
+                             + db::Sql(">?", { list.middle }) + page);
+    }
+}
+
+void run(db::Backend backend, int n, int count, bool plansOnly)
 {
     Shop shop(backend, n);
+    if (plansOnly) {
+        printListPlans(shop);
+        return;
+    }
     const QString name = backend == db::Backend::Sqlite ? u"embedded  "_s : u"PostgreSQL"_s;
     const auto measure = [&](const QString &what, const std::function<int()> &work) {
         int found = 0;
@@ -336,9 +392,10 @@ int main(int argc, char **argv)
     const int count = argument(argc, argv, 2, 5);
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     members::registerListSearch();
+    const bool plansOnly = argc > 4 && QString::fromLocal8Bit(argv[4]) == u"plans";
     if (only != u"postgres")
-        run(db::Backend::Sqlite, n, count);
+        run(db::Backend::Sqlite, n, count, plansOnly);
     if (only != u"embedded" && test::postgresAvailable())
-        run(db::Backend::Postgres, n, count);
+        run(db::Backend::Postgres, n, count, plansOnly);
     return 0;
 }
