@@ -614,7 +614,19 @@ void Connection::correctAccountFigures(const Table &table)
         const qint64 rows = stat.value(0).toLongLong(&ok);
         if (!ok || stat.size() < 2)
             continue;
+        // A column that kept one value over all the rows the analysis read (its figure no
+        // smaller than the one before it) tells nothing but that its values run longer: it is
+        // taken to keep it over the account, never to pick a thousand rows of a million.
+        qint64 sampledBefore = stat[1].toLongLong();
         stat[1] = QString::number(std::max<qint64>(1, (rows + accounts - 1) / accounts));
+        for (qsizetype column = 2; column < stat.size(); ++column) {
+            const qint64 sampled = stat[column].toLongLong(&ok);
+            if (!ok)
+                break;
+            if (sampled >= sampledBefore)
+                stat[column] = stat[column - 1];
+            sampledBefore = sampled;
+        }
         q.prepare(QStringLiteral("update sqlite_stat1 set stat=? where tbl=? and idx=?"));
         q.addBindValue(stat.join(u' '));
         q.addBindValue(name);

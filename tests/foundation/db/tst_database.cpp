@@ -915,14 +915,15 @@ private slots:
         const qint64 other = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000009"));
         c.ExecuteSql(Sql("with recursive n(i) as (select 1 union all select i+1 from n where i<3030)"
                          " insert into hy_caiwumx (userid,did,ygid,lei) select case when i%101=0"
-                         " then cast(? as bigint) else cast(? as bigint) end,i%3,i%7,'充值' from n",
+                         " then cast(? as bigint) else cast(? as bigint) end,case when i%1000=0 then 2 else 1 end,"
+                         "i%7,'充值' from n",
                          { other, service.userid }));
         if (!atClose) {
             c.analyze({ QStringLiteral("hy_caiwumx") });
         } else {
             QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where userid=? and did=?",
-                                    { service.userid, 1 })),
-                     1000);
+                                    { service.userid, 2 })),
+                     3);
             c.close();
         }
         if (!embedded) {
@@ -946,6 +947,9 @@ private slots:
             const qint64 rows = stat.section(u' ', 0, 0).toLongLong();
             QVERIFY2(rows > 1000, qPrintable(stat));
             QCOMPARE(stat.section(u' ', 1, 1).toLongLong(), (rows + 1) / 2);
+            // Nearly every row is of one store: more rows than an analysis reads.
+            if (qstrcmp(journal.indexes[i].columns[1], "did") == 0)
+                QCOMPARE(stat.section(u' ', 2, 2).toLongLong(), (rows + 1) / 2);
             ++indexes;
         }
         QCOMPARE(indexes, 5);
