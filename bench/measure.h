@@ -2,7 +2,10 @@
 // What every benchmark here measures with: a piece of work's wall time in milliseconds, and the
 // median of a run's samples.
 
+#include <QByteArrayView>
 #include <QElapsedTimer>
+#include <QFile>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <algorithm>
 #include <functional>
@@ -32,6 +35,32 @@ inline double processorMs()
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// A figure of the process's memory in /proc/self/status, in kB: VmRSS now, VmHWM its peak.
+inline qint64 memoryKb(QByteArrayView field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Starts counting the process's peak memory afresh (Linux: writing 5 to clear_refs resets it),
+// after the heap gave back what is free, so that new memory is not taken from it unseen; returns
+// the memory in use now, in kB, to measure the growth of the peak from.
+inline qint64 restartPeakMemory()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    return memoryKb("VmRSS:");
 }
 
 // One warm-up of each side, then `rounds` pairs, each side timed alone, the sides alternating which

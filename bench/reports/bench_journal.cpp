@@ -1,13 +1,17 @@
 // The operation journal of 1,000,000 operations over 10,000 members and two years, opened as
 // the operator opens it from the menu on one month (about 41,000 of its lines): the window built,
-// the first page read, the month's totals summed and the list painted. On the embedded back end
-// and, when TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, the median of the
-// totals' sum alone, and the plans of the first page and of the totals.
+// the first page read, the month's totals summed and the list painted; then 显示全部 pressed (the
+// first page of every operation and their totals, painted), and the list scrolled to its end as
+// the view asks for a page each time it reaches the last row in, with the processor time and the
+// growth of the process's peak memory that costs. On the embedded back end and, when
+// TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, the median of the totals'
+// sums alone, and the plans of the first pages, a later page and the totals.
 //
 //     QT_QPA_PLATFORM=offscreen build/bin/bench_journal [rounds [embedded|postgres]]
 
 #include "bench/backends.h"
 #include "bench/measure.h"
+#include "bench/plans.h"
 #include "bench/rawsql.h"
 #include "tests/accounts/operatorfixture.h"
 
@@ -27,6 +31,8 @@ using namespace tavelro;
 using namespace Qt::StringLiterals;
 
 using tavelro::bench::median;
+using tavelro::bench::printPlan;
+using tavelro::bench::processorMs;
 using tavelro::bench::timed;
 
 namespace {
@@ -94,48 +100,75 @@ void scriptMonth(test::Seams &seams)
     });
 }
 
-double openView(test::OperatorFixture &f, test::TestWorkspace &workspace)
+CLiushuiView *openMonth(test::OperatorFixture &f, test::TestWorkspace &workspace)
 {
     scriptMonth(f.seams);
-    CLiushuiView *view = nullptr;
-    const double ms = timed([&] {
-        view = new CLiushuiView(test::OperatorFixture::session());
-        workspace.openView(view);
-        view->resize(1200, 760);
-        view->show();
-        if (!view->OnInitialUpdate())
-            qFatal("the journal did not open");
-        view->repaint();
-    });
+    auto *view = new CLiushuiView(test::OperatorFixture::session());
+    workspace.openView(view);
+    view->resize(1200, 760);
+    view->show();
+    if (!view->OnInitialUpdate())
+        qFatal("the journal did not open");
+    view->repaint();
+    return view;
+}
+
+void checkShown(CLiushuiView *view)
+{
     if (view->m_grid->rowCount() < 100 || view->m_grid->footerRow() < 0)
         qFatal("nothing shown");
+}
+
+double openView(test::OperatorFixture &f, test::TestWorkspace &workspace)
+{
+    CLiushuiView *view = nullptr;
+    const double ms = timed([&] { view = openMonth(f, workspace); });
+    checkShown(view);
     workspace.views.clear();
     return ms;
 }
 
-// The plan the back end chooses for the statement: SQLite's query plan, or PostgreSQL's plan
-// with its times as the server's auto_explain sends it, a notice on stderr (EXPLAIN takes no
-// bound values there).
-void printPlan(test::OperatorFixture &f, const QString &what, const db::Sql &sql)
+// 显示全部 in the window opened on the month: the first page of every operation, their totals
+// and the list painted.
+double showAll(test::OperatorFixture &f, test::TestWorkspace &workspace)
 {
-    QTextStream out(stdout);
-    out << "  plan of " << what << ":\n";
-    out.flush();
-    bench::RawStatements raw(f.conn);
-    if (f.conn.backend() == db::Backend::Postgres) {
-        raw.plain(u"load 'auto_explain'"_s);
-        raw.plain(u"set auto_explain.log_min_duration = 0"_s);
-        raw.plain(u"set auto_explain.log_analyze = on"_s);
-        raw.plain(u"set auto_explain.log_level = notice"_s);
-        f.conn.GetRecordset(sql);
-        raw.plain(u"set auto_explain.log_min_duration = -1"_s);
-        return;
-    }
-    const db::Sql::Rendered r = sql.render(f.conn.backend());
-    QSqlQuery q = raw.prepared(u"explain query plan "_s + r.text);
-    bench::RawStatements::exec(q, r.values);
-    while (q.next())
-        out << "    " << q.value(3).toString() << '\n';
+    CLiushuiView *view = openMonth(f, workspace);
+    const double ms = timed([&] {
+        view->OnShowAll();
+        view->repaint();
+    });
+    checkShown(view);
+    workspace.views.clear();
+    return ms;
+}
+
+// After 显示全部 the operator drags the scroll bar to the end: the view asks for the next page
+// each time it reaches the last row in, until there is none.
+struct Scrolled
+{
+    double ms = 0;
+    double processorMs = 0;
+    qint64 peakGrowthKb = 0;
+};
+
+Scrolled scrollToTheEnd(test::OperatorFixture &f, test::TestWorkspace &workspace)
+{
+    CLiushuiView *view = openMonth(f, workspace);
+    Scrolled s;
+    const qint64 before = bench::restartPeakMemory();
+    const double cpu = processorMs();
+    s.ms = timed([&] {
+        view->OnShowAll();
+        QAbstractItemModel *model = view->m_grid->model();
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+    });
+    s.processorMs = processorMs() - cpu;
+    s.peakGrowthKb = bench::memoryKb("VmHWM:") - before;
+    if (view->m_grid->rowCount() < Operations)
+        qFatal("the list showed %d rows of %d", view->m_grid->rowCount(), Operations);
+    workspace.views.clear();
+    return s;
 }
 
 void run(db::Backend backend, int rounds)
@@ -167,16 +200,50 @@ void run(db::Backend backend, int rounds)
                         << " ms; of which the month's totals: " << median(totals)
                         << " ms, the check of its span of keys: " << median(spans) << " ms ("
                         << rounds << " rounds, medians)\n";
+
+    std::vector<double> shown, allTotals;
+    for (int r = -1; r < rounds; ++r) {
+        const double o = showAll(f, workspace);
+        const double t
+            = timed([&] { reports::journalTotals(f.conn, f.service.userid, db::Sql()); });
+        if (r >= 0) {
+            shown.push_back(o);
+            allTotals.push_back(t);
+        }
+    }
+    QTextStream(stdout) << name << ": 显示全部, first page and totals painted: " << median(shown)
+                        << " ms; of which the totals: " << median(allTotals) << " ms (" << rounds
+                        << " rounds, medians)\n";
+    // Each round reads a million rows: three at most.
+    std::vector<double> scrolled, processor;
+    qint64 peakKb = 0;
+    for (int r = 0; r < std::min(rounds, 3); ++r) {
+        const Scrolled s = scrollToTheEnd(f, workspace);
+        scrolled.push_back(s.ms);
+        processor.push_back(s.processorMs);
+        peakKb = std::max(peakKb, s.peakGrowthKb);
+    }
+    QTextStream(stdout) << name << ": 显示全部 then scrolled to the end: " << median(scrolled)
+                        << " ms (" << median(processor)
+                        << " ms of processor time here), peak memory +" << peakKb / 1024
+                        << " MB (median of " << scrolled.size() << ")\n";
+
     const qint64 userid = f.service.userid;
     const reports::JournalTotals sums = reports::journalTotals(f.conn, userid, month);
     const db::Sql span = reports::journalListSpan(f.conn, userid, sums, from, from.addMonths(1));
-    printPlan(f, u"the first page"_s,
-              reports::journalSelect(userid) + span + db::Cursor::orderBy(reports::journalKey())
-                  + db::Sql(" limit 501"));
-    printPlan(f, u"the check that the month is one span of keys"_s,
+    const db::Sql page = db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501");
+    printPlan(f.conn, u"the month's first page"_s, reports::journalSelect(userid) + span + page);
+    printPlan(f.conn, u"the check that the month is one span of keys"_s,
               reports::journalOutsideSelect(f.conn.backend(), userid, sums, from,
                                             from.addMonths(1)));
-    printPlan(f, u"the totals"_s, reports::journalTotalsSelect(userid, month));
+    printPlan(f.conn, u"the month's totals"_s, reports::journalTotalsSelect(userid, month));
+    const reports::JournalTotals all = reports::journalTotals(f.conn, userid, db::Sql());
+    const db::Sql allSpan = reports::journalListSpan(f.conn, userid, all, {}, {});
+    printPlan(f.conn, u"显示全部's first page"_s, reports::journalSelect(userid) + allSpan + page);
+    printPlan(f.conn, u"显示全部's page after half the operations"_s,
+              reports::journalSelect(userid) + allSpan
+                  + db::Sql(" and a.cwmxid>?", { (all.first + all.last) / 2 }) + page);
+    printPlan(f.conn, u"显示全部's totals"_s, reports::journalTotalsSelect(userid, db::Sql()));
 }
 
 } // namespace

@@ -1,14 +1,16 @@
-// The three member reports over 100,000 members in ten card types, as the operator opens them
-// from the menu: the window built, the tree, the list read, its total summed and the first rows
-// painted; and each report narrowed to one card type through the tree. On the embedded back end
-// and, when TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, and the median of
-// the whole list's total alone.
+// The three member reports over a shop of 100,000 members in ten card types (unless told
+// otherwise; the shop of bench_scale), as the operator opens them from the menu: the window built,
+// the tree, the list read, its total summed and the first rows painted; and each report narrowed
+// to one card type through the tree. On the embedded back end and, when TAVELRO_TEST_PG names a
+// server, on PostgreSQL. Prints the plans of the first page and of the total, over all members
+// and over one card type, then the medians, and the median of the whole list's total alone.
 //
-//     QT_QPA_PLATFORM=offscreen build/bin/bench_memberreports [rounds [embedded|postgres]]
+//     QT_QPA_PLATFORM=offscreen build/bin/bench_memberreports [rounds [embedded|postgres [members]]]
 
 #include "bench/backends.h"
 #include "bench/measure.h"
-#include "bench/rawsql.h"
+#include "bench/plans.h"
+#include "bench/scale/scaleshop.h"
 #include "tests/accounts/operatorfixture.h"
 #include "tests/support/listwindows.h"
 
@@ -18,8 +20,6 @@
 #include "reports/windows/memberreportview.h"
 
 #include <QApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextStream>
 
 using namespace tavelro;
@@ -30,75 +30,26 @@ using tavelro::bench::timed;
 
 namespace {
 
-constexpr int Members = 100000;
-
-// The members in ten card types, with a balance, a consumption and points each, in one
-// transaction of plain statements.
-void addMembers(test::OperatorFixture &f)
-{
-    const bool pg = f.conn.backend() == db::Backend::Postgres;
-    bench::RawStatements raw(f.conn);
-    const qint64 userid = f.service.userid;
-    raw.plain(pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
-    QList<qint64> types;
-    for (int i = 0; i < 10; ++i)
-        types << f.conn.Insert(u"hy_hylei"_s, { { "userid", userid }, { "ming", u"类别%1"_s.arg(i) } });
-    QSqlQuery add = raw.prepared(u"insert into hy_hy (userid,lid,bianhao,ming,dianhua,dizhi,"
-                                 "yufu,xiaofei,jifen) values (?,?,?,?,?,?,?,?,?)"_s);
-    for (int i = 0; i < Members; ++i)
-        bench::RawStatements::exec(add, { userid, types.at(i % 10), u"K%1"_s.arg(i, 6, 10, QChar(u'0')),
-                                          u"会员%1"_s.arg(i), u"138%1"_s.arg(i, 8, 10, QChar(u'0')),
-                                          u"地址%1"_s.arg(i), Decimal::fromInt(i % 1000).raw(),
-                                          Decimal::fromInt(i % 997).raw(), Decimal::fromInt(i % 89).raw() });
-    raw.plain(u"COMMIT"_s);
-    // What the program runs after a bulk change.
-    f.conn.analyze({ u"hy_hylei"_s, u"hy_hy"_s });
-}
-
-// The statement with its values written in (plain numbers and names of this benchmark), for
-// EXPLAIN, which the service back end does not prepare.
-QString withValues(const db::Sql &sql, db::Backend backend)
-{
-    const db::Sql::Rendered r = sql.render(backend);
-    QString text;
-    int next = 0;
-    for (const QChar c : r.text) {
-        if (c != u'?') {
-            text += c;
-            continue;
-        }
-        const QVariant v = r.values.at(next++);
-        text += v.typeId() == QMetaType::QString ? u'\'' + v.toString() + u'\'' : v.toString();
-    }
-    return text;
-}
+int Members = 100000;
 
 // Prints the plan of each statement an opening runs over every member: the first page and the
 // total, and both under one card type.
 void printPlans(test::OperatorFixture &f)
 {
-    const db::Backend backend = f.conn.backend();
     const qint64 userid = f.service.userid;
     const db::Sql type = members::memberCategoryCondition(u"类别3"_s);
     const db::Sql page = db::Sql(" order by a.hyid limit 501");
-    const std::pair<const char *, db::Sql> statements[] = {
-        { "first page", reports::memberReportSelect(userid, reports::MemberFigure::Balance) + page },
-        { "total", reports::memberReportTotalSelect(userid, reports::MemberFigure::Balance, {}) },
-        { "first page of a card type",
-          reports::memberReportSelect(userid, reports::MemberFigure::Balance) + type + page },
-        { "total of a card type",
-          reports::memberReportTotalSelect(userid, reports::MemberFigure::Balance, type) },
-    };
-    QTextStream out(stdout);
-    for (const auto &[name, sql] : statements) {
-        QSqlQuery q(f.conn.handle());
-        const QString explain = backend == db::Backend::Postgres ? u"EXPLAIN (COSTS OFF) "_s
-                                                                  : u"EXPLAIN QUERY PLAN "_s;
-        if (!q.exec(explain + f.conn.nativeText(withValues(sql, backend))))
-            qFatal("%s", qPrintable(q.lastError().text()));
-        out << "plan of the " << name << ":\n";
-        while (q.next())
-            out << "    " << q.value(backend == db::Backend::Postgres ? 0 : 3).toString() << '\n';
+    for (const auto &[figure, title] : { std::pair { reports::MemberFigure::Balance, u"会员财务状况"_s },
+                                         std::pair { reports::MemberFigure::Consumption, u"会员消费状况"_s },
+                                         std::pair { reports::MemberFigure::Points, u"会员积分状况"_s } }) {
+        bench::printPlan(f.conn, title + u"'s first page"_s,
+                         reports::memberReportSelect(userid, figure) + page);
+        bench::printPlan(f.conn, title + u"'s total"_s,
+                         reports::memberReportTotalSelect(userid, figure, {}));
+        bench::printPlan(f.conn, title + u"'s first page of a card type"_s,
+                         reports::memberReportSelect(userid, figure) + type + page);
+        bench::printPlan(f.conn, title + u"'s total of a card type"_s,
+                         reports::memberReportTotalSelect(userid, figure, type));
     }
 }
 
@@ -128,7 +79,7 @@ void run(db::Backend backend, int rounds)
 {
     test::OperatorFixture f(backend);
     f.logIn(test::OperatorFixture::Administrator);
-    addMembers(f);
+    bench::ScaleShop::fill(f.conn, f.service, Members, QDate::currentDate());
     printPlans(f);
     test::TestWorkspace workspace;
     const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
@@ -163,5 +114,7 @@ void run(db::Backend backend, int rounds)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 3)
+        Members = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
     return bench::runOnBackends(argc, argv, 5, run);
 }

@@ -14,9 +14,13 @@
 // PostgreSQL. Prints one line per measurement with the back end and N. Windows need no display
 // (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
-//     build/bin/bench_scale [members [rounds [embedded|postgres]]]
+// With "plans" last, it prints the plans of the list windows' first pages and of a page after
+// the middle of each list instead.
+//
+//     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans]]]]
 
 #include "bench/measure.h"
+#include "bench/plans.h"
 #include "bench/scale/scaleshop.h"
 #include "tests/support/testservice.h"
 
@@ -27,10 +31,12 @@
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
 #include "foundation/ui/grid.h"
+#include "goods/engine/goodslist.h"
 #include "goods/engine/stockqueries.h"
 #include "members/engine/listsearch.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/reminders.h"
+#include "reports/engine/journal.h"
 
 #include "foundation/ui/grid.h"
 #include "members/windows/hytixingdlg.h"
@@ -43,7 +49,6 @@
 #include <QFile>
 #include <QTextStream>
 #include <functional>
-#include <malloc.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -132,19 +137,6 @@ std::vector<double> rounds(int count, const std::function<void()> &work)
     return ms;
 }
 
-// A figure of the process's memory in /proc/self/status, in kB: VmRSS now, VmHWM its peak.
-qint64 memoryKb(QByteArrayView field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 // 显示全部 on the member list, then the operator drags the scroll bar to the end: the view asks
 // for the next page each time it reaches the last row in, until there is none. The member list's
 // columns, as its window shows them.
@@ -174,14 +166,7 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
     std::vector<double> ms, processor;
     // The first round is timed too: at a million rows a warm-up would double the run.
     for (int r = 0; r < count; ++r) {
-        // The peak counts from here (Linux: writing 5 to clear_refs resets it), after the heap
-        // gave back what is free, so that the grid's memory is not taken from it unseen.
-        malloc_trim(0);
-        QFile clear(u"/proc/self/clear_refs"_s);
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        const qint64 before = memoryKb("VmRSS:");
+        const qint64 before = bench::restartPeakMemory();
         int rows = 0;
         {
             Grid grid;
@@ -196,7 +181,7 @@ void scrollToTheEnd(Shop &shop, const QString &name, int count)
             }));
             processor.push_back(processorMs() - cpu);
             rows = grid.rowCount();
-            growthKb = std::max(growthKb, memoryKb("VmHWM:") - before);
+            growthKb = std::max(growthKb, bench::memoryKb("VmHWM:") - before);
         }
         if (rows != shop.n)
             qFatal("the list showed %d rows of %d", rows, shop.n);
@@ -272,9 +257,59 @@ void measureSearches(Shop &shop, const Measure &measure)
                 [&] { return shop.firstPage(condition); });
 }
 
-void run(db::Backend backend, int n, int count)
+// The plans of the list windows' pages over the shop: each list's first page and its page after
+// the middle of its keys, as the cursor reads them.
+void printListPlans(Shop &shop)
+{
+    const qint64 userid = shop.userid;
+    const auto middle = [&](const char *table, const char *key) {
+        return shop.conn.GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
+                                      + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
+                                      + db::Sql("))/2 as m from ") + db::Sql::identifier(QString::fromLatin1(table))
+                                      + db::Sql(" where userid=?", { userid }))
+            .integer(u"m");
+    };
+    const qint64 spid = middle("hy_shangpin", "spid");
+    reports::JournalTotals all = reports::journalTotals(shop.conn, userid, {});
+    struct List
+    {
+        QString name;
+        db::Sql select;
+        QString key;
+        qint64 middle;
+    };
+    const List lists[] = {
+        { u"member list"_s, members::memberListSelect(userid, true), members::memberListKey(),
+          middle("hy_hy", "hyid") },
+        { u"member list of a card type"_s,
+          members::memberListSelect(userid, true) + members::memberCategoryCondition(u"类别3"_s),
+          members::memberListKey(), middle("hy_hy", "hyid") },
+        { u"goods list"_s, goods::goodsListSelect(userid), goods::goodsListKey(), spid },
+        { u"stock, all stores"_s, goods::stockListSelect(userid, 0), goods::stockListKey(), spid },
+        { u"stock, one store"_s, goods::stockListSelect(userid, shop.service.did),
+          goods::stockListKey(), spid },
+        { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
+          goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
+        { u"journal, 显示全部"_s,
+          reports::journalSelect(userid) + reports::journalListSpan(shop.conn, userid, all, {}, {}),
+          reports::journalKey(), (all.first + all.last) / 2 },
+    };
+    for (const List &list : lists) {
+        const db::Sql page = db::Cursor::orderBy(list.key) + db::Sql(" limit 501");
+        bench::printPlan(shop.conn, list.name + u": first page"_s, list.select + page);
+        bench::printPlan(shop.conn, list.name + u": page after the middle"_s,
+                         list.select + db::Sql(" and ") + db::Sql::identifier(list.key)
+                             + db::Sql(">?", { list.middle }) + page);
+    }
+}
+
+void run(db::Backend backend, int n, int count, bool plansOnly)
 {
     Shop shop(backend, n);
+    if (plansOnly) {
+        printListPlans(shop);
+        return;
+    }
     const QString name = backend == db::Backend::Sqlite ? u"embedded  "_s : u"PostgreSQL"_s;
     const auto measure = [&](const QString &what, const std::function<int()> &work) {
         int found = 0;
@@ -357,9 +392,10 @@ int main(int argc, char **argv)
     const int count = argument(argc, argv, 2, 5);
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     members::registerListSearch();
+    const bool plansOnly = argc > 4 && QString::fromLocal8Bit(argv[4]) == u"plans";
     if (only != u"postgres")
-        run(db::Backend::Sqlite, n, count);
+        run(db::Backend::Sqlite, n, count, plansOnly);
     if (only != u"embedded" && test::postgresAvailable())
-        run(db::Backend::Postgres, n, count);
+        run(db::Backend::Postgres, n, count, plansOnly);
     return 0;
 }

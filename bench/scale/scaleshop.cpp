@@ -12,11 +12,14 @@ ScaleShop::ScaleShop(db::Backend backend, int members)
     , n(members)
     , today(QDate::currentDate())
 {
-    seed();
+    rechargeType = fill(conn, service, n, today);
 }
 
-void ScaleShop::seed()
+qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int n,
+                       const QDate &today)
 {
+    const qint64 userid = service.userid;
+    qint64 rechargeType = 0;
     db::Transaction transaction(conn);
     for (int i = 0; i < 10; ++i) {
         const qint64 lid = conn.Insert(u"hy_hylei"_s,
@@ -101,6 +104,7 @@ void ScaleShop::seed()
     if (counted.integer(u"hy") != n || counted.integer(u"cw") != n
         || counted.integer(u"mx") != n)
         qFatal("the shop was not made");
+    return rechargeType;
 }
 
 } // namespace tavelro::bench

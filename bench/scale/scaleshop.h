@@ -29,12 +29,14 @@ struct ScaleShop
     QDate today;
     qint64 rechargeType = 0;
 
-private:
-    // Ten card types, every second with validity and the first taking recharges; the members
-    // (named 会员 and their number, then three characters their number spells) spread over them, over birthdays of forty years and over expiries from a year ago to a year
-    // ahead, one in fifty void; a journal row per member; N/10 goods with stock in both stores
-    // and a movement per member.
-    void seed();
+    // Ten card types (类别0 to 类别9), every second with validity and the first taking
+    // recharges; the members (named 会员 and their number, then three characters their number
+    // spells) spread over them, over birthdays of forty years and over expiries from a year ago
+    // to a year ahead, one in fifty void; a journal row per member; N/10 goods with stock in both
+    // stores and a movement per member; made in the service's account. Returns the card type
+    // that takes recharges.
+    static qint64 fill(db::CAdoConn &conn, const test::TestService &service, int members,
+                       const QDate &today);
 };
 
 } // namespace tavelro::bench

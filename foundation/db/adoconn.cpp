@@ -530,15 +530,109 @@ void Connection::runAnalyze(const QStringList &tables)
         qCWarning(lcDb) << "analyze not run:" << e.description();
         return;
     }
-    // On the service back end a vacuum comes with the analysis: it marks the pages of the rows
-    // just written as visible to all, without which an index-only scan (the reminders' counts)
-    // still reads every row it counts from the table until the server's autovacuum gets there.
-    const Sql command = backend() == Backend::Postgres ? Sql("vacuum (analyze) ") : Sql("analyze ");
     for (const QString &table : tables) {
-        const QString text = (command + Sql::identifier(table)).render(backend()).text;
+        if (backend() == Backend::Sqlite) {
+            analyzeEmbedded((Sql("analyze ") + Sql::identifier(table)).render(backend()).text,
+                            findTable(table, m_database));
+            continue;
+        }
+        // On the service back end a vacuum comes with the analysis: it marks the pages of the
+        // rows just written as visible to all, without which an index-only scan (the reminders'
+        // counts) still reads every row it counts from the table until the server's autovacuum
+        // gets there.
+        const QString text = (Sql("vacuum (analyze) ") + Sql::identifier(table)).render(backend()).text;
         QSqlQuery q(handle());
         if (!q.exec(nativeText(text)))
             qCWarning(lcDb) << "analyze failed:" << table << q.lastError().text();
+    }
+}
+
+void Connection::analyzeEmbedded(const QString &statement, const Table *table)
+{
+    QSqlQuery q(handle());
+    // The analysis and its correction land together: no workstation plans by the figures
+    // between them.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        qCInfo(lcDb) << "analyze not run now:" << statement << q.lastError().text();
+        return;
+    }
+    const bool analysed = q.exec(nativeText(statement));
+    if (!analysed)
+        qCWarning(lcDb) << "analyze failed:" << statement << q.lastError().text();
+    else if (table)
+        correctAccountFigures(*table);
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        qCWarning(lcDb) << "analyze not kept:" << statement << q.lastError().text();
+        q.exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    // The planner reads its statistics with the schema: this reads them again, and the
+    // statements prepared before are planned afresh.
+    if (analysed && table && !q.exec(QStringLiteral("ANALYZE sqlite_schema")))
+        qCWarning(lcDb) << "statistics not reloaded:" << q.lastError().text();
+}
+
+void Connection::correctAccountFigures(const Table &table)
+{
+    if (!table.account)
+        return;
+    // SQLite's analysis within its limit reads the first rows of an index and then skips to the
+    // next value of its first column. Every index here starts with the account, so in the file of
+    // one shop it reads a thousand rows of that shop and stops: the account's figure says a
+    // thousand rows where the shop has a million, and the planner reads an account by any index
+    // that starts with it and sorts the whole account for a page. The figure is put right: the
+    // rows of the index over the accounts the table holds, which a walk from one account to the
+    // next along the index counts in a few steps.
+    const QString name = QString::fromLatin1(table.name);
+    const QString account = QString::fromLatin1(table.account);
+    QSqlQuery q(handle());
+    if (!q.exec(QStringLiteral("with recursive u(v) as (select min(%2) from %1 union all"
+                               " select (select min(%2) from %1 where %2>u.v) from u"
+                               " where u.v is not null) select count(v) from u")
+                    .arg(name, account))
+        || !q.next()) {
+        qCWarning(lcDb) << "accounts not counted:" << name << q.lastError().text();
+        return;
+    }
+    const qint64 accounts = q.value(0).toLongLong();
+    q.finish();
+    if (accounts == 0)
+        return;
+    for (std::size_t i = 0; i < table.indexes.size(); ++i) {
+        if (account.compare(QLatin1StringView(table.indexes[i].columns.front()), Qt::CaseInsensitive))
+            continue;
+        const QString index = indexName(table, i);
+        q.prepare(QStringLiteral("select stat from sqlite_stat1 where tbl=? and idx=?"));
+        q.addBindValue(name);
+        q.addBindValue(index);
+        if (!q.exec() || !q.next())
+            continue;
+        // The rows of the index, a figure for each of its columns, then any words of SQLite's.
+        QStringList stat = q.value(0).toString().split(u' ');
+        q.finish();
+        bool ok = false;
+        const qint64 rows = stat.value(0).toLongLong(&ok);
+        if (!ok || stat.size() < 2)
+            continue;
+        // A column that kept one value over all the rows the analysis read (its figure no
+        // smaller than the one before it) tells nothing but that its values run longer: it is
+        // taken to keep it over the account, never to pick a thousand rows of a million.
+        qint64 sampledBefore = stat[1].toLongLong();
+        stat[1] = QString::number(std::max<qint64>(1, (rows + accounts - 1) / accounts));
+        for (qsizetype column = 2; column < stat.size(); ++column) {
+            const qint64 sampled = stat[column].toLongLong(&ok);
+            if (!ok)
+                break;
+            if (sampled >= sampledBefore)
+                stat[column] = stat[column - 1];
+            sampledBefore = sampled;
+        }
+        q.prepare(QStringLiteral("update sqlite_stat1 set stat=? where tbl=? and idx=?"));
+        q.addBindValue(stat.join(u' '));
+        q.addBindValue(name);
+        q.addBindValue(index);
+        if (!q.exec())
+            qCWarning(lcDb) << "statistics not corrected:" << index << q.lastError().text();
     }
 }
 
@@ -552,10 +646,26 @@ void Connection::optimizeEmbedded()
     m_sinceOptimize.start();
     // It writes only when statistics are worth renewing, and then gives way to a workstation that
     // holds the write lock rather than wait for it: the next time will do.
+    // SQLite names the analyses it finds worth running, and they run as every analysis here
+    // does, with the account's figures put right.
     QSqlQuery q(db);
+    QStringList analyses;
     if (!q.exec(QStringLiteral("PRAGMA busy_timeout=0"))
-        || !q.exec(QStringLiteral("PRAGMA optimize")))
+        || !q.exec(QStringLiteral("PRAGMA optimize(0x03)")))
         qCInfo(lcDb) << "statistics not looked after now:" << q.lastError().text();
+    while (q.next())
+        analyses << q.value(0).toString();
+    q.finish();
+    for (const QString &analysis : std::as_const(analyses)) {
+        // ANALYZE "main"."hy_caiwumx"
+        const QString table = analysis.section(u'"', -2, -2);
+        const Table *described = nullptr;
+        for (const Database d : allDatabases()) {
+            if (!described)
+                described = findTable(d, table);
+        }
+        analyzeEmbedded(analysis, described);
+    }
     q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
 }
 

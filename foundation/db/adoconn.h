@@ -148,6 +148,10 @@ private:
     Statement &run(const Sql::Rendered &r, bool forwardOnly = true);
     void execPlain(const QString &text);
     void runAnalyze(const QStringList &tables);
+    // An analysis of the embedded back end, the statement given; with the table of the model it
+    // analyses, its account's figures corrected (see the definition).
+    void analyzeEmbedded(const QString &statement, const Table *table);
+    void correctAccountFigures(const Table &table);
     // The embedded back end's own upkeep of its statistics (PRAGMA optimize), which never waits
     // for another workstation's write lock.
     void optimizeEmbedded();

@@ -39,7 +39,9 @@ std::vector<Table> describe()
           index({"userid", "lid"}), index({"userid", "pinyin"}), index({"userid", "hyid"}),
           // The reminders' counts read these alone, without the members' rows: expiries by card
           // type, as only the types with validity expire, and birthdays by their day.
-          index({"userid", "lid", "daoqi", "zuofei"}), index({"userid", "srmd", "nong", "lid"})},
+          index({"userid", "lid", "daoqi", "zuofei"}), index({"userid", "srmd", "nong", "lid"}),
+          // The member reports' totals, over every card type or one, read it alone (version 19).
+          index({"userid", "lid", "yufu", "xiaofei", "jifen"})},
          {"bianhao", "ming", "pinyin", "dianhua"}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
@@ -423,9 +425,9 @@ QStringList createStatements(Database db, Backend b)
         }
         out << u"CREATE TABLE IF NOT EXISTS %1.%2 (%3)%4"_qs.arg(schema, name, defs.join(u", "),
                                                               pg ? QString() : u" STRICT"_qs);
-        int n = 0;
-        for (const Index &ix : t.indexes) {
-            const QString ixName = u"%1_%2_%3"_qs.arg(ix.unique ? u"ux" : u"ix", name).arg(++n);
+        for (std::size_t n = 0; n < t.indexes.size(); ++n) {
+            const Index &ix = t.indexes[n];
+            const QString ixName = indexName(t, n);
             const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
             if (pg)
                 out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
@@ -438,6 +440,13 @@ QStringList createStatements(Database db, Backend b)
         }
     }
     return out;
+}
+
+QString indexName(const Table &table, std::size_t position)
+{
+    return u"%1_%2_%3"_qs.arg(table.indexes.at(position).unique ? u"ux" : u"ix",
+                              QString::fromLatin1(table.name))
+        .arg(position + 1);
 }
 
 QString searchTableName(const Table &table)
@@ -502,7 +511,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 18;
+    return 19;
 }
 
 } // namespace tavelro::db

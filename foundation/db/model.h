@@ -70,6 +70,9 @@ QString embeddedStatement(const QString &statement);
 // The statements that create one database's tables and indexes on a back end.
 QStringList createStatements(Database db, Backend backend);
 
+// The name of a table's index, by its place among the table's indexes (from 0).
+QString indexName(const Table &table, std::size_t position);
+
 // The full-text table of the embedded back end that indexes a table's searched columns by trigrams.
 QString searchTableName(const Table &table);
 

@@ -268,6 +268,23 @@ QDate Recordset::date(QStringView name) const
     return readDate(cell(name));
 }
 
+namespace {
+
+    // The number the digits of the text spell from a place on, or -1 where one is not a digit.
+    int digitsAt(const QString &s, int from, int count)
+    {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    }
+
+} // namespace
+
 QDate readDate(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDate)
@@ -277,19 +294,9 @@ QDate readDate(const QVariant &v)
     const QString s = v.toString();
     // The embedded back end keeps days as "yyyy-MM-dd" texts; a list of thousands reads them
     // digit by digit rather than through a format.
-    const auto digits = [&](int from, int count) {
-        int n = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = s.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
     if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-'
         && (s.size() == 10 || s.at(10) == u' ')) {
-        const int y = digits(0, 4), m = digits(5, 2), day = digits(8, 2);
+        const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
         if (y >= 0 && m >= 0 && day >= 0)
             return QDate(y, m, day); // invalid for a day that does not exist, as the format gave
     }
@@ -308,6 +315,16 @@ QDateTime readDateTime(const QVariant &v)
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().startOfDay();
     const QString s = v.toString();
+    // Times too are texts there, "yyyy-MM-dd HH:mm:ss", read digit by digit: through the format
+    // they cost a journal of a million operations most of its scroll to the end.
+    if (s.size() >= 19 && s.at(4) == u'-' && s.at(7) == u'-' && s.at(10) == u' '
+        && s.at(13) == u':' && s.at(16) == u':') {
+        const QDate day = readDate(v);
+        const int h = digitsAt(s, 11, 2), m = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
+        const QTime time = h >= 0 && m >= 0 && sec >= 0 ? QTime(h, m, sec) : QTime();
+        if (day.isValid() && time.isValid())
+            return QDateTime(day, time);
+    }
     QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         dt = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).startOfDay();

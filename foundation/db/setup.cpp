@@ -591,6 +591,8 @@ const std::vector<Migration> &migrations()
              addModelColumn(s, Database::Duanxin, QStringLiteral("fslb"), QStringLiteral("bianhao"));
              createModelTables(s, Database::Duanxin);
          }},
+        // The member reports' totals read the figures from an index of their own.
+        {19, createMissingTables},
     };
     return list;
 }

@@ -31,20 +31,21 @@ namespace {
                        { userid });
     }
 
-    // The rows of the account's members that match: by the member's key, which the journal's
-    // index of members finds.
-    // The embedded back end's sampled statistics take the account's column for one that picks a
-    // thousand rows, and would read the account's rows by any index that starts with it and
-    // sort them, where the range of keys reads the span in order: likelihood() tells it that
-    // each bound leaves few rows.
+    // The keys from the first to the last row the totals counted. The embedded back end, which
+    // keeps no histograms, guesses a bound of a range to leave a quarter of the rows, and of two
+    // lower bounds of the key starts from the one written first: from the span's, every later
+    // page would read the list again from its first row. Told that the span's lower bound leaves
+    // half, it starts each page after the last row read (the list's own bound, a quarter).
     db::Sql spanKeys(db::Backend backend, const JournalTotals &totals)
     {
         if (backend == db::Backend::Sqlite)
-            return db::Sql(" and likelihood(a.cwmxid>=?, 0.001) and likelihood(a.cwmxid<=?, 0.001)",
+            return db::Sql(" and likelihood(a.cwmxid>=?, 0.5) and a.cwmxid<=?",
                            { totals.first, totals.last });
         return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
     }
 
+    // The rows of the account's members that match: by the member's key, which the journal's
+    // index of members finds.
     db::Sql members(qint64 userid, const db::Sql &match)
     {
         return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ", { userid })
@@ -126,13 +127,8 @@ JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &
 
 db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)
 {
-    // Keys start at 1: without rows the span holds none. The embedded back end guesses any
-    // range of times or keys to hold a quarter of the rows at each end, and would read a
-    // month's rows by their times and sort them all for the first page: unlikely() tells it
-    // the span holds few. The service back end estimates both ranges from its statistics.
-    if (backend == db::Backend::Sqlite)
-        return db::Sql(" and unlikely(a.cwmxid>=? and a.cwmxid<=?)", { totals.first, totals.last });
-    return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
+    // Keys start at 1: without rows the span holds none.
+    return spanKeys(backend, totals);
 }
 
 db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals &totals,

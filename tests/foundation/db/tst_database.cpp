@@ -18,6 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QSqlError>
 #include <QFile>
@@ -187,15 +190,15 @@ private slots:
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
         // journal's record of what a recharge or sale changed, its old rows reading NULL, the members',
-        // the goods' and a goods' movements' indexes in key order, and an account's units once each (the first of a
+        // the goods' and a goods' movements' indexes in key order, the member reports' index of figures, and an account's units once each (the first of a
         // repeated one kept, the other account's alike left alone), and queued messages their operation's key, empty
         // for those queued before.
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
         const qint64 oldMessage = c.Insert(QStringLiteral("duanxin.fslb"), { { "yhid", 1 }, { "hao", QStringLiteral("13800000000") } });
         const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
-            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5')")
-            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5')");
-        QCOMPARE(countOf(c, keyOrderIndexes), 3);
+            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8')")
+            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8')");
+        QCOMPARE(countOf(c, keyOrderIndexes), 4);
         for (const char *downgrade : { "alter table yonghu.yonghu drop column bangding",
                                        "alter table hy_caiwumx drop column jiudaoqi",
                                        "alter table hy_caiwumx drop column yufuzeng",
@@ -203,6 +206,7 @@ private slots:
                                        "drop index ix_hy_hy_5",
                                        "drop index ix_hy_shangpin_3",
                                        "drop index ix_hy_kucunmx_5",
+                                       "drop index ix_hy_hy_8",
                                        "drop index ux_hy_jldanwei_1",
                                        "drop index duanxin.ix_fslb_2",
                                        "alter table duanxin.fslb drop column bianhao",
@@ -227,7 +231,7 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null and jifenzeng is null", { oldRow })), 1);
-        QCOMPARE(countOf(c, keyOrderIndexes), 3);
+        QCOMPARE(countOf(c, keyOrderIndexes), 4);
         QCOMPARE(countOf(c, Sql("select count(*) as n from duanxin.fslb where fslbid=? and bianhao=''", { oldMessage })), 1);
         QCOMPARE(countOf(c, units), 1);
         QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);
@@ -887,6 +891,70 @@ private slots:
         QVERIFY(countOf(c, Sql("select count(*) as n from sqlite_stat1 where tbl='hy_hy'")) > 0);
     }
 
+    // After an analysis, whether asked for after a bulk change or run by the connection's own
+    // upkeep when it closes, the planner counts for the account column the rows of an account:
+    // those of the table over its accounts, however few rows the analysis read. Planned by a
+    // thousand rows of a million, a list read a whole account and sorted it for each page.
+    void theAccountColumnCountsAnAccountsRows_data()
+    {
+        QTest::addColumn<bool>("atClose");
+        QTest::addRow("after a bulk change") << false;
+        QTest::addRow("at the closing connection's upkeep") << true;
+    }
+
+    void theAccountColumnCountsAnAccountsRows()
+    {
+        QFETCH(bool, atClose);
+        test::TestService service(test::currentBackend());
+        const bool embedded = service.backend() == Backend::Sqlite;
+        if (atClose && !embedded)
+            QSKIP("the service keeps its statistics itself");
+        CAdoConn c;
+        // Three thousand rows of the shop and thirty of another account among them: more than
+        // an analysis of the embedded back end reads of an index.
+        const qint64 other = service.addAccount(QStringLiteral("other"), QStringLiteral("13900000009"));
+        c.ExecuteSql(Sql("with recursive n(i) as (select 1 union all select i+1 from n where i<3030)"
+                         " insert into hy_caiwumx (userid,did,ygid,lei) select case when i%101=0"
+                         " then cast(? as bigint) else cast(? as bigint) end,case when i%1000=0 then 2 else 1 end,"
+                         "i%7,'充值' from n",
+                         { other, service.userid }));
+        if (!atClose) {
+            c.analyze({ QStringLiteral("hy_caiwumx") });
+        } else {
+            QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where userid=? and did=?",
+                                    { service.userid, 2 })),
+                     3);
+            c.close();
+        }
+        if (!embedded) {
+            // The shop's own count, which the service's statistics keep for each account.
+            QSqlQuery plan(c.handle());
+            QVERIFY(plan.exec(QStringLiteral("explain (format json) select * from hy_caiwumx where userid=%1")
+                                  .arg(service.userid)));
+            QVERIFY(plan.next());
+            const double rows = QJsonDocument::fromJson(plan.value(0).toString().toUtf8())
+                                    .array().at(0)[QStringLiteral("Plan")][QStringLiteral("Plan Rows")]
+                                    .toDouble();
+            QVERIFY2(rows > 2700 && rows < 3300, qPrintable(QString::number(rows)));
+            return;
+        }
+        const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+        int indexes = 0;
+        for (std::size_t i = 0; i < journal.indexes.size(); ++i) {
+            const QString stat = c.GetRecordset(Sql("select stat from sqlite_stat1 where idx=?",
+                                                    { indexName(journal, i) }))
+                                     .text(u"stat");
+            const qint64 rows = stat.section(u' ', 0, 0).toLongLong();
+            QVERIFY2(rows > 1000, qPrintable(stat));
+            QCOMPARE(stat.section(u' ', 1, 1).toLongLong(), (rows + 1) / 2);
+            // Nearly every row is of one store: more rows than an analysis reads.
+            if (qstrcmp(journal.indexes[i].columns[1], "did") == 0)
+                QCOMPARE(stat.section(u' ', 2, 2).toLongLong(), (rows + 1) / 2);
+            ++indexes;
+        }
+        QCOMPARE(indexes, 5);
+    }
+
     void closingTheConnectionEndsItsCursors()
     {
         test::TestService service(test::currentBackend());
@@ -901,6 +969,27 @@ private slots:
         QVERIFY(cursor.atEnd());
         QVERIFY(cursor.fetch(5).isEmpty());
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where userid=?", {service.userid})), 3);
+    }
+
+    // The embedded back end's times are texts; a time that does not exist keeps its day, as
+    // the format read it.
+    void readsTheTextsOfTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::addRow("a time") << QStringLiteral("2024-06-01 12:34:56") << QDateTime(QDate(2024, 6, 1), QTime(12, 34, 56));
+        QTest::addRow("with fractions") << QStringLiteral("2024-06-01 12:34:56.250") << QDateTime(QDate(2024, 6, 1), QTime(12, 34, 56));
+        QTest::addRow("a day alone") << QStringLiteral("2024-06-01") << QDate(2024, 6, 1).startOfDay();
+        QTest::addRow("an hour that does not exist") << QStringLiteral("2024-06-01 25:00:00") << QDate(2024, 6, 1).startOfDay();
+        QTest::addRow("a day that does not exist") << QStringLiteral("2024-02-30 10:00:00") << QDateTime();
+        QTest::addRow("no time") << QStringLiteral("2024-06-01 1a:00:00") << QDate(2024, 6, 1).startOfDay();
+    }
+
+    void readsTheTextsOfTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(readDateTime(QVariant(text)), expected);
     }
 
     void dateIdiomsAgreeOnBothBackEnds()
