@@ -642,7 +642,7 @@ void CHyxiaofeiDlg::PrintXiaopiao(const members::StoredOperation *stored)
         receipt.totalQuantity = m_posted.shu;
         receipt.totalAmount = m_posted.jine;
     }
-    members::printCheckoutReceipt(m_session.conn(), m_session.userid(), receipt);
+    members::printCheckoutReceipt(m_session.conn(), m_session.userid(), receipt, this);
 }
 
 void CHyxiaofeiDlg::ResetForNext()

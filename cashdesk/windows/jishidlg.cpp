@@ -597,9 +597,9 @@ void CJishiDlg::PrintTicket(bool settlement, const QString &bianhao)
     receipt.count = currentCount();
     receipt.amount = m_edtJine->text();
     if (settlement)
-        members::printTimedReceipt(m_session.conn(), m_session.userid(), receipt);
+        members::printTimedReceipt(m_session.conn(), m_session.userid(), receipt, this);
     else
-        members::printTimedStartTicket(m_session.conn(), m_session.userid(), receipt);
+        members::printTimedStartTicket(m_session.conn(), m_session.userid(), receipt, this);
 }
 
 void CJishiDlg::ResetForNext()
