@@ -259,10 +259,12 @@ bool CHyxiaofeiDlg::OnInitDialog()
         m_cboJingshou->setCurrentIndex(m_cboJingshou->findData(m_session.op().ygid));
     });
     SetupGrid();
-    if (isView())
+    if (isView()) {
         LoadRecord();
-    else
+    } else {
         ui::guarded(this, [&] { FillGoodsList(); });
+        m_goods->follow(m_session, [this] { return goodsOffered(); });
+    }
     LoadOptions();
     UpdateControls();
     ui::guarded(this, [&] {
@@ -338,11 +340,16 @@ void CHyxiaofeiDlg::OnReturn(QWidget *widget)
     }
 }
 
-void CHyxiaofeiDlg::FillGoodsList()
+db::Recordset CHyxiaofeiDlg::goodsOffered()
 {
     const auto &member = m_form->member();
     const qint64 counted = member && member->jici ? member->lid : 0;
-    m_goods->load(cashdesk::saleGoods(m_session.conn(), m_session.userid(), counted));
+    return cashdesk::saleGoods(m_session.conn(), m_session.userid(), counted);
+}
+
+void CHyxiaofeiDlg::FillGoodsList()
+{
+    m_goods->load(goodsOffered());
 }
 
 void CHyxiaofeiDlg::SetupGrid()

@@ -1,7 +1,11 @@
 #include "linegrid.h"
 
+#include "goods/engine/topics.h"
+
+#include "foundation/session/session.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
+#include "foundation/ui/guard.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -223,6 +227,19 @@ GoodsList::GoodsList(const QString &tip, QWidget *parent)
 void GoodsList::load(db::Recordset rs)
 {
     m_list->load(std::move(rs), { {}, ui::Grid::idField(u"spid"_s), ui::Grid::field(u"ming"_s) });
+}
+
+void GoodsList::follow(Session &session, std::function<db::Recordset()> goods)
+{
+    session.watch(this, { topics::Goods }, [this, goods = std::move(goods)] {
+        const QList<qint64> kept = ticked();
+        if (!ui::guarded(m_list, [&] { load(goods()); }) || kept.isEmpty())
+            return;
+        m_list->fetchAll();
+        for (int row = 0; row < m_list->rowCount(); ++row)
+            if (kept.contains(m_list->id(row).toLongLong()))
+                m_list->setChecked(row, true);
+    });
 }
 
 QList<qint64> GoodsList::ticked() const

@@ -26,8 +26,11 @@
 class QCheckBox;
 class QWidget;
 
-namespace tavelro::ui {
-class Grid;
+namespace tavelro {
+class Session;
+namespace ui {
+    class Grid;
+}
 }
 
 namespace tavelro::goods {
@@ -110,6 +113,9 @@ public:
 
     // The goods of the recordset (columns spid and ming), in its order.
     void load(db::Recordset rs);
+    // From now on the goods are listed again from `goods` after every change to them, wherever
+    // it was saved (the picker's 新增 among others); the ticks stay on the goods still listed.
+    void follow(Session &session, std::function<db::Recordset()> goods);
     // The ticked goods, top to bottom.
     QList<qint64> ticked() const;
 

@@ -248,8 +248,11 @@ bool COrderDlg::OnInitDialog()
 bool COrderDlg::loadLists()
 {
     return ui::guarded(this, [&] {
-        if (!isView())
+        if (!isView()) {
             fillGoodsList();
+            m_goods->follow(m_session,
+                            [this] { return stockGoods(m_session.conn(), m_session.userid()); });
+        }
         for (const OrderEmployee &e : orderEmployees(m_session.conn(), m_session.userid()))
             m_cboYuangong->addItem(e.ming, e.ygid);
         m_cboYuangong->setCurrentIndex(m_cboYuangong->findData(m_session.op().ygid));

@@ -3,6 +3,7 @@
 // it was, 清空 that asks first, the verification gate, and texts with quotes or beyond a field.
 
 #include "deskfixture.h"
+#include "tests/support/widgets.h"
 
 #include "accounts/windows/fuzhudlg.h"
 #include "accounts/windows/yzmdlg.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 
 using namespace tavelro;
+
+using test::comboTexts;
 
 namespace {
 
@@ -191,8 +194,8 @@ private slots:
         QCOMPARE(pointFields(dlg), shown);
         QCOMPARE(dlg.m_edtKahao->text(), card);
         QCOMPARE(dlg.m_cboWupin->currentText(), gift);
-        // The gifts added meanwhile show when the dialog opens again.
-        QCOMPARE(dlg.m_cboWupin->count(), 2);
+        // A gift named at OK joins the list at once, refused or not.
+        QCOMPARE(comboTexts(dlg.m_cboWupin), gifts);
     }
 
     // 清空 asks first; agreed, it empties the account's list and the combo.
