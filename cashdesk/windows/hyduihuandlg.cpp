@@ -63,6 +63,8 @@ CHyduihuanDlg::CHyduihuanDlg(Session &session, QWidget *parent)
     // A gift's name is a short text, capped as every name is.
     m_cboWupin->setLineEdit(new CShortEdit(m_cboWupin));
     m_cboWupin->setInsertPolicy(QComboBox::NoInsert);
+    // The gift kept from the last redemption is replaced by what is typed, not added to.
+    cashdesk::selectOnFocus(m_cboWupin, m_cboWupin->lineEdit());
     m_btnClear = new QPushButton(u"清空"_s, this);
     m_edtJifen1 = new QLineEdit(this);
     m_edtJifen2 = new CShuziEdit(figures::Whole, this);

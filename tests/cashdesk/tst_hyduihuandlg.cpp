@@ -12,6 +12,7 @@
 #include "foundation/ui/edits.h"
 #include "foundation/ui/guard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -145,6 +146,42 @@ private slots:
         dlg.OnOK();
         QCOMPARE(f.points(f.second), u"10"_s);
         QCOMPARE(f.redemptions(), 2);
+    }
+
+    // The gift kept from the last card is selected as its box takes the focus, by a click or
+    // as a refusal points at it, so a name typed then replaces it instead of joining it.
+    void theKeptGiftGivesWayToWhatIsTyped_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("clicked") << true;
+        QTest::newRow("focus given") << false;
+    }
+    void theKeptGiftGivesWayToWhatIsTyped()
+    {
+        QFETCH(bool, click);
+        Desk f;
+        CHyduihuanDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit *gift = dlg.m_cboWupin->lineEdit();
+        QCOMPARE(gift->text(), u"毛巾"_s);
+        QCOMPARE(QApplication::focusWidget(), dlg.m_edtKahao);
+
+        if (click)
+            QTest::mouseClick(gift, Qt::LeftButton, {}, gift->rect().center());
+        else
+            dlg.m_cboWupin->setFocus();
+        QTRY_COMPARE(gift->selectedText(), u"毛巾"_s);
+        QTest::keyClicks(gift, u"Cup"_s);
+        QCOMPARE(dlg.m_cboWupin->currentText(), u"Cup"_s);
+
+        lookUp(dlg, u"K001"_s);
+        type(dlg.m_edtJifen2, u"10"_s);
+        dlg.OnOK();
+        QCOMPARE(f.seams.texts(), QStringList { Done });
+        QCOMPARE(f.gifts(), (QStringList { u"毛巾"_s, u"水杯"_s, u"Cup"_s }));
     }
 
     // A refusal names its caption, writes nothing (but a new gift once the card is usable) and
