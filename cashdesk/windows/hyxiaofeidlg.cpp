@@ -150,8 +150,6 @@ void CHyxiaofeiDlg::buildControls()
         this);
     m_grid = m_lines->grid();
     m_gridTotals = m_lines->totals();
-    // Tab leaves the grid, so the keyboard reaches the remark and OK; the arrows move in it.
-    m_grid->setTabKeyNavigation(false);
     m_lines->cellLeft = [this](int row, int col) {
         ui::guarded(this, [&] { OnGridLeaveCell(row, col); });
     };
@@ -218,8 +216,7 @@ void CHyxiaofeiDlg::buildControls()
 
     // The keyboard's way through a sale.
     setTabOrder(m_edtKahao, m_edtShangpin);
-    setTabOrder(m_edtShangpin, m_grid);
-    setTabOrder(m_grid, m_edtBeizhu);
+    m_lines->placeInTabOrder(m_edtShangpin, m_edtBeizhu);
     setTabOrder(m_edtBeizhu, m_btnOk);
 
     connect(m_btnOk, &QPushButton::clicked, this, &CHyxiaofeiDlg::OnOK);
@@ -334,9 +331,8 @@ void CHyxiaofeiDlg::OnReturn(QWidget *widget)
         if (!isView() && m_edtShangpin->isEnabled())
             ui::guarded(this, [&] { FindGoods(); });
         m_edtShangpin->selectAll();
-    } else if (m_lines->isEditor(widget)) {
-        m_lines->commit();
-        m_grid->setFocus();
+    } else {
+        m_lines->returnPressed(widget);
     }
 }
 
@@ -392,7 +388,7 @@ void CHyxiaofeiDlg::addGoods(const QList<qint64> &spids, int intoRow)
     UpdateTotals();
     // The quantity of the line just added is where the keyboard goes next.
     if (last >= 0)
-        m_grid->setCurrentIndex(m_grid->model()->index(last, ColShu));
+        m_lines->setCurrentCell(last, ColShu);
 }
 
 void CHyxiaofeiDlg::pickGoods(const QString &search, int intoRow)

@@ -74,6 +74,8 @@ LineGrid::LineGrid(const Columns &columns, QWidget *parent)
     , m_columnCount(int(columns.headers.size()))
 {
     m_grid->setToolTip(u"双击修改信息"_s);
+    // Tab leaves the grid, so the keyboard reaches the remark and OK; the arrows move in it.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setColumns(columns.headers, columns.widths);
     m_grid->setIdColumn(IdColumn);
     for (int col : columns.centred)
@@ -182,6 +184,26 @@ void LineGrid::commit()
 bool LineGrid::isEditor(const QWidget *widget) const
 {
     return m_delegate->isEditor(widget);
+}
+
+bool LineGrid::returnPressed(QWidget *widget)
+{
+    if (!isEditor(widget))
+        return false;
+    commit();
+    m_grid->setFocus();
+    return true;
+}
+
+void LineGrid::placeInTabOrder(QWidget *before, QWidget *after)
+{
+    QWidget::setTabOrder(before, m_grid);
+    QWidget::setTabOrder(m_grid, after);
+}
+
+void LineGrid::setCurrentCell(int row, int col)
+{
+    m_grid->setCurrentIndex(m_grid->model()->index(row, col));
 }
 
 void LineGrid::setTotal(int col, const QString &text)
