@@ -51,6 +51,10 @@ namespace {
     {
         if (refusedToOrdinaryOperators(w.session()))
             return;
+        // It takes every workstation's options and prompt switches: asked first, as the
+        // initialisation is.
+        if (!platform::msg::ask(u"确定要恢复默认配置吗?"_s, w.window()))
+            return;
         Session &s = w.session();
         if (!ui::guarded(w.window(),
                          [&] {

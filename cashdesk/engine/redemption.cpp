@@ -1,4 +1,5 @@
 #include "redemption.h"
+#include "topics.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/util/figures.h"
@@ -22,6 +23,8 @@ namespace {
                                         " on conflict (userid, wupin) do nothing",
                                         { userid, wupin }))
             > 0;
+        if (added)
+            conn.announce(topics::Gifts);
         return conn
             .GetRecordset(db::Sql("select hydhid from hy_hyduihuan where userid=? and wupin=?",
                                   { userid, wupin }))
@@ -75,6 +78,7 @@ QList<Gift> listGifts(db::Connection &conn, qint64 userid)
 void clearGifts(db::Connection &conn, qint64 userid)
 {
     conn.ExecuteSql(db::Sql("delete from hy_hyduihuan where userid=?", { userid }));
+    conn.announce(topics::Gifts);
 }
 
 RedemptionResult redemptionCheck(db::Connection &conn, qint64 userid,

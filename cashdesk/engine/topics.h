@@ -8,5 +8,7 @@ namespace tavelro::cashdesk::topics {
 
 // The timings of hy_jishi: started, settled or voided.
 inline const QString Timings = QStringLiteral("timings");
+// The gift list of hy_hyduihuan: a new gift named at a redemption, or the list emptied.
+inline const QString Gifts = QStringLiteral("gifts");
 
 } // namespace tavelro::cashdesk::topics

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace tavelro::cashdesk {
 
@@ -32,5 +33,34 @@ protected:
         return true;
     }
 };
+
+// The edit's whole text is selected whenever `field` (the edit, or the combo box it belongs to)
+// takes the focus, by Tab, a click or a refusal that points at it, so what is typed next replaces
+// the entry kept from the last operation instead of adding to it. Selected once control is back
+// in the event loop: the click that gave the focus would place the cursor over it.
+inline void selectOnFocus(QWidget *field, QLineEdit *edit)
+{
+    class Filter : public QObject
+    {
+    public:
+        explicit Filter(QLineEdit *edit)
+            : QObject(edit)
+            , m_edit(edit)
+        {
+        }
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn)
+                QTimer::singleShot(0, m_edit, &QLineEdit::selectAll);
+            return false;
+        }
+
+    private:
+        QLineEdit *m_edit;
+    };
+    field->installEventFilter(new Filter(edit));
+}
 
 } // namespace tavelro::cashdesk

@@ -406,7 +406,7 @@ void CHychongzhiDlg::PrintXiaopiao()
     receipt.total = m_strZonge;
     if (m_nDaoqi == 1)
         receipt.expiry = m_dtDaoqi.date();
-    members::printRechargeReceipt(m_session.conn(), m_session.userid(), receipt);
+    members::printRechargeReceipt(m_session.conn(), m_session.userid(), receipt, this);
 }
 
 void CHychongzhiDlg::PrintStored(const members::StoredOperation &op)
@@ -420,7 +420,7 @@ void CHychongzhiDlg::PrintStored(const members::StoredOperation &op)
     receipt.total = op.member.yufu.toPlainText();
     if (op.member.szdaoqi)
         receipt.expiry = op.member.daoqi;
-    members::printRechargeReceipt(m_session.conn(), m_session.userid(), receipt);
+    members::printRechargeReceipt(m_session.conn(), m_session.userid(), receipt, this);
 }
 
 void CHychongzhiDlg::ResetForNext()

@@ -6,6 +6,8 @@
 #include "accounts/windows/rightchecks.h"
 #include "cashdesk/engine/redemption.h"
 #include "cashdesk/engine/registration.h"
+#include "cashdesk/engine/topics.h"
+#include "deskfields.h"
 #include "foundation/desktop/desktop.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
@@ -61,6 +63,8 @@ CHyduihuanDlg::CHyduihuanDlg(Session &session, QWidget *parent)
     // A gift's name is a short text, capped as every name is.
     m_cboWupin->setLineEdit(new CShortEdit(m_cboWupin));
     m_cboWupin->setInsertPolicy(QComboBox::NoInsert);
+    // The gift kept from the last redemption is replaced by what is typed, not added to.
+    cashdesk::selectOnFocus(m_cboWupin, m_cboWupin->lineEdit());
     m_btnClear = new QPushButton(u"清空"_s, this);
     m_edtJifen1 = new QLineEdit(this);
     m_edtJifen2 = new CShuziEdit(figures::Whole, this);
@@ -121,6 +125,9 @@ CHyduihuanDlg::CHyduihuanDlg(Session &session, QWidget *parent)
     connect(m_btnOptions, &QPushButton::clicked, this, &CHyduihuanDlg::OnOptions);
     connect(m_btnHelp, &QPushButton::clicked, this, &CHyduihuanDlg::OnHelp);
     connect(m_edtJifen2, &QLineEdit::textEdited, this, &CHyduihuanDlg::OnChangeJifen);
+    // A gift named at OK joins the list at once; 清空 empties it.
+    m_session.watch(this, { cashdesk::topics::Gifts },
+                    [this] { ui::guarded(this, [this] { FillGifts(); }); });
 }
 
 CHyduihuanDlg::~CHyduihuanDlg() = default;
@@ -133,11 +140,8 @@ bool CHyduihuanDlg::OnInitDialog()
     }
     db::Connection &conn = m_session.conn();
     const qint64 userid = m_session.userid();
-    ui::guarded(this, [&] {
-        // In the order they were added; the first is offered.
-        for (const cashdesk::Gift &gift : cashdesk::listGifts(conn, userid))
-            m_cboWupin->addItem(gift.wupin, gift.hydhid);
-    });
+    // The first gift is offered.
+    ui::guarded(this, [&] { FillGifts(); });
     m_cboWupin->setCurrentIndex(m_cboWupin->count() > 0 ? 0 : -1);
     m_strWupin = m_cboWupin->currentText();
     ui::guarded(this, [&] {
@@ -148,6 +152,18 @@ bool CHyduihuanDlg::OnInitDialog()
     UpdateData(false);
     m_edtKahao->setFocus();
     return true;
+}
+
+void CHyduihuanDlg::FillGifts()
+{
+    // In the order they were added, the gift in the box kept as it stands.
+    const QList<cashdesk::Gift> gifts = cashdesk::listGifts(m_session.conn(), m_session.userid());
+    const QString shown = m_cboWupin->currentText();
+    m_cboWupin->clear();
+    for (const cashdesk::Gift &gift : gifts)
+        m_cboWupin->addItem(gift.wupin, gift.hydhid);
+    m_cboWupin->setCurrentIndex(m_cboWupin->findText(shown));
+    m_cboWupin->setEditText(shown);
 }
 
 void CHyduihuanDlg::UpdateData(bool saveAndValidate)
@@ -210,7 +226,6 @@ void CHyduihuanDlg::OnClearGifts()
     if (!ui::guarded(this, [&] { cashdesk::clearGifts(m_session.conn(), m_session.userid()); }))
         return;
     platform::msg::info(cashdesk::kGiftsCleared, this);
-    m_cboWupin->clear();
     m_cboWupin->setEditText(QString());
 }
 

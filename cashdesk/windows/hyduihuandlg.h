@@ -45,6 +45,8 @@ public:
 
     void UpdateData(bool saveAndValidate = true);
     void LoadOptions();
+    // The account's gifts, read again after every change to the list.
+    void FillGifts();
 
     QString m_strJifen1 = QStringLiteral("0"); // the member's points before
     QString m_strJifen2 = QStringLiteral("0"); // to redeem

@@ -126,8 +126,6 @@ void CHyxiaofeiDlg::buildControls()
         this);
     m_grid = m_lines->grid();
     m_gridTotals = m_lines->totals();
-    // Tab leaves the grid, so the keyboard reaches the remark and OK; the arrows move in it.
-    m_grid->setTabKeyNavigation(false);
     m_lines->cellLeft = [this](int row, int col) {
         ui::guarded(this, [&] { OnGridLeaveCell(row, col); });
     };
@@ -194,8 +192,7 @@ void CHyxiaofeiDlg::buildControls()
 
     // The keyboard's way through a sale.
     setTabOrder(m_edtKahao, m_edtShangpin);
-    setTabOrder(m_edtShangpin, m_grid);
-    setTabOrder(m_grid, m_edtBeizhu);
+    m_lines->placeInTabOrder(m_edtShangpin, m_edtBeizhu);
     setTabOrder(m_edtBeizhu, m_btnOk);
 
     connect(m_btnOk, &QPushButton::clicked, this, &CHyxiaofeiDlg::OnOK);
@@ -235,10 +232,12 @@ bool CHyxiaofeiDlg::OnInitDialog()
         m_cboJingshou->setCurrentIndex(m_cboJingshou->findData(m_session.op().ygid));
     });
     SetupGrid();
-    if (isView())
+    if (isView()) {
         LoadRecord();
-    else
+    } else {
         ui::guarded(this, [&] { FillGoodsList(); });
+        m_goods->follow(m_session, [this] { return goodsOffered(); });
+    }
     LoadOptions();
     UpdateControls();
     ui::guarded(this, [&] {
@@ -308,17 +307,21 @@ void CHyxiaofeiDlg::OnReturn(QWidget *widget)
         if (!isView() && m_edtShangpin->isEnabled())
             ui::guarded(this, [&] { FindGoods(); });
         m_edtShangpin->selectAll();
-    } else if (m_lines->isEditor(widget)) {
-        m_lines->commit();
-        m_grid->setFocus();
+    } else {
+        m_lines->returnPressed(widget);
     }
+}
+
+db::Recordset CHyxiaofeiDlg::goodsOffered()
+{
+    const auto &member = m_form->member();
+    const qint64 counted = member && member->jici ? member->lid : 0;
+    return cashdesk::saleGoods(m_session.conn(), m_session.userid(), counted);
 }
 
 void CHyxiaofeiDlg::FillGoodsList()
 {
-    const auto &member = m_form->member();
-    const qint64 counted = member && member->jici ? member->lid : 0;
-    m_goods->load(cashdesk::saleGoods(m_session.conn(), m_session.userid(), counted));
+    m_goods->load(goodsOffered());
 }
 
 void CHyxiaofeiDlg::SetupGrid()
@@ -361,7 +364,7 @@ void CHyxiaofeiDlg::addGoods(const QList<qint64> &spids, int intoRow)
     UpdateTotals();
     // The quantity of the line just added is where the keyboard goes next.
     if (last >= 0)
-        m_grid->setCurrentIndex(m_grid->model()->index(last, ColShu));
+        m_lines->setCurrentCell(last, ColShu);
 }
 
 void CHyxiaofeiDlg::pickGoods(const QString &search, int intoRow)
@@ -648,7 +651,7 @@ void CHyxiaofeiDlg::PrintXiaopiao(const members::StoredOperation *stored)
         receipt.totalQuantity = m_posted.shu;
         receipt.totalAmount = m_posted.jine;
     }
-    members::printCheckoutReceipt(m_session.conn(), m_session.userid(), receipt);
+    members::printCheckoutReceipt(m_session.conn(), m_session.userid(), receipt, this);
 }
 
 void CHyxiaofeiDlg::ResetForNext()

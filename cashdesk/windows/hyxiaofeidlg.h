@@ -15,6 +15,7 @@
 // sale to reprint or void it.
 
 #include "documents/numbers.h"
+#include "foundation/db/recordset.h"
 #include "foundation/ui/dialog.h"
 #include "foundation/util/decimal.h"
 #include "members/engine/notices.h"
@@ -145,6 +146,8 @@ private:
     void UpdateControls();
     void OnMemberLoaded(const tavelro::members::MemberCard &member);
     void OnReturn(QWidget *widget);
+    // The goods the list offers: those the member's counted type counts, else all.
+    tavelro::db::Recordset goodsOffered();
     void FillGoodsList();
     void SetupGrid();
     // Puts the goods on lines, each in the first row without goods or, for `intoRow`, the first

@@ -22,6 +22,7 @@
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
 #include "goods/engine/orderlines.h"
+#include "goods/engine/topics.h"
 #include "members/windows/memberopform.h"
 #include "members/windows/memberpanel.h"
 #include "members/windows/receiptprinter.h"
@@ -229,6 +230,9 @@ bool CJishiDlg::OnInitDialog()
     }
     m_stcBianhao->setText(m_doc.text());
     ui::guarded(this, [&] { FillGoodsList(); });
+    // Goods added through the picker's 新增 are offered at once.
+    m_session.watch(this, { goods::topics::Goods },
+                    [this] { ui::guarded(this, [this] { FillGoodsList(); }); });
     ui::guarded(this, [&] {
         for (const goods::OrderEmployee &e : goods::orderEmployees(conn, userid))
             m_cboJingshou->addItem(e.ming, e.ygid);
@@ -599,9 +603,9 @@ void CJishiDlg::PrintTicket(bool settlement, const QString &bianhao)
     receipt.count = currentCount();
     receipt.amount = m_edtJine->text();
     if (settlement)
-        members::printTimedReceipt(m_session.conn(), m_session.userid(), receipt);
+        members::printTimedReceipt(m_session.conn(), m_session.userid(), receipt, this);
     else
-        members::printTimedStartTicket(m_session.conn(), m_session.userid(), receipt);
+        members::printTimedStartTicket(m_session.conn(), m_session.userid(), receipt, this);
 }
 
 void CJishiDlg::ResetForNext()

@@ -6,7 +6,6 @@
 #include "accounts/engine/stores.h"
 #include "accounts/windows/rightchecks.h"
 #include "foundation/desktop/messagebox.h"
-#include "foundation/desktop/printer.h"
 #include "foundation/session/session.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/fontcombo.h"
@@ -132,12 +131,9 @@ void CXiaopiaoDlg::OnOK()
         accept();
         return;
     }
-    if (!platform::makePrinter()) {
-        platform::msg::info(u"没有可用的打印机,无法打印预览!"_s, this);
-        return;
-    }
-    members::printSampleReceipt(m_session.conn(), m_session.userid(), m_strDian);
-    accept();
+    // Without a printer the operator is told, and the dialog stays open.
+    if (members::printSampleReceipt(m_session.conn(), m_session.userid(), m_strDian, this))
+        accept();
 }
 
 void CXiaopiaoDlg::OnRestore()

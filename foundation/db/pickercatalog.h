@@ -40,6 +40,9 @@ struct Field
     // The field offers a list of names instead of a text: the first column of this statement.
     std::function<db::Sql(qint64 userid)> names;
     Statement rows;
+    // The kinds of records the names come from (see Connection::announce): the list is read
+    // again after a change to them, such as one made through the picker's 新增.
+    QStringList topics;
 };
 
 enum class Cell {

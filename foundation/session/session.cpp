@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -144,6 +145,17 @@ void Session::closeConnections()
         if (conn)
             conn->close();
     }
+}
+
+QMetaObject::Connection Session::watch(const QObject *context, const QStringList &topics,
+                                       std::function<void()> refresh)
+{
+    return connect(this, &Session::changed, context,
+                   [topics, refresh = std::move(refresh)](const QStringList &changed) {
+                       if (std::any_of(changed.cbegin(), changed.cend(),
+                                       [&](const QString &t) { return topics.contains(t); }))
+                           refresh();
+                   });
 }
 
 } // namespace tavelro

@@ -10,7 +10,7 @@
 //
 //     Session &s = ...;
 //     accounts::addStore(s.conn(), s.userid(), fields, s.workstation());
-//     connect(&s, &Session::changed, this, [](const QStringList &topics) { ... });
+//     s.watch(this, { topics::Stores }, [this] { fillStores(); });
 
 #include "foundation/db/adoconn.h"
 
@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadStorage>
+
+#include <functional>
 
 namespace tavelro {
 
@@ -62,6 +64,12 @@ public:
     db::Connection &accountsConn();
     db::Connection &smsConn();
     db::Connection &initialConn();
+
+    // Runs `refresh` in the thread of `context` after every commit that changed records of any
+    // of these kinds, for as long as `context` lives: how a list window, and a dialog whose list
+    // a button of its own can change, show what was saved wherever it was saved.
+    QMetaObject::Connection watch(const QObject *context, const QStringList &topics,
+                                  std::function<void()> refresh);
 
     // Closes the calling thread's connections; each opens again on its next statement, so a window
     // holding one keeps working.

@@ -23,12 +23,6 @@ namespace tavelro::ui {
 
 namespace {
 
-    bool touches(const QStringList &changed, const QStringList &topics)
-    {
-        return std::any_of(changed.cbegin(), changed.cend(),
-                           [&](const QString &topic) { return topics.contains(topic); });
-    }
-
     QLabel *blueLabel(const QString &text, QWidget *parent)
     {
         auto *label = new QLabel(text, parent);
@@ -124,16 +118,13 @@ void ListWindow::setButtonTexts(const QString &add, const QString &edit, const Q
 
 void ListWindow::watch(const QStringList &topics)
 {
-    connect(&m_session, &Session::changed, this, [this, topics](const QStringList &changed) {
-        if (touches(changed, topics))
-            RefreshGrid();
-    });
+    m_session.watch(this, topics, [this] { RefreshGrid(); });
 }
 
 void ListWindow::watchTree(const QStringList &topics)
 {
-    connect(&m_session, &Session::changed, this, [this, topics](const QStringList &changed) {
-        if (m_tree && touches(changed, topics))
+    m_session.watch(this, topics, [this] {
+        if (m_tree)
             ui::guarded(this, [this] { FillTree(); });
     });
 }

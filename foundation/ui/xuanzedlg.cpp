@@ -161,6 +161,19 @@ bool CXuanzeDlg::OnInitDialog()
     RefreshGrid();
     m_bRowClicked = false;
 
+    // A list of names changed through 新增 (a category or card type added on the way) is read
+    // again, the chosen name kept.
+    QStringList topics;
+    for (const picker::Field &field : std::as_const(m_subMode.fields))
+        if (field.names)
+            topics += field.topics;
+    if (!topics.isEmpty())
+        m_session.watch(this, topics, [this] {
+            const picker::Field *field = picker::field(m_subMode, m_cboField->currentText());
+            if (field && field->names)
+                fillNames(m_cboCategory->currentText());
+        });
+
     m_chkAll->setVisible(m_subMode.checkAllBox);
     m_stcHint->setVisible(m_subMode.doubleClickHint);
     return true;
@@ -176,18 +189,25 @@ void CXuanzeDlg::UpdateData()
 
 void CXuanzeDlg::OnSelchangeField()
 {
-    m_cboCategory->clear();
     const picker::Field *field = picker::field(m_subMode, m_cboField->currentText());
     const bool names = field && field->names;
     m_edtSearch->setVisible(!names);
     m_cboCategory->setVisible(names);
-    if (!names)
+    fillNames(QString());
+}
+
+void CXuanzeDlg::fillNames(const QString &keep)
+{
+    m_cboCategory->clear();
+    const picker::Field *field = picker::field(m_subMode, m_cboField->currentText());
+    if (!field || !field->names)
         return;
     ui::guarded(this, [&] {
         for (db::Recordset rs = m_conn.GetRecordset(field->names(m_session.userid())); !rs.atEnd();
              rs.next())
             m_cboCategory->addItem(rs.text(rs.columnNames().constFirst()));
-        m_cboCategory->setCurrentIndex(m_cboCategory->count() > 0 ? 0 : -1);
+        const int kept = keep.isEmpty() ? -1 : m_cboCategory->findText(keep);
+        m_cboCategory->setCurrentIndex(kept >= 0 ? kept : m_cboCategory->count() > 0 ? 0 : -1);
     });
 }
 

@@ -101,6 +101,8 @@ private:
     tavelro::picker::Input input() const;
     // Sets the mode's columns and writes one row per record.
     void fillGrid(const tavelro::db::Recordset &rs);
+    // The names of the field shown, `keep` chosen while it is among them, else the first.
+    void fillNames(const QString &keep);
     void UpdateData();
 
     tavelro::picker::Mode m_mode;

@@ -1,5 +1,7 @@
 #include "pickermode.h"
 
+#include "topics.h"
+
 #include "foundation/db/pickercatalog.h"
 
 using namespace Qt::StringLiterals;
@@ -48,7 +50,8 @@ namespace {
                                             "leiid=hy_shangpin.leiid and userid=?)",
                                             { in.category, in.userid }),
                                         in);
-                  } },
+                  },
+              .topics = { topics::Categories } },
         };
     }
 

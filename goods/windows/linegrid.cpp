@@ -1,7 +1,11 @@
 #include "linegrid.h"
 
+#include "goods/engine/topics.h"
+
+#include "foundation/session/session.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
+#include "foundation/ui/guard.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -70,6 +74,8 @@ LineGrid::LineGrid(const Columns &columns, QWidget *parent)
     , m_columnCount(int(columns.headers.size()))
 {
     m_grid->setToolTip(u"双击修改信息"_s);
+    // Tab leaves the grid, so the keyboard reaches the remark and OK; the arrows move in it.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setColumns(columns.headers, columns.widths);
     m_grid->setIdColumn(IdColumn);
     for (int col : columns.centred)
@@ -180,6 +186,26 @@ bool LineGrid::isEditor(const QWidget *widget) const
     return m_delegate->isEditor(widget);
 }
 
+bool LineGrid::returnPressed(QWidget *widget)
+{
+    if (!isEditor(widget))
+        return false;
+    commit();
+    m_grid->setFocus();
+    return true;
+}
+
+void LineGrid::placeInTabOrder(QWidget *before, QWidget *after)
+{
+    QWidget::setTabOrder(before, m_grid);
+    QWidget::setTabOrder(m_grid, after);
+}
+
+void LineGrid::setCurrentCell(int row, int col)
+{
+    m_grid->setCurrentIndex(m_grid->model()->index(row, col));
+}
+
 void LineGrid::setTotal(int col, const QString &text)
 {
     m_totals->setText(0, col - 1, text);
@@ -223,6 +249,19 @@ GoodsList::GoodsList(const QString &tip, QWidget *parent)
 void GoodsList::load(db::Recordset rs)
 {
     m_list->load(std::move(rs), { {}, ui::Grid::idField(u"spid"_s), ui::Grid::field(u"ming"_s) });
+}
+
+void GoodsList::follow(Session &session, std::function<db::Recordset()> goods)
+{
+    session.watch(this, { topics::Goods }, [this, goods = std::move(goods)] {
+        const QList<qint64> kept = ticked();
+        if (!ui::guarded(m_list, [&] { load(goods()); }) || kept.isEmpty())
+            return;
+        m_list->fetchAll();
+        for (int row = 0; row < m_list->rowCount(); ++row)
+            if (kept.contains(m_list->id(row).toLongLong()))
+                m_list->setChecked(row, true);
+    });
 }
 
 QList<qint64> GoodsList::ticked() const

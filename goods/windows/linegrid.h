@@ -11,6 +11,10 @@
 // A row is a line while its id cell is not empty. New goods go into the first row without goods,
 // so every row before it is a line; the grid grows when none is free. The editor opens on the
 // figure cells of lines only, and never while the grid is read-only (view mode).
+//
+// The keyboard works the lines alike in every document: Tab enters the grid and leaves it for
+// the next field (the arrows move within it), typing opens the figure cell under the cursor,
+// and Return ends that cell, keeping what was typed, with the cursor still on it.
 
 #include "foundation/db/recordset.h"
 #include "foundation/util/figures.h"
@@ -26,8 +30,11 @@
 class QCheckBox;
 class QWidget;
 
-namespace tavelro::ui {
-class Grid;
+namespace tavelro {
+class Session;
+namespace ui {
+    class Grid;
+}
 }
 
 namespace tavelro::goods {
@@ -74,6 +81,13 @@ public:
     void commit();
     // Whether the widget is the open editor.
     bool isEditor(const QWidget *widget) const;
+    // Return pressed in `widget`: in the open editor it ends the edit (see commit) and gives
+    // the focus back to the grid, and the result is true; any other widget is left alone.
+    bool returnPressed(QWidget *widget);
+    // Tab goes from `before` into the grid, and from the grid on to `after`.
+    void placeInTabOrder(QWidget *before, QWidget *after);
+    // The cell the keyboard works next, as a line has just been added: its quantity.
+    void setCurrentCell(int row, int col);
     // A figure under the line column `col`.
     void setTotal(int col, const QString &text);
     // Whether the operator may type into the figure cells.
@@ -110,6 +124,9 @@ public:
 
     // The goods of the recordset (columns spid and ming), in its order.
     void load(db::Recordset rs);
+    // From now on the goods are listed again from `goods` after every change to them, wherever
+    // it was saved (the picker's 新增 among others); the ticks stay on the goods still listed.
+    void follow(Session &session, std::function<db::Recordset()> goods);
     // The ticked goods, top to bottom.
     QList<qint64> ticked() const;
 

@@ -205,6 +205,10 @@ void COrderDlg::buildControls()
     layout->addLayout(buttons);
     resize(760, 560);
 
+    // The keyboard's way through an order, as through a sale.
+    m_lines->placeInTabOrder(m_edtSearch, m_edtBeizhu);
+    setTabOrder(m_edtBeizhu, m_btnOk);
+
     connect(m_btnOk, &QPushButton::clicked, this, ui::guard(this, &COrderDlg::OnOK));
     connect(m_btnHelp, &QPushButton::clicked, this, &COrderDlg::OnHelp);
     connect(m_btnFind, &QPushButton::clicked, this, ui::guard(this, &COrderDlg::OnFind));
@@ -248,8 +252,11 @@ bool COrderDlg::OnInitDialog()
 bool COrderDlg::loadLists()
 {
     return ui::guarded(this, [&] {
-        if (!isView())
+        if (!isView()) {
             fillGoodsList();
+            m_goods->follow(m_session,
+                            [this] { return stockGoods(m_session.conn(), m_session.userid()); });
+        }
         for (const OrderEmployee &e : orderEmployees(m_session.conn(), m_session.userid()))
             m_cboYuangong->addItem(e.ming, e.ygid);
         m_cboYuangong->setCurrentIndex(m_cboYuangong->findData(m_session.op().ygid));
@@ -289,15 +296,20 @@ void COrderDlg::appendGoods(const QList<qint64> &spids)
 {
     if (isView())
         return;
+    int last = -1;
     for (qint64 spid : spids) {
         const std::optional<OrderGoods> goods
             = orderGoods(m_session.conn(), m_session.userid(), spid);
         if (!goods)
             continue;
         // A line the operator filled is never written over.
-        writeGoods(m_lines->freeRow(), *goods);
+        last = m_lines->freeRow();
+        writeGoods(last, *goods);
     }
     UpdateTotals();
+    // The quantity of the line just added is where the keyboard goes next.
+    if (last >= 0)
+        m_lines->setCurrentCell(last, ColShu);
 }
 
 void COrderDlg::pickGoods(const QString &search, int intoRow)
@@ -315,8 +327,10 @@ void COrderDlg::pickGoods(const QString &search, int intoRow)
         spids.append(id.toLongLong());
     if (intoRow >= 0 && !spids.isEmpty()) {
         // The line double-clicked takes the first goods chosen; any others are appended.
-        if (const auto goods = orderGoods(m_session.conn(), m_session.userid(), spids.takeFirst()))
+        if (const auto goods = orderGoods(m_session.conn(), m_session.userid(), spids.takeFirst())) {
             writeGoods(intoRow, *goods);
+            m_lines->setCurrentCell(intoRow, ColShu);
+        }
     }
     appendGoods(spids);
 }
@@ -507,6 +521,8 @@ bool COrderDlg::eventFilter(QObject *watched, QEvent *event)
             if (!isView())
                 ui::guarded(this, [&] { FindGoods(); });
             m_edtSearch->selectAll();
+        } else {
+            m_lines->returnPressed(widget);
         }
         return true;
     }

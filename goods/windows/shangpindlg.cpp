@@ -1,5 +1,6 @@
 #include "shangpindlg.h"
 #include "goods/engine/registration.h"
+#include "goods/engine/topics.h"
 #include "spleidlg.h"
 
 #include "accounts/engine/stores.h"
@@ -118,6 +119,10 @@ CShangpinDlg::CShangpinDlg(Session &session, QWidget *parent)
     // Only the operator's edits and choices: the values shown by UpdateData run no handler.
     connect(m_edtMing, &QLineEdit::textEdited, this, &CShangpinDlg::OnChangeName);
     connect(m_cboDian, &QComboBox::activated, this, &CShangpinDlg::OnSelchangeStore);
+    // Categories added or renamed through 设置 (or anywhere else) are offered at once.
+    m_session.watch(this, { goods::topics::Categories }, [this] {
+        ui::guarded(this, [this] { RefreshCategories(); });
+    });
     watchKeys();
 }
 
@@ -194,6 +199,15 @@ void CShangpinDlg::fillCategories()
         m_cboLei->addItem(c.lei, c.leiid);
 }
 
+void CShangpinDlg::RefreshCategories()
+{
+    // The operator's choice stays, unless its category is gone.
+    const qint64 chosen = currentKey(m_cboLei);
+    m_categories = goods::listCategories(m_session.conn(), m_session.userid());
+    fillCategories();
+    selectKey(m_cboLei, chosen);
+}
+
 void CShangpinDlg::fillUnits(const QStringList &units)
 {
     m_cboDanwei->clear();
@@ -267,14 +281,13 @@ void CShangpinDlg::OnSetLei()
 {
     CSpleiListDlg dlg(m_session, this);
     dlg.m_mode = CSpleiListDlg::Mode::Choose;
+    // What the chooser added or renamed is in the list already, whether it chose or not; its
+    // choice may be another workstation's category, which the list learns of by reading again.
     if (platform::runDialog(&dlg) != QDialog::Accepted)
         return;
     UpdateData(true);
-    if (!ui::guarded(this, [&] {
-            m_categories = goods::listCategories(m_session.conn(), m_session.userid());
-        }))
+    if (!ui::guarded(this, [&] { RefreshCategories(); }))
         return;
-    fillCategories();
     m_nLeiid = dlg.m_leiid;
     UpdateData(false);
 }

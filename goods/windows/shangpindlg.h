@@ -43,6 +43,8 @@ public:
     void OnChangeName();
     // "设置": the category chooser; on OK the categories are read again and its choice selected.
     void OnSetLei();
+    // The categories read again after any change to them, the choice kept while it stands.
+    void RefreshCategories();
     // "清空": the account's units become the initial ones.
     void OnClearDanwei();
     // 计入库存: shows or hides the stock section.

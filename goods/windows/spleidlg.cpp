@@ -134,10 +134,7 @@ CSpleiListDlg::CSpleiListDlg(Session &session, QWidget *parent)
     connect(m_btnDelete, &QPushButton::clicked, this, &CSpleiListDlg::OnDelete);
     connect(m_grid, &Grid::cellDoubleClicked, this, &CSpleiListDlg::OnDoubleClick);
     // Each category saved anywhere shows at once, in key order.
-    connect(&m_session, &Session::changed, this, [this](const QStringList &topics) {
-        if (topics.contains(goods::topics::Categories))
-            RefreshGrid();
-    });
+    m_session.watch(this, { goods::topics::Categories }, [this] { RefreshGrid(); });
 }
 
 bool CSpleiListDlg::OnInitDialog()

@@ -1,5 +1,7 @@
 #include "pickermode.h"
 
+#include "topics.h"
+
 #include "foundation/db/pickercatalog.h"
 
 using namespace Qt::StringLiterals;
@@ -33,6 +35,7 @@ void registerPickerMode()
                 return Sql("select ming from hy_hylei where userid=? order by lid", { userid });
             },
         .rows = [](const Input &in) { return membersWhere(Sql("b.ming=?", { in.category }), in); },
+        .topics = { topics::CardTypes },
     };
     const QList<Field> fields { containing(u"会员卡号"_s, { u"a.bianhao"_s }, membersWhere),
                                 containing(u"持卡人姓名"_s, { u"a.ming"_s }, membersWhere),

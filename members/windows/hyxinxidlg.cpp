@@ -6,6 +6,7 @@
 #include "messageopener.h"
 
 #include "members/engine/notices.h"
+#include "members/engine/topics.h"
 
 #include "accounts/engine/options.h"
 #include "accounts/windows/dialogform.h"
@@ -201,6 +202,10 @@ CHyxinxiDlg::CHyxinxiDlg(Session &session, QWidget *parent)
     connect(m_cboLei, &QComboBox::activated, this,
             ui::guard(this, &CHyxinxiDlg::OnSelchangeCategory));
 
+    // A type added through 设置 is offered at once.
+    m_session.watch(this, { members::topics::CardTypes },
+                    [this] { ui::guarded(this, [this] { RefreshTypes(); }); });
+
     watchKeys();
 }
 
@@ -243,6 +248,16 @@ void CHyxinxiDlg::fillTypes()
     m_cboLei->clear();
     m_cboLei->addItems(members::cardTypeNames(m_session.conn(), m_session.userid()));
     m_cboLei->setCurrentIndex(m_cboLei->count() > 0 ? 0 : -1);
+}
+
+void CHyxinxiDlg::RefreshTypes()
+{
+    // The operator's choice stays while its type does.
+    const QString chosen = m_cboLei->currentIndex() >= 0 ? m_cboLei->currentText() : QString();
+    const QStringList names = members::cardTypeNames(m_session.conn(), m_session.userid());
+    m_cboLei->clear();
+    m_cboLei->addItems(names);
+    m_cboLei->setCurrentIndex(chosen.isEmpty() ? -1 : m_cboLei->findText(chosen));
 }
 
 void CHyxinxiDlg::LoadOptions()
@@ -310,10 +325,9 @@ void CHyxinxiDlg::OnSelchangeCategory()
 void CHyxinxiDlg::OnCardType()
 {
     QString created;
-    if (addCardType(m_session, this, &created)) {
-        fillTypes();
+    // The list has the new type already (see the constructor): it is chosen.
+    if (addCardType(m_session, this, &created))
         m_cboLei->setCurrentIndex(m_cboLei->findText(created, Qt::MatchStartsWith));
-    }
     showType(m_cboLei->currentIndex() >= 0 ? members::cardTypeNamed(
                  m_session.conn(), m_session.userid(), m_cboLei->currentText())
                                            : std::nullopt);

@@ -120,6 +120,7 @@ private:
     // The labels of the figures, and m_nLeiDaoqi, for the chosen type; false when none matches.
     bool showType(const std::optional<tavelro::members::CardType> &type);
     void fillTypes();
+    void RefreshTypes();
 
     tavelro::Session &m_session;
 };

@@ -262,7 +262,7 @@ void CHyxukaDlg::printReceipt(const QString &bianhao, const std::optional<QDateT
     receipt.member = { QString::number(m_hyid), m_strMing, m_strHylei };
     receipt.amount = amount;
     receipt.expiry = expiry;
-    printRenewalReceipt(m_session.conn(), m_session.userid(), receipt);
+    printRenewalReceipt(m_session.conn(), m_session.userid(), receipt, this);
 }
 
 void CHyxukaDlg::printStored(const StoredOperation &op)

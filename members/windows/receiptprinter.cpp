@@ -1,5 +1,6 @@
 #include "receiptprinter.h"
 
+#include "foundation/desktop/messagebox.h"
 #include "foundation/desktop/printer.h"
 #include "foundation/ui/guard.h"
 
@@ -123,11 +124,12 @@ namespace {
             m_ascent = sample.line(0).ascent();
         }
 
-        void paint(const ReceiptLayout &sheet)
+        // False when the printer would not start the job.
+        bool paint(const ReceiptLayout &sheet)
         {
             m_printer.setDocName(QStringLiteral("MyMenu printing"));
             if (!m_painter.begin(&m_printer))
-                return;
+                return false;
             const Rows rows = rowsOf(sheet);
             m_columns = columnsOf(rows);
             const Paragraph title(sheet.title, m_title, &m_printer, m_width, Qt::AlignHCenter);
@@ -158,7 +160,7 @@ namespace {
                 m_y += std::max<qreal>(0, (sheet.brand - sheet.footerTop) * m_pitch - footer);
                 paintText(sheet.brandText);
             }
-            m_painter.end();
+            return m_painter.end();
         }
 
     private:
@@ -273,51 +275,75 @@ namespace {
         int m_row = 0; // the row that starts at m_y
     };
 
-    // The frame every kind shares: the settings, the printer, then the kind's layout; a database
-    // error on the way is shown and nothing is printed.
-    void printReceipt(db::Connection &conn, qint64 userid,
+    // The frame every kind shares: the printer, the settings, then the kind's layout. Without a
+    // printer, or one that will not take the job, the operator is told, so that nobody waits
+    // for a slip that will not come; a database error on the way is shown and nothing is
+    // printed.
+    bool printReceipt(db::Connection &conn, qint64 userid, QWidget *parent, const QString &what,
                       const std::function<ReceiptLayout()> &layout)
     {
-        ui::guarded(nullptr, [&] {
-            const ReceiptSettings settings = readReceiptSettings(conn, userid);
-            const std::unique_ptr<QPrinter> printer = platform::makePrinter();
-            if (!printer)
-                return;
-            const ReceiptLayout sheet = layout();
-            ReceiptPainter(*printer, settings).paint(sheet);
-        });
+        const std::unique_ptr<QPrinter> printer = platform::makePrinter();
+        bool printed = false;
+        if (printer
+            && !ui::guarded(parent, [&] {
+                   const ReceiptSettings settings = readReceiptSettings(conn, userid);
+                   const ReceiptLayout sheet = layout();
+                   printed = ReceiptPainter(*printer, settings).paint(sheet);
+               }))
+            return false;
+        if (!printed)
+            platform::msg::info(noPrinterText(what), parent);
+        return printed;
     }
+
+    const QString Slip = QStringLiteral("小票");
 
 } // namespace
 
-void printRenewalReceipt(db::Connection &conn, qint64 userid, const RenewalReceipt &r)
+QString noPrinterText(const QString &what)
 {
-    printReceipt(conn, userid, [&] { return renewalReceipt(conn, userid, r); });
+    return QStringLiteral("没有可用的打印机,无法打印%1!").arg(what);
 }
 
-void printRechargeReceipt(db::Connection &conn, qint64 userid, const RechargeReceipt &r)
+bool printRenewalReceipt(db::Connection &conn, qint64 userid, const RenewalReceipt &r,
+                         QWidget *parent)
 {
-    printReceipt(conn, userid, [&] { return rechargeReceipt(conn, userid, r); });
+    return printReceipt(conn, userid, parent, Slip,
+                        [&] { return renewalReceipt(conn, userid, r); });
 }
 
-void printCheckoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &r)
+bool printRechargeReceipt(db::Connection &conn, qint64 userid, const RechargeReceipt &r,
+                          QWidget *parent)
 {
-    printReceipt(conn, userid, [&] { return checkoutReceipt(conn, userid, r); });
+    return printReceipt(conn, userid, parent, Slip,
+                        [&] { return rechargeReceipt(conn, userid, r); });
 }
 
-void printTimedReceipt(db::Connection &conn, qint64 userid, const TimedReceipt &r)
+bool printCheckoutReceipt(db::Connection &conn, qint64 userid, const CheckoutReceipt &r,
+                          QWidget *parent)
 {
-    printReceipt(conn, userid, [&] { return timedReceipt(conn, userid, r); });
+    return printReceipt(conn, userid, parent, Slip,
+                        [&] { return checkoutReceipt(conn, userid, r); });
 }
 
-void printTimedStartTicket(db::Connection &conn, qint64 userid, const TimedReceipt &r)
+bool printTimedReceipt(db::Connection &conn, qint64 userid, const TimedReceipt &r,
+                       QWidget *parent)
 {
-    printReceipt(conn, userid, [&] { return timedStartTicket(conn, userid, r); });
+    return printReceipt(conn, userid, parent, Slip, [&] { return timedReceipt(conn, userid, r); });
 }
 
-void printSampleReceipt(db::Connection &conn, qint64 userid, const QString &store)
+bool printTimedStartTicket(db::Connection &conn, qint64 userid, const TimedReceipt &r,
+                           QWidget *parent)
 {
-    printReceipt(conn, userid, [&] { return sampleReceipt(store); });
+    return printReceipt(conn, userid, parent, Slip,
+                        [&] { return timedStartTicket(conn, userid, r); });
+}
+
+bool printSampleReceipt(db::Connection &conn, qint64 userid, const QString &store,
+                        QWidget *parent)
+{
+    return printReceipt(conn, userid, parent, QStringLiteral("预览"),
+                        [&] { return sampleReceipt(store); });
 }
 
 } // namespace tavelro::members

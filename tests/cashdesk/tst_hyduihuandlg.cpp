@@ -3,6 +3,7 @@
 // it was, 清空 that asks first, the verification gate, and texts with quotes or beyond a field.
 
 #include "deskfixture.h"
+#include "tests/support/widgets.h"
 
 #include "accounts/windows/fuzhudlg.h"
 #include "accounts/windows/yzmdlg.h"
@@ -11,11 +12,14 @@
 #include "foundation/ui/edits.h"
 #include "foundation/ui/guard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 
 using namespace tavelro;
+
+using test::comboTexts;
 
 namespace {
 
@@ -144,6 +148,42 @@ private slots:
         QCOMPARE(f.redemptions(), 2);
     }
 
+    // The gift kept from the last card is selected as its box takes the focus, by a click or
+    // as a refusal points at it, so a name typed then replaces it instead of joining it.
+    void theKeptGiftGivesWayToWhatIsTyped_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("clicked") << true;
+        QTest::newRow("focus given") << false;
+    }
+    void theKeptGiftGivesWayToWhatIsTyped()
+    {
+        QFETCH(bool, click);
+        Desk f;
+        CHyduihuanDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit *gift = dlg.m_cboWupin->lineEdit();
+        QCOMPARE(gift->text(), u"毛巾"_s);
+        QCOMPARE(QApplication::focusWidget(), dlg.m_edtKahao);
+
+        if (click)
+            QTest::mouseClick(gift, Qt::LeftButton, {}, gift->rect().center());
+        else
+            dlg.m_cboWupin->setFocus();
+        QTRY_COMPARE(gift->selectedText(), u"毛巾"_s);
+        QTest::keyClicks(gift, u"Cup"_s);
+        QCOMPARE(dlg.m_cboWupin->currentText(), u"Cup"_s);
+
+        lookUp(dlg, u"K001"_s);
+        type(dlg.m_edtJifen2, u"10"_s);
+        dlg.OnOK();
+        QCOMPARE(f.seams.texts(), QStringList { Done });
+        QCOMPARE(f.gifts(), (QStringList { u"毛巾"_s, u"水杯"_s, u"Cup"_s }));
+    }
+
     // A refusal names its caption, writes nothing (but a new gift once the card is usable) and
     // leaves every field as it was.
     void refusalsLeaveTheDialog_data()
@@ -191,8 +231,8 @@ private slots:
         QCOMPARE(pointFields(dlg), shown);
         QCOMPARE(dlg.m_edtKahao->text(), card);
         QCOMPARE(dlg.m_cboWupin->currentText(), gift);
-        // The gifts added meanwhile show when the dialog opens again.
-        QCOMPARE(dlg.m_cboWupin->count(), 2);
+        // A gift named at OK joins the list at once, refused or not.
+        QCOMPARE(comboTexts(dlg.m_cboWupin), gifts);
     }
 
     // 清空 asks first; agreed, it empties the account's list and the combo.

@@ -522,6 +522,25 @@ private slots:
         }
     }
 
+    // Yes to the receipt at a workstation without a printer: the operator is told, and the sale
+    // stands.
+    void aReceiptWithoutAPrinterIsToldOf()
+    {
+        Sale f;
+        const test::PrinterMissing missing;
+        CHyxiaofeiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        addByCode(dlg, u"6901"_s);
+        f.confirmWithKeys();
+
+        dlg.OnOK(); // yes to the receipt
+        QCOMPARE(f.seams.texts(),
+                 (QStringList { ReceiptQuestion, u"没有可用的打印机,无法打印小票!"_s }));
+        QCOMPARE(f.journalRows(), 1);
+        QVERIFY(dlg.m_edtKahao->text().isEmpty()); // ready for the next member
+    }
+
     // With 验证会员 the member's phone gets a code first: a cancelled code posts nothing; without
     // messages to send (the SMS service off) the operator is told and the sale goes on.
     void theVerificationGate_data()

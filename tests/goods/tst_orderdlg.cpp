@@ -17,6 +17,7 @@
 
 #include "foundation/ui/commands.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -131,6 +132,11 @@ bool typeIntoCell(COrderDlg &dlg, int row, int col, const QString &text)
     QTest::keyClicks(editor, text);
     dlg.m_btnTotals->click();
     return true;
+}
+
+void press(int key)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
 }
 
 } // namespace
@@ -452,6 +458,39 @@ private slots:
         QCOMPARE(dlg->m_cboDian->currentData().toLongLong(), f.store2);
         QCOMPARE(dlg->m_cboYuangong->currentData().toLongLong(), f.clerk);
         QVERIFY(dlg->isVisible());
+    }
+
+    // A clerk with no mouse, as at the checkout: a code and Return put the goods on a line, Tab
+    // enters the lines on its quantity, typing opens the cell and Return ends it there, Tab goes
+    // on to the remark and to 确 定, and Space posts.
+    void anOrderMadeWithTheKeyboardAlone()
+    {
+        Shop f;
+        auto dlg = f.open<CJinhuoDlg>();
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->m_edtSearch->setFocus();
+
+        QTest::keyClicks(QApplication::focusWidget(), u"692"_s);
+        press(Qt::Key_Return);
+        QCOMPARE(line(*dlg, 0),
+                 (QStringList { u"1"_s, u"大米2"_s, u"袋"_s, u"1"_s, u"2.4"_s, u"2.4"_s }));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dlg->m_grid);
+        QTest::keyClicks(QApplication::focusWidget(), u"3"_s); // opens the quantity's editor
+        QVERIFY(QApplication::focusWidget() != dlg->m_grid);
+        press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dlg->m_grid);
+        QCOMPARE(line(*dlg, 0).mid(3), (QStringList { u"3"_s, u"2.4"_s, u"7"_s })); // 7.2 rounded
+        QCOMPARE(dlg->m_gridTotals->text(0, COrderDlg::ColJine - 1), u"7"_s);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dlg->m_edtBeizhu);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dlg->m_btnOk);
+        press(Qt::Key_Space);
+
+        QCOMPARE(f.seams.texts(), QStringList { u"进货单成功入账!"_s });
+        QCOMPARE(f.stock("hy_ckkucun", f.goods.at(1), f.service.did), u"3"_s);
     }
 
     // A stored order of more lines than the grid shows comes back whole and read-only; 作 废

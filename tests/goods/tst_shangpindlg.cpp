@@ -3,6 +3,7 @@
 // and the units' reset, and the refusals that leave the dialog open on their field.
 
 #include "tests/accounts/operatorfixture.h"
+#include "tests/support/widgets.h"
 
 #include "goods/engine/goodscategories.h"
 #include "goods/engine/goodsitems.h"
@@ -20,6 +21,8 @@
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
+
+using test::comboTexts;
 
 namespace {
 
@@ -85,14 +88,6 @@ void choose(QComboBox *combo, qint64 key)
 {
     combo->setCurrentIndex(combo->findData(key));
     emit combo->activated(combo->currentIndex());
-}
-
-QStringList comboTexts(const QComboBox *combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
 }
 
 } // namespace
@@ -255,6 +250,74 @@ private slots:
         dlg.m_btnLei->click();
         QCOMPARE(dlg.m_cboLei->count(), 4);
         QCOMPARE(dlg.m_cboLei->currentData().toLongLong(), added);
+    }
+
+    // Categories added through 设置 are offered at once, whether the chooser then chose one or
+    // was closed; a choice made before stays unless the chooser made another, and the goods
+    // saves under the category shown.
+    void categoriesAddedThroughTheChooser_data()
+    {
+        QTest::addColumn<bool>("emptyShop");
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("a shop without categories, chooser closed") << true << false;
+        QTest::newRow("chooser closed, the choice kept") << false << false;
+        QTest::newRow("one chosen in the chooser") << false << true;
+    }
+    void categoriesAddedThroughTheChooser()
+    {
+        QFETCH(bool, emptyShop);
+        QFETCH(bool, choose);
+        Shop f;
+        QStringList listed { u"洗车"_s, u"打蜡"_s };
+        if (emptyShop) {
+            f.conn.ExecuteSql(db::Sql("delete from hy_splei where userid=?", { f.service.userid }));
+            listed.clear();
+        }
+        CShangpinDlg dlg(theApp.m_session);
+        open(dlg, Mode::Add);
+        QCOMPARE(comboTexts(dlg.m_cboLei), listed);
+        f.seams.scriptDialog([&](QDialog *d) {
+            auto *list = qobject_cast<CSpleiListDlg *>(d);
+            if (!list || list->m_mode != CSpleiListDlg::Mode::Choose || !list->initialise())
+                return int(QDialog::Rejected);
+            list->m_btnAdd->click();
+            if (!choose)
+                return int(QDialog::Rejected);
+            list->m_grid->setCurrentRow(list->m_grid->rowCount() - 2); // 抛光
+            list->OnDoubleClick();
+            return list->result();
+        });
+        // The chooser's 新增: two names, one after another, then closed.
+        f.seams.scriptDialog([](QDialog *d) {
+            auto *add = qobject_cast<CSpleiDlg *>(d);
+            if (!add || !add->initialise())
+                return int(QDialog::Rejected);
+            for (const QString &name : { u"抛光"_s, u"镀晶"_s }) {
+                add->m_edtLei->setText(name);
+                add->OnOK();
+            }
+            return int(QDialog::Rejected);
+        });
+        dlg.m_edtMing->setText(u"精洗"_s);
+        dlg.m_cboLei->setCurrentIndex(emptyShop ? -1 : 1);
+        dlg.m_btnLei->click();
+
+        QCOMPARE(comboTexts(dlg.m_cboLei), (listed + QStringList { u"抛光"_s, u"镀晶"_s }));
+        QCOMPARE(dlg.m_cboLei->currentText(),
+                 choose ? u"抛光"_s : emptyShop ? QString() : u"打蜡"_s);
+        if (emptyShop)
+            dlg.m_cboLei->setCurrentIndex(0);
+        const QString category = dlg.m_cboLei->currentText();
+        dlg.m_btnOk->click();
+        QCOMPARE(f.seams.texts(), QStringList {});
+        const qint64 spid = f.spidOf(u"精洗"_s);
+        QVERIFY(spid > 0);
+        QCOMPARE(f.conn
+                     .GetRecordset(db::Sql("select b.lei from hy_shangpin a join hy_splei b"
+                                           " on b.leiid=a.leiid where a.spid=?",
+                                           { spid }))
+                     .text(u"lei"),
+                 category);
     }
 
     // 清空 offers the initial units again, without asking.

@@ -3,6 +3,7 @@
 // open on their field with nothing written, and the member card dialog's one-type add.
 
 #include "tests/accounts/operatorfixture.h"
+#include "tests/support/widgets.h"
 
 #include "members/engine/cardtypes.h"
 #include "members/windows/hyleidlg.h"
@@ -17,6 +18,8 @@
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
+
+using test::comboTexts;
 
 namespace {
 
@@ -107,14 +110,6 @@ void open(CHyleiDlg &dlg, Mode mode, Opener opener = Opener::List, qint64 lid = 
     if (lid)
         dlg.m_lid = lid;
     QVERIFY(dlg.initialise());
-}
-
-QStringList comboTexts(const QComboBox *combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
 }
 
 QList<qint64> spids(const members::CardType &type)

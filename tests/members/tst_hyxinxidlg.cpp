@@ -341,11 +341,16 @@ private slots:
                 QCOMPARE(type->m_mode, CHyleiDlg::Mode::Add);
                 QCOMPARE(type->m_opener, CHyleiDlg::Opener::CardDialog);
             }();
-            type->m_strMing = u"年卡"_s;
-            f.addType(u"年卡"_s, false, true, true);
-            return int(QDialog::Accepted);
+            if (!type->initialise())
+                return int(QDialog::Rejected);
+            type->m_edtMing->setText(u"年卡"_s);
+            type->m_chkJifen->setChecked(false);
+            type->OnOK();
+            return type->result();
         });
         dlg.OnCardType();
+        QCOMPARE(f.seams.texts(), QStringList { u"会员类别添加成功!"_s });
+        QCOMPARE(dlg.m_cboLei->findText(u"年卡"_s), dlg.m_cboLei->count() - 1);
         QCOMPARE(dlg.m_cboLei->currentText(), u"年卡"_s);
         f.seams.scriptDialog([](QDialog *) { return int(QDialog::Rejected); });
         dlg.OnCardType();

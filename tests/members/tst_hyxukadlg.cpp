@@ -235,6 +235,7 @@ private slots:
         QVERIFY(dlg->m_dtpDaoqi->isEnabled());
         const QString shown = dlg->m_stcBianhao->text();
 
+        w.op.seams.answer(platform::IdNo); // no receipt
         dlg->m_btnOk->click();
         QCOMPARE(w.op.seams.texts(), QStringList { kAsk });
         QCOMPARE(dlg->result(), int(QDialog::Accepted));

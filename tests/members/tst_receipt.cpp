@@ -73,6 +73,52 @@ const QString Rule35(35, u'=');
 const QString Rule36(36, u'=');
 const QString Footer = QStringLiteral("谢谢您的惠顾,欢迎您再次光临!");
 
+// Prints one receipt of the kind, as its window would; true when it was printed.
+bool printKind(Shop &shop, const QString &kind)
+{
+    const qint64 room = shop.addGoods(QStringLiteral("包间"));
+    TimedReceipt timed { shop.header(QString()),
+                         shop.member(),
+                         QString::number(room),
+                         false,
+                         Now.addSecs(-7200),
+                         Now,
+                         2,
+                         QStringLiteral("60") };
+    if (kind == u"renewal"_s)
+        return printRenewalReceipt(
+            shop.conn, shop.service.userid,
+            { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, QDate(2025, 5, 3) });
+    if (kind == u"recharge"_s)
+        return printRechargeReceipt(shop.conn, shop.service.userid,
+                                    { shop.header(u"CZ-0002"_s), shop.member(), u"100"_s,
+                                      u"120"_s, u"270.5"_s, std::nullopt });
+    if (kind == u"checkout"_s) {
+        shop.addSaleLine(u"XF-0003"_s, shop.addGoods(QStringLiteral("洗车")), 2, 30);
+        shop.addSaleLine(u"XF-0003"_s, shop.addGoods(QStringLiteral("打蜡")), 1, 0);
+        shop.conn.ExecuteSql(db::Sql("update hy_spxfmx set jine=? where jine=0",
+                                     { QVariant::fromValue(Decimal::fromRaw(80'500'000)) }));
+        const qint64 gone = shop.addGoods(QStringLiteral("已删商品"));
+        shop.addSaleLine(u"XF-0003"_s, gone, 1, 5);
+        shop.conn.ExecuteSql(db::Sql("delete from hy_shangpin where spid=?", { gone }));
+        return printCheckoutReceipt(
+            shop.conn, shop.service.userid,
+            { shop.header(u"XF-0003"_s), shop.member(), true, u"3"_s, u"110.5"_s });
+    }
+    if (kind == u"timed"_s) {
+        timed.header.number = u"JSXF-0004"_s;
+        return printTimedReceipt(shop.conn, shop.service.userid, timed);
+    }
+    if (kind == u"start"_s) {
+        timed.header.number = u"JSXF-0005"_s;
+        timed.byDay = true;
+        timed.start = QDateTime(QDate(2024, 5, 3), QTime(9, 0));
+        timed.end = QDateTime(QDate(2024, 5, 5), QTime(9, 0));
+        return printTimedStartTicket(shop.conn, shop.service.userid, timed);
+    }
+    return printSampleReceipt(shop.conn, shop.service.userid, QString());
+}
+
 } // namespace
 
 class TestReceipt : public QObject
@@ -190,46 +236,9 @@ private slots:
         QFETCH(QStringList, expected);
         Shop shop;
         PdfPrinter pdf;
-        const qint64 room = shop.addGoods(QStringLiteral("包间"));
-        TimedReceipt timed { shop.header(QString()),
-                             shop.member(),
-                             QString::number(room),
-                             false,
-                             Now.addSecs(-7200),
-                             Now,
-                             2,
-                             QStringLiteral("60") };
-        if (kind == u"renewal"_s) {
-            printRenewalReceipt(
-                shop.conn, shop.service.userid,
-                { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, QDate(2025, 5, 3) });
-        } else if (kind == u"recharge"_s) {
-            printRechargeReceipt(shop.conn, shop.service.userid,
-                                 { shop.header(u"CZ-0002"_s), shop.member(), u"100"_s, u"120"_s,
-                                   u"270.5"_s, std::nullopt });
-        } else if (kind == u"checkout"_s) {
-            shop.addSaleLine(u"XF-0003"_s, shop.addGoods(QStringLiteral("洗车")), 2, 30);
-            shop.addSaleLine(u"XF-0003"_s, shop.addGoods(QStringLiteral("打蜡")), 1, 0);
-            shop.conn.ExecuteSql(db::Sql("update hy_spxfmx set jine=? where jine=0",
-                                         { QVariant::fromValue(Decimal::fromRaw(80'500'000)) }));
-            const qint64 gone = shop.addGoods(QStringLiteral("已删商品"));
-            shop.addSaleLine(u"XF-0003"_s, gone, 1, 5);
-            shop.conn.ExecuteSql(db::Sql("delete from hy_shangpin where spid=?", { gone }));
-            printCheckoutReceipt(
-                shop.conn, shop.service.userid, { shop.header(u"XF-0003"_s), shop.member(), true, u"3"_s, u"110.5"_s });
+        QVERIFY(printKind(shop, kind));
+        if (kind == u"checkout"_s)
             QVERIFY(!pdf.lines().join(u'\n').contains(QStringLiteral("已删商品")));
-        } else if (kind == u"timed"_s) {
-            timed.header.number = u"JSXF-0004"_s;
-            printTimedReceipt(shop.conn, shop.service.userid, timed);
-        } else if (kind == u"start"_s) {
-            timed.header.number = u"JSXF-0005"_s;
-            timed.byDay = true;
-            timed.start = QDateTime(QDate(2024, 5, 3), QTime(9, 0));
-            timed.end = QDateTime(QDate(2024, 5, 5), QTime(9, 0));
-            printTimedStartTicket(shop.conn, shop.service.userid, timed);
-        } else {
-            printSampleReceipt(shop.conn, shop.service.userid);
-        }
         QVERIFY(shop.seams.messages.isEmpty());
         const QStringList lines = pdf.lines();
         expectInOrder(lines, expected);
@@ -540,15 +549,31 @@ private slots:
         QVERIFY(!pdf.printed());
     }
 
-    void noPrinterPrintsNothingSilently()
+    // Whichever receipt it is, one that cannot be printed tells the operator, with the words
+    // the receipt settings' sample uses.
+    void withoutAPrinterTheOperatorIsTold_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("printer");
+        const std::pair<const char *, test::PrinterMissing::Kind> printers[]
+            = { { "none", test::PrinterMissing::Missing },
+                { "refusing the job", test::PrinterMissing::Refusing } };
+        for (const auto &[name, printer] : printers)
+            for (const char *kind : { "renewal", "recharge", "checkout", "timed", "start" })
+                QTest::addRow("%s, %s", kind, name) << QString::fromLatin1(kind) << int(printer);
+        QTest::addRow("sample, none") << u"sample"_s << int(test::PrinterMissing::Missing);
+    }
+    void withoutAPrinterTheOperatorIsTold()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, printer);
         Shop shop;
-        const auto previous
-            = platform::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
-        printRenewalReceipt(shop.conn, shop.service.userid,
-                            { shop.header(u"XK-0001"_s), shop.member(), u"200"_s, std::nullopt });
-        platform::setPrinterFactory(previous);
-        QVERIFY(shop.seams.messages.isEmpty());
+        const test::PrinterMissing missing { test::PrinterMissing::Kind(printer) };
+        QVERIFY(!printKind(shop, kind));
+        QCOMPARE(shop.seams.texts(),
+                 QStringList { kind == u"sample"_s ? u"没有可用的打印机,无法打印预览!"_s
+                                                   : u"没有可用的打印机,无法打印小票!"_s });
+        QCOMPARE(shop.seams.messages.first().caption, u"提示信息"_s);
     }
 };
 

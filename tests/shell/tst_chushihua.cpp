@@ -152,16 +152,30 @@ private slots:
         QCOMPARE(rowsOf(f.conn, QStringLiteral("hy_hyjici"), f.service.userid), 0);
     }
 
+    // Both resets ask first, and stepping back deletes nothing.
+    void cancellingTheConfirmationDeletesNothing_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("initialise") << QStringLiteral("系统初始化");
+        QTest::newRow("restore") << QStringLiteral("恢复默认配置");
+    }
     void cancellingTheConfirmationDeletesNothing()
     {
+        QFETCH(QString, caption);
         test::OperatorFixture f;
         f.logIn(test::OperatorFixture::Administrator);
         addRowsToReset(f.conn, f.service.userid);
         const auto before = snapshot(f.conn, f.service.userid, accounts::initialisedTables());
         std::unique_ptr<CMainFrame> frame(createMainFrame());
+        f.seams.answer(platform::IdNo);
 
-        QVERIFY(frame->runCommand(u"系统初始化")); // the seam rejects the dialog
-        QCOMPARE(f.seams.dialogsRun.size(), 1);
+        QVERIFY(frame->runCommand(caption)); // the seam rejects the initialisation's dialog
+        if (caption == u"系统初始化") {
+            QCOMPARE(f.seams.dialogsRun.size(), 1);
+        } else {
+            QCOMPARE(f.seams.texts(), QStringList { QStringLiteral("确定要恢复默认配置吗?") });
+            QCOMPARE(f.seams.messages.first().caption, QStringLiteral("询问信息"));
+        }
         QCOMPARE(snapshot(f.conn, f.service.userid, accounts::initialisedTables()), before);
         QVERIFY(f.seams.exits.isEmpty());
         QVERIFY(f.seams.opened.isEmpty());
@@ -204,14 +218,15 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(platform::ProcessExit, frame->runCommand(u"恢复默认配置"));
 
-        QVERIFY(f.seams.dialogsRun.isEmpty()); // no question
+        QVERIFY(f.seams.dialogsRun.isEmpty());
         QCOMPARE(rowsOf(f.conn, QStringLiteral("hy_shezhi"), f.service.userid), 0);
         QCOMPARE(rowsOf(f.conn, QStringLiteral("hy_tishi"), f.service.userid), 0);
         QCOMPARE(snapshot(f.conn, f.service.userid, untouched), keptBefore);
         QCOMPARE(snapshot(f.conn, other, untouched + accounts::defaultTables()), otherBefore);
         QCOMPARE(f.seams.texts(),
-                 QStringList { QStringLiteral("默认配置恢复成功,系统将重新启动!") });
-        QCOMPARE(f.seams.messages.first().caption, QStringLiteral("完成信息"));
+                 (QStringList { QStringLiteral("确定要恢复默认配置吗?"),
+                                QStringLiteral("默认配置恢复成功,系统将重新启动!") }));
+        QCOMPARE(f.seams.messages.last().caption, QStringLiteral("完成信息"));
         QCOMPARE(f.seams.opened.size(), 1);
         QCOMPARE(f.seams.exits, QList<int> { 0 });
     }
@@ -228,7 +243,7 @@ private slots:
         QVERIFY(frame->runCommand(u"恢复默认配置"));
 
         QCOMPARE(rowsOf(f.conn, QStringLiteral("hy_shezhi"), f.service.userid), options);
-        QCOMPARE(f.seams.messages.size(), 1);
+        QCOMPARE(f.seams.messages.size(), 2); // the question, then the database's error
         QVERIFY(f.seams.exits.isEmpty());
         QVERIFY(f.seams.opened.isEmpty());
     }

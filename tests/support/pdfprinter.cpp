@@ -56,6 +56,20 @@ PdfPrinter::~PdfPrinter()
     }
 }
 
+PrinterMissing::PrinterMissing(Kind kind)
+{
+    if (kind == Missing)
+        m_previous = platform::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    else
+        m_previous = platform::setPrinterFactory(platform::pdfPrinterFactory(
+            m_dir.filePath(QStringLiteral("no such folder/receipt.pdf"))));
+}
+
+PrinterMissing::~PrinterMissing()
+{
+    platform::setPrinterFactory(m_previous);
+}
+
 QStringList PdfPrinter::lines(int page) const
 {
     QStringList args { QStringLiteral("-layout") };

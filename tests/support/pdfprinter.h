@@ -54,6 +54,22 @@ private:
     platform::PrinterFactory m_previous;
 };
 
+// While a PrinterMissing lives, the workstation has no printer (Missing), or one that will not
+// take a job (Refusing: its output cannot be opened).
+class PrinterMissing
+{
+public:
+    enum Kind { Missing, Refusing };
+    explicit PrinterMissing(Kind kind = Missing);
+    ~PrinterMissing();
+    PrinterMissing(const PrinterMissing &) = delete;
+    PrinterMissing &operator=(const PrinterMissing &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    platform::PrinterFactory m_previous;
+};
+
 // Every expected line appears, in this order, each in a line of its own or at its start.
 void expectInOrder(const QStringList &lines, const QStringList &expected);
 
