@@ -55,18 +55,23 @@ QString firstSensitiveWord(db::Connection &conn, const QString &text)
 }
 
 QList<qint64> queueMessages(db::Connection &conn, qint64 userid, const QList<Outgoing> &rows,
-                            int review)
+                            int review, const QueueProgress &progress)
 {
     QList<qint64> keys;
     keys.reserve(rows.size());
     db::Transaction tx(conn);
     const QString fslb = accounts::tableOn(conn, Database::Duanxin, "fslb");
+    const qint64 items = rows.size();
+    if (progress)
+        progress(0, items);
     for (const Outgoing &row : rows) {
         keys << conn.Insert(fslb,
                             { { "yhid", userid },
                               { "hao", row.phone },
                               { "neirong", row.text },
                               { "shenhe", review } });
+        if (progress)
+            progress(keys.size(), items);
     }
     if (!rows.isEmpty())
         conn.announce(members::topics::QueuedMessages);

@@ -280,7 +280,7 @@ private slots:
     }
 
     // 5,000 members go in one transaction: a stock one message short, or a failure at the last
-    // row, leaves the queue empty.
+    // row, leaves the queue empty. The progress told is every row in turn, from none to all.
     void queuesALongListWhole()
     {
         Fixture f;
@@ -301,22 +301,19 @@ private slots:
 
         f.setStock(n);
         const QString last = u"139%1"_s.arg(n - 1, 8, 10, QChar(u'0'));
-        if (f.conn.backend() == db::Backend::Postgres) {
-            f.breakWith(u"create function refuse_row() returns trigger language plpgsql as "
-                        "$$ begin raise exception 'refused'; end $$"_s);
-            f.breakWith(u"create trigger refuse before insert on duanxin.fslb for each row"
-                        " when (new.hao = '%1') execute function refuse_row()"_s.arg(last));
-        } else {
-            f.breakWith(u"create trigger refuse before insert on duanxin.fslb when new.hao = '%1'"
-                        " begin select raise(abort, 'refused'); end"_s.arg(last));
-        }
+        f.refuse(u"insert"_s, u"duanxin.fslb"_s, u"new.hao = '%1'"_s.arg(last));
         QVERIFY_THROWS_EXCEPTION(db::DbError, f.send(list));
         QCOMPARE(f.queue().size(), 0);
 
-        f.breakWith(f.conn.backend() == db::Backend::Postgres
-                        ? u"drop trigger refuse on duanxin.fslb"_s
-                        : u"drop trigger refuse"_s);
-        QCOMPARE(f.send(list).queued, n);
+        f.dropRefusal();
+        QList<qint64> told;
+        const sms::SendResult sent
+            = sms::sendMessage(f.conn, f.userid, list, [&](qint64 done, qint64 items) {
+                  if (items == n && done == told.size())
+                      told << done;
+              });
+        QCOMPARE(sent.queued, n);
+        QCOMPARE(told.size(), n + 1);
         const QStringList queued = f.queue();
         QCOMPARE(queued.size(), n);
         QCOMPARE(queued.last(), last + u" 会员4999您好"_s);
