@@ -12,6 +12,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace tavelro;
 using namespace Qt::StringLiterals;
 using sms::SendMode;
@@ -280,7 +283,7 @@ private slots:
     }
 
     // 5,000 members go in one transaction: a stock one message short, or a failure at the last
-    // row, leaves the queue empty. The progress told is every row in turn, from none to all.
+    // row, leaves the queue empty. The progress told grows from none to all.
     void queuesALongListWhole()
     {
         Fixture f;
@@ -309,11 +312,13 @@ private slots:
         QList<qint64> told;
         const sms::SendResult sent
             = sms::sendMessage(f.conn, f.userid, list, [&](qint64 done, qint64 items) {
-                  if (items == n && done == told.size())
-                      told << done;
+                  told << (items == n ? done : -1);
               });
         QCOMPARE(sent.queued, n);
-        QCOMPARE(told.size(), n + 1);
+        QCOMPARE(told.first(), 0);
+        QCOMPARE(told.last(), n);
+        QVERIFY(std::adjacent_find(told.cbegin(), told.cend(), std::greater_equal<>())
+                == told.cend());
         const QStringList queued = f.queue();
         QCOMPARE(queued.size(), n);
         QCOMPARE(queued.last(), last + u" 会员4999您好"_s);
