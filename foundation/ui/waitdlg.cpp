@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavelro::ui {
 
 namespace {
@@ -51,12 +53,12 @@ protected:
 // showing left the main window unpainted under the X11 window manager until the next click.
 BusyBoxBase::BusyBoxBase(QWidget *parent, QSize dialogUnits)
     : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_dialogUnits(dialogUnits)
 {
     setModal(false);
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(9);
     setFont(f);
+    setFixedSize(pixelsOf(font(), dialogUnits));
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The thin frame the box had before it lost its caption.
     setStyleSheet(QStringLiteral("CWaitDlg, CJinduDlg { border: 1px solid gray; }"));
@@ -64,7 +66,6 @@ BusyBoxBase::BusyBoxBase(QWidget *parent, QSize dialogUnits)
 
 bool BusyBoxBase::Create()
 {
-    setFixedSize(pixelsOf(font(), m_dialogUnits));
     return platform::createWindow(this);
 }
 
@@ -125,14 +126,39 @@ WaitBox openWaitBox(QWidget *parent, const QString &text)
     return box;
 }
 
-ProgressBox openProgressBox(QWidget *parent, int items)
+ProgressBox openProgressBox(QWidget *parent, qint64 items)
 {
-    ProgressBox box = openBox(ProgressBox(new CJinduDlg(parent)));
+    ProgressBox box(new CJinduDlg(parent));
     box->setRange(items);
+    box->showNow();
     return box;
 }
 
-void runBeside(CWaitDlg &box, const std::function<void()> &work)
+ProgressFeed::ProgressFeed(CJinduDlg &box) : m_box(box)
+{
+    connect(this, &ProgressFeed::reported, this, &ProgressFeed::show, Qt::QueuedConnection);
+}
+
+void ProgressFeed::report(qint64 done, qint64 items)
+{
+    m_items.store(items);
+    m_done.store(done);
+    if (!m_posted.exchange(true))
+        emit reported();
+}
+
+void ProgressFeed::show()
+{
+    // Cleared before reading: a report after this read posts again.
+    m_posted.store(false);
+    const qint64 done = m_done.load();
+    const qint64 items = m_items.load();
+    if (items != m_box.items())
+        m_box.setRange(items);
+    m_box.setItemsDone(done);
+}
+
+void runBeside(BusyBoxBase &box, const std::function<void()> &work)
 {
     QEventLoop loop;
     // A connect that fails in the work reports itself; the box showing that belongs to this
@@ -210,16 +236,20 @@ CJinduDlg::CJinduDlg(QWidget *parent) : BusyBoxBase(parent, {201, 54})
     layout->addWidget(m_ctlProgress);
 }
 
-void CJinduDlg::setRange(int items)
+void CJinduDlg::setRange(qint64 items)
 {
-    // The bar counts items as the old control did, at most 65,535 of them.
-    m_ctlProgress->setRange(0, qBound(0, items, 65535));
+    m_nItems = std::max<qint64>(0, items);
+    // An empty range would make the bar a busy indicator: a batch of nothing stays empty.
+    m_ctlProgress->setRange(0, int(std::clamp<qint64>(m_nItems, 1, MaxSteps)));
     m_ctlProgress->setValue(0);
 }
 
-void CJinduDlg::setItemDone(int index)
+void CJinduDlg::setItemsDone(qint64 done)
 {
-    m_ctlProgress->setValue(qMin(index + 1, m_ctlProgress->maximum()));
-    if (isVisible())
-        repaintNow();
+    const qint64 steps = m_ctlProgress->maximum();
+    done = std::clamp<qint64>(done, 0, m_nItems);
+    // Rounded down, so the bar is full only once the last item is done.
+    const qint64 position = m_nItems <= steps ? done : done * steps / m_nItems;
+    // The bar repaints itself when the change shows.
+    m_ctlProgress->setValue(int(position));
 }

@@ -9,6 +9,7 @@
 //     box.reset();   // or let it go out of scope
 
 #include <QDialog>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -29,9 +30,6 @@ public:
 protected:
     BusyBoxBase(QWidget *parent, QSize dialogUnits);
     void repaintNow();
-
-private:
-    QSize m_dialogUnits;
 };
 
 } // namespace tavelro::ui
@@ -51,18 +49,27 @@ public:
     QLabel *m_stcText = nullptr;
 };
 
-// The progress box: a fixed line of text and a bar over n items.
+// The progress box: a fixed line of text and a bar over n items. The bar takes at most 65,535
+// steps, as the control it replaces did; a longer batch moves it in proportion, so it still ends
+// full with the last item.
 class CJinduDlg : public tavelro::ui::BusyBoxBase
 {
     Q_OBJECT
 public:
+    static constexpr int MaxSteps = 65535;
+
     explicit CJinduDlg(QWidget *parent = nullptr);
-    void setRange(int items);
-    // After the i-th item (counting from 0) the bar stands at i + 1.
-    void setItemDone(int index);
+    // Empties the bar for a batch of `items`.
+    void setRange(qint64 items);
+    qint64 items() const { return m_nItems; }
+    // The first `done` items are done (after the i-th item, counting from 0, i + 1 are).
+    void setItemsDone(qint64 done);
 
     QLabel *m_stcText = nullptr;
     QProgressBar *m_ctlProgress = nullptr;
+
+private:
+    qint64 m_nItems = 0;
 };
 
 namespace tavelro::ui {
@@ -79,13 +86,39 @@ using ProgressBox = std::unique_ptr<CJinduDlg, BoxCloser>;
 WaitBox openWaitBox(QWidget *parent, const QString &text = {});
 // The same box made but not shown yet, for a caller that shows it only at times.
 WaitBox createWaitBox(QWidget *parent);
-ProgressBox openProgressBox(QWidget *parent, int items);
+// A progress box, shown and painted, over `items` (0: not known yet, the bar stays empty). Made
+// in Qt, its window cannot fail to be made: no "is   error" here.
+ProgressBox openProgressBox(QWidget *parent, qint64 items = 0);
+
+// Carries the progress of work running beside the windows (runBeside()) to a progress box. The
+// work calls report() from its own thread as often as it likes; the box follows through a queued
+// signal when its own thread next runs its events, one at a time, so a fast batch never floods
+// the windows' thread and the box never shows an older figure after a newer one.
+class ProgressFeed : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ProgressFeed(CJinduDlg &box);
+    // Any thread: `done` of `items` are done.
+    void report(qint64 done, qint64 items);
+
+signals:
+    void reported();
+
+private:
+    void show();
+
+    CJinduDlg &m_box;
+    std::atomic<qint64> m_done { 0 };
+    std::atomic<qint64> m_items { 0 };
+    std::atomic<bool> m_posted { false };
+};
 
 // Runs `work` on a thread of its own while `box` shows: the windows keep painting, and the
 // operator's input, closing a window included, waits until the work is done. What the work throws
 // is thrown here, on the caller's thread (a lack of memory as a DbError). The work takes its
 // database connections from its own thread (Session::conn() there opens them; they close when it
 // ends); a failed connect is shown on the windows' thread.
-void runBeside(CWaitDlg &box, const std::function<void()> &work);
+void runBeside(BusyBoxBase &box, const std::function<void()> &work);
 
 } // namespace tavelro::ui

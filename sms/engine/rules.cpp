@@ -2,6 +2,7 @@
 
 #include "accounts/engine/qualifiedtable.h"
 #include "foundation/db/adoconn.h"
+#include "foundation/db/bulkinsert.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/transaction.h"
 #include "members/engine/notices.h"
@@ -54,24 +55,29 @@ QString firstSensitiveWord(db::Connection &conn, const QString &text)
     return {};
 }
 
-QList<qint64> queueMessages(db::Connection &conn, qint64 userid, const QList<Outgoing> &rows,
-                            int review)
+void queueMessages(db::Connection &conn, qint64 userid, const QList<Outgoing> &rows, int review,
+                   const QueueProgress &progress)
 {
-    QList<qint64> keys;
-    keys.reserve(rows.size());
     db::Transaction tx(conn);
-    const QString fslb = accounts::tableOn(conn, Database::Duanxin, "fslb");
+    db::BulkInsert queue(conn, accounts::tableOn(conn, Database::Duanxin, "fslb"),
+                         { "yhid", "hao", "neirong", "shenhe" });
+    const qint64 items = rows.size();
+    const qint64 batch = queue.batchRows();
+    if (progress)
+        progress(0, items);
+    qint64 added = 0;
     for (const Outgoing &row : rows) {
-        keys << conn.Insert(fslb,
-                            { { "yhid", userid },
-                              { "hao", row.phone },
-                              { "neirong", row.text },
-                              { "shenhe", review } });
+        queue.add({ userid, row.phone, row.text, review });
+        // A full batch has just been written.
+        if (++added % batch == 0 && progress && added < items)
+            progress(added, items);
     }
+    queue.flush();
+    if (progress)
+        progress(items, items);
     if (!rows.isEmpty())
         conn.announce(members::topics::QueuedMessages);
     tx.commit();
-    return keys;
 }
 
 } // namespace tavelro::sms

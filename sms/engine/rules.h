@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tavelro::db {
 class Connection;
@@ -44,9 +45,13 @@ struct Outgoing
     QString phone;
     QString text;
 };
-// Queues every row in one transaction (or inside the caller's), or none; returns their queue keys
-// in order. Announces the queue's topic.
-QList<qint64> queueMessages(db::Connection &conn, qint64 userid, const QList<Outgoing> &rows,
-                            int review);
+// Told on the queuing thread how far a batch has come: `done` of `items` rows queued, once with 0
+// before the first row and then as the rows go in, the last time with all of them.
+using QueueProgress = std::function<void(qint64 done, qint64 items)>;
+// Queues every row, in order, in one transaction (or inside the caller's), or none. A list of
+// many thousand goes in a few thousand rows a statement, not a round trip to the server each.
+// Announces the queue's topic.
+void queueMessages(db::Connection &conn, qint64 userid, const QList<Outgoing> &rows, int review,
+                   const QueueProgress &progress = {});
 
 } // namespace tavelro::sms

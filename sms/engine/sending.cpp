@@ -116,7 +116,7 @@ QList<qint64> listedMembers(db::Connection &conn, qint64 userid, const db::Sql &
     return ids;
 }
 
-SendResult sendMessage(db::Connection &conn, qint64 userid, const SendRequest &request)
+SendResult checkForm(const SendRequest &request)
 {
     if (request.number.isEmpty())
         return refuse(kNoNumber, SendField::Number);
@@ -127,6 +127,14 @@ SendResult sendMessage(db::Connection &conn, qint64 userid, const SendRequest &r
     // Measured on the text as it stands now, however it got into the field.
     if (countedLength(request.content) > kMaxLength)
         return refuse(kTooLong);
+    return {};
+}
+
+SendResult sendMessage(db::Connection &conn, qint64 userid, const SendRequest &request,
+                       const QueueProgress &progress)
+{
+    if (SendResult form = checkForm(request); !form.ok())
+        return form;
 
     const AccountSms account = accountSms(conn, userid);
     if (!account.switchedOn)
@@ -152,7 +160,7 @@ SendResult sendMessage(db::Connection &conn, qint64 userid, const SendRequest &r
         return result;
     }
 
-    queueMessages(conn, userid, rows, account.review);
+    queueMessages(conn, userid, rows, account.review, progress);
     return { {}, SendField::None, false, int(rows.size()) };
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/db/sql.h"
 #include "members/engine/notices.h"
+#include "sms/engine/rules.h"
 
 #include <QList>
 #include <QString>
@@ -68,8 +69,14 @@ QString templateText(db::Connection &conn, qint64 userid, qint64 mbid);
 // The members a list statement holds, in the list's order (by hyid).
 QList<qint64> listedMembers(db::Connection &conn, qint64 userid, const db::Sql &members);
 
-// Checks and queues. Contacts and members that are gone by now are passed over; when nobody is
-// left the send is refused. Announces the queue's topic.
-SendResult sendMessage(db::Connection &conn, qint64 userid, const SendRequest &request);
+// The checks of what the operator typed, which read nothing: the dialog makes them before it
+// shows a progress box. sendMessage() makes them first too.
+SendResult checkForm(const SendRequest &request);
+
+// Checks and queues, telling `progress` how far the queuing has come. Contacts and members that
+// are gone by now are passed over; when nobody is left the send is refused. Announces the
+// queue's topic.
+SendResult sendMessage(db::Connection &conn, qint64 userid, const SendRequest &request,
+                       const QueueProgress &progress = {});
 
 } // namespace tavelro::sms

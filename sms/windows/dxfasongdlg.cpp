@@ -8,6 +8,7 @@
 #include "foundation/session/session.h"
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
+#include "foundation/ui/waitdlg.h"
 #include "foundation/ui/xuanzedlg.h"
 #include "foundation/util/messagecount.h"
 #include "sms/engine/registration.h"
@@ -185,11 +186,29 @@ void CDxfasongDlg::OnOK()
     request.ids = m_arrIds;
     request.hyid = m_hyid;
     request.members = m_strSql;
-    sms::SendResult result;
-    if (!ui::guarded(this, [&] {
-            result = sms::sendMessage(m_session.conn(), m_session.userid(), request);
-        }))
-        return;
+    sms::SendResult result = sms::checkForm(request);
+    if (result.ok()) {
+        // A list of many thousand members takes a while on a server: the rows go in beside the
+        // window, on a connection of their own, under the progress box. The box goes before
+        // anything is said; a failure queued nothing.
+        std::exception_ptr failure;
+        {
+            const ui::ProgressBox box = ui::openProgressBox(this);
+            ui::ProgressFeed feed(*box);
+            const qint64 userid = m_session.userid();
+            try {
+                ui::runBeside(*box, [&] {
+                    result = sms::sendMessage(
+                        m_session.conn(), userid, request,
+                        [&feed](qint64 done, qint64 items) { feed.report(done, items); });
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure && !ui::guarded(this, [&] { std::rethrow_exception(failure); }))
+            return;
+    }
     if (!result.ok()) {
         platform::msg::info(result.refusal, this);
         if (result.focus == sms::SendField::Number)

@@ -3,8 +3,9 @@
 // the address book (m_strMode empty), to one member (m_strMode "haoma", m_hyid; m_strHaoma the
 // phone its card shows), or to the members of a member list (m_strMode "hy", m_strSql the list's
 // statement). Each recipient gets the text with "{客户}" filled with its name. 发送 checks and
-// queues all rows at once, shows the service page and closes with OK; a refusal keeps the
-// dialog open and queues nothing. Cancel otherwise.
+// queues all rows at once, beside the window under the progress box, shows the service page and
+// closes with OK; a refusal or a failure keeps the dialog open and queues nothing. Cancel
+// otherwise.
 
 #include "foundation/db/sql.h"
 #include "foundation/ui/dialog.h"

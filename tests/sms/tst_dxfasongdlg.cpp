@@ -1,12 +1,15 @@
 // The send dialog over the logged-in session, on both back ends: contacts picked and forgotten by
 // a click, a template loaded, the refusal shown with nothing queued, the right 发送短信, the menu
 // command, and the member card dialog's and the member list's buttons that hand it their members.
+// The rows go in beside the window under the progress box, and a failure half-way queues none.
 
 #include "tests/accounts/operatorfixture.h"
 
 #include "foundation/ui/commands.h"
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "foundation/ui/waitdlg.h"
+#include "members/engine/memberlist.h"
 #include "members/windows/hyxinxidlg.h"
 #include "members/windows/hyxinxiview.h"
 #include "members/windows/registration.h"
@@ -16,10 +19,13 @@
 #include "sms/windows/dxfasongdlg.h"
 #include "sms/windows/registration.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -81,6 +87,24 @@ struct Fixture : test::OperatorFixture
         });
     }
 
+    // What the windows' thread saw of the progress box as a queuing committed beside it, and the
+    // threads that committed.
+    void watchQueuing()
+    {
+        QObject::connect(&session(), &Session::changed, &probe, [this] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget *w : windows) {
+                if (auto *box = qobject_cast<CJinduDlg *>(w); box && box->isVisible())
+                    boxes << u"%1 %2/%3"_s.arg(box->m_stcText->text())
+                                 .arg(box->m_ctlProgress->value())
+                                 .arg(box->m_ctlProgress->maximum());
+            }
+        });
+        QObject::connect(
+            &session(), &Session::changed, &probe, [this] { queuers << QThread::currentThread(); },
+            Qt::DirectConnection);
+    }
+
     QStringList queue()
     {
         db::Recordset rs
@@ -93,6 +117,9 @@ struct Fixture : test::OperatorFixture
 
     qint64 lid = 0;
     QStringList opened;
+    QObject probe;
+    QStringList boxes;
+    QList<QThread *> queuers;
 };
 
 } // namespace
@@ -255,12 +282,45 @@ private slots:
         for (const int answer : answers)
             f.seams.answer(answer);
         f.sendWith(u"{客户},hi"_s);
+        f.watchQueuing();
         view->m_btnSendSms->click();
         QCOMPARE(f.seams.texts(), messages);
         QCOMPARE(f.opened.size(), queued.isEmpty() ? 0 : 1);
         if (!queued.isEmpty())
             QCOMPARE(f.opened.first(), u"hy 号码列表"_s);
         QCOMPARE(f.queue(), queued);
+        // The rows went in beside the windows, which showed the box full as they committed.
+        const QString full = u"正在加载号码,请稍候... %1/%1"_s.arg(queued.size());
+        QCOMPARE(f.boxes, queued.isEmpty() ? QStringList() : QStringList { full });
+        QCOMPARE(f.queuers.size(), queued.isEmpty() ? 0 : 1);
+        QVERIFY(!f.queuers.contains(QThread::currentThread()));
+    }
+
+    // A failure half-way queues nothing: the box goes, the operator is told, and the dialog
+    // stays open to send again.
+    void aFailureHalfWayQueuesNothing()
+    {
+        Fixture f;
+        for (const int i : { 1, 2, 3 })
+            f.addHolder(u"K%1"_s.arg(i), u"张%1"_s.arg(i), u"1390000000%1"_s.arg(i));
+        f.refuse(u"insert"_s, u"duanxin.fslb"_s, u"new.hao = '13900000002'"_s);
+        auto dlg = std::make_unique<CDxfasongDlg>(f.session());
+        dlg->m_strMode = CDxfasongDlg::ModeMembers;
+        dlg->m_strSql = members::memberListSelect(f.userid, true);
+        QVERIFY(dlg->initialise());
+        dlg->m_edtNeirong->setPlainText(u"{客户}好"_s);
+        dlg->m_btnOk->click();
+        QCOMPARE(f.seams.messages.size(), 1);
+        QVERIFY2(f.seams.texts().first().contains(u"refused"_s),
+                 qPrintable(f.seams.texts().first()));
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+        QVERIFY(dlg->findChildren<CJinduDlg *>().isEmpty());
+        QCOMPARE(f.queue(), QStringList());
+
+        f.dropRefusal();
+        dlg->m_btnOk->click();
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(f.queue().size(), 3);
     }
 };
 

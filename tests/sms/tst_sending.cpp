@@ -12,6 +12,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace tavelro;
 using namespace Qt::StringLiterals;
 using sms::SendMode;
@@ -280,7 +283,7 @@ private slots:
     }
 
     // 5,000 members go in one transaction: a stock one message short, or a failure at the last
-    // row, leaves the queue empty.
+    // row, leaves the queue empty. The progress told grows from none to all.
     void queuesALongListWhole()
     {
         Fixture f;
@@ -301,22 +304,21 @@ private slots:
 
         f.setStock(n);
         const QString last = u"139%1"_s.arg(n - 1, 8, 10, QChar(u'0'));
-        if (f.conn.backend() == db::Backend::Postgres) {
-            f.breakWith(u"create function refuse_row() returns trigger language plpgsql as "
-                        "$$ begin raise exception 'refused'; end $$"_s);
-            f.breakWith(u"create trigger refuse before insert on duanxin.fslb for each row"
-                        " when (new.hao = '%1') execute function refuse_row()"_s.arg(last));
-        } else {
-            f.breakWith(u"create trigger refuse before insert on duanxin.fslb when new.hao = '%1'"
-                        " begin select raise(abort, 'refused'); end"_s.arg(last));
-        }
+        f.refuse(u"insert"_s, u"duanxin.fslb"_s, u"new.hao = '%1'"_s.arg(last));
         QVERIFY_THROWS_EXCEPTION(db::DbError, f.send(list));
         QCOMPARE(f.queue().size(), 0);
 
-        f.breakWith(f.conn.backend() == db::Backend::Postgres
-                        ? u"drop trigger refuse on duanxin.fslb"_s
-                        : u"drop trigger refuse"_s);
-        QCOMPARE(f.send(list).queued, n);
+        f.dropRefusal();
+        QList<qint64> told;
+        const sms::SendResult sent
+            = sms::sendMessage(f.conn, f.userid, list, [&](qint64 done, qint64 items) {
+                  told << (items == n ? done : -1);
+              });
+        QCOMPARE(sent.queued, n);
+        QCOMPARE(told.first(), 0);
+        QCOMPARE(told.last(), n);
+        QVERIFY(std::adjacent_find(told.cbegin(), told.cend(), std::greater_equal<>())
+                == told.cend());
         const QStringList queued = f.queue();
         QCOMPARE(queued.size(), n);
         QCOMPARE(queued.last(), last + u" 会员4999您好"_s);

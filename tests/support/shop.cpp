@@ -82,18 +82,20 @@ void Shop::breakWith(const QString &statement)
     QVERIFY2(q.exec(conn.nativeText(statement)), qPrintable(q.lastError().text()));
 }
 
-void Shop::refuse(const QString &event, const QString &table)
+void Shop::refuse(const QString &event, const QString &table, const QString &when)
 {
     if (conn.backend() == db::Backend::Postgres) {
         breakWith(QStringLiteral("create or replace function refuse_row() returns trigger "
                                  "language plpgsql as $$ begin raise exception 'refused'; end $$"));
-        breakWith(QStringLiteral("create trigger refuse before %1 on %2 for each row "
+        breakWith(QStringLiteral("create trigger refuse before %1 on %2 for each row %3"
                                  "execute function refuse_row()")
-                      .arg(event, table));
+                      .arg(event, table,
+                           when.isEmpty() ? QString() : QStringLiteral("when (%1) ").arg(when)));
     } else {
-        breakWith(QStringLiteral("create trigger refuse before %1 on %2 begin select "
+        breakWith(QStringLiteral("create trigger refuse before %1 on %2 %3begin select "
                                  "raise(abort, 'refused'); end")
-                      .arg(event, table));
+                      .arg(event, table,
+                           when.isEmpty() ? QString() : QStringLiteral("when %1 ").arg(when)));
     }
     m_refused = table;
 }

@@ -45,8 +45,9 @@ struct Shop
     // It carries no values and cannot be prepared on the service back end, so it bypasses the
     // layer.
     void breakWith(const QString &statement);
-    // Every `event` ("insert", "update", "delete") on `table` fails until dropRefusal().
-    void refuse(const QString &event, const QString &table);
+    // Every `event` ("insert", "update", "delete") on `table` fails until dropRefusal(); with
+    // `when` (a condition on the row, as "new.hao = '139'"), only the rows it holds for.
+    void refuse(const QString &event, const QString &table, const QString &when = {});
     void dropRefusal();
 
     TestService service;

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
 
 using namespace tavelro;
 
@@ -41,15 +44,57 @@ private slots:
         QCOMPARE(box->frameGeometry().center(), window.frameGeometry().center());
     }
 
+    // The bar takes at most 65,535 steps: a longer batch moves it in proportion, and every batch
+    // fills it with its last item, not before.
+    void aProgressBoxEndsFull_data()
+    {
+        QTest::addColumn<qint64>("items");
+        QTest::addColumn<int>("steps");
+        QTest::addRow("one") << qint64(1) << 1;
+        QTest::addRow("seven") << qint64(7) << 7;
+        QTest::addRow("as many as steps") << qint64(65535) << 65535;
+        QTest::addRow("one more than steps") << qint64(65536) << 65535;
+        QTest::addRow("a hundred thousand") << qint64(100000) << 65535;
+        QTest::addRow("beyond an int") << qint64(5'000'000'000) << 65535;
+    }
     void aProgressBoxEndsFull()
     {
-        constexpr int Items = 7;
-        auto box = ui::openProgressBox(nullptr, Items);
+        QFETCH(qint64, items);
+        QFETCH(int, steps);
+        auto box = ui::openProgressBox(nullptr, items);
+        QVERIFY(box->isVisible());
         QCOMPARE(box->m_stcText->text(), QStringLiteral("正在加载号码,请稍候..."));
-        for (int i = 0; i < Items; ++i)
-            box->setItemDone(i);
-        QCOMPARE(box->m_ctlProgress->value(), Items);
-        QCOMPARE(box->m_ctlProgress->maximum(), Items);
+        QCOMPARE(box->m_ctlProgress->maximum(), steps);
+        QCOMPARE(box->m_ctlProgress->value(), 0);
+        box->setItemsDone(items / 2);
+        QVERIFY(qAbs(box->m_ctlProgress->value() - steps / 2) <= 1);
+        box->setItemsDone(items - 1);
+        QVERIFY(box->m_ctlProgress->value() < steps);
+        box->setItemsDone(items);
+        QCOMPARE(box->m_ctlProgress->value(), steps);
+    }
+
+    // Work beside the windows moves the bar through the feed, never touching the box itself;
+    // the box learns the batch's size from the first report and ends full.
+    void aFeedCarriesWorkBesideTheWindowsToTheBar()
+    {
+        constexpr qint64 Items = 100000;
+        auto box = ui::openProgressBox(nullptr);
+        QCOMPARE(box->m_ctlProgress->value(), 0);
+        ui::ProgressFeed feed(*box);
+        QList<int> seen; // the bar's positions as the windows' thread painted them
+        connect(box->m_ctlProgress, &QProgressBar::valueChanged, this, [&](int v) { seen << v; });
+        QThread *worker = nullptr;
+        ui::runBeside(*box, [&] {
+            worker = QThread::currentThread();
+            for (qint64 done = 0; done <= Items; ++done)
+                feed.report(done, Items);
+        });
+        QVERIFY(worker && worker != QThread::currentThread());
+        QCOMPARE(box->items(), Items);
+        QCOMPARE(box->m_ctlProgress->value(), CJinduDlg::MaxSteps);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
     }
 
     void aBoxThatCannotBeCreatedEndsTheProgram()
