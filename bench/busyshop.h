@@ -1,7 +1,7 @@
 #pragma once
 // The embedded file of a busy shop for the benchmarks that read it whole: `members` members and
-// `journal` journal rows with their indexes (100,000 and 1,000,000 make about 190 MB), written
-// straight in one transaction and checkpointed into the file.
+// `journal` journal rows with their indexes (100,000 and 1,000,000 make about 230 MB; 850,000
+// journal rows about 200 MB), written straight in one transaction and checkpointed into the file.
 
 #include "bench/rawsql.h"
 #include "tests/support/testservice.h"
