@@ -16,6 +16,7 @@
 #include "accounts/windows/workstationstore.h"
 #include "accounts/windows/yhzhucedlg.h"
 #include "subsystems/subsystems.h"
+#include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/setup.h"
 #include "foundation/desktop/desktop.h"
@@ -127,6 +128,18 @@ bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
     return copyFolder(source, destination, way);
 }
 
+void CTavelroApp::checkDataFileBeside()
+{
+    m_fileCheck = std::make_unique<db::QuickCheckBeside>(m_dataFile);
+    // Found once the program is up, the damage is told on the windows' thread as a statement
+    // that meets it tells it; the program goes on refusing every statement on the file until the
+    // operator ends it. Found while the start runs, it is held back for the start to tell at its
+    // end (each step of the start would tell it again otherwise).
+    QObject::connect(m_fileCheck.get(), &db::QuickCheckBeside::damaged, m_fileCheck.get(),
+                     [file = m_dataFile] { platform::msg::framework(db::damagedFileText(file)); });
+    m_fileCheck->start(true);
+}
+
 bool CTavelroApp::InitInstance()
 {
     registerEngine();
@@ -141,6 +154,10 @@ bool CTavelroApp::InitInstance()
         if (config.backend == db::Backend::Sqlite) {
             m_dataFile = config.embeddedFile();
             db::ensureDatabase(config, uncleanEnd ? db::FileCheck::Quick : db::FileCheck::None);
+            // After a clean end the file is read through all the same, beside the start: damage
+            // done to it since (a disk, a copy, a hand) stops writing as soon as it is found.
+            if (!uncleanEnd)
+                checkDataFileBeside();
         }
 
         connYonghu().Connect();
@@ -208,6 +225,11 @@ bool CTavelroApp::InitInstance()
         // The workstation's store.
         if (!accounts::settleWorkstationStore(m_session))
             platform::exitProcess(1);
+
+        // Damage the check beside found while the start ran stops the start, as it does after
+        // an unclean end.
+        if (m_fileCheck && m_fileCheck->release())
+            throw db::DbError(db::damagedFileText(m_dataFile));
     } catch (const db::DbError &e) {
         // Without its account, operator and store the program cannot serve the counter.
         platform::msg::framework(e.description());

@@ -59,6 +59,7 @@ CTavelroApp::~CTavelroApp()
 
 void CTavelroApp::releaseInstanceLock()
 {
+    m_fileCheck.reset();
     // A data file found damaged keeps the lock file behind (its object goes without unlocking),
     // so the next start reads the whole file through before it writes, as after an unclean end,
     // and refuses it while it is damaged.
@@ -80,6 +81,7 @@ void CTavelroApp::Reset()
     m_bstrExcelPath.clear();
     m_pMainWnd.clear();
     m_pChildFrame.clear();
+    m_fileCheck.reset();
     m_instanceLock.reset();
     m_dataFile.clear();
 }

@@ -15,6 +15,10 @@ class CMainFrameBase;
 class QLockFile;
 class QMdiSubWindow;
 
+namespace tavelro::db {
+class QuickCheckBeside;
+}
+
 // One field of the session seen as text, under the name the shell has always used: reading gives
 // the session's value, writing sets it. An id of 0 reads as empty and empty text writes 0.
 class SessionText
@@ -122,9 +126,14 @@ public:
     std::unique_ptr<QLockFile> m_instanceLock;
     // The embedded back end's file of this run (empty on the service back end).
     QString m_dataFile;
+    // The quick check of that file beside the work, after a clean end (see the start-up).
+    std::unique_ptr<tavelro::db::QuickCheckBeside> m_fileCheck;
 
 private:
-    // Lets go of the lock at the program's end; a data file found damaged keeps it behind.
+    // Starts the quick check of the data file beside the start and the operator's work.
+    void checkDataFileBeside();
+    // Stops a check still running, and lets go of the lock at the program's end; a data file
+    // found damaged keeps it behind.
     void releaseInstanceLock();
 };
 

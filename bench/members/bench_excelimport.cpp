@@ -7,12 +7,16 @@
 // size of the sheet's XML.
 //
 // With `libreoffice` or `gnumeric` last, that program saves the workbook again before the import
-// (shared strings instead of inline ones, its own XML), if it is installed.
+// (shared strings instead of inline ones, its own XML), if it is installed. With `blank` last the
+// sheet holds `members` rows of five columns each followed by blank cells (a text of one blank,
+// the way a sheet formatted far to the right carries them) up to the size asked: a workbook of
+// a few hundred kilobytes whose sheet is hundreds of mebibytes of nothing.
 //
-//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric]]]]   (TAVELRO_TEST_PG adds the service back end)
+//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric|blank]]]]   (TAVELRO_TEST_PG adds the service back end)
 
 #include "bench/measure.h"
 #include "tests/support/testservice.h"
+#include "tests/support/workbooks.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
@@ -92,6 +96,33 @@ bool writeWorkbook(const QString &path, int mebibytes, int members)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
+// Members whose rows run on with blank cells to the last column, `mebibytes` of sheet XML.
+bool writeBlankWorkbook(const QString &path, int mebibytes, int members)
+{
+    const QByteArray blank = R"(<c t="inlineStr"><is><t xml:space="preserve"> </t></is></c>)";
+    // Cells without a reference take the column after the one before; a row ends at its 16,384th.
+    const qint64 perRow = qint64(mebibytes) * 1024 * 1024 / members;
+    const qint64 blanks = std::clamp<qint64>(perRow / blank.size(), 0, 16384 - 5);
+    QByteArray tail;
+    for (qint64 i = 0; i < blanks; ++i)
+        tail += blank;
+    const auto text = [](const QByteArray &t) {
+        return R"(<c t="inlineStr"><is><t>)" + t + "</t></is></c>";
+    };
+    return test::writeStreamedWorkbook(path, [&](qint64 piece) -> QByteArray {
+        if (piece > members)
+            return {};
+        if (piece == 0)
+            return R"(<row r="1">)" + text("会员卡号") + text("持卡人") + text("联系电话")
+                + text("地址") + text("积分") + "</row>";
+        const QByteArray n = QByteArray::number(piece);
+        return R"(<row r=")" + QByteArray::number(piece + 1) + R"(">)"
+            + text("C" + n.rightJustified(7, '0')) + text("会员" + n)
+            + text("139" + n.rightJustified(8, '0')) + text("东街1号") + R"(<c><v>)"
+            + QByteArray::number(piece % 100) + "</v></c>" + tail + "</row>";
+    });
+}
+
 // The workbook saved again by another program; empty when the program is not there or failed.
 QString resaved(const QString &path, const QString &program)
 {
@@ -123,7 +154,7 @@ void run(db::Backend backend, const QString &path)
     out << (backend == db::Backend::Sqlite ? "embedded" : "postgres") << ": imported "
         << result.imported << " members in " << QString::number(ms / 1000, 'f', 1) << " s ("
         << QString::number(cpuSeconds() - cpu, 'f', 1) << " s of processor time here)"
-        << (result.ok() ? QString() : u", stopped: "_s + result.refusal)
+        << (result.ok() ? QString() : u", stopped: "_s + result.refusal + result.failure)
         << "; peak memory so far " << peakMiB() << " MiB" << Qt::endl;
 }
 
@@ -141,7 +172,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QString path = dir.filePath(u"members.xlsx"_s);
     QTextStream out(stdout);
-    if (!writeWorkbook(path, mebibytes, members)) {
+    if (!(writer == u"blank" ? writeBlankWorkbook(path, mebibytes, members)
+                             : writeWorkbook(path, mebibytes, members))) {
         out << "could not write the workbook" << Qt::endl;
         return 1;
     }
@@ -154,7 +186,7 @@ int main(int argc, char **argv)
         out << "saved again by " << writer << Qt::endl;
     }
     out << "sheet XML " << sheetBytes(path) / (1024 * 1024) << " MiB, workbook "
-        << QFileInfo(path).size() / (1024 * 1024) << " MiB; peak memory after writing it "
+        << QFileInfo(path).size() / 1024 << " KiB; peak memory after writing it "
         << peakMiB() << " MiB" << Qt::endl;
     try {
         if (only != u"postgres")

@@ -1,8 +1,13 @@
 // The time from the start of the program to its maximised main window on the embedded back end,
 // for a workstation that knows its account and store: database check, connections, upgrade and
 // provisioning, the main window, the operator login (answered at once) and the version check.
-// Run with QT_QPA_PLATFORM=offscreen; prints the median of the rounds.
+// With `members` and `journal rows` the file is a busy shop's first (see bench/busyshop.h), so
+// the quick check a clean start runs beside it has something to read meanwhile.
+// Run with QT_QPA_PLATFORM=offscreen; prints the file's size and the median of the rounds.
+//
+//     build/bin/bench_startup [rounds [members journal-rows]]
 
+#include "bench/busyshop.h"
 #include "tests/support/testservice.h"
 
 #include "shell/mainframe.h"
@@ -15,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -29,6 +35,10 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
 
     test::TestService service(db::Backend::Sqlite);
+    if (argc > 3)
+        bench::seedBusyShop(service, std::max(1, atoi(argv[2])), std::max(1, atoi(argv[3])));
+    const QString file = db::DbConfig::current().embeddedFile();
+    std::printf("data file %.1f MB\n", QFileInfo(file).size() / 1e6);
     shell::setWorkstationId(service.xuhao);
     shell::rememberAccount(QString::number(service.userid));
     platform::setDialogRunner([&](QDialog *d) {

@@ -3,10 +3,15 @@
 
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
 #include <atomic>
+#include <chrono>
+#include <sqlite3.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDb)
 
@@ -61,13 +66,44 @@ void markDamaged(const QString &path)
     r.any.store(true, std::memory_order_release);
 }
 
-void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement)
+namespace {
+
+// SQLite's verdict that the file is damaged, or no database at all.
+bool isDamageVerdict(const QSqlError &error)
 {
-    if (file.isEmpty())
-        return;
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
-    if (!numeric || (code != SqliteCorrupt && code != SqliteNotADatabase))
+    return numeric && (code == SqliteCorrupt || code == SqliteNotADatabase);
+}
+
+// What the quick check finds, nothing for a sound file; SQLite's verdict on a page it cannot read
+// is a finding too. A check that cannot run throws the database's error.
+QStringList quickCheckFindings(const QSqlDatabase &db)
+{
+    const QString text = QStringLiteral("PRAGMA quick_check(10)");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QStringList findings;
+    if (q.exec(text)) {
+        while (q.next()) {
+            const QString line = q.value(0).toString();
+            if (line != u"ok")
+                findings << line;
+        }
+    }
+    const QSqlError error = q.lastError();
+    if (isDamageVerdict(error))
+        findings << error.text();
+    else if (error.isValid())
+        throw DbError(error.text(), error.nativeErrorCode(), text);
+    return findings;
+}
+
+} // namespace
+
+void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement)
+{
+    if (file.isEmpty() || !isDamageVerdict(error))
         return;
     markDamaged(file);
     throw DbError(damagedFileText(file), error.nativeErrorCode(), statement);
@@ -75,28 +111,112 @@ void throwIfDamaged(const QSqlError &error, const QString &file, const QString &
 
 void quickCheck(const QSqlDatabase &db, const QString &file)
 {
-    const QString text = QStringLiteral("PRAGMA quick_check(10)");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const auto failed = [&] {
-        throwIfDamaged(q.lastError(), file, text);
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
-    };
-    if (!q.exec(text))
-        failed();
-    QStringList findings;
-    while (q.next()) {
-        const QString line = q.value(0).toString();
-        if (line != u"ok")
-            findings << line;
-    }
-    if (q.lastError().isValid())
-        failed();
+    const QStringList findings = quickCheckFindings(db);
     if (findings.isEmpty())
         return;
     qCWarning(lcDb).noquote() << "quick check of" << file << "found:" << findings.join(u"; ");
     markDamaged(file);
     throw DbError(damagedFileText(file));
+}
+
+QuickCheckBeside::QuickCheckBeside(QString file)
+    : m_file(std::move(file))
+{
+}
+
+QuickCheckBeside::~QuickCheckBeside()
+{
+    m_stop = true;
+    // SQLite forgets an interrupt that comes just before the check's statement starts: it is asked
+    // again until the thread is through.
+    while (m_thread.joinable() && m_outcome == Outcome::Running) {
+        {
+            const QMutexLocker lock(&m_checking);
+            if (m_sqlite)
+                sqlite3_interrupt(m_sqlite);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void QuickCheckBeside::start(bool held)
+{
+    if (m_thread.joinable() || m_outcome != Outcome::Running)
+        return;
+    m_held = held;
+    m_thread = std::thread([this] { run(); });
+}
+
+bool QuickCheckBeside::release()
+{
+    const QMutexLocker lock(&m_holding);
+    m_held = false;
+    if (m_heldBack)
+        markDamaged(m_file);
+    return std::exchange(m_heldBack, false);
+}
+
+QuickCheckBeside::Outcome QuickCheckBeside::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_outcome;
+}
+
+void QuickCheckBeside::run()
+{
+    static std::atomic<int> counter {0};
+    const QString name = QStringLiteral("tavelro-filecheck-%1").arg(++counter);
+    Outcome outcome = Outcome::NotRun;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // The file as the program's connections open it: it must be there already.
+        db.setDatabaseName(QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=60000"));
+        const QVariant handle = db.open() ? db.driver()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 && !m_stop) {
+            {
+                const QMutexLocker lock(&m_checking);
+                m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+            }
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only=1"));
+            try {
+                const QStringList findings = quickCheckFindings(db);
+                // A check stopped half-way has no verdict: what it left unread may look unused.
+                if (!m_stop) {
+                    outcome = findings.isEmpty() ? Outcome::Sound : Outcome::Damaged;
+                    if (!findings.isEmpty())
+                        qCWarning(lcDb).noquote() << "quick check of" << m_file
+                                                  << "found:" << findings.join(u"; ");
+                }
+            } catch (const DbError &e) {
+                if (!m_stop)
+                    qCWarning(lcDb).noquote() << "quick check of" << m_file
+                                              << "not run:" << e.description();
+            }
+            const QMutexLocker lock(&m_checking);
+            m_sqlite = nullptr;
+        } else if (!m_stop) {
+            qCWarning(lcDb).noquote() << "quick check of" << m_file
+                                      << "not run:" << db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    bool tell = false;
+    if (outcome == Outcome::Damaged) {
+        const QMutexLocker lock(&m_holding);
+        m_heldBack = m_held;
+        tell = !m_held;
+        if (tell)
+            markDamaged(m_file);
+    }
+    m_outcome = outcome;
+    if (tell)
+        emit damaged();
 }
 
 } // namespace tavelro::db

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -36,13 +37,30 @@ namespace {
     // The widest sheet Excel makes; a reference beyond it is damage, not a column to make room for.
     constexpr int MaxColumns = 16384;
 
+    bool isEmpty(const ExcelCell &cell)
+    {
+        return cell.kind == ExcelCell::Kind::Empty
+            || (cell.kind == ExcelCell::Kind::Text && cell.text.trimmed().isEmpty());
+    }
+
+    // A cell with a value goes into its row, in column order (a later one of the same column
+    // takes its place); an empty one is dropped, so a sheet formatted far beyond its values costs
+    // nothing.
     void putCell(ExcelRow &row, int column, ExcelCell cell)
     {
-        if (cell.kind == ExcelCell::Kind::Empty)
+        if (isEmpty(cell))
             return;
-        while (row.cells.size() <= column)
-            row.cells.append(ExcelCell());
-        row.cells[column] = std::move(cell);
+        auto &cells = row.cells;
+        if (cells.isEmpty() || cells.constLast().first < column) {
+            cells.emplace_back(column, std::move(cell));
+            return;
+        }
+        const auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                                         [](const auto &held, int c) { return held.first < c; });
+        if (at->first == column)
+            at->second = std::move(cell);
+        else
+            cells.insert(at, { column, std::move(cell) });
     }
 
     // What a number format makes of a number.
@@ -639,9 +657,19 @@ namespace {
         }
 
     private:
-        // Rows a batch, and batches waiting at most: a few thousand rows of memory.
+        // Rows a batch, what a batch's cells may hold, and batches waiting at most: a few thousand
+        // rows, and a few mebibytes however wide the rows are.
         static constexpr std::size_t BatchRows = 512;
+        static constexpr qsizetype BatchBytes = 1024 * 1024;
         static constexpr std::size_t WaitingBatches = 4;
+
+        static qsizetype heldBytes(const ExcelRow &row)
+        {
+            qsizetype bytes = qsizetype(sizeof(ExcelRow));
+            for (const auto &[column, cell] : row.cells)
+                bytes += qsizetype(sizeof(std::pair<int, ExcelCell>)) + cell.text.size() * 2;
+            return bytes;
+        }
 
         void run()
         {
@@ -650,10 +678,18 @@ namespace {
             for (bool more = true; more;) {
                 std::vector<ExcelRow> batch;
                 batch.reserve(BatchRows);
+                std::size_t rows = 0; // blank ones included, so a stop is heard among them too
+                qsizetype bytes = 0;
                 std::exception_ptr error;
                 try {
-                    while (batch.size() < BatchRows && (more = m_source->read(row)))
+                    while (rows < BatchRows && bytes < BatchBytes && (more = m_source->read(row))) {
+                        ++rows;
+                        // The reader passes over a row without a value: it is not carried across.
+                        if (row.isBlank())
+                            continue;
+                        bytes += heldBytes(row);
                         batch.push_back(row);
+                    }
                 } catch (...) {
                     error = std::current_exception();
                     more = false;
@@ -697,12 +733,11 @@ namespace {
 
 } // namespace
 
-bool ExcelRow::isBlank() const
+ExcelCell ExcelRow::cell(qsizetype column) const
 {
-    return std::all_of(cells.cbegin(), cells.cend(), [](const ExcelCell &cell) {
-        return cell.kind == ExcelCell::Kind::Empty
-            || (cell.kind == ExcelCell::Kind::Text && cell.text.trimmed().isEmpty());
-    });
+    const auto at = std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                     [](const auto &held, qsizetype c) { return held.first < c; });
+    return at != cells.cend() && at->first == column ? at->second : ExcelCell();
 }
 
 QString excelCellName(int row, int column)

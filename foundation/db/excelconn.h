@@ -4,13 +4,17 @@
 // .xlsx; the kind is told by the file's content, not by its name.
 //
 // Rows are handed out as the sheet is read, so a sheet of any size takes little memory: only the
-// workbook's shared texts are held. An .xlsx sheet is read by a thread of its own a few hundred
-// rows ahead of the caller, in order; the rows' object stops it when it goes. The first row with a value holds the column names and is not
-// handed out, and neither is a row without any value (LibreOffice leaves those out of an .xlsx,
-// gnumeric keeps them): each row carries its own number in the sheet instead. Columns go by
-// position from column A.
+// workbook's shared texts are held. An .xlsx sheet is streamed out of the zip, never unpacked
+// whole, and read by a thread of its own a few hundred rows (at most about a mebibyte of cells)
+// ahead of the caller, in order; the rows' object stops it when it goes. A row holds only its
+// cells with a value, so blank cells cost nothing, however far a sheet's formatting reaches to
+// the right or down. The first row with a value holds the column names and is not handed out,
+// and neither is a row without any value (LibreOffice leaves those out of an .xlsx, gnumeric
+// keeps them): each row carries its own number in the sheet instead. Columns go by position from
+// column A.
 //
-// A cell without a value reads as "" and every other cell as its text: a number as the shortest
+// A cell without a value, or with a text of blanks only, reads as "" (an empty cell); every other
+// cell reads as its text: a number as the shortest
 // text that gives it back, in full up to 15 significant digits ("12", "3.05", a phone typed as a
 // number "13800138000"), beyond that with an exponent; a date as "yyyy-MM-dd", a date with a time
 // as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss"; TRUE and FALSE as Excel shows them. A text is
@@ -31,6 +35,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 namespace tavelro::db {
 
@@ -50,11 +55,14 @@ struct ExcelCell
 struct ExcelRow
 {
     int number = 0; // the row's number in the sheet, from 1
-    QList<ExcelCell> cells; // from column A; rows differ in length
+    // The cells with a value by their column (from A as 0), in column order; empty cells are left
+    // out.
+    QList<std::pair<int, ExcelCell>> cells;
 
-    ExcelCell cell(qsizetype column) const { return cells.value(column); }
-    // No cell with a value: empty cells, or texts of blanks only.
-    bool isBlank() const;
+    // The cell in the column, an empty one when the row has none there.
+    ExcelCell cell(qsizetype column) const;
+    // No cell with a value.
+    bool isBlank() const { return cells.isEmpty(); }
 };
 
 // Where a cell is, as the operator finds it in the sheet: "第5行第E列" (row and column from 1).

@@ -175,12 +175,27 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
 }
 
 ExcelImportResult importMembersFromWorkbook(db::Connection &conn, qint64 userid, qint64 ygid,
-                                            const QString &path, const QDate &today)
+                                            const QString &path, const QDate &today) noexcept
 {
-    db::CAdoConnExcel workbook;
-    workbook.Connect(path);
-    db::ExcelRows rows = workbook.GetRecordset(kImportSheet);
-    return importMembers(conn, userid, ygid, rows, today);
+    // The import's transaction has rolled back by the time anything is caught here.
+    ExcelImportResult failed;
+    try {
+        db::CAdoConnExcel workbook;
+        workbook.Connect(path);
+        db::ExcelRows rows = workbook.GetRecordset(kImportSheet);
+        return importMembers(conn, userid, ygid, rows, today);
+    } catch (const db::DbError &e) {
+        failed.failure = e.description();
+    } catch (const DecimalOverflow &e) {
+        failed.failure = e.description();
+    } catch (const std::bad_alloc &) {
+        failed.failure = kImportOutOfMemory;
+    } catch (const std::exception &e) {
+        failed.failure = u"程序内部错误,本次导入没有写入任何会员。\n"_s + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failed.failure = u"程序内部错误,本次导入没有写入任何会员。"_s;
+    }
+    return failed;
 }
 
 } // namespace tavelro::members

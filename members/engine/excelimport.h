@@ -33,6 +33,8 @@ inline const QString kImportNoValue
 inline const QString kImportLongCardNumber = QStringLiteral(
     "导入遇到错误:会员编号是超过15位的数字,EXCEL只保存了它的前15位,请把该列设为文本后重新输入!");
 inline const QString kImportDone = QStringLiteral("数据导入成功!");
+inline const QString kImportOutOfMemory
+    = QStringLiteral("内存不足,本次导入没有写入任何会员。请关闭不用的窗口后重试。");
 
 // The number test of the points column. Blanks around go (in place); what remains must be a run
 // of digits, or two runs joined by one point. Leading zeros of the whole part go ("007" → "7",
@@ -47,7 +49,10 @@ struct ExcelImportResult
     int imported = 0;
     int skipped = 0; // card number or phone already in the account
     QString refusal; // the stop's message with its place (importStopText()); nothing was written
-    bool ok() const { return refusal.isEmpty(); }
+    // The workbook could not be read or turned out damaged, the database failed, or memory ran
+    // out: what went wrong, as the database's errors are told. Nothing was written.
+    QString failure;
+    bool ok() const { return refusal.isEmpty() && failure.isEmpty(); }
 };
 
 // What the operator is told after a successful import.
@@ -63,9 +68,10 @@ qint64 importCardType(db::Connection &conn, qint64 userid);
 // failures, and a sheet found damaged on the way, throw DbError; nothing is written then.
 ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid,
                                 db::ExcelRows &rows, const QDate &today);
-// Reads the sheet "Sheet1" of the workbook first; a workbook that cannot be read throws DbError
-// with its description before anything is written.
+// Reads the sheet "Sheet1" of the workbook first. Throws nothing: a workbook that cannot be read,
+// a database failure, a lack of memory or any other fault comes back as the result's failure,
+// with nothing written.
 ExcelImportResult importMembersFromWorkbook(db::Connection &conn, qint64 userid, qint64 ygid,
-                                            const QString &path, const QDate &today);
+                                            const QString &path, const QDate &today) noexcept;
 
 } // namespace tavelro::members

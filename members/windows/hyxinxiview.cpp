@@ -139,8 +139,8 @@ void CHyxinxiView::OnImportExcel()
     members::ExcelImportResult result;
     ui::WaitBox box = ui::openWaitBox(this, QStringLiteral("正在导入数据,请稍候..."));
     // A sheet of many thousand rows takes minutes: it goes in beside the window, on a connection
-    // of its own. A workbook that cannot be read, or a database failure, shows its description;
-    // nothing was written then.
+    // of its own. A workbook that cannot be read, or a database failure, is told in the
+    // framework's box as the database's errors are; nothing was written then.
     Session &s = session();
     const qint64 userid = s.userid();
     const qint64 ygid = s.op().ygid;
@@ -152,6 +152,10 @@ void CHyxinxiView::OnImportExcel()
             });
         }))
         return;
+    if (!result.failure.isEmpty()) {
+        platform::msg::framework(result.failure, this);
+        return;
+    }
     if (!result.ok()) {
         platform::messageBox({ QStringLiteral("报错信息"), result.refusal, platform::Buttons::Ok,
                                platform::Icon::Exclamation, this });

@@ -331,13 +331,9 @@ private slots:
             path = f.write(WorkbookKind::Xlsx, { { u"会员"_s, { { u"卡号"_s }, { u"B1"_s } } } });
             expected = db::CAdoConnExcel::noSheet(kImportSheet);
         }
-        QString error;
-        try {
-            f.run(path);
-        } catch (const db::DbError &e) {
-            error = e.description();
-        }
-        QCOMPARE(error, expected);
+        const ExcelImportResult result = f.run(path);
+        QCOMPARE(result.failure, expected);
+        QVERIFY(!result.ok());
         QCOMPARE(f.members(), 1);
         QCOMPARE(f.importTypes(), 0);
     }
@@ -407,15 +403,74 @@ private slots:
         const QString whole = f.workbook(WorkbookKind::XlsxInline, rows);
         const QString cut = f.dir.filePath(u"cut.xlsx"_s);
         QVERIFY(test::writeCutWorkbook(whole, cut, 200000));
-        QString error;
-        try {
-            f.run(cut);
-        } catch (const db::DbError &e) {
-            error = e.description();
-        }
-        QCOMPARE(error, db::CAdoConnExcel::notAWorkbook(cut));
+        QCOMPARE(f.run(cut).failure, db::CAdoConnExcel::notAWorkbook(cut));
         QCOMPARE(f.members(), 1);
         QCOMPARE(f.importTypes(), 0);
+    }
+
+    // A small workbook whose sheet reaches far: its blank cells cost nothing held, and a sheet
+    // that does need more memory than there is stops the import with nothing written, as any
+    // failure does. Each import runs in a process of its own whose memory is bounded.
+    void aSheetsReachDoesNotMatterToMemory_data()
+    {
+        QTest::addColumn<QByteArray>("lastCell"); // in the last column of every row
+        QTest::addColumn<int>("cellMiB"); // one text cell of that size in the first row instead
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("a blank text in the last column")
+            << QByteArray("<is><t xml:space=\"preserve\"> </t></is>") << 0 << QString();
+        QTest::newRow("a value in the last column") << QByteArray("<is><t>x</t></is>") << 0
+                                                    << QString();
+        QTest::newRow("a text of 300 MiB") << QByteArray() << 300 << kImportOutOfMemory;
+    }
+    void aSheetsReachDoesNotMatterToMemory()
+    {
+        QFETCH(QByteArray, lastCell);
+        QFETCH(int, cellMiB);
+        QFETCH(QString, failure);
+        Fixture f;
+        constexpr int Rows = 4000;
+        constexpr int RowsAPiece = 100;
+        const auto row = [](int r, const QByteArray &name, const QByteArray &last) {
+            const QByteArray n = QByteArray::number(r);
+            return "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>C" + n
+                + "</t></is></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + name
+                + "</t></is></c>" + last + "</row>";
+        };
+        const QString path = f.dir.filePath(u"reach.xlsx"_s);
+        QVERIFY(test::writeStreamedWorkbook(path, [&](qint64 piece) -> QByteArray {
+            if (cellMiB > 0) {
+                if (piece == 0)
+                    return row(1, "持卡人", {})
+                        + R"(<row r="2"><c r="A2" t="inlineStr"><is><t>C2</t></is></c>)"
+                          R"(<c r="B2" t="inlineStr"><is><t>)";
+                if (piece <= cellMiB)
+                    return QByteArray(1024 * 1024, 'x');
+                return piece == cellMiB + 1 ? "</t></is></c></row>" : QByteArray();
+            }
+            if (piece * RowsAPiece >= Rows)
+                return {};
+            QByteArray rows = piece == 0 ? row(1, "持卡人", {}) : QByteArray();
+            for (qint64 r = piece * RowsAPiece + 2; r < (piece + 1) * RowsAPiece + 2; ++r)
+                rows += row(int(r), "会员",
+                            R"(<c r="XFD)" + QByteArray::number(r) + R"(" t="inlineStr">)" + lastCell
+                                + "</c>");
+            return rows;
+        }));
+
+        const test::ChildRun run = test::runWithMemoryBound(256 * 1024 * 1024, [&] {
+            db::CAdoConn conn;
+            const ExcelImportResult result
+                = importMembersFromWorkbook(conn, f.userid, f.ygid, path, Today);
+            return (QString::number(result.imported) + u'|' + result.failure).toUtf8();
+        });
+        QVERIFY(run.finished);
+        qInfo("the import raised the resident size by %lld KiB", run.grownKiB);
+        const int imported = failure.isEmpty() ? Rows : 0;
+        QCOMPARE(QString::fromUtf8(run.output), QString::number(imported) + u'|' + failure);
+        QCOMPARE(f.members(), 1 + imported);
+        QCOMPARE(f.importTypes(), failure.isEmpty() ? 1 : 0);
+        if (failure.isEmpty())
+            QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
     }
 
     // 10,000 rows go in one run.

@@ -118,6 +118,14 @@ void useServiceAccount(const test::TestService &service)
     shell::rememberAccount(QString::number(service.userid));
 }
 
+// A workstation that knows its account and store: the binding declined, the administrator logs in.
+void scriptEveryDayStart(test::Seams &seams, const test::TestService &service)
+{
+    useServiceAccount(service);
+    scriptDeclineBinding(seams);
+    scriptLogin(seams, service.adminNumber, service.adminPassword);
+}
+
 QString instanceLockPath()
 {
     return platform::dataPath(QStringLiteral("QHF_YQB_Data/tavelro   mutex .lock"));
@@ -167,8 +175,9 @@ private slots:
     void secondInstanceRefused();
     void databaseErrorEndsTheStart();
     void unreachableService();
-    void aDamagedFileAfterAnUncleanEnd_data();
-    void aDamagedFileAfterAnUncleanEnd();
+    void aDamagedFileIsFoundAfterEveryEnd_data();
+    void aDamagedFileIsFoundAfterEveryEnd();
+    void damageFoundOnceTheProgramIsUpIsTold();
     void operatorByPhone_data();
     void operatorByPhone();
 };
@@ -219,9 +228,7 @@ void TestStartup::rememberedAccountAndStore()
     test::TestService service(test::currentBackend());
     AppConnections app;
     test::Seams seams;
-    useServiceAccount(service);
-    scriptDeclineBinding(seams);
-    scriptLogin(seams, service.adminNumber, service.adminPassword);
+    scriptEveryDayStart(seams, service);
 
     QCOMPARE(startUp(), -1);
     QCOMPARE(seams.dialogsRun.size(), 2);  // only the binding offer and the operator login
@@ -316,17 +323,18 @@ void TestStartup::unreachableService()
     platform::setDatabaseOverride(service.databaseSetting());
 }
 
-void TestStartup::aDamagedFileAfterAnUncleanEnd_data()
+void TestStartup::aDamagedFileIsFoundAfterEveryEnd_data()
 {
     QTest::addColumn<bool>("uncleanEnd"); // the program before left its lock behind
     QTest::addColumn<bool>("damaged");
     QTest::addColumn<int>("outcome"); // of the start-up: 1 refused, -1 the main window
-    QTest::addRow("unclean end, damaged file") << true << true << 1;
+    QTest::addRow("unclean end, damaged file: read through first") << true << true << 1;
     QTest::addRow("unclean end, sound file") << true << false << -1;
-    QTest::addRow("clean end, damaged file: not read through") << false << true << -1;
+    QTest::addRow("clean end, damaged file: read through beside") << false << true << -1;
+    QTest::addRow("clean end, sound file") << false << false << -1;
 }
 
-void TestStartup::aDamagedFileAfterAnUncleanEnd()
+void TestStartup::aDamagedFileIsFoundAfterEveryEnd()
 {
     if (test::currentBackend() != db::Backend::Sqlite)
         QSKIP("embedded files only");
@@ -336,11 +344,8 @@ void TestStartup::aDamagedFileAfterAnUncleanEnd()
     test::TestService service(db::Backend::Sqlite);
     AppConnections app;
     test::Seams seams;
-    useServiceAccount(service);
-    scriptDeclineBinding(seams);
-    scriptLogin(seams, service.adminNumber, service.adminPassword);
+    scriptEveryDayStart(seams, service);
     const QString file = db::DbConfig::current().embeddedFile();
-    const Sql members = Sql("select * from hy_hy where userid=?", {service.userid});
     {
         db::CAdoConn c;
         c.Insert(QStringLiteral("hy_hy"), {{"userid", service.userid}, {"bianhao", QStringLiteral("K1")},
@@ -352,25 +357,59 @@ void TestStartup::aDamagedFileAfterAnUncleanEnd()
         QVERIFY(leaveStaleLock());
     const QByteArray before = contentsOf(file);
 
-    QCOMPARE(startUp(), outcome);
-    if (outcome == 1) {
-        QCOMPARE(seams.texts(), QStringList{db::damagedFileText(file)});
+    const int started = startUp();
+    // Beside the start, the check of a small file may find the damage before the start is
+    // through: the start then stops with it as after an unclean end.
+    if (!(started == 1 && !uncleanEnd && damaged))
+        QCOMPARE(started, outcome);
+    if (started == -1)
+        QVERIFY(theApp.m_pMainWnd);
+    else if (uncleanEnd)
         QVERIFY(!theApp.m_pMainWnd);
+    if (uncleanEnd)
+        QVERIFY(!theApp.m_fileCheck); // read through before the start went on
+    else
+        QCOMPARE(theApp.m_fileCheck->wait(), damaged ? db::QuickCheckBeside::Outcome::Damaged
+                                                     : db::QuickCheckBeside::Outcome::Sound);
+    QCoreApplication::processEvents();
+    // Told once, by the start or after it.
+    QCOMPARE(seams.texts(), damaged ? QStringList{db::damagedFileText(file)} : QStringList());
+    if (started == 1 && uncleanEnd)
         QCOMPARE(contentsOf(file), before); // nothing was written
-    } else {
-        QVERIFY2(seams.messages.isEmpty(), qPrintable(seams.texts().join(u'|')));
-        // Without the check the damage waits for the first statement that meets it.
-        try {
-            theApp.conn().GetRecordset(members);
-            QVERIFY(!damaged);
-        } catch (const db::DbError &e) {
-            QVERIFY(damaged);
-            QCOMPARE(e.description(), db::damagedFileText(file));
-        }
+
+    // A posting into a table the damage does not touch is refused once the damage is found.
+    const auto written = [&] {
+        return contentsOf(file) + contentsOf(file + QStringLiteral("-wal"));
+    };
+    const QByteArray checked = written();
+    try {
+        theApp.conn().ExecuteSql(Sql("update hy_dian set dianhua=? where did=?",
+                                     {QStringLiteral("0571-0000000"), service.did}));
+        QVERIFY(!damaged);
+    } catch (const db::DbError &e) {
+        QVERIFY(damaged);
+        QCOMPARE(e.description(), db::damagedFileText(file));
+        QCOMPARE(written(), checked);
     }
-    // A file found damaged keeps the lock behind, so the next start reads it through again.
+    // A file found damaged keeps the lock behind, so the next start reads it through first.
     theApp.ExitInstance(0);
     QCOMPARE(QFile::exists(instanceLockPath()), damaged);
+}
+
+void TestStartup::damageFoundOnceTheProgramIsUpIsTold()
+{
+    if (test::currentBackend() != db::Backend::Sqlite)
+        QSKIP("embedded files only");
+    test::TestService service(db::Backend::Sqlite);
+    AppConnections app;
+    test::Seams seams;
+    scriptEveryDayStart(seams, service);
+    QCOMPARE(startUp(), -1);
+    QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
+    // As the check signals a find made after the start (a small file is read through sooner).
+    emit theApp.m_fileCheck->damaged();
+    const QString file = db::DbConfig::current().embeddedFile();
+    QCOMPARE(seams.texts(), QStringList{db::damagedFileText(file)});
 }
 
 void TestStartup::operatorByPhone_data()

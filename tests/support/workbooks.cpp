@@ -8,6 +8,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -108,6 +113,70 @@ namespace {
         return workbook_close(book) == LXW_NO_ERROR;
     }
 
+    // The sheet's XML made piece by piece as libzip reads it.
+    struct SheetStream
+    {
+        std::function<QByteArray()> next; // empty after the last
+        QByteArray pending;
+        qsizetype at = 0;
+        bool done = false;
+        zip_error_t error;
+    };
+
+    zip_int64_t readSheet(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *s = static_cast<SheetStream *>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT:
+            zip_stat_init(static_cast<zip_stat_t *>(data));
+            return sizeof(zip_stat_t);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        case ZIP_SOURCE_READ: {
+            auto *out = static_cast<char *>(data);
+            zip_uint64_t given = 0;
+            while (given < length) {
+                if (s->at == s->pending.size()) {
+                    if (s->done)
+                        break;
+                    s->pending = s->next();
+                    s->at = 0;
+                    s->done = s->pending.isEmpty();
+                    continue;
+                }
+                const auto n = std::min<zip_uint64_t>(length - given, zip_uint64_t(s->pending.size() - s->at));
+                memcpy(out + given, s->pending.constData() + s->at, n);
+                s->at += qsizetype(n);
+                given += n;
+            }
+            return zip_int64_t(given);
+        }
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    qint64 statusKiB(const char *field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
 } // namespace
 
 bool writeWorkbook(const QString &path, WorkbookKind kind, const QList<SheetData> &sheets)
@@ -158,6 +227,101 @@ bool writeCutWorkbook(const QString &from, const QString &to, qsizetype keep)
     if (!replaced)
         zip_source_free(source);
     return zip_close(zip) == 0 && replaced;
+}
+
+bool writeStreamedWorkbook(const QString &path, const std::function<QByteArray(qint64 piece)> &piece)
+{
+    // libxlsxwriter makes the workbook around the sheet; its sheet is then replaced.
+    if (!writeXlsx(path, false, { { QStringLiteral("Sheet1"), {} } }))
+        return false;
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    if (!zip)
+        return false;
+    SheetStream stream;
+    zip_error_init(&stream.error);
+    enum class Part { Start, Rows, End } part = Part::Start;
+    qint64 next = 0;
+    stream.next = [&]() -> QByteArray {
+        switch (part) {
+        case Part::Start:
+            part = Part::Rows;
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                   "<sheetData>";
+        case Part::Rows:
+            if (QByteArray rows = piece(next++); !rows.isEmpty())
+                return rows;
+            part = Part::End;
+            return "</sheetData></worksheet>";
+        case Part::End:
+            break;
+        }
+        return {};
+    };
+    zip_source_t *source = zip_source_function(zip, readSheet, &stream);
+    const zip_int64_t index = source
+        ? zip_file_add(zip, "xl/worksheets/sheet1.xml", source, ZIP_FL_OVERWRITE)
+        : -1;
+    if (index < 0)
+        zip_source_free(source);
+    else
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    return zip_close(zip) == 0 && index >= 0;
+}
+
+ChildRun runWithMemoryBound(qint64 moreBytes, const std::function<QByteArray()> &work)
+{
+    ChildRun run;
+    int channel[2];
+    if (pipe(channel) != 0)
+        return run;
+    const qint64 sizeKiB = statusKiB("VmSize:");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const rlimit bound { rlim_t(sizeKiB * 1024 + moreBytes), rlim_t(sizeKiB * 1024 + moreBytes) };
+        setrlimit(RLIMIT_AS, &bound);
+        // The peak from here on: the resident size the child starts with is not this process's.
+        QFile peak(QStringLiteral("/proc/self/clear_refs"));
+        if (peak.open(QIODevice::WriteOnly))
+            peak.write("5");
+        peak.close();
+        const qint64 startKiB = statusKiB("VmRSS:");
+        QByteArray output;
+        try {
+            output = work();
+        } catch (...) {
+            _exit(3); // never back into the test's own code
+        }
+        output.prepend(QByteArray::number(statusKiB("VmHWM:") - startKiB) + '\n');
+        qsizetype written = 0;
+        while (written < output.size()) {
+            const ssize_t n = write(channel[1], output.constData() + written, size_t(output.size() - written));
+            if (n <= 0)
+                _exit(2);
+            written += n;
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    if (child < 0) {
+        close(channel[0]);
+        return run;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, n);
+    close(channel[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        const qsizetype line = run.output.indexOf('\n');
+        run.finished = line > 0;
+        run.grownKiB = run.output.left(line).toLongLong();
+        run.output.remove(0, line + 1);
+    }
+    return run;
 }
 
 } // namespace tavelro::test

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 namespace tavelro::test {
 
@@ -34,5 +35,23 @@ QString sheetsFile(const QString &name);
 // Copies the .xlsx workbook `from` to `to` with its first sheet cut off in the middle of the
 // sheet's XML, after `keep` bytes; false when that failed.
 bool writeCutWorkbook(const QString &from, const QString &to, qsizetype keep);
+
+// Writes an .xlsx workbook whose only sheet, "Sheet1", holds the XML that `piece` gives inside its
+// <sheetData>, piece 0, 1, ... until it gives an empty one. The sheet is compressed as it is made,
+// so a sheet of hundreds of mebibytes takes no memory here. False when that failed.
+bool writeStreamedWorkbook(const QString &path, const std::function<QByteArray(qint64 piece)> &piece);
+
+// What a run of `work` in a child process of its own brought back.
+struct ChildRun
+{
+    bool finished = false;  // the child ended by itself after `work` returned
+    QByteArray output;      // what `work` returned
+    qint64 grownKiB = 0;    // how far the child's resident size rose above its size at the start
+};
+
+// Runs `work` in a forked child whose address space may grow by `moreBytes` at most beyond this
+// process's, and waits for it: what a workbook costs to read, bounded so that a fault cannot take
+// the machine's memory. The child opens its own connections; it ends without running destructors.
+ChildRun runWithMemoryBound(qint64 moreBytes, const std::function<QByteArray()> &work);
 
 } // namespace tavelro::test

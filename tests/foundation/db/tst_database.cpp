@@ -25,6 +25,7 @@
 #include <QSqlError>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
@@ -1337,6 +1338,57 @@ private slots:
         }
         QVERIFY(!writer.inTransaction());
         QCOMPARE(rowOfFile(file, QStringLiteral("select count(*) from hy_dian")), QVariantList({1}));
+    }
+
+    // The quick check beside the work: damage it finds stops every write and is signalled once;
+    // held back, it waits for release() (a write meanwhile that does not meet the damage lands);
+    // a sound file goes on unhindered.
+    void theQuickCheckBesideTheWork_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("held");
+        QTest::addRow("damaged file") << true << false;
+        QTest::addRow("damaged file, held back") << true << true;
+        QTest::addRow("sound file") << false << false;
+        QTest::addRow("sound file, held back") << false << true;
+    }
+
+    void theQuickCheckBesideTheWork()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        QFETCH(bool, damaged);
+        QFETCH(bool, held);
+        test::TestService service(Backend::Sqlite);
+        const QString file = DbConfig::current().embeddedFile();
+        {
+            CAdoConn c;
+            addMember(c, service.userid, QStringLiteral("K1"));
+        }
+        if (damaged)
+            QVERIFY(test::damageTablePage(file, QStringLiteral("hy_hy")));
+        CAdoConn writer;
+        const auto write = [&] {
+            return !fails([&] {
+                writer.ExecuteSql(Sql("update hy_dian set dianhua=? where did=?",
+                                      {QStringLiteral("0571-0000000"), service.did}));
+            });
+        };
+
+        QuickCheckBeside check(file);
+        QSignalSpy told(&check, &QuickCheckBeside::damaged);
+        check.start(held);
+        QCOMPARE(check.wait(), damaged ? QuickCheckBeside::Outcome::Damaged
+                                       : QuickCheckBeside::Outcome::Sound);
+        QCOMPARE(isDamaged(file), damaged && !held);
+        if (held) {
+            QVERIFY(write());
+            QCOMPARE(check.release(), damaged);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(told.size(), damaged && !held ? 1 : 0);
+        QCOMPARE(isDamaged(file), damaged);
+        QCOMPARE(write(), !damaged);
     }
 
     void aTextWithANulIsRefusedAlike_data()

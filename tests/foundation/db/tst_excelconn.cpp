@@ -1,7 +1,7 @@
 // The workbook connection on workbooks written by real tools (.xls, .xlsx with shared and with
 // inline texts; LibreOffice, gnumeric, openpyxl and xlwt): cells as texts, rows handed out with
 // their numbers as the sheet is read, formulas as their saved results or as no value, the sheet
-// found by its name, and readable failures.
+// found by its name, readable failures, and what a sheet's reach costs in memory.
 
 #include "tests/support/workbooks.h"
 
@@ -34,7 +34,9 @@ void addKinds()
 QString rowText(const db::ExcelRow &row)
 {
     QStringList cells;
-    for (const db::ExcelCell &cell : row.cells) {
+    const int width = row.cells.isEmpty() ? 0 : row.cells.constLast().first + 1;
+    for (int column = 0; column < width; ++column) {
+        const db::ExcelCell cell = row.cell(column);
         switch (cell.kind) {
         case db::ExcelCell::Kind::Number:
             cells << u'#' + cell.text;
@@ -245,6 +247,58 @@ private slots:
             QCOMPARE(rowText(it.row()), u"2: C1"_s);
         }
         QCOMPARE(sheetRows(path).size(), 5000);
+    }
+
+    // Rows with a value in every column of the sheet are read ahead by what they hold, not by
+    // their count: a few of them at a time, read in a process of its own under a bound.
+    void wideRowsAreReadAheadByWhatTheyHold()
+    {
+        constexpr int Rows = 100;
+        QByteArray numbers;
+        for (int c = 2; c < 16384; ++c)
+            numbers += "<c><v>1</v></c>";
+        const QString path = m_dir.filePath(u"wide.xlsx"_s);
+        QVERIFY(test::writeStreamedWorkbook(path, [&](qint64 piece) -> QByteArray {
+            if (piece > Rows)
+                return {};
+            const QByteArray n = QByteArray::number(piece + 1);
+            return R"(<row r=")" + n + R"("><c t="inlineStr"><is><t>C)" + n
+                + R"(</t></is></c><c t="inlineStr"><is><t>x</t></is></c>)" + numbers + "</row>";
+        }));
+        const test::ChildRun run = test::runWithMemoryBound(96 * 1024 * 1024, [&] {
+            db::CAdoConnExcel book;
+            book.Connect(path);
+            int rows = 0;
+            int cells = 0;
+            for (db::ExcelRows it = book.GetRecordset(u"Sheet1"_s); it.next(); ++rows)
+                cells += int(it.row().cells.size());
+            return QByteArray::number(rows) + ' ' + QByteArray::number(cells);
+        });
+        QVERIFY(run.finished);
+        qInfo("reading the sheet raised the resident size by %lld KiB", run.grownKiB);
+        QCOMPARE(run.output, QByteArray::number(Rows) + ' ' + QByteArray::number(Rows * 16384));
+        QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
+    }
+
+    // An .xls sheet that reaches its last cell (IV65536) with a blank: freexl holds the sheet's
+    // grid of cells, 16 bytes a cell, so such a sheet costs about 256 MiB however small its
+    // file, and no .xls sheet costs more. Read in a process of its own under a bound.
+    void anXlsSheetsReachIsBoundedByItsFormat()
+    {
+        QList<QVariantList> rows { { u"卡号"_s, u"姓名"_s }, { u"C1"_s, u"张三"_s } };
+        rows.resize(65535);
+        QVariantList corner(255);
+        corner.append(u" "_s);
+        rows.append(corner);
+        const QString path = write(WorkbookKind::Xls, { { u"Sheet1"_s, rows } });
+        QVERIFY(!path.isEmpty());
+        const test::ChildRun run = test::runWithMemoryBound(512 * 1024 * 1024, [&] {
+            return sheetRows(path).join(u'\n').toUtf8();
+        });
+        QVERIFY(run.finished);
+        qInfo("reading the sheet raised the resident size by %lld KiB", run.grownKiB);
+        QCOMPARE(QString::fromUtf8(run.output), u"2: C1|张三"_s);
+        QVERIFY2(run.grownKiB < 320 * 1024, qPrintable(QString::number(run.grownKiB)));
     }
 
     // The formulas whose saved 0 stands for a text: they end in a text, a joining with & or a
