@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace tavelro::test {
@@ -66,7 +67,7 @@ inline bool waitForLine(QProcess &p, QByteArray &output, const QByteArray &word)
 // Two workers of `mode` (a void: "voidrecharge", "voidsale", "voidtiming"; or "settletiming")
 // on the same document at the same moment: both are started while `conn` holds `lock` (a row
 // read for update) and reach their work waiting for it (on the embedded back end, for the file's
-// write lock); when it lets go they go on together. Returns the last line of each, sorted, or the
+// write lock); when it lets go they go on together. Returns the result line of each, sorted, or the
 // reason they could not be run.
 inline QStringList twiceAtOnce(const TestService &service, db::Connection &conn,
                                const db::Sql &lock, const QString &mode, const QStringList &args)
@@ -112,7 +113,12 @@ inline QStringList twiceAtOnce(const TestService &service, db::Connection &conn,
             return { QStringLiteral("not finished") };
         const QStringList lines
             = QString::fromUtf8(output[i] + p->readAll()).split(u'\n', Qt::SkipEmptyParts);
-        results << (lines.isEmpty() ? QString() : lines.last());
+        // The worker's log shares the pipe: its connection's upkeep as it closes may log after
+        // the result.
+        const auto result = std::find_if(lines.crbegin(), lines.crend(), [](const QString &l) {
+            return l.startsWith(u"ok") || l.startsWith(u"refused") || l.startsWith(u"error");
+        });
+        results << (result != lines.crend() ? *result : lines.value(lines.size() - 1));
     }
     results.sort();
     return results;
