@@ -20,8 +20,10 @@
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
 #include "goods/engine/orderlines.h"
+#include "goods/engine/topics.h"
 #include "goods/windows/linegrid.h"
 #include "members/engine/cardtypes.h"
+#include "members/engine/topics.h"
 #include "members/windows/memberopform.h"
 #include "members/windows/memberpanel.h"
 #include "members/windows/receiptprinter.h"
@@ -96,6 +98,8 @@ CHyxiaofeiDlg::CHyxiaofeiDlg(Session &session, QWidget *parent)
     m_form->voidOperation = [this](const members::StoredOperation &op) {
         return cashdesk::voidSale(m_session.conn(), m_session.userid(), op.bianhao);
     };
+    // Goods saved anywhere in the program (the picker's 新增 among them) show in the list.
+    connect(&m_session, &Session::changed, this, &CHyxiaofeiDlg::OnGoodsChanged);
 }
 
 CHyxiaofeiDlg::~CHyxiaofeiDlg() = default;
@@ -342,7 +346,31 @@ void CHyxiaofeiDlg::FillGoodsList()
 {
     const auto &member = m_form->member();
     const qint64 counted = member && member->jici ? member->lid : 0;
-    m_goods->load(cashdesk::saleGoods(m_session.conn(), m_session.userid(), counted));
+    // The list is read once and kept while it stays the same list, so a customer costs no read
+    // of the goods, however many the shop has; the change notices say when it no longer is.
+    if (counted == m_goodsShown) {
+        m_goods->rewind();
+        return;
+    }
+    m_goodsShown = NoGoodsList; // until the read succeeds
+    db::Connection &conn = m_session.conn();
+    if (counted)
+        m_goods->load(cashdesk::countedGoods(conn, m_session.userid(), counted));
+    else
+        m_goods->load(conn, cashdesk::saleGoodsSelect(m_session.userid()),
+                      cashdesk::saleGoodsKey());
+    m_goodsShown = counted;
+}
+
+void CHyxiaofeiDlg::OnGoodsChanged(const QStringList &topics)
+{
+    if (isView()
+        || (!topics.contains(goods::topics::Goods) && !topics.contains(members::topics::CardTypes)))
+        return;
+    m_goodsShown = NoGoodsList;
+    // Goods the operator ticked stay ticked: the list is read again at the next card or sale.
+    if (m_goods->ticked().isEmpty())
+        ui::guarded(this, [&] { FillGoodsList(); });
 }
 
 void CHyxiaofeiDlg::SetupGrid()

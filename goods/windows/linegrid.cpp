@@ -220,9 +220,34 @@ GoodsList::GoodsList(const QString &tip, QWidget *parent)
     });
 }
 
+namespace {
+    const QList<ui::Grid::CellSource> &goodsColumns()
+    {
+        static const QList<ui::Grid::CellSource> columns { {},
+                                                           ui::Grid::idField(u"spid"_s),
+                                                           ui::Grid::field(u"ming"_s) };
+        return columns;
+    }
+} // namespace
+
 void GoodsList::load(db::Recordset rs)
 {
-    m_list->load(std::move(rs), { {}, ui::Grid::idField(u"spid"_s), ui::Grid::field(u"ming"_s) });
+    m_list->load(std::move(rs), goodsColumns());
+}
+
+void GoodsList::load(db::Connection &conn, const db::Sql &select, const QString &key)
+{
+    m_list->load(conn, select, key, goodsColumns());
+}
+
+void GoodsList::rewind()
+{
+    // Only rows already in can be ticked, so the rest stays with the database.
+    for (int row : m_list->checkedRows())
+        m_list->setChecked(row, false);
+    m_list->setCurrentRow(-1);
+    m_list->clearSelection();
+    m_list->scrollToTop();
 }
 
 QList<qint64> GoodsList::ticked() const

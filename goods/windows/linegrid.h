@@ -13,6 +13,7 @@
 // figure cells of lines only, and never while the grid is read-only (view mode).
 
 #include "foundation/db/recordset.h"
+#include "foundation/db/sql.h"
 #include "foundation/util/figures.h"
 
 #include <QList>
@@ -26,6 +27,9 @@
 class QCheckBox;
 class QWidget;
 
+namespace tavelro::db {
+class Connection;
+}
 namespace tavelro::ui {
 class Grid;
 }
@@ -110,6 +114,12 @@ public:
 
     // The goods of the recordset (columns spid and ming), in its order.
     void load(db::Recordset rs);
+    // The same from the engine's statement (up to its conditions) read by its key: the first
+    // page now, the rest as the list is scrolled (or all of it when 全选 ticks every goods).
+    void load(db::Connection &conn, const db::Sql &select, const QString &key);
+    // The list as a load leaves it, without reading it again: no ticks, no current row, scrolled
+    // to the top.
+    void rewind();
     // The ticked goods, top to bottom.
     QList<qint64> ticked() const;
 
