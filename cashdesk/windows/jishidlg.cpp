@@ -22,6 +22,7 @@
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
 #include "goods/engine/orderlines.h"
+#include "goods/engine/topics.h"
 #include "members/windows/memberopform.h"
 #include "members/windows/memberpanel.h"
 #include "members/windows/receiptprinter.h"
@@ -73,6 +74,12 @@ CJishiDlg::CJishiDlg(Session &session, QWidget *parent)
     };
     m_form->voidQuestion = cashdesk::kVoidTimingQuestion;
     m_form->voidDone = cashdesk::kTimingVoided;
+    // The list is read as the dialog opens; goods saved anywhere in the program since (the
+    // picker's 新增 among them) show in it.
+    connect(&m_session, &Session::changed, this, [this](const QStringList &topics) {
+        if (topics.contains(goods::topics::Goods))
+            ui::guarded(this, [&] { FillGoodsList(); });
+    });
 }
 
 CJishiDlg::~CJishiDlg() = default;
