@@ -21,8 +21,10 @@
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
 #include "goods/engine/orderlines.h"
+#include "goods/engine/topics.h"
 #include "goods/windows/linegrid.h"
 #include "members/engine/cardtypes.h"
+#include "members/engine/topics.h"
 #include "members/windows/memberopform.h"
 #include "members/windows/memberpanel.h"
 #include "members/windows/receiptprinter.h"
@@ -70,6 +72,8 @@ CHyxiaofeiDlg::CHyxiaofeiDlg(Session &session, QWidget *parent)
     m_form->voidOperation = [this](const members::StoredOperation &op) {
         return cashdesk::voidSale(m_session.conn(), m_session.userid(), op.bianhao);
     };
+    // Goods saved anywhere in the program (the picker's 新增 among them) show in the list.
+    connect(&m_session, &Session::changed, this, &CHyxiaofeiDlg::OnGoodsChanged);
 }
 
 CHyxiaofeiDlg::~CHyxiaofeiDlg() = default;
@@ -236,7 +240,6 @@ bool CHyxiaofeiDlg::OnInitDialog()
         LoadRecord();
     } else {
         ui::guarded(this, [&] { FillGoodsList(); });
-        m_goods->follow(m_session, [this] { return goodsOffered(); });
     }
     LoadOptions();
     UpdateControls();
@@ -312,16 +315,37 @@ void CHyxiaofeiDlg::OnReturn(QWidget *widget)
     }
 }
 
-db::Recordset CHyxiaofeiDlg::goodsOffered()
+void CHyxiaofeiDlg::FillGoodsList()
 {
     const auto &member = m_form->member();
     const qint64 counted = member && member->jici ? member->lid : 0;
-    return cashdesk::saleGoods(m_session.conn(), m_session.userid(), counted);
+    // The list is read once and kept while it stays the same list, so a customer costs no read
+    // of the goods, however many the shop has; the change notices say when it no longer is.
+    if (counted == m_goodsShown) {
+        m_goods->rewind();
+        return;
+    }
+    m_goodsShown = NoGoodsList; // until the read succeeds
+    db::Connection &conn = m_session.conn();
+    if (counted)
+        m_goods->load(cashdesk::countedGoods(conn, m_session.userid(), counted));
+    else
+        m_goods->load(conn, cashdesk::saleGoodsSelect(m_session.userid()),
+                      cashdesk::saleGoodsKey());
+    m_goodsShown = counted;
 }
 
-void CHyxiaofeiDlg::FillGoodsList()
+void CHyxiaofeiDlg::OnGoodsChanged(const QStringList &topics)
 {
-    m_goods->load(goodsOffered());
+    if (isView()
+        || (!topics.contains(goods::topics::Goods) && !topics.contains(members::topics::CardTypes)))
+        return;
+    m_goodsShown = NoGoodsList;
+    // Goods saved meanwhile (the picker's 新增 among them) show at once; the ticks stay on the
+    // goods still listed.
+    const QList<qint64> kept = m_goods->ticked();
+    if (ui::guarded(this, [&] { FillGoodsList(); }))
+        m_goods->tick(kept);
 }
 
 void CHyxiaofeiDlg::SetupGrid()

@@ -22,6 +22,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class CIconButton;
@@ -146,9 +147,10 @@ private:
     void UpdateControls();
     void OnMemberLoaded(const tavelro::members::MemberCard &member);
     void OnReturn(QWidget *widget);
-    // The goods the list offers: those the member's counted type counts, else all.
-    tavelro::db::Recordset goodsOffered();
+    // The goods list for the member shown: every goods, or a counted card's own.
     void FillGoodsList();
+    // A commit that changed goods or what card types count: the list is read again.
+    void OnGoodsChanged(const QStringList &topics);
     void SetupGrid();
     // Puts the goods on lines, each in the first row without goods or, for `intoRow`, the first
     // into that row; a goods no card type counts stops it on a counted card.
@@ -180,4 +182,8 @@ private:
     tavelro::members::Notice m_notice;
     QString m_noticeError;
     bool m_storedCounted = false; // view mode: the stored sale's card counts uses
+    // What the goods list holds: every goods (0), a counted type's own (its lid), or nothing
+    // read yet or since a change notice.
+    static constexpr qint64 NoGoodsList = -1;
+    qint64 m_goodsShown = NoGoodsList;
 };

@@ -74,6 +74,12 @@ CJishiDlg::CJishiDlg(Session &session, QWidget *parent)
     };
     m_form->voidQuestion = cashdesk::kVoidTimingQuestion;
     m_form->voidDone = cashdesk::kTimingVoided;
+    // The list is read as the dialog opens; goods saved anywhere in the program since (the
+    // picker's 新增 among them) show in it.
+    connect(&m_session, &Session::changed, this, [this](const QStringList &topics) {
+        if (topics.contains(goods::topics::Goods))
+            ui::guarded(this, [&] { FillGoodsList(); });
+    });
 }
 
 CJishiDlg::~CJishiDlg() = default;

@@ -1,6 +1,8 @@
 #include "grid.h"
 #include "guard.h"
 
+#include "foundation/db/adoconn.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QHeaderView>
@@ -1032,6 +1034,12 @@ void Grid::load(db::Cursor cursor, const QList<CellSource> &columns, RowHook hoo
     m_model->load({}, std::move(cursor), columns, std::move(hook));
     m_model->fetch(PageRows);
     fitColumns();
+}
+
+void Grid::load(db::Connection &conn, const db::Sql &select, const QString &key,
+                const QList<CellSource> &columns, RowHook hook)
+{
+    load(conn.openCursor(select, key), columns, std::move(hook));
 }
 
 bool Grid::canFetchMore() const

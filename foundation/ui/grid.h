@@ -167,6 +167,11 @@ public:
     // Like load, reading the records from the cursor a page at a time. A database error on the
     // way ends the load with the rows in so far and is shown as every database error is.
     void load(db::Cursor cursor, const QList<CellSource> &columns, RowHook hook = {});
+    // The same over a statement an engine built (up to its conditions) and the key it is read
+    // by, for a window, which hands statements on and runs none. Throws DbError when the first
+    // page cannot be read.
+    void load(db::Connection &conn, const db::Sql &select, const QString &key,
+              const QList<CellSource> &columns, RowHook hook = {});
     // Whether a load still holds records that are not rows yet.
     bool canFetchMore() const;
     // Brings in every record a load still holds, for work that needs all of them.

@@ -246,22 +246,53 @@ GoodsList::GoodsList(const QString &tip, QWidget *parent)
     });
 }
 
+namespace {
+    const QList<ui::Grid::CellSource> &goodsColumns()
+    {
+        static const QList<ui::Grid::CellSource> columns { {},
+                                                           ui::Grid::idField(u"spid"_s),
+                                                           ui::Grid::field(u"ming"_s) };
+        return columns;
+    }
+} // namespace
+
 void GoodsList::load(db::Recordset rs)
 {
-    m_list->load(std::move(rs), { {}, ui::Grid::idField(u"spid"_s), ui::Grid::field(u"ming"_s) });
+    m_list->load(std::move(rs), goodsColumns());
+}
+
+void GoodsList::load(db::Connection &conn, const db::Sql &select, const QString &key)
+{
+    m_list->load(conn, select, key, goodsColumns());
+}
+
+void GoodsList::rewind()
+{
+    // Only rows already in can be ticked, so the rest stays with the database.
+    for (int row : m_list->checkedRows())
+        m_list->setChecked(row, false);
+    m_list->setCurrentRow(-1);
+    m_list->clearSelection();
+    m_list->scrollToTop();
 }
 
 void GoodsList::follow(Session &session, std::function<db::Recordset()> goods)
 {
     session.watch(this, { topics::Goods }, [this, goods = std::move(goods)] {
         const QList<qint64> kept = ticked();
-        if (!ui::guarded(m_list, [&] { load(goods()); }) || kept.isEmpty())
-            return;
-        m_list->fetchAll();
-        for (int row = 0; row < m_list->rowCount(); ++row)
-            if (kept.contains(m_list->id(row).toLongLong()))
-                m_list->setChecked(row, true);
+        if (ui::guarded(m_list, [&] { load(goods()); }))
+            tick(kept);
     });
+}
+
+void GoodsList::tick(const QList<qint64> &spids)
+{
+    if (spids.isEmpty())
+        return;
+    m_list->fetchAll();
+    for (int row = 0; row < m_list->rowCount(); ++row)
+        if (spids.contains(m_list->id(row).toLongLong()))
+            m_list->setChecked(row, true);
 }
 
 QList<qint64> GoodsList::ticked() const

@@ -17,6 +17,7 @@
 // and Return ends that cell, keeping what was typed, with the cursor still on it.
 
 #include "foundation/db/recordset.h"
+#include "foundation/db/sql.h"
 #include "foundation/util/figures.h"
 
 #include <QList>
@@ -32,6 +33,9 @@ class QWidget;
 
 namespace tavelro {
 class Session;
+namespace db {
+    class Connection;
+}
 namespace ui {
     class Grid;
 }
@@ -124,9 +128,17 @@ public:
 
     // The goods of the recordset (columns spid and ming), in its order.
     void load(db::Recordset rs);
+    // The same from the engine's statement (up to its conditions) read by its key: the first
+    // page now, the rest as the list is scrolled (or all of it when 全选 ticks every goods).
+    void load(db::Connection &conn, const db::Sql &select, const QString &key);
+    // The list as a load leaves it, without reading it again: no ticks, no current row, scrolled
+    // to the top.
+    void rewind();
     // From now on the goods are listed again from `goods` after every change to them, wherever
     // it was saved (the picker's 新增 among others); the ticks stay on the goods still listed.
     void follow(Session &session, std::function<db::Recordset()> goods);
+    // Ticks the goods of the list that are among `spids` (reading the rest of the list first).
+    void tick(const QList<qint64> &spids);
     // The ticked goods, top to bottom.
     QList<qint64> ticked() const;
 

@@ -14,7 +14,11 @@
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
 #include "foundation/ui/iconbutton.h"
+#include "goods/engine/goodscategories.h"
+#include "goods/engine/goodsitems.h"
 #include "goods/windows/documentopeners.h"
+#include "goods/windows/linegrid.h"
+#include "members/engine/cardtypes.h"
 #include "members/windows/memberopform.h"
 #include "tests/support/pdfprinter.h"
 
@@ -610,6 +614,67 @@ private slots:
         addByCode(dlg, u"6901"_s);
         QCOMPARE(line(dlg, 0).mid(1),
                  (QStringList { u"大米"_s, u"袋"_s, u"1"_s, u"10"_s, u"100"_s, u"10"_s }));
+    }
+
+    // The goods list is read as the dialog opens and kept from customer to customer: goods
+    // written without a notice (at another workstation) wait for the next notice, goods saved in
+    // the program show at once, and goods the operator has ticked stay ticked until the next
+    // card. A counted card lists its type's goods alone, again when they change.
+    void theGoodsListFollowsTheChangeNotices()
+    {
+        Sale f;
+        db::Connection &conn = f.session().conn();
+        members::CardTypeForm counted { .ming = u"次卡"_s,
+                                        .zhekou = false,
+                                        .jifen = false,
+                                        .jici = true,
+                                        .uses = u"10"_s,
+                                        .price = u"100"_s,
+                                        .countedGoods = { f.rice } };
+        const qint64 lid = members::addCardType(f.conn, f.userid, counted).lid;
+        f.Shop::addMember(lid, u"C001"_s, { { "ming", u"李四"_s } });
+        const qint64 leiid = goods::addCategory(f.conn, f.userid, u"杂货"_s).leiid;
+        const auto save = [&](const QString &ming) {
+            goods::GoodsForm form;
+            form.ming = ming;
+            form.leiid = leiid;
+            return goods::addGoods(conn, f.userid, form).ok();
+        };
+        CHyxiaofeiDlg dlg(f.session());
+        const auto listed = [&] {
+            QStringList names;
+            for (int row = 0; row < dlg.m_lstGoods->rowCount(); ++row)
+                names << dlg.m_lstGoods->text(row, 2);
+            return names;
+        };
+        QVERIFY(dlg.initialise());
+        QCOMPARE(listed(), (QStringList { u"大米"_s, u"洗车"_s }));
+
+        f.goods(u"面粉"_s, u"7001"_s, "5", false);
+        lookUp(dlg, u"K001"_s);
+        dlg.m_lstGoods->setChecked(0, true);
+        lookUp(dlg, u"K001"_s);
+        QCOMPARE(listed(), (QStringList { u"大米"_s, u"洗车"_s }));
+        QVERIFY(dlg.m_goods->ticked().isEmpty());
+
+        QVERIFY(save(u"酱油"_s));
+        QCOMPARE(listed(), (QStringList { u"大米"_s, u"洗车"_s, u"面粉"_s, u"酱油"_s }));
+        dlg.m_lstGoods->setChecked(1, true);
+        QVERIFY(save(u"香醋"_s));
+        QCOMPARE(listed().last(), u"香醋"_s);
+        QCOMPARE(dlg.m_goods->ticked(), QList<qint64> { f.wash });
+        lookUp(dlg, u"K001"_s);
+        QVERIFY(dlg.m_goods->ticked().isEmpty());
+
+        lookUp(dlg, u"C001"_s);
+        QCOMPARE(listed(), QStringList { u"大米"_s });
+        QVERIFY(save(u"食盐"_s));
+        QCOMPARE(listed(), QStringList { u"大米"_s });
+        counted.countedGoods.append(f.wash);
+        QVERIFY(members::editCardType(conn, f.userid, lid, counted).ok());
+        QCOMPARE(listed(), (QStringList { u"大米"_s, u"洗车"_s }));
+        lookUp(dlg, u"K001"_s);
+        QCOMPARE(listed().last(), u"食盐"_s);
     }
 
     // A sale of 30 lines opened from the stock movements: every line shown, the reprint on a

@@ -17,6 +17,8 @@
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
 #include "foundation/ui/iconbutton.h"
+#include "goods/engine/goodscategories.h"
+#include "goods/engine/goodsitems.h"
 #include "goods/windows/documentopeners.h"
 #include "members/windows/memberopform.h"
 #include "tests/support/pdfprinter.h"
@@ -226,6 +228,22 @@ private slots:
         QVERIFY(dlg.m_edtKahao->text().isEmpty());
         QVERIFY(!dlg.m_edtShangpin->isEnabled());
         QCOMPARE(dlg.result(), int(QDialog::Rejected)); // still open
+    }
+
+    // The list is read as the dialog opens; timed goods saved in the program since show in it.
+    void timedGoodsSavedMeanwhileAreListed()
+    {
+        Timing f;
+        CJishiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        QCOMPARE(dlg.m_lstGoods->rowCount(), 2);
+        goods::GoodsForm form;
+        form.ming = u"KTV"_s;
+        form.danwei = u"小时"_s;
+        form.leiid = goods::addCategory(f.conn, f.userid, u"娱乐"_s).leiid;
+        QVERIFY(goods::addGoods(f.session().conn(), f.userid, form).ok());
+        QCOMPARE(dlg.m_lstGoods->rowCount(), 3);
+        QCOMPARE(dlg.m_lstGoods->text(2, 2), u"KTV"_s);
     }
 
     // The price makes the amount and an amount typed makes the price, to one decimal, without
