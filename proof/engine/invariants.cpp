@@ -493,11 +493,120 @@ namespace {
         }
     }
 
+    // An operation tells of itself once: a key queued twice would text the member twice.
+    void checkQueuedOnce(db::Connection &conn, qint64 userid, const db::Sql &queued,
+                         QList<Finding> &out)
+    {
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select bianhao,count(*) as n from ") + queued
+                 + db::Sql(" where yhid=? and bianhao<>'' group by bianhao having count(*)>1"
+                           " order by bianhao",
+                           { userid }));
+             !rs.atEnd(); rs.next()) {
+            out.append({ u"queue"_s, u"notice "_s + rs.text(u"bianhao"),
+                         u"queued "_s + QString::number(rs.integer(u"n")) + u" times"_s });
+        }
+    }
+
     void checkQueue(db::Connection &conn, qint64 userid, QList<Finding> &out)
     {
         const db::Sql queued = accounts::tableSql(conn, db::Database::Duanxin, "fslb");
+        checkQueuedOnce(conn, userid, queued, out);
         checkKeyedQueue(conn, userid, queued, out);
         checkUnkeyedQueue(conn, userid, queued, out);
+    }
+
+    // What a row may name that another table holds, and whose delete refuses while rows name
+    // it (goods and their stock rows go together).
+    struct Owner
+    {
+        const char *what; // "member"
+        const char *table; // "hy_hy"
+        const char *key; // "hyid"
+    };
+    constexpr Owner Member { "member", "hy_hy", "hyid" };
+    constexpr Owner Goods { "goods", "hy_shangpin", "spid" };
+    constexpr Owner Store { "store", "hy_dian", "did" };
+    constexpr Owner Employee { "employee", "hy_yuangong", "ygid" };
+
+    struct Reference
+    {
+        const char *table;
+        const char *column;
+        const char *rows; // what the table's rows are, as a finding tells them
+        Owner owner;
+    };
+
+    // Every column that names a member, goods, store or employee (as the operator of a journal
+    // row, a member's salesperson or a timing's 经手) which no delete leaves behind. 0 names
+    // none. An order's employee and a redemption's operator are not among them: deleting an
+    // employee looks only at the journal, the members and the timings, and those lists show
+    // such a row without the name. Nor is a redemption's gift: the gift list is cleared at will.
+    constexpr Reference References[] = {
+        { "hy_caiwumx", "hyid", "journal rows", Member },
+        { "hy_hyjifencl", "hyid", "redemptions", Member },
+        { "hy_jishi", "hyid", "timings", Member },
+        { "hy_spxfmx", "hyid", "goods lines", Member },
+        { "hy_spxfmx", "spid", "goods lines", Goods },
+        { "hy_jishi", "spid", "timings", Goods },
+        { "hy_kucunmx", "spid", "stock movements", Goods },
+        { "hy_jintui", "spid", "order lines", Goods },
+        { "hy_kucun", "spid", "stock rows", Goods },
+        { "hy_ckkucun", "spid", "store stock rows", Goods },
+        { "hy_hyjici", "spid", "counted card rules", Goods },
+        { "hy_caiwumx", "did", "journal rows", Store },
+        { "hy_kucunmx", "did", "stock movements", Store },
+        { "hy_jintui", "did", "order lines", Store },
+        { "hy_ckkucun", "did", "store stock rows", Store },
+        { "hy_yuangong", "did", "employees", Store },
+        { "hy_caiwumx", "ygid", "journal rows", Employee },
+        { "hy_hy", "ygid", "members", Employee },
+        { "hy_jishi", "ygid", "timings", Employee },
+    };
+
+    // Rows naming what is gone, by what they name: one finding for each missing record and
+    // table. The values named are gathered first, so each is looked up once however many rows
+    // name it.
+    void checkOrphans(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        for (const Reference &r : References) {
+            const db::Sql column = db::Sql::identifier(QString::fromLatin1(r.column));
+            const db::Sql key = db::Sql::identifier(QString::fromLatin1(r.owner.key));
+            for (db::Recordset rs = conn.GetRecordset(
+                     db::Sql("select x.ref,x.n from (select ") + column
+                     + db::Sql(" as ref,count(*) as n from ")
+                     + db::Sql::identifier(QString::fromLatin1(r.table))
+                     + db::Sql(" where userid=? and ", { userid }) + column
+                     + db::Sql("<>0 group by ") + column
+                     + db::Sql(") x where not exists (select 1 from ")
+                     + db::Sql::identifier(QString::fromLatin1(r.owner.table))
+                     + db::Sql(" o where o.userid=? and o.", { userid }) + key
+                     + db::Sql("=x.ref) order by x.ref"));
+                 !rs.atEnd(); rs.next()) {
+                out.append({ u"orphan"_s,
+                             QString::fromLatin1(r.owner.what) + u" id "_s
+                                 + QString::number(rs.integer(u"ref")),
+                             u"gone, named by "_s + QString::fromLatin1(r.rows) + u": "_s
+                                 + QString::number(rs.integer(u"n")) + u" ("_s
+                                 + QString::fromLatin1(r.table) + u'.'
+                                 + QString::fromLatin1(r.column) + u')' });
+            }
+        }
+    }
+
+    // A redemption stores the points before it, those redeemed and those left.
+    void checkRedemptions(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select hyclid,jifen1,jifen2,jifen3 from hy_hyjifencl where userid=?"
+                         " and jifen1-jifen2<>jifen3 order by hyclid",
+                         { userid }));
+             !rs.atEnd(); rs.next()) {
+            out.append({ u"redemption"_s, u"redemption "_s + QString::number(rs.integer(u"hyclid")),
+                         u"jifen1 "_s + figure(rs.decimal(u"jifen1")) + u" less jifen2 "_s
+                             + figure(rs.decimal(u"jifen2")) + u", jifen3 "_s
+                             + figure(rs.decimal(u"jifen3")) });
+        }
     }
 
     QList<Finding> check(db::Connection &conn, qint64 userid, const Baseline *baseline)
@@ -509,6 +618,8 @@ namespace {
         checkCounters(conn, userid, out);
         checkLines(conn, userid, out);
         checkQueue(conn, userid, out);
+        checkOrphans(conn, userid, out);
+        checkRedemptions(conn, userid, out);
         return out;
     }
 
