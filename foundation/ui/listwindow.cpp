@@ -326,12 +326,16 @@ void ListWindow::OnDelete()
     const std::optional<qint64> key = currentKey();
     if (!key)
         return;
-    const QString name = m_grid->text(m_grid->currentRow(), nameColumn());
-    if (!platform::msg::ask(deleteQuestion() + name + QStringLiteral("?"), this))
-        return;
     QString refusal;
-    if (!ui::guarded(this, [&] { refusal = deleteRecord(*key); }))
+    if (!ui::guarded(this, [&] { refusal = deleteRefusal(*key); }))
         return;
+    if (refusal.isEmpty()) {
+        const QString name = m_grid->text(m_grid->currentRow(), nameColumn());
+        if (!platform::msg::ask(deleteQuestion() + name + QStringLiteral("?"), this))
+            return;
+        if (!ui::guarded(this, [&] { refusal = deleteRecord(*key); }))
+            return;
+    }
     if (!refusal.isEmpty()) {
         platform::msg::info(refusal, this);
         return;
