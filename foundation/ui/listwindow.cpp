@@ -11,6 +11,7 @@
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -420,7 +421,11 @@ QString ListWindow::exportExcel()
                                platform::Buttons::Ok, platform::Icon::None, this });
         return {};
     }
-    platform::openUrl(QUrl::fromLocalFile(path));
+    // Without a program for workbooks the file would sit in a folder the operator never sees.
+    if (!platform::openUrl(QUrl::fromLocalFile(path)))
+        platform::msg::done(QStringLiteral("本机没有可以打开Excel文件的程序,导出的文件在:\n")
+                                + QDir::toNativeSeparators(path),
+                            this);
     return path;
 }
 

@@ -119,8 +119,8 @@ public:
     // The list's rows as it reads them, a page at a time by its key. Throws DbError.
     db::Cursor openRows();
 
-    // Writes the export's workbook and opens it; the file's path, or empty when nothing was
-    // written (the operator was told why).
+    // Writes the export's workbook and opens it, or tells where it is when nothing opens it; the
+    // file's path, or empty when nothing was written (the operator was told why).
     QString exportExcel();
 
     QString title() const { return m_strTitle; }
