@@ -381,6 +381,10 @@ private slots:
             << orphan(u"member"_s, { u"journal rows"_s, u"redemptions"_s, u"timings"_s,
                                      u"goods lines"_s })
             << QStringList();
+        // Read past the account's last card as well.
+        QTest::addRow("the last member, with journal rows")
+            << u"delete from hy_hy where bianhao='K002'"_s
+            << orphan(u"member"_s, { u"journal rows"_s, u"goods lines"_s }) << QStringList();
         QTest::addRow("goods with movements, order lines, stock and a counted card")
             << u"delete from hy_shangpin where ming='大米'"_s
             << orphan(u"goods"_s, { u"goods lines"_s, u"stock movements"_s, u"order lines"_s,
