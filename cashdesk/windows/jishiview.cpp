@@ -35,16 +35,17 @@ QString statusOf(const db::Recordset &rs, const QDateTime &now)
     return now.secsTo(rs.dateTime(u"shijian2")) > 0 ? u"否"_s : u"超时"_s;
 }
 
-// A time as its unit shows it: to the second by the hour, the date alone by the day.
+// A time as its unit shows it: a moment by the hour, the date alone by the day; the export
+// writes them as Excel's dates and times, as every other export does.
 Grid::CellSource timeField(const QString &column)
 {
     return [column](const db::Recordset &rs) -> QVariant {
         const QDateTime t = rs.dateTime(column);
         if (!t.isValid())
             return {};
-        return rs.text(u"fangshi") == cashdesk::unitText(cashdesk::TimingUnit::Day)
-            ? t.toString(u"yyyy-MM-dd"_s)
-            : t.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        if (rs.text(u"fangshi") == cashdesk::unitText(cashdesk::TimingUnit::Day))
+            return t.date();
+        return t;
     };
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -317,12 +318,16 @@ void ListWindow::OnDelete()
     const std::optional<qint64> key = currentKey();
     if (!key)
         return;
-    const QString name = m_grid->text(m_grid->currentRow(), nameColumn());
-    if (!platform::msg::ask(deleteQuestion() + name + QStringLiteral("?"), this))
-        return;
     QString refusal;
-    if (!ui::guarded(this, [&] { refusal = deleteRecord(*key); }))
+    if (!ui::guarded(this, [&] { refusal = deleteRefusal(*key); }))
         return;
+    if (refusal.isEmpty()) {
+        const QString name = m_grid->text(m_grid->currentRow(), nameColumn());
+        if (!platform::msg::ask(deleteQuestion() + name + QStringLiteral("?"), this))
+            return;
+        if (!ui::guarded(this, [&] { refusal = deleteRecord(*key); }))
+            return;
+    }
     if (!refusal.isEmpty()) {
         platform::msg::info(refusal, this);
         return;
@@ -407,7 +412,11 @@ QString ListWindow::exportExcel()
                                platform::Buttons::Ok, platform::Icon::None, this });
         return {};
     }
-    platform::openUrl(QUrl::fromLocalFile(path));
+    // Without a program for workbooks the file would sit in a folder the operator never sees.
+    if (!platform::openUrl(QUrl::fromLocalFile(path)))
+        platform::msg::done(QStringLiteral("本机没有可以打开Excel文件的程序,导出的文件在:\n")
+                                + QDir::toNativeSeparators(path),
+                            this);
     return path;
 }
 

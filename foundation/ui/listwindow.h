@@ -119,8 +119,8 @@ public:
     // The list's rows as it reads them, a page at a time by its key. Throws DbError.
     db::Cursor openRows();
 
-    // Writes the export's workbook and opens it; the file's path, or empty when nothing was
-    // written (the operator was told why).
+    // Writes the export's workbook and opens it, or tells where it is when nothing opens it; the
+    // file's path, or empty when nothing was written (the operator was told why).
     QString exportExcel();
 
     QString title() const { return m_strTitle; }
@@ -185,6 +185,9 @@ protected:
     // The question before a delete ("确定要删除门店:"), and the grid column of the name it names.
     virtual QString deleteQuestion() const = 0;
     virtual int nameColumn() const { return 2; }
+    // What refuses the key's record before the question, as the record stands (a system
+    // template); empty to ask. Throws DbError.
+    virtual QString deleteRefusal(qint64 /*key*/) { return {}; }
     // Deletes the key's record; the refusal to show, or empty when it is gone.
     virtual QString deleteRecord(qint64 key) = 0;
 

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -61,8 +62,73 @@ namespace {
         return db::Sql("(?,?)", { cashdesk::kinds::Sale.lei, cashdesk::kinds::TimedSale.lei });
     }
 
-    // Calls `visit` for every card of the account with its sums, a page at a time.
-    template<typename Visit> void forEachCard(db::Connection &conn, qint64 userid, Visit visit)
+    // What a row may name that another table holds, and whose delete refuses while rows name
+    // it (goods and their stock rows go together).
+    struct Owner
+    {
+        const char *what; // "member"
+        const char *table; // "hy_hy"
+        const char *key; // "hyid"
+    };
+    constexpr Owner Member { "member", "hy_hy", "hyid" };
+    constexpr Owner Goods { "goods", "hy_shangpin", "spid" };
+    constexpr Owner Store { "store", "hy_dian", "did" };
+    constexpr Owner Employee { "employee", "hy_yuangong", "ygid" };
+
+    struct Reference
+    {
+        const char *table;
+        const char *column;
+        const char *rows; // what the table's rows are, as a finding tells them
+        Owner owner;
+        // Read with the cards' pages, which sum these rows by member anyway.
+        bool withCards = false;
+    };
+    constexpr Reference JournalMember { "hy_caiwumx", "hyid", "journal rows", Member, true };
+    constexpr Reference RedemptionMember { "hy_hyjifencl", "hyid", "redemptions", Member, true };
+
+    // Every column that names a member, goods, store or employee (as the operator of a journal
+    // row, a member's salesperson or a timing's 经手) which no delete leaves behind. 0 names
+    // none. An order's employee and a redemption's operator are not among them: deleting an
+    // employee looks only at the journal, the members and the timings, and those lists show
+    // such a row without the name. Nor is a redemption's gift: the gift list is cleared at will.
+    constexpr Reference References[] = {
+        JournalMember,
+        RedemptionMember,
+        { "hy_jishi", "hyid", "timings", Member },
+        { "hy_spxfmx", "hyid", "goods lines", Member },
+        { "hy_spxfmx", "spid", "goods lines", Goods },
+        { "hy_jishi", "spid", "timings", Goods },
+        { "hy_kucunmx", "spid", "stock movements", Goods },
+        { "hy_jintui", "spid", "order lines", Goods },
+        { "hy_kucun", "spid", "stock rows", Goods },
+        { "hy_ckkucun", "spid", "store stock rows", Goods },
+        { "hy_hyjici", "spid", "counted card rules", Goods },
+        { "hy_caiwumx", "did", "journal rows", Store },
+        { "hy_kucunmx", "did", "stock movements", Store },
+        { "hy_jintui", "did", "order lines", Store },
+        { "hy_ckkucun", "did", "store stock rows", Store },
+        { "hy_yuangong", "did", "employees", Store },
+        { "hy_caiwumx", "ygid", "journal rows", Employee },
+        { "hy_hy", "ygid", "members", Employee },
+        { "hy_jishi", "ygid", "timings", Employee },
+    };
+
+    // A record gone while `rows` rows of the reference still name its key.
+    Finding orphan(const Reference &r, qint64 key, qint64 rows)
+    {
+        return { u"orphan"_s, QString::fromLatin1(r.owner.what) + u" id "_s + QString::number(key),
+                 u"gone, named by "_s + QString::fromLatin1(r.rows) + u": "_s
+                     + QString::number(rows) + u" ("_s + QString::fromLatin1(r.table) + u'.'
+                     + QString::fromLatin1(r.column) + u')' };
+    }
+
+    // Calls `visit` for every card of the account with its sums, a page at a time, and
+    // `unowned` with the journal's and the redemptions' rows of each member key that no card
+    // has: each page's sums run from past the previous page's last card to its own, and after
+    // the last card to the end.
+    template<typename Visit, typename Unowned>
+    void forEachCard(db::Connection &conn, qint64 userid, Visit visit, Unowned unowned)
     {
         qint64 after = 0;
         for (;;) {
@@ -71,8 +137,6 @@ namespace {
                 " left join hy_hylei l on l.lid=m.lid and l.userid=m.userid"
                 " where m.userid=? and m.hyid>? order by m.hyid limit ?",
                 { userid, after, CardPage }));
-            if (cards.isEmpty())
-                return;
             QList<CardRow> rows;
             rows.reserve(cards.size());
             QHash<qint64, qsizetype> at;
@@ -86,8 +150,8 @@ namespace {
                 at.insert(row.hyid, rows.size());
                 rows.append(row);
             }
-            const qint64 first = rows.first().hyid;
-            const qint64 last = rows.last().hyid;
+            const bool end = rows.isEmpty();
+            const qint64 upto = end ? std::numeric_limits<qint64>::max() : rows.last().hyid;
             // A recharge or renewal written before the journal kept its effect changed the
             // balance by its mingxi, as its void takes it back.
             for (db::Recordset j = conn.GetRecordset(
@@ -101,12 +165,14 @@ namespace {
                                " sum(case when yufuzeng is null and lei in ")
                      + saleKinds()
                      + db::Sql(" then 1 else 0 end) as legacy from hy_caiwumx"
-                               " where userid=? and hyid>=? and hyid<=? group by hyid",
-                               { userid, first, last }));
+                               " where userid=? and hyid>? and hyid<=? group by hyid",
+                               { userid, after, upto }));
                  !j.atEnd(); j.next()) {
                 const auto i = at.constFind(j.integer(u"hyid"));
-                if (i == at.cend())
+                if (i == at.cend()) {
+                    unowned(JournalMember, j.integer(u"hyid"), j.integer(u"n"));
                     continue;
+                }
                 CardSums &s = rows[*i].sums;
                 s.rows = j.integer(u"n");
                 s.legacy = j.integer(u"legacy");
@@ -115,17 +181,21 @@ namespace {
                 s.jifen = j.decimal(u"jifen");
             }
             for (db::Recordset r = conn.GetRecordset(
-                     db::Sql("select hyid,sum(jifen2) as jifen from hy_hyjifencl"
-                             " where userid=? and hyid>=? and hyid<=? group by hyid",
-                             { userid, first, last }));
+                     db::Sql("select hyid,count(*) as n,sum(jifen2) as jifen from hy_hyjifencl"
+                             " where userid=? and hyid>? and hyid<=? group by hyid",
+                             { userid, after, upto }));
                  !r.atEnd(); r.next()) {
                 const auto i = at.constFind(r.integer(u"hyid"));
-                if (i != at.cend())
+                if (i == at.cend())
+                    unowned(RedemptionMember, r.integer(u"hyid"), r.integer(u"n"));
+                else
                     rows[*i].sums.jifen -= r.decimal(u"jifen");
             }
             for (const CardRow &row : std::as_const(rows))
                 visit(row);
-            after = last;
+            if (end)
+                return;
+            after = upto;
         }
     }
 
@@ -167,7 +237,7 @@ namespace {
                     row.sums.xiaofei);
             if (effectsKnown)
                 compare("points", "jifen", row.figures.jifen, opening->jifen, row.sums.jifen);
-        });
+        }, [&](const Reference &r, qint64 hyid, qint64 rows) { out.append(orphan(r, hyid, rows)); });
     }
 
     // Calls `visit` with a row of spid, did, stock (ckkucun), moved (the movements' sum), n (their
@@ -493,11 +563,67 @@ namespace {
         }
     }
 
+    // An operation tells of itself once: a key queued twice would text the member twice.
+    void checkQueuedOnce(db::Connection &conn, qint64 userid, const db::Sql &queued,
+                         QList<Finding> &out)
+    {
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select bianhao,count(*) as n from ") + queued
+                 + db::Sql(" where yhid=? and bianhao<>'' group by bianhao having count(*)>1"
+                           " order by bianhao",
+                           { userid }));
+             !rs.atEnd(); rs.next()) {
+            out.append({ u"queue"_s, u"notice "_s + rs.text(u"bianhao"),
+                         u"queued "_s + QString::number(rs.integer(u"n")) + u" times"_s });
+        }
+    }
+
     void checkQueue(db::Connection &conn, qint64 userid, QList<Finding> &out)
     {
         const db::Sql queued = accounts::tableSql(conn, db::Database::Duanxin, "fslb");
+        checkQueuedOnce(conn, userid, queued, out);
         checkKeyedQueue(conn, userid, queued, out);
         checkUnkeyedQueue(conn, userid, queued, out);
+    }
+
+    // Rows naming what is gone, by what they name: one finding for each missing record and
+    // table. The values named are gathered first, so each is looked up once however many rows
+    // name it.
+    void checkOrphans(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        for (const Reference &r : References) {
+            if (r.withCards)
+                continue;
+            const db::Sql column = db::Sql::identifier(QString::fromLatin1(r.column));
+            const db::Sql key = db::Sql::identifier(QString::fromLatin1(r.owner.key));
+            for (db::Recordset rs = conn.GetRecordset(
+                     db::Sql("select x.ref,x.n from (select ") + column
+                     + db::Sql(" as ref,count(*) as n from ")
+                     + db::Sql::identifier(QString::fromLatin1(r.table))
+                     + db::Sql(" where userid=? and ", { userid }) + column
+                     + db::Sql("<>0 group by ") + column
+                     + db::Sql(") x where not exists (select 1 from ")
+                     + db::Sql::identifier(QString::fromLatin1(r.owner.table))
+                     + db::Sql(" o where o.userid=? and o.", { userid }) + key
+                     + db::Sql("=x.ref) order by x.ref"));
+                 !rs.atEnd(); rs.next())
+                out.append(orphan(r, rs.integer(u"ref"), rs.integer(u"n")));
+        }
+    }
+
+    // A redemption stores the points before it, those redeemed and those left.
+    void checkRedemptions(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select hyclid,jifen1,jifen2,jifen3 from hy_hyjifencl where userid=?"
+                         " and jifen1-jifen2<>jifen3 order by hyclid",
+                         { userid }));
+             !rs.atEnd(); rs.next()) {
+            out.append({ u"redemption"_s, u"redemption "_s + QString::number(rs.integer(u"hyclid")),
+                         u"jifen1 "_s + figure(rs.decimal(u"jifen1")) + u" less jifen2 "_s
+                             + figure(rs.decimal(u"jifen2")) + u", jifen3 "_s
+                             + figure(rs.decimal(u"jifen3")) });
+        }
     }
 
     QList<Finding> check(db::Connection &conn, qint64 userid, const Baseline *baseline)
@@ -509,6 +635,8 @@ namespace {
         checkCounters(conn, userid, out);
         checkLines(conn, userid, out);
         checkQueue(conn, userid, out);
+        checkOrphans(conn, userid, out);
+        checkRedemptions(conn, userid, out);
         return out;
     }
 
@@ -517,7 +645,9 @@ namespace {
 Baseline takeBaseline(db::Connection &conn, qint64 userid)
 {
     Baseline b;
-    forEachCard(conn, userid, [&](const CardRow &row) { b.cards.insert(row.hyid, row.implied()); });
+    forEachCard(
+        conn, userid, [&](const CardRow &row) { b.cards.insert(row.hyid, row.implied()); },
+        [](const Reference &, qint64, qint64) { });
     forEachStoreStock(conn, userid, [&](const db::Recordset &rs) {
         b.stock.insert({ rs.integer(u"spid"), rs.integer(u"did") },
                        rs.decimal(u"stock") - rs.decimal(u"moved"));

@@ -33,7 +33,15 @@
 //   member and names a time, one of that member's operations has that time (the journal row's,
 //   the redemption's or the timing's start). Such messages naming no time cannot be tied and are
 //   not checked; a time shared by a voided operation and a standing one of the same member ties
-//   to the standing one.
+//   to the standing one. An operation's key is queued once: twice would text its member twice.
+// - orphan: no row names a member, goods, store or employee that is gone, where the delete of
+//   that record refuses while rows name it: a member in the journal, redemptions, timings and
+//   goods lines; goods in goods lines, timings, movements, order lines, stock rows and counted
+//   card rules; a store in the journal, movements, order lines, store stock and employees; an
+//   employee as the journal's operator, a member's salesperson and a timing's 经手. An order's
+//   employee and a redemption's operator may go (their lists show the row without the name),
+//   and so may a redemption's gift.
+// - redemption: a redemption's points before it less those redeemed are the points it left.
 //
 // The rules are read one statement after another, not in one snapshot: an account read while
 // its tills post may show a posting half way between two readings. Check an account at rest.

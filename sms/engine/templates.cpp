@@ -125,14 +125,19 @@ TemplateResult updateTemplate(db::Connection &conn, qint64 userid, qint64 mbid,
     return { mbid, {} };
 }
 
+QString templateDeleteRefusal(db::Connection &conn, qint64 userid, qint64 mbid)
+{
+    const std::optional<MessageTemplate> stored = findTemplate(conn, userid, mbid);
+    return stored && stored->system ? u"系统模板无法删除!"_s : QString();
+}
+
 QString deleteTemplate(db::Connection &conn, qint64 userid, qint64 mbid)
 {
     // The system's templates are deleted by no statement of ours, whatever the grid showed.
     conn.ExecuteSql(
         Sql("delete from hy_dxmoban where mbid=? and xt<>1 and userid=?", { mbid, userid }));
-    const std::optional<MessageTemplate> left = findTemplate(conn, userid, mbid);
-    if (left && left->system)
-        return u"系统模板无法删除!"_s;
+    if (QString refusal = templateDeleteRefusal(conn, userid, mbid); !refusal.isEmpty())
+        return refusal;
     conn.announce(TemplatesTopic);
     return {};
 }

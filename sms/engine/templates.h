@@ -72,6 +72,9 @@ TemplateResult addTemplate(db::Connection &conn, qint64 userid, const TemplateFi
 // Refused: "该模板与另一个重复!", "该模板不存在!".
 TemplateResult updateTemplate(db::Connection &conn, qint64 userid, qint64 mbid,
                               const TemplateFields &fields);
+// What refuses the template's delete before the operator is asked ("系统模板无法删除!"), or an
+// empty text.
+QString templateDeleteRefusal(db::Connection &conn, qint64 userid, qint64 mbid);
 // Deletes an own template; the refusal, or an empty text when it is gone.
 QString deleteTemplate(db::Connection &conn, qint64 userid, qint64 mbid);
 

@@ -88,6 +88,11 @@ QString CDxmobanView::deleteQuestion() const
     return u"确定要删除模板:"_s;
 }
 
+QString CDxmobanView::deleteRefusal(qint64 key)
+{
+    return sms::templateDeleteRefusal(m_conn, session().userid(), key);
+}
+
 QString CDxmobanView::deleteRecord(qint64 key)
 {
     return sms::deleteTemplate(m_conn, session().userid(), key);

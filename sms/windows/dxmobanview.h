@@ -20,6 +20,7 @@ protected:
     void addRecord() override;
     bool editRecord(qint64 key) override;
     QString deleteQuestion() const override;
+    QString deleteRefusal(qint64 key) override;
     QString deleteRecord(qint64 key) override;
     QList<tavelro::ui::ExportColumn> exportColumns() const override;
     QString exportPath() const override;

@@ -12,6 +12,7 @@
 #include "cashdesk/windows/registration.h"
 #include "documents/numbers.h"
 #include "foundation/ui/commands.h"
+#include "tests/support/xlsxparts.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -217,6 +218,51 @@ private slots:
         view->OnVoid();
         QCOMPARE(f.seams.texts().mid(1), (QStringList { kVoidTimingQuestion, kVoidTimingQuestion,
                                                         kNoSuchTiming }));
+    }
+
+    // The times go to the workbook as Excel's dates and times, as the grid shows them: a timing
+    // by the hour to the second, one by the day as its dates.
+    void exportWritesTimesAsDatesAndTimes()
+    {
+        Timings f;
+        const qint64 room = f.addGoods(u"包间"_s, 0, false);
+        f.conn.ExecuteSql(db::Sql("update hy_shangpin set danwei='天',jia=100 where spid=?", { room }));
+        const QString byHour = f.start(3600);
+        SettleRequest day = f.request(0);
+        day.spid = room;
+        day.unit = TimingUnit::Day;
+        day.from = F::Now.addDays(-2);
+        day.jia = day.jine = u"100"_s;
+        const TimingResult started = startTiming(f.conn, f.userid, f.doc, day);
+        QCOMPARE(started.refusal.value_or(QString()), QString());
+        const QString byDay = started.bianhao;
+        auto view = f.open();
+
+        const QString path = view->exportExcel();
+        const QList<QStringList> texts = test::xlsxSheetRows(path);
+        const QList<QList<test::XlsxSheetCell>> cells = test::xlsxSheetCells(path);
+        QCOMPARE(texts.value(0).mid(5, 2), (QStringList { u"开始时间"_s, u"结束时间"_s }));
+        const auto times = [&](const QString &bianhao) {
+            QStringList out;
+            for (qsizetype r = 1; r < texts.size(); ++r) {
+                if (texts[r].value(0) != bianhao)
+                    continue;
+                for (const int c : { 5, 6 }) {
+                    const test::XlsxSheetCell &cell = cells[r].at(c);
+                    // A number in a date format, not a text.
+                    out << cell.type + u'|' + cell.format + u'|'
+                            + test::xlsxDateTime(cell.value).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+                }
+            }
+            return out;
+        };
+        QCOMPARE(times(byHour), (QStringList { u"|yyyy-mm-dd hh:mm:ss|2024-05-03 13:05:06"_s,
+                                               u"|yyyy-mm-dd hh:mm:ss|2024-05-03 15:05:06"_s }));
+        QCOMPARE(times(byDay), (QStringList { u"|yyyy-mm-dd|2024-05-01 00:00:00"_s,
+                                              u"|yyyy-mm-dd|2024-05-03 00:00:00"_s }));
+        const int row = rowOf(*view, byDay);
+        QCOMPARE(view->m_grid->text(row, 7) + u' ' + view->m_grid->text(row, 8),
+                 u"2024-05-01 2024-05-03"_s);
     }
 
     void commandOpensTheList()

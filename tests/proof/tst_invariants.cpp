@@ -6,6 +6,7 @@
 
 #include "tests/support/shop.h"
 
+#include "accounts/engine/employees.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/recharge.h"
 #include "cashdesk/engine/redemption.h"
@@ -75,7 +76,8 @@ struct Fixture : test::Shop
                       { "shu", QVariant::fromValue(dec("10")) },
                       { "jine", QVariant::fromValue(dec("100")) } });
         k001 = addMember(stored, u"K001"_s, { { "ming", u"王小明"_s }, { "dianhua", u"13800000001"_s } });
-        k002 = addMember(counted, u"K002"_s, { { "ming", u"李四"_s }, { "dianhua", u"13800000002"_s } });
+        k002 = addMember(counted, u"K002"_s,
+                         { { "ming", u"李四"_s }, { "dianhua", u"13800000002"_s }, { "ygid", clerk } });
         for (const char *group : { "chongzhi", "xuka", "xiaofei", "jsxiaofei" })
             setOption(QString::fromLatin1(group), u"允许作废"_s, true);
         for (const auto kind : { members::NoticeKind::Xuka, members::NoticeKind::Chongzhi,
@@ -110,11 +112,11 @@ struct Fixture : test::Shop
         return r;
     }
 
-    QString order(goods::OrderKind kind, const char *shu)
+    QString order(goods::OrderKind kind, const char *shu, qint64 employee = 0)
     {
         documents::DocumentNumber &doc = kind == goods::OrderKind::Jinhuo ? orderDoc : returnDoc;
         doc.open(conn, userid);
-        goods::OrderRequest r { kind, did, clerk, u"备注"_s,
+        goods::OrderRequest r { kind, did, employee ? employee : clerk, u"备注"_s,
                                 { { u"1"_s, rice, u"大米"_s, QString::fromLatin1(shu), u"3"_s, u"3"_s } } };
         const goods::OrderResult result = goods::postOrder(conn, userid, doc, r);
         if (result.refusal)
@@ -240,7 +242,8 @@ QStringList describe(const QList<proof::Finding> &findings)
     return lines;
 }
 
-// Every finding matches one of the expected "rule<TAB>subject pattern", and each of those is found.
+// Every finding matches one of the expected "rule<TAB>subject pattern[<TAB>detail pattern]",
+// and each of those is found.
 void compareFindings(const QList<proof::Finding> &findings, const QStringList &expected)
 {
     const QString found = describe(findings).join(u'\n');
@@ -248,7 +251,7 @@ void compareFindings(const QList<proof::Finding> &findings, const QStringList &e
     for (const QString &e : expected) {
         const QStringList parts = e.split(u'\t');
         patterns << QRegularExpression(u'^' + QRegularExpression::escape(parts.at(0)) + u'\t'
-                                       + parts.at(1) + u'\t');
+                                       + parts.at(1) + u'\t' + parts.value(2));
     }
     for (const proof::Finding &f : findings) {
         const QString line = proof::findingLine(f);
@@ -293,6 +296,13 @@ private slots:
         QCOMPARE(f.conn.GetRecordset(db::Sql("select yufu from hy_hy where hyid=?", { f.k001 }))
                      .decimal(u"yufu"),
                  Decimal());
+
+        // An order's employee and the gifts may go while rows name them: their lists show those
+        // rows without the name.
+        const qint64 porter = f.addEmployee(u"008"_s, u"小王"_s, f.did);
+        QVERIFY(!f.order(goods::OrderKind::Jinhuo, "1", porter).isEmpty());
+        QCOMPARE(accounts::deleteEmployee(f.conn, f.userid, porter), QString());
+        cashdesk::clearGifts(f.conn, f.userid);
 
         QCOMPARE(describe(proof::checkAccount(f.conn, f.userid)), QStringList());
         QCOMPARE(describe(proof::checkAccount(f.conn, f.userid, proof::takeBaseline(f.conn, f.userid))),
@@ -359,6 +369,53 @@ private slots:
         QTest::addRow("a notice of a deleted redemption")
             << u"update duanxin.fslb set bianhao='DH#999999' where bianhao like 'DH#%'"_s
             << QStringList { u"queue\tmessage \\d+"_s } << QStringList();
+        // What a delete refuses while rows name it, deleted under them.
+        const auto orphan = [](const QString &owner, const QStringList &rows) {
+            QStringList expected;
+            for (const QString &r : rows)
+                expected << u"orphan\t"_s + owner + u" id \\d+\tgone, named by "_s + r + u": "_s;
+            return expected;
+        };
+        QTest::addRow("a member with journal rows, redemptions and timings")
+            << u"delete from hy_hy"_s + k001
+            << orphan(u"member"_s, { u"journal rows"_s, u"redemptions"_s, u"timings"_s,
+                                     u"goods lines"_s })
+            << QStringList();
+        // Read past the account's last card as well.
+        QTest::addRow("the last member, with journal rows")
+            << u"delete from hy_hy where bianhao='K002'"_s
+            << orphan(u"member"_s, { u"journal rows"_s, u"goods lines"_s }) << QStringList();
+        QTest::addRow("goods with movements, order lines, stock and a counted card")
+            << u"delete from hy_shangpin where ming='大米'"_s
+            << orphan(u"goods"_s, { u"goods lines"_s, u"stock movements"_s, u"order lines"_s,
+                                    u"stock rows"_s, u"store stock rows"_s,
+                                    u"counted card rules"_s })
+            << QStringList();
+        QTest::addRow("a timed service with timings")
+            << u"delete from hy_shangpin where ming='台球'"_s
+            << orphan(u"goods"_s, { u"timings"_s, u"goods lines"_s }) << QStringList();
+        QTest::addRow("a store with movements, journal rows and employees")
+            << u"delete from hy_dian where did in (select did from hy_kucunmx)"_s
+            << orphan(u"store"_s, { u"journal rows"_s, u"stock movements"_s, u"order lines"_s,
+                                    u"store stock rows"_s, u"employees"_s })
+            << QStringList();
+        // The clerk also took the orders, which name an employee who may go.
+        QTest::addRow("an employee with sales, timings and a member")
+            << u"delete from hy_yuangong where bianhao='007'"_s
+            << orphan(u"employee"_s, { u"journal rows"_s, u"members"_s, u"timings"_s })
+            << QStringList();
+        // The operator also made the redemptions, which may outlive their operator.
+        QTest::addRow("the operator of recharges")
+            << u"delete from hy_yuangong where ygid in (select ygid from hy_caiwumx where lei='充值')"_s
+            << orphan(u"employee"_s, { u"journal rows"_s }) << QStringList();
+        QTest::addRow("a notice queued twice")
+            << u"insert into duanxin.fslb (yhid,hao,neirong,shenhe,bianhao) select yhid,hao,"
+               "neirong,shenhe,bianhao from duanxin.fslb where bianhao like 'CZ%'"_s
+            << QStringList { u"queue\tnotice CZ.+\tqueued 2 times"_s } << QStringList();
+        QTest::addRow("a redemption leaving more than it should")
+            << u"update hy_hyjifencl set jifen3=jifen3+1000000"_s
+            << QStringList { u"redemption\tredemption \\d+\tjifen1 \\d+ less jifen2 3, jifen3 "_s }
+            << QStringList();
         QTest::addRow("another account's card")
             << u"update hy_hy set yufu=yufu+10000 where bianhao='K101'"_s << QStringList()
             << QStringList { u"balance\tmember K101"_s };

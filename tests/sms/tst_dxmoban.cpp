@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(picker.m_grid->text(0, 2), u"新模板"_s);
     }
 
-    void deleteAsksThenKeepsSystemTemplates_data()
+    void deleteKeepsSystemTemplatesAndAsksForOwn_data()
     {
         QTest::addColumn<QString>("level");
         QTest::addColumn<bool>("system");
@@ -325,8 +325,9 @@ private slots:
         QTest::addColumn<bool>("deleted");
         const QString ordinary = test::OperatorFixture::Ordinary;
         const QString admin = test::OperatorFixture::Administrator;
+        // Refused before the question, which it would answer for nothing.
         QTest::newRow("system") << admin << true << int(platform::IdYes)
-                                << QStringList { u"?"_s, u"系统模板无法删除!"_s } << false;
+                                << QStringList { u"系统模板无法删除!"_s } << false;
         QTest::newRow("own, no") << admin << false << int(platform::IdNo) << QStringList { u"?"_s }
                                  << false;
         QTest::newRow("own, yes") << admin << false << int(platform::IdYes)
@@ -334,7 +335,7 @@ private slots:
         QTest::newRow("without the right") << ordinary << false << int(platform::IdYes)
                                            << QStringList { u"对不起您没有此权限!"_s } << false;
     }
-    void deleteAsksThenKeepsSystemTemplates()
+    void deleteKeepsSystemTemplatesAndAsksForOwn()
     {
         QFETCH(QString, level);
         QFETCH(bool, system);

@@ -34,7 +34,7 @@ Seams::Seams()
     });
     platform::setDesktopHandler([this](const platform::DesktopRequest &r) {
         opened.append(r);
-        return true;
+        return desktopOpens;
     });
     platform::setWindowCreator([this](QWidget *widget) {
         if (m_refusedWindows > 0) {

@@ -35,6 +35,8 @@ public:
 
     QList<int> exits;
     QList<platform::DesktopRequest> opened;
+    // Whether the desktop has a program for what it is asked to open.
+    bool desktopOpens = true;
 
     void fixClock(const QDateTime &now);
 

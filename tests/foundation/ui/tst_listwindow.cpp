@@ -244,18 +244,32 @@ private slots:
         QCOMPARE(list.m_grid->rowCount(), 4);
     }
 
+    void exportWritesTheListedRowsToAWorkbook_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::addRow("opened") << true;
+        QTest::addRow("no program opens it") << false;
+    }
+
     void exportWritesTheListedRowsToAWorkbook()
     {
+        QFETCH(bool, opens);
         StaffList list(m_session, m_service->userid);
         list.OnInitialUpdate();
         scriptSearch(u"按照工号查找"_s, u"000"_s);
         list.OnSearch();
+        m_seams->desktopOpens = opens;
 
         const QString path = list.exportExcel();
         QVERIFY(QFileInfo(path).isFile());
         QVERIFY(path.startsWith(m_service->dataRoot()));
         QCOMPARE(m_seams->opened.size(), 1);
         QCOMPARE(m_seams->opened[0].url, QUrl::fromLocalFile(path));
+        // The operator opens it by hand, from where it was written.
+        QCOMPARE(m_seams->texts(),
+                 opens ? QStringList()
+                       : QStringList { u"本机没有可以打开Excel文件的程序,导出的文件在:\n"_s
+                                       + QDir::toNativeSeparators(path) });
 
         const QList<QStringList> rows = readXlsx(path);
         QCOMPARE(rows.size(), 4);
