@@ -77,7 +77,7 @@ namespace {
     }
 } // namespace
 
-// The windows still to come have their commands shown disabled.
+// The cash desk's menu commands, home-page pictures and the openers of its stored documents.
 void registerWindows()
 {
     ui::registerCommand({ .popup = u"会员管理"_s,

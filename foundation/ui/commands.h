@@ -22,7 +22,7 @@ struct Command
     int order = 0; // place in the menu bar; a menu comes where its first command is
     QString right; // tested before the command runs, when the operator is an ordinary one
     QString picture; // the name of its icon among the program's pictures; empty: none
-    std::function<void(Workspace &)> run; // empty: shown, disabled, until its window comes
+    std::function<void(Workspace &)> run; // empty: shown disabled
     bool separatorBefore = false;
     QString toolLabel; // empty: not on the tool bar
     int toolOrder = 0; // place on the tool bar

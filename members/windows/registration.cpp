@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace tavelro::members {
 
-// The windows still to come have their commands shown disabled.
+// The member windows' menu commands, home-page pictures and picker add dialogs.
 void registerWindows()
 {
     // Any operator opens the list, a new one each time; its delete asks for the right.
