@@ -4,8 +4,10 @@
 // first page of every operation and their totals, painted), and the list scrolled to its end as
 // the view asks for a page each time it reaches the last row in, with the processor time and the
 // growth of the process's peak memory that costs. On the embedded back end and, when
-// TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, the median of the totals'
-// sums alone, and the plans of the first pages, a later page and the totals.
+// TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, the medians of the totals
+// alone (the month's summed, 显示全部's and one kind's kept by the database, and 显示全部's summed
+// over every row as any other condition's are), and the plans of the first pages, a later page
+// and the totals.
 //
 //     QT_QPA_PLATFORM=offscreen build/bin/bench_journal [rounds [embedded|postgres]]
 
@@ -201,19 +203,27 @@ void run(db::Backend backend, int rounds)
                         << " ms, the check of its span of keys: " << median(spans) << " ms ("
                         << rounds << " rounds, medians)\n";
 
-    std::vector<double> shown, allTotals;
+    std::vector<double> shown, allTotals, kindTotals, allSums;
     for (int r = -1; r < rounds; ++r) {
         const double o = showAll(f, workspace);
         const double t
+            = timed([&] { reports::journalKindTotals(f.conn, f.service.userid, QString()); });
+        const double k
+            = timed([&] { reports::journalKindTotals(f.conn, f.service.userid, u"消费"_s); });
+        const double s
             = timed([&] { reports::journalTotals(f.conn, f.service.userid, db::Sql()); });
         if (r >= 0) {
             shown.push_back(o);
             allTotals.push_back(t);
+            kindTotals.push_back(k);
+            allSums.push_back(s);
         }
     }
     QTextStream(stdout) << name << ": 显示全部, first page and totals painted: " << median(shown)
-                        << " ms; of which the totals: " << median(allTotals) << " ms (" << rounds
-                        << " rounds, medians)\n";
+                        << " ms; of which the totals kept by the database: " << median(allTotals)
+                        << " ms (one kind's: " << median(kindTotals)
+                        << " ms; summed over every row instead: " << median(allSums) << " ms) ("
+                        << rounds << " rounds, medians)\n";
     // Each round reads a million rows: three at most.
     std::vector<double> scrolled, processor;
     qint64 peakKb = 0;
@@ -237,13 +247,18 @@ void run(db::Backend backend, int rounds)
               reports::journalOutsideSelect(f.conn.backend(), userid, sums, from,
                                             from.addMonths(1)));
     printPlan(f.conn, u"the month's totals"_s, reports::journalTotalsSelect(userid, month));
-    const reports::JournalTotals all = reports::journalTotals(f.conn, userid, db::Sql());
+    const reports::JournalTotals all = reports::journalKindTotals(f.conn, userid, QString());
     const db::Sql allSpan = reports::journalListSpan(f.conn, userid, all, {}, {});
     printPlan(f.conn, u"显示全部's first page"_s, reports::journalSelect(userid) + allSpan + page);
     printPlan(f.conn, u"显示全部's page after half the operations"_s,
               reports::journalSelect(userid) + allSpan
                   + db::Sql(" and a.cwmxid>?", { (all.first + all.last) / 2 }) + page);
-    printPlan(f.conn, u"显示全部's totals"_s, reports::journalTotalsSelect(userid, db::Sql()));
+    printPlan(f.conn, u"显示全部's totals"_s,
+              reports::journalKindTotalsSelect(userid, QString()));
+    printPlan(f.conn, u"one kind's totals"_s,
+              reports::journalKindTotalsSelect(userid, u"消费"_s));
+    printPlan(f.conn, u"显示全部's totals summed over every row"_s,
+              reports::journalTotalsSelect(userid, db::Sql()));
 }
 
 } // namespace

@@ -270,7 +270,7 @@ void printListPlans(Shop &shop)
             .integer(u"m");
     };
     const qint64 spid = middle("hy_shangpin", "spid");
-    reports::JournalTotals all = reports::journalTotals(shop.conn, userid, {});
+    reports::JournalTotals all = reports::journalKindTotals(shop.conn, userid, {});
     struct List
     {
         QString name;

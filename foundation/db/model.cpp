@@ -69,10 +69,17 @@ std::vector<Table> describe()
           date("jiudaoqi"), {"yufuzeng", ColumnType::Decimal, nullptr, true},
           {"jifenzeng", ColumnType::Decimal, nullptr, true}},
          // The journal's totals over a period, and the keys they span, read from the index of
-         // the times alone (version 17).
+         // the times alone (version 17); the first and last key of a kind, found by a seek
+         // (version 20).
          {index({"userid", "bianhao"}), index({"userid", "hyid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
-          index({"userid", "did"})}},
+          index({"userid", "did"}), index({"userid", "lei", "cwmxid"})}},
+        // The journal's sums per account and kind as its rows store them, and how many rows
+        // there are, kept by the database itself on every change of the journal (see
+        // runningTotals(), version 20).
+        {D::Yqb, "hy_caiwuhz", nullptr, "userid",
+         {account("userid"), text("lei"), dec("jine"), dec("mingxi"), integer("shu")},
+         {unique({"userid", "lei"})}},
         {D::Yqb, "hy_spxfmx", "spmxid", "userid",
          {key("spmxid"), account("userid"), ref("hyid"), text("bianhao"), ref("spid"), dec("shu"),
           dec("jia"), dec("zhekou"), dec("jine"), text("beizhu")},
@@ -500,6 +507,165 @@ QString fillSearchTableStatement(const Table &table)
     return u"insert into %1.%2(%2) values ('rebuild')"_qs.arg(databaseName(table.database), fts);
 }
 
+const std::vector<RunningTotals> &runningTotals()
+{
+    static const std::vector<RunningTotals> all {
+        {Database::Yqb, "hy_caiwuhz", "hy_caiwumx", {"userid", "lei"}, {"jine", "mingxi"}, "shu"},
+    };
+    return all;
+}
+
+namespace {
+
+// "a,b" of the columns, each behind `prefix` ("new.", "-old.").
+QString prefixed(const std::vector<const char *> &cols, const QString &prefix)
+{
+    QStringList out;
+    for (const char *c : cols)
+        out << prefix + QLatin1StringView(c);
+    return out.join(u',');
+}
+
+QString totalsColumns(const RunningTotals &r)
+{
+    return joinColumns(r.group) + u',' + joinColumns(r.summed) + u',' + QLatin1StringView(r.count);
+}
+
+// "sum(a)", "sum(b)" of the summed columns.
+QStringList sumsOf(const RunningTotals &r)
+{
+    QStringList sums;
+    for (const char *c : r.summed)
+        sums << u"sum(%1)"_qs.arg(QLatin1StringView(c));
+    return sums;
+}
+
+// " on conflict (group) do update set x=t.x+excluded.x, ...": the totals' row gains what the
+// statement adds to it, relatively, so that writers of one group never lose each other's change.
+QString addToTotals(const RunningTotals &r, const QString &alias)
+{
+    QStringList sets;
+    std::vector<const char *> added = r.summed;
+    added.push_back(r.count);
+    for (const char *c : added)
+        sets << u"%1=%2%1+excluded.%1"_qs.arg(QLatin1StringView(c), alias);
+    return u" on conflict (%1) do update set %2"_qs.arg(joinColumns(r.group), sets.join(u','));
+}
+
+void sqliteTotalsTriggers(const RunningTotals &r, QStringList &out)
+{
+    const QString schema = databaseName(r.database);
+    const QString table = QString::fromLatin1(r.table);
+    const QString source = QString::fromLatin1(r.source);
+    // A row's values added (sign 1) or taken off (-1) its group's totals.
+    const auto change = [&](const QString &row, int sign) {
+        const QString minus = sign < 0 ? u"-"_qs : QString();
+        return u"insert into %1 (%2) values (%3,%4,%5)%6;"_qs.arg(
+            table, totalsColumns(r), prefixed(r.group, row + u'.'),
+            prefixed(r.summed, minus + row + u'.'), QString::number(sign),
+            addToTotals(r, QString()));
+    };
+    std::vector<const char *> watched = r.group;
+    watched.insert(watched.end(), r.summed.begin(), r.summed.end());
+    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
+        schema, table, source, change(u"new"_qs, 1));
+    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END"_qs.arg(
+        schema, table, source, change(u"old"_qs, -1));
+    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_au AFTER UPDATE OF %3 ON %4 BEGIN %5 %6 END"_qs.arg(
+        schema, table, joinColumns(watched), source, change(u"old"_qs, -1), change(u"new"_qs, 1));
+}
+
+void postgresTotalsTriggers(const RunningTotals &r, QStringList &out)
+{
+    const QString schema = databaseName(r.database);
+    const QString table = schema + u'.' + QLatin1StringView(r.table);
+    const QString source = schema + u'.' + QLatin1StringView(r.source);
+    const QString function = u"%1.%2_keep"_qs.arg(schema, QLatin1StringView(r.table));
+    const Table *t = findTable(r.database, QString::fromLatin1(r.table));
+    Q_ASSERT(t);
+    // The groups in one order whatever the database's collation: texts by their bytes.
+    QStringList order;
+    for (const char *c : r.group) {
+        const Column *column = t->column(QString::fromLatin1(c));
+        order << QLatin1StringView(c)
+                + (column && column->type == ColumnType::Text ? u" collate \"C\""_qs : QString());
+    }
+    const QString group = joinColumns(r.group);
+    const auto rows = [&](const QString &transition, int sign) {
+        QStringList values;
+        for (const char *c : r.summed)
+            values << (sign < 0 ? u"-%1 as %1"_qs : u"%1"_qs).arg(QLatin1StringView(c));
+        return u"select %1,%2,%3 as %4 from %5"_qs.arg(group, values.join(u','),
+                                                       QString::number(sign),
+                                                       QLatin1StringView(r.count), transition);
+    };
+    const QStringList sums = sumsOf(r);
+    QStringList changed;
+    for (const QString &sum : sums + QStringList { u"sum(%1)"_qs.arg(QLatin1StringView(r.count)) })
+        changed << sum + u"<>0"_qs;
+    const auto upsert = [&](const QString &delta) {
+        return u"insert into %1 as t (%2) select %3,%4,sum(%5) from (%6) d group by %3"
+               " having %7 order by %8%9;"_qs
+            .arg(table, totalsColumns(r), group, sums.join(u','), QLatin1StringView(r.count), delta,
+                 changed.join(u" or "), order.join(u','), addToTotals(r, u"t."_qs));
+    };
+    out << u"CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$"
+           " BEGIN"
+           " IF TG_OP = 'INSERT' THEN %2"
+           " ELSIF TG_OP = 'DELETE' THEN %3"
+           " ELSE %4"
+           " END IF;"
+           " RETURN NULL;"
+           " END $body$"_qs.arg(function, upsert(rows(u"added"_qs, 1)),
+                               upsert(rows(u"removed"_qs, -1)),
+                               upsert(rows(u"added"_qs, 1) + u" union all "_qs
+                                      + rows(u"removed"_qs, -1)));
+    const struct
+    {
+        const char *suffix;
+        const char *event;
+        const char *transitions;
+    } triggers[] = {
+        {"ai", "INSERT", "NEW TABLE AS added"},
+        {"ad", "DELETE", "OLD TABLE AS removed"},
+        {"au", "UPDATE", "OLD TABLE AS removed NEW TABLE AS added"},
+    };
+    for (const auto &trigger : triggers) {
+        const QString name = QLatin1StringView(r.table) + u'_' + QLatin1StringView(trigger.suffix);
+        out << u"DROP TRIGGER IF EXISTS %1 ON %2"_qs.arg(name, source);
+        out << u"CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 FOR EACH STATEMENT"
+               " EXECUTE FUNCTION %5()"_qs.arg(name, QLatin1StringView(trigger.event), source,
+                                                QLatin1StringView(trigger.transitions), function);
+    }
+}
+
+} // namespace
+
+QStringList runningTotalsStatements(Database db, Backend backend)
+{
+    QStringList out;
+    for (const RunningTotals &r : runningTotals()) {
+        if (r.database != db)
+            continue;
+        if (backend == Backend::Postgres)
+            postgresTotalsTriggers(r, out);
+        else
+            sqliteTotalsTriggers(r, out);
+    }
+    return out;
+}
+
+QStringList fillRunningTotalsStatements(const RunningTotals &r)
+{
+    const QString schema = databaseName(r.database);
+    return {
+        u"delete from %1.%2"_qs.arg(schema, QLatin1StringView(r.table)),
+        u"insert into %1.%2 (%3) select %4,%5,count(*) from %1.%6 group by %4"_qs.arg(
+            schema, QLatin1StringView(r.table), totalsColumns(r), joinColumns(r.group),
+            sumsOf(r).join(u','), QLatin1StringView(r.source)),
+    };
+}
+
 QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend)
 {
     const Table *t = findTable(db, table);
@@ -511,7 +677,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 19;
+    return 20;
 }
 
 } // namespace tavelro::db

@@ -542,6 +542,24 @@ void createSearchIndexes(Session &s)
     }
 }
 
+// The triggers that keep the running totals, and the totals filled from the rows there already,
+// in the set-up's transaction: the embedded file's writers wait for all of it, and on the service
+// back end making a trigger locks its table against writers until the set-up commits, so no row
+// changes between the fill and the first change the triggers count.
+void createRunningTotals(Session &s, bool fill)
+{
+    for (Database d : allDatabases()) {
+        for (const QString &statement : runningTotalsStatements(d, s.backend()))
+            s.plain(statement);
+    }
+    if (!fill)
+        return;
+    for (const RunningTotals &r : runningTotals()) {
+        for (const QString &statement : fillRunningTotalsStatements(r))
+            s.plain(statement);
+    }
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list {
@@ -593,6 +611,13 @@ const std::vector<Migration> &migrations()
          }},
         // The member reports' totals read the figures from an index of their own.
         {19, createMissingTables},
+        // The journal's totals per kind, kept by triggers, and the first and last row of a kind
+        // found by an index.
+        {20,
+         [](Session &s) {
+             createMissingTables(s);
+             createRunningTotals(s, true);
+         }},
     };
     return list;
 }
@@ -617,6 +642,7 @@ void createOrUpgrade(Session &s)
             for (Database d : allDatabases())
                 createModelTables(s, d);
             createSearchIndexes(s);
+            createRunningTotals(s, false);
             insertInitialData(s);
             s.exec(Sql("insert into yqb.schema_version (version) values (?)", {schemaVersion()}));
         } else if (stored > schemaVersion()) {

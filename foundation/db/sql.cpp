@@ -252,6 +252,19 @@ Sql Sql::now()
     }));
 }
 
+Sql Sql::rare(const Sql &condition)
+{
+    TAVELRO_NODE(([condition](Backend b, Rendered &out) {
+        if (b == Backend::Postgres) {
+            renderInto(condition, b, out);
+        } else {
+            text(out, u"likelihood(");
+            renderInto(condition, b, out);
+            text(out, u", 0.01)");
+        }
+    }));
+}
+
 Sql Sql::forUpdate()
 {
     TAVELRO_NODE(([](Backend be, Rendered &out) {

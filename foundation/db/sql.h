@@ -78,6 +78,12 @@ public:
     static Sql addDays(const Sql &n, const Sql &date);
     // The local date and time of the database, for defaults and server-side stamps.
     static Sql now();
+    // The condition, with the embedded back end's planner told that it holds for few rows
+    // (SQLite's likelihood(condition, 0.01)): where an analysis that read a thousand rows of an
+    // index took one value of a column there for the whole account, it would walk the table
+    // rather than seek that value. The service back end plans by statistics of the column's
+    // values and gets the condition alone.
+    static Sql rare(const Sql &condition);
     // Locks the rows read for the rest of the transaction on the service back end; the embedded
     // back end already serialises writing transactions.
     static Sql forUpdate();

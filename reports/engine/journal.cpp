@@ -116,13 +116,49 @@ db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
         + condition;
 }
 
+db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei)
+{
+    // The first and last key of each kind with rows are seeks in the journal's index of kinds
+    // and keys, which the embedded back end needs for the account's too: it has no index of the
+    // account's keys alone. There an analysis that read a thousand rows of one kind in that
+    // index takes the kind for the whole account, and the planner would walk the journal in key
+    // order from its first row for the first of a kind: told that the kind is rare, it seeks.
+    const db::Sql kindOfRow = db::Sql::rare(db::Sql("c.lei=a.lei"));
+    // The stored sums signed by their kind, as the list signs each row.
+    return db::Sql("select coalesce(sum(x.jine), 0) as jine, coalesce(sum(x.mingxi), 0) as mingxi,"
+                   " min(x.first) as first, max(x.last) as last from (select ")
+        + signedFigure("a.jine") + db::Sql(" as jine, ") + signedFigure("a.mingxi")
+        + db::Sql(" as mingxi, (select min(c.cwmxid) from hy_caiwumx c"
+                  " where c.userid=a.userid and ")
+        + kindOfRow
+        + db::Sql(") as first, (select max(c.cwmxid) from hy_caiwumx c"
+                  " where c.userid=a.userid and ")
+        + kindOfRow
+        + db::Sql(") as last from hy_caiwuhz a where a.userid=? and a.shu>0", { userid })
+        + journalKind(lei) + db::Sql(") x");
+}
+
+namespace {
+
+    JournalTotals readTotals(db::Connection &conn, const db::Sql &select)
+    {
+        const db::Recordset rs = conn.GetRecordset(select);
+        if (rs.atEnd() || rs.isNull(u"first"))
+            return {};
+        return { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"first"),
+                 rs.integer(u"last") };
+    }
+
+} // namespace
+
 JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition)
 {
-    const db::Recordset rs = conn.GetRecordset(journalTotalsSelect(userid, condition));
-    if (rs.atEnd() || rs.isNull(u"first"))
-        return {};
-    return { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"first"),
-             rs.integer(u"last") };
+    return readTotals(conn, journalTotalsSelect(userid, condition));
+}
+
+JournalTotals journalKindTotals(db::Connection &conn, qint64 userid, const QString &lei)
+{
+    return readTotals(conn, journalKindTotalsSelect(userid, lei));
 }
 
 db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)

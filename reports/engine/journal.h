@@ -71,6 +71,14 @@ struct JournalTotals
 JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition);
 // The statement journalTotals() runs: its columns jine, mingxi, first and last.
 db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition);
+// The same totals over every row of the account, or over its rows of one kind alone (an empty
+// kind: every kind), that is over journalKind(lei), read from the sums the database keeps per
+// account and kind (hy_caiwuhz): a few rows however long the journal, and the first and last
+// key of each kind by a seek. The journal's window reads its totals so whenever the operator
+// asks for no other condition. Throws DbError.
+JournalTotals journalKindTotals(db::Connection &conn, qint64 userid, const QString &lei);
+// The statement journalKindTotals() runs, with the columns of journalTotalsSelect().
+db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei);
 // The keys from the first to the last row the totals counted (none without rows): added to the
 // totals' condition it leaves the same rows, and it lets the list read them in the order of its
 // key from the first on rather than sort all of them for its first page.

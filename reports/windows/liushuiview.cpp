@@ -205,7 +205,13 @@ db::Sql CLiushuiView::narrowPart() const
     const qint64 userid = session().userid();
     const db::Sql conditions = condition() + m_memberWhere + m_kindWhere
         + reports::journalPeriod(m_periodFrom, m_periodTo);
-    m_totals = reports::journalTotals(m_conn, userid, conditions);
+    // Without a period, card or query, the totals of the whole journal or of the opening's kind
+    // are the ones the database keeps: 显示全部 reads a few rows however long the journal.
+    const bool kindAlone = condition().isEmpty() && m_memberWhere.isEmpty()
+        && !m_periodFrom.isValid() && !m_periodTo.isValid();
+    m_totals = kindAlone
+        ? reports::journalKindTotals(m_conn, userid, m_kindWhere.isEmpty() ? QString() : m_strKind)
+        : reports::journalTotals(m_conn, userid, conditions);
     return m_memberWhere + m_kindWhere
         + reports::journalListSpan(m_conn, userid, m_totals, m_periodFrom, m_periodTo);
 }

@@ -27,7 +27,10 @@
 //                                                    from SEED: 1 of GOODS1 at 7 and 1 of GOODS2
 //                                                    at 5, every fifth with 1 of GOODS1 brought
 //                                                    back; a sale the card no longer covers when
-//                                                    it posts prints "refused: " and its text
+//                                                    it posts prints "refused: " and its text;
+//                                                    with "void" each sale is voided after its
+//                                                    "ok", then its top-up (one the card spent
+//                                                    meanwhile prints "refused: " and its text)
 //   postingworker redeem DATAROOT DATABASE USERID YGID HYID CARD COUNT POINTS
 //                                                    COUNT redemptions of POINTS points from the
 //                                                    card for the gift "毛巾", as the redemption
@@ -328,6 +331,20 @@ int main(int argc, char *argv[])
                 }
                 reportPosted(out, r.bianhao);
                 doc.open(conn, userid);
+                if (!voids)
+                    continue;
+                if (const std::optional<QString> refusal
+                    = cashdesk::voidSale(conn, userid, r.bianhao))
+                    throw db::DbError(*refusal);
+                if (r.topUpBianhao.isEmpty())
+                    continue;
+                if (const std::optional<QString> refusal
+                    = cashdesk::voidRecharge(conn, userid, r.topUpBianhao)) {
+                    if (*refusal != cashdesk::kBalanceBelowRecharge)
+                        throw db::DbError(*refusal);
+                    out << "refused: " << *refusal << '\n';
+                    out.flush();
+                }
             }
         } catch (const db::DbError &e) {
             out << "error: " << e.description() << '\n';

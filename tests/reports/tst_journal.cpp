@@ -6,9 +6,17 @@
 
 #include "journalshop.h"
 
+#include "tests/support/journaltotals.h"
+
 #include "reports/engine/journal.h"
 
 #include "foundation/db/cursor.h"
+#include "foundation/db/dberror.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <functional>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -63,9 +71,27 @@ reports::JournalQuery q(std::initializer_list<std::pair<const char *, QString>> 
     return fields;
 }
 
+// What happens to the journal after the shop's postings.
+using Change = std::function<void(test::JournalShop &)>;
+
+// The other shop's account, whose recharge shares the journal.
+qint64 otherShop(test::JournalShop &shop)
+{
+    return shop.conn.GetRecordset(db::Sql("select userid from hy_caiwumx where bianhao='CZ-OTHER'"))
+        .integer(u"userid");
+}
+
+QString totalsText(const reports::JournalTotals &t)
+{
+    return u"%1 %2 %3-%4"_s.arg(t.jine.toPlainText(), t.mingxi.toPlainText())
+        .arg(t.first)
+        .arg(t.last);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Condition)
+Q_DECLARE_METATYPE(Change)
 
 class TestJournal : public QObject
 {
@@ -190,6 +216,160 @@ private slots:
         const reports::JournalTotals sums = reports::journalTotals(shop.conn, shop.userid, where);
         QCOMPARE(listed(shop, narrow, sums, first), kinds);
         QCOMPARE(sums.jine.toPlainText() + u' ' + sums.mingxi.toPlainText(), totals);
+    }
+
+    // The totals the database keeps per account and kind are the journal's sums, whatever
+    // changed its rows: postings and voids, statements typed by hand over several rows and kinds
+    // at once, a kind or a figure changed, a row moved to another shop; for the whole journal
+    // and each kind (one it never had too) of both shops, with the first and last key.
+    void keptTotalsAreTheSums_data()
+    {
+        QTest::addColumn<Change>("change");
+        // A statement typed by hand, past the program's layer.
+        const auto exec = [](const char *statement) {
+            return Change([statement](test::JournalShop &shop) {
+                QSqlQuery q(shop.conn.handle());
+                QVERIFY2(q.exec(shop.conn.nativeText(QString::fromUtf8(statement))),
+                         qPrintable(q.lastError().text()));
+            });
+        };
+        QTest::newRow("as posted") << Change([](test::JournalShop &) {});
+        QTest::newRow("a sale and a renewal voided") << Change([](test::JournalShop &shop) {
+            shop.setOption(u"xiaofei"_s, u"允许作废"_s, true);
+            shop.setOption(u"xuka"_s, u"允许作废"_s, true);
+            QCOMPARE(cashdesk::voidSale(shop.conn, shop.userid, shop.sale), std::nullopt);
+            QCOMPARE(members::voidRenewal(shop.conn, shop.userid, shop.renewal), std::nullopt);
+        });
+        QTest::newRow("every row of both shops copied by one statement")
+            << exec("insert into hy_caiwumx (userid,hyid,bianhao,lei,jine,mingxi)"
+                    " select userid,hyid,bianhao||'+',lei,jine*3,mingxi-1 from hy_caiwumx");
+        QTest::newRow("three kinds deleted by one statement")
+            << exec("delete from hy_caiwumx where lei<>'充值'");
+        QTest::newRow("a consumption made a recharge")
+            << exec("update hy_caiwumx set lei='充值' where lei='消费'");
+        QTest::newRow("a consumption made a kind never had")
+            << exec("update hy_caiwumx set lei='换卡' where lei='消费'");
+        QTest::newRow("every figure changed")
+            << exec("update hy_caiwumx set jine=jine*2+1, mingxi=-mingxi");
+        QTest::newRow("a renewal moved to the other shop") << Change([](test::JournalShop &shop) {
+            shop.conn.ExecuteSql(db::Sql("update hy_caiwumx set userid=? where bianhao=?",
+                                         { otherShop(shop), shop.renewal }));
+        });
+        QTest::newRow("times and remarks changed")
+            << exec("update hy_caiwumx set beizhu='改', shijian=shijian");
+        QTest::newRow("the shop's journal emptied, as its initialisation does")
+            << Change([](test::JournalShop &shop) {
+                   shop.conn.ExecuteSql(
+                       db::Sql("delete from hy_caiwumx where userid=?", { shop.userid }));
+               });
+    }
+    void keptTotalsAreTheSums()
+    {
+        QFETCH(Change, change);
+        test::JournalShop shop;
+        change(shop);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(test::totalsApartFromJournal(shop.conn), 0);
+        for (const qint64 account : { shop.userid, otherShop(shop) }) {
+            for (const QString &kind :
+                 { QString(), u"续卡"_s, u"充值"_s, u"消费"_s, u"计时消费"_s, u"换卡"_s }) {
+                const QString summed = totalsText(
+                    reports::journalTotals(shop.conn, account, reports::journalKind(kind)));
+                QCOMPARE(totalsText(reports::journalKindTotals(shop.conn, account, kind)), summed);
+            }
+        }
+    }
+
+    // The kept totals find each kind's first and last key by a seek in the index of kinds and
+    // keys, also under the statistics an analysis of a million operations left (it read a
+    // thousand rows of one kind there, took the kind for the whole account and counted more
+    // rows in that index than in the journal): the embedded back end would walk the journal
+    // from its first row for the first of a kind.
+    void keptTotalsSeekTheKeys()
+    {
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the service's statistics count the kinds of the account: bench_journal shows "
+                  "its plan");
+        test::JournalShop shop;
+        shop.conn.analyze({ u"hy_caiwumx"_s });
+        QSqlQuery stat(shop.conn.handle());
+        QVERIFY(stat.exec(u"update sqlite_stat1 set stat=case idx"
+                          " when 'ix_hy_caiwumx_1' then '937860 937860 1'"
+                          " when 'ix_hy_caiwumx_2' then '1239953 1239953 91'"
+                          " when 'ix_hy_caiwumx_3' then '998976 998976 998976 998976 1 1 1'"
+                          " when 'ix_hy_caiwumx_4' then '1165080 1165080 1165080'"
+                          " when 'ix_hy_caiwumx_5' then '1139281 1139281 1139281'"
+                          " else '1328958 1328958 1328958 1' end where tbl='hy_caiwumx'"_s));
+        QVERIFY(stat.exec(u"analyze sqlite_schema"_s));
+        const db::Sql::Rendered r = reports::journalKindTotalsSelect(shop.userid, QString())
+                                        .render(db::Backend::Sqlite);
+        QSqlQuery plan(shop.conn.handle());
+        plan.prepare(u"explain query plan "_s + shop.conn.nativeText(r.text));
+        for (const QVariant &v : r.values)
+            plan.addBindValue(v);
+        QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
+        QStringList journalSteps;
+        while (plan.next()) {
+            const QString step = plan.value(3).toString();
+            if (step.startsWith(u"SEARCH c"_s) || step.startsWith(u"SCAN c"_s))
+                journalSteps << step;
+        }
+        QCOMPARE(journalSteps.size(), 2);
+        for (const QString &step : std::as_const(journalSteps))
+            QVERIFY2(step.contains(u"ix_hy_caiwumx_6"_s), qPrintable(step));
+    }
+
+    // A statement that changes rows of several kinds takes their totals in one order, the
+    // order of the kinds, as a sale with a top-up does (the recharge before the sale): while a
+    // posting holds the recharges' totals it waits for them without holding the sales', so the
+    // posting goes on to its sale and commits, and neither fails for the other.
+    void severalKindsAtOnceWaitWithoutHolding()
+    {
+        test::JournalShop shop;
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("the embedded back end's writing transactions wait for each other whole");
+        const auto write = [&](const QString &bianhao, const QString &lei) {
+            documents::JournalEntry entry;
+            entry.hyid = shop.k02;
+            entry.bianhao = bianhao;
+            entry.lei = lei;
+            entry.jine = entry.mingxi = test::JournalShop::dec("5");
+            documents::writeJournal(shop.conn, shop.userid, entry);
+        };
+        QString failure;
+        std::unique_ptr<QThread> emptying;
+        {
+            db::Transaction posting(shop.conn);
+            write(u"CZ-T"_s, cashdesk::kinds::Recharge.lei);
+            emptying.reset(QThread::create([&] {
+                try {
+                    db::CAdoConn other;
+                    other.ExecuteSql(db::Sql(
+                        "delete from hy_caiwumx where userid=? and lei in (?,?)",
+                        { shop.userid, cashdesk::kinds::Sale.lei, cashdesk::kinds::Recharge.lei }));
+                } catch (const db::DbError &e) {
+                    failure = e.description();
+                }
+            }));
+            emptying->start();
+            // Watched from outside the posting, whose transaction sees the activity of its start.
+            db::CAdoConn watcher;
+            QTRY_VERIFY(watcher
+                            .GetRecordset(db::Sql("select count(*) as n from pg_stat_activity"
+                                                  " where datname=current_database()"
+                                                  " and wait_event_type='Lock'"))
+                            .integer(u"n")
+                        > 0);
+            write(u"XF-T"_s, cashdesk::kinds::Sale.lei);
+            posting.commit();
+        }
+        QVERIFY(emptying->wait(QDeadlineTimer(60000)));
+        QCOMPARE(failure, QString());
+        QCOMPARE(test::totalsApartFromJournal(shop.conn), 0);
+        const reports::JournalTotals kept = reports::journalKindTotals(shop.conn, shop.userid, {});
+        QCOMPARE(kept.jine.toPlainText() + u' ' + kept.mingxi.toPlainText(), u"300 1.5"_s);
+        QCOMPARE(totalsText(kept), totalsText(reports::journalTotals(shop.conn, shop.userid, {})));
     }
 
     // A month's operations are read by the span of keys they lie in, unless an operation of

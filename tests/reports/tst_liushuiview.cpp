@@ -124,6 +124,10 @@ private slots:
             << QStringList { u"操作流水"_s, u"会员:全部"_s, u"操作:所有"_s, u"时间段:所有"_s }
             << QStringList { u"续卡=300 10"_s, u"充值=100 100"_s, u"消费=-20 -20"_s,
                              u"计时消费=0 -8.5"_s, totals + u"=380 81.5"_s };
+        QTest::newRow("a kind in every period")
+            << QString() << QString() << u"续卡"_s
+            << QStringList { u"续卡明细"_s, u"会员:全部"_s, u"操作:所有"_s, u"时间段:所有"_s }
+            << QStringList { u"续卡=300 10"_s, totals + u"=300 10"_s };
         QTest::newRow("a month")
             << u"month"_s << QString() << QString()
             << QStringList { u"操作流水"_s, u"会员:全部"_s, u"操作:所有"_s,
@@ -224,8 +228,9 @@ private slots:
                                              CLiushuiView::TotalsLabel + u"=300 10"_s }));
 
         view.m_btnShowAll->click();
-        QCOMPARE(gridColumn(*view.m_grid, 3),
-                 (QStringList { u"续卡"_s, u"充值"_s, u"消费"_s, QString() }));
+        QCOMPARE(lines(view),
+                 (QStringList { u"续卡=300 10"_s, u"充值=100 100"_s, u"消费=-20 -20"_s,
+                                CLiushuiView::TotalsLabel + u"=380 90"_s }));
         QCOMPARE((QStringList { view.m_stcMember->text(), view.m_stcKind->text(),
                                 view.m_stcPeriod->text() }),
                  (QStringList { u"会员:全部"_s, u"操作:所有"_s, u"时间段:所有"_s }));

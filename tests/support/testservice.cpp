@@ -108,6 +108,8 @@ QString schemaFingerprint()
             add(statement);
         for (const QString &statement : db::searchIndexStatements(d, db::Backend::Postgres))
             add(statement);
+        for (const QString &statement : db::runningTotalsStatements(d, db::Backend::Postgres))
+            add(statement);
     }
     add(db::defaultUnits().join(u'\n'));
     for (const db::TemplateDefault &t : db::defaultTemplates())

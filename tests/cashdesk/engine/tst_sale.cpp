@@ -5,6 +5,8 @@
 
 #include "tests/members/workerprocess.h"
 
+#include "tests/support/journaltotals.h"
+
 #include "tests/support/shop.h"
 
 #include "cashdesk/engine/checkout.h"
@@ -646,6 +648,49 @@ private slots:
         QCOMPARE(f.state().mid(0, 3),
                  (QStringList { u"yufu 100.75"_s, u"xiaofei 5"_s, u"jifen 10"_s }));
         QCOMPARE(f.count("hy_caiwumx"), 0);
+    }
+
+    // Two tills selling to the same empty cards at once, each sale with its top-up (a recharge,
+    // then the sale: the journal's totals of both kinds), and voiding each sale and then its
+    // top-up: no posting or void fails for the other's, and the journal's kept totals are its
+    // sums.
+    void tillsSellWithTopUpsAndVoidAtOnce()
+    {
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("the embedded back end's writing transactions wait for each other whole");
+        Fixture f(Card::StoredValue);
+        QStringList cards;
+        for (int i = 0; i < 4; ++i) {
+            const QString card = u"R%1"_s.arg(i);
+            const qint64 id
+                = f.addMember(f.lid, card, { { "yufu", QVariant::fromValue(Decimal()) } });
+            cards << QString::number(id) + u':' + card;
+        }
+        std::vector<std::unique_ptr<QProcess>> tills;
+        for (int w = 0; w < 2; ++w)
+            tills.push_back(test::startWorker(
+                f.service, u"sale"_s,
+                { f.service.databaseSetting(), QString::number(f.userid),
+                  QString::number(f.service.adminYgid), QString::number(f.did), u"150"_s,
+                  QString::number(w), cards.join(u','), QString::number(f.rice),
+                  QString::number(f.haircut), u"void"_s }));
+        int posted = 0;
+        for (const auto &p : tills) {
+            QVERIFY(p->waitForFinished(300000));
+            const QByteArray output = p->readAll();
+            QVERIFY2(p->exitCode() == 0, output.right(300).constData());
+            posted += int(test::postedNumbers(output).size());
+        }
+        QVERIFY(posted > 0);
+        QCOMPARE(f.count("hy_spxfmx"), 0);
+        QCOMPARE(test::totalsApartFromJournal(f.conn), 0);
+        QCOMPARE(
+            f.conn
+                .GetRecordset(db::Sql("select count(*) as n from hy_hy h where h.bianhao like 'R%'"
+                                      " and h.yufu <> (select coalesce(sum(yufuzeng),0)"
+                                      " from hy_caiwumx c where c.hyid=h.hyid)"))
+                .integer(u"n"),
+            0);
     }
 
     // Workstations selling to the same ten members at once, topping up what a card lacks: every

@@ -1,6 +1,7 @@
 // The database layer on a real database: the embedded files and, when the run has a server,
 // PostgreSQL. Every test runs once per back end (see addBackendRows).
 
+#include "tests/support/journaltotals.h"
 #include "tests/support/testservice.h"
 #include "tests/support/workstations.h"
 
@@ -34,6 +35,7 @@
 
 using namespace tavelro;
 using namespace tavelro::db;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -286,6 +288,58 @@ private slots:
             QCOMPARE(c.GetRecordset(Sql("select hydhid from hy_hyjifencl where hyclid=?", { row })).integer(u"hydhid"),
                      gift);
         QVERIFY(fails([&] { addGift(service.userid, QStringLiteral("水杯")); }));
+    }
+
+    // A database from before the journal's kept totals gets them in its upgrade, summed from
+    // its journal for every account and kind, exactly, and kept from then on; the index that
+    // finds a kind's first and last row comes with them.
+    void journalTotalsComeWithTheUpgrade()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const bool embedded = service.backend() == Backend::Sqlite;
+        const Sql kindIndex = embedded
+            ? Sql("select count(*) as n from sqlite_master where name='ix_hy_caiwumx_6'")
+            : Sql("select count(*) as n from pg_indexes where indexname='ix_hy_caiwumx_6'");
+        const QStringList downgrade = embedded
+            ? QStringList { u"drop trigger hy_caiwuhz_ai"_s, u"drop trigger hy_caiwuhz_ad"_s,
+                            u"drop trigger hy_caiwuhz_au"_s, u"drop table hy_caiwuhz"_s,
+                            u"drop index ix_hy_caiwumx_6"_s }
+            : QStringList { u"drop function hy_caiwuhz_keep() cascade"_s,
+                            u"drop table hy_caiwuhz"_s, u"drop index ix_hy_caiwumx_6"_s };
+        QCOMPARE(countOf(c, kindIndex), 1);
+        for (const QString &statement : downgrade)
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        c.ExecuteSql(Sql("update schema_version set version=19"));
+        const qint64 other = service.userid + 1;
+        const auto write = [&](qint64 userid, const QString &lei, const char *jine) {
+            c.Insert(u"hy_caiwumx"_s,
+                     { { "userid", userid },
+                       { "lei", lei },
+                       { "jine", QVariant::fromValue(*Decimal::parse(QString::fromLatin1(jine))) },
+                       { "mingxi", QVariant::fromValue(Decimal::fromInt(1)) } });
+        };
+        write(service.userid, u"充值"_s, "0.1");
+        write(service.userid, u"充值"_s, "0.2");
+        write(service.userid, u"消费"_s, "5");
+        write(other, u"充值"_s, "7");
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(countOf(c, kindIndex), 1);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
+        const Recordset recharges = c.GetRecordset(
+            Sql("select jine,mingxi,shu from hy_caiwuhz where userid=? and lei='充值'",
+                { service.userid }));
+        QCOMPARE(recharges.decimal(u"jine").toPlainText() + u' '
+                     + recharges.decimal(u"mingxi").toPlainText() + u' '
+                     + QString::number(recharges.integer(u"shu")),
+                 u"0.3 2 2"_s);
+        write(other, u"续卡"_s, "1");
+        c.ExecuteSql(
+            Sql("delete from hy_caiwumx where userid=? and lei='消费'", { service.userid }));
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwuhz where shu>0")), 3);
     }
 
     // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as
@@ -953,7 +1007,7 @@ private slots:
                 QCOMPARE(stat.section(u' ', 2, 2).toLongLong(), (rows + 1) / 2);
             ++indexes;
         }
-        QCOMPARE(indexes, 5);
+        QCOMPARE(indexes, 6);
     }
 
     void closingTheConnectionEndsItsCursors()
