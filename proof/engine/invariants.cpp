@@ -9,6 +9,7 @@
 #include "members/engine/notices.h"
 
 #include <QDate>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <limits>
@@ -626,6 +627,46 @@ namespace {
         }
     }
 
+    // The journal's totals kept per kind (hy_caiwuhz, kept by the database's triggers) are the
+    // sums of the kind's journal rows; a kind without rows keeps zeros or no row.
+    void checkTotals(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        struct Sums
+        {
+            Decimal jine;
+            Decimal mingxi;
+            qint64 rows = 0;
+            bool operator==(const Sums &) const = default;
+        };
+        const auto read = [&](const db::Sql &statement) {
+            QMap<QString, Sums> sums;
+            for (db::Recordset rs = conn.GetRecordset(statement); !rs.atEnd(); rs.next())
+                sums.insert(rs.text(u"lei"),
+                            { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"shu") });
+            return sums;
+        };
+        const QMap<QString, Sums> journal = read(db::Sql(
+                "select lei,sum(jine) as jine,sum(mingxi) as mingxi,count(*) as shu"
+                " from hy_caiwumx where userid=? group by lei",
+                { userid }));
+        const QMap<QString, Sums> kept = read(db::Sql(
+                "select lei,jine,mingxi,shu from hy_caiwuhz where userid=?", { userid }));
+        QStringList kinds = journal.keys() + kept.keys();
+        kinds.removeDuplicates();
+        kinds.sort();
+        const auto told = [](const Sums &s) {
+            return u"jine "_s + figure(s.jine) + u" mingxi "_s + figure(s.mingxi) + u" rows "_s
+                + QString::number(s.rows);
+        };
+        for (const QString &lei : std::as_const(kinds)) {
+            const Sums rows = journal.value(lei);
+            const Sums totals = kept.value(lei);
+            if (!(rows == totals))
+                out.append({ u"totals"_s, u"kind "_s + lei,
+                             u"kept "_s + told(totals) + u", journal says "_s + told(rows) });
+        }
+    }
+
     QList<Finding> check(db::Connection &conn, qint64 userid, const Baseline *baseline)
     {
         QList<Finding> out;
@@ -637,6 +678,7 @@ namespace {
         checkQueue(conn, userid, out);
         checkOrphans(conn, userid, out);
         checkRedemptions(conn, userid, out);
+        checkTotals(conn, userid, out);
         return out;
     }
 

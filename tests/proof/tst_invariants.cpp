@@ -416,6 +416,17 @@ private slots:
             << u"update hy_hyjifencl set jifen3=jifen3+1000000"_s
             << QStringList { u"redemption\tredemption \\d+\tjifen1 \\d+ less jifen2 3, jifen3 "_s }
             << QStringList();
+        const QString account = u" where userid=(select userid from hy_hy"_s + k001 + u')';
+        QTest::addRow("the kept totals of a kind off")
+            << u"update hy_caiwuhz set jine=jine+10000"_s + account + u" and lei='充值'"_s
+            << QStringList { u"totals\tkind 充值\tkept jine .+, journal says .+"_s }
+            << QStringList();
+        QTest::addRow("kept totals of a kind without rows")
+            << u"insert into hy_caiwuhz (userid,lei,jine,mingxi,shu) select userid,'退货',0,0,1"
+               " from hy_hy"_s + k001
+            << QStringList { u"totals\tkind 退货\tkept jine 0 mingxi 0 rows 1, journal says "
+                             "jine 0 mingxi 0 rows 0"_s }
+            << QStringList();
         QTest::addRow("another account's card")
             << u"update hy_hy set yufu=yufu+10000 where bianhao='K101'"_s << QStringList()
             << QStringList { u"balance\tmember K101"_s };
