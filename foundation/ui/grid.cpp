@@ -955,8 +955,13 @@ void Grid::CellSource::read(const db::Recordset &rs, int column, Put &&put) cons
 
 QVariant Grid::CellSource::operator()(const db::Recordset &rs) const
 {
+    return (*this)(rs, column(rs));
+}
+
+QVariant Grid::CellSource::operator()(const db::Recordset &rs, int column) const
+{
     QVariant result;
-    read(rs, column(rs), [&](const auto &value) {
+    read(rs, column, [&](const auto &value) {
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, Decimal>)
             result = QVariant::fromValue(value);
         else

@@ -122,12 +122,15 @@ public:
 
         explicit operator bool() const { return m_kind != Kind::None; }
         QVariant operator()(const db::Recordset &rs) const;
+        // The same for a caller that reads many records of one result: the index of the
+        // source's column in it, found once (-1 for a source that names none), then the value
+        // of each record at that index.
+        int column(const db::Recordset &rs) const;
+        QVariant operator()(const db::Recordset &rs, int column) const;
 
     private:
         friend class Grid;
         friend class GridModel;
-        // The index of the source's column in a result; -1 for a source that names none.
-        int column(const db::Recordset &rs) const;
         // Hands the current record's value to `put`, typed (a QString, qint64, int, Decimal,
         // QDate, QDateTime or an invalid QVariant), reading the column at the index found above.
         template<typename Put>

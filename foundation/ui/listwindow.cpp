@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tavelro::ui {
 
@@ -395,13 +397,21 @@ QString ListWindow::exportExcel()
             // ordered as the grid shows them; they go into the file a page at a time.
             db::Cursor cursor = openRows();
             db::Recordset page;
+            std::vector<int> at(std::size_t(cols.size()), -1); // each source's column in the page
             written = writeXlsx(path, headers, [&](QVariantList &row) {
-                if (page.atEnd())
+                if (page.atEnd()) {
+                    // The page written lends its memory to the next.
+                    cursor.recycle(std::exchange(page, {}));
                     page = cursor.fetch(Grid::PageRows);
-                if (page.atEnd())
-                    return false;
-                for (const ExportColumn &col : cols)
-                    row << (col.source ? col.source(page) : QVariant());
+                    if (page.atEnd())
+                        return false;
+                    for (qsizetype i = 0; i < cols.size(); ++i)
+                        at[std::size_t(i)] = cols[i].source.column(page);
+                }
+                for (qsizetype i = 0; i < cols.size(); ++i) {
+                    const Grid::CellSource &source = cols[i].source;
+                    row << (source ? source(page, at[std::size_t(i)]) : QVariant());
+                }
                 page.next();
                 return true;
             });

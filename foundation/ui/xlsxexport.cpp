@@ -70,68 +70,89 @@ namespace {
         return text.left(kept) + CutMark;
     }
 
-    // One cell as the workbook takes it, and the width of its text as the grid shows it.
-    struct Cell
+    // The length of a whole number's text as the grid shows it: its digits and its sign.
+    qsizetype digitCount(quint64 magnitude, bool negative)
     {
-        enum Kind { Text, Number, Day, Moment } kind = Text;
-        double number = 0;
-        QDateTime when; // a Day's date at midnight, or a Moment
-        QString text;
-        qsizetype width = 0;
-    };
-
-    Cell textCell(const QString &text)
-    {
-        Cell cell;
-        cell.text = cellText(text);
-        cell.width = gbkLength(cell.text);
-        return cell;
+        qsizetype count = negative ? 2 : 1;
+        for (; magnitude >= 10; magnitude /= 10)
+            ++count;
+        return count;
     }
 
-    // Excel keeps every number as a double; an amount of up to 15 digits comes through exact (the
-    // division of the exact millionths is rounded once, as reading its text would be).
-    Cell cellOf(const QVariant &value)
+    // The sheet the rows go into, one cell at a time.
+    struct Sheet
     {
-        Cell cell;
-        switch (value.typeId()) {
-        case QMetaType::QString:
-            return textCell(value.toString());
-        case QMetaType::UnknownType:
-            return cell;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            cell.kind = Cell::Number;
-            cell.number = value.toDouble();
-            cell.width = value.toString().size();
-            return cell;
-        case QMetaType::QDate:
-            if (value.toDate().isValid()) {
-                cell.kind = Cell::Day;
-                cell.when = value.toDate().startOfDay();
-                cell.width = 10; // yyyy-mm-dd
-            }
-            return cell;
-        case QMetaType::QDateTime:
-            // The clock time as stored: the shop's local time, whatever the machine's zone.
-            if (value.toDateTime().isValid()) {
-                cell.kind = Cell::Moment;
-                cell.when = value.toDateTime();
-                cell.width = 19; // yyyy-mm-dd hh:mm:ss
-            }
-            return cell;
-        default:
-            if (value.typeId() == qMetaTypeId<Decimal>()) {
-                const Decimal d = value.value<Decimal>();
-                cell.kind = Cell::Number;
-                cell.number = double(d.raw()) / double(Decimal::Scale);
-                cell.width = plainTextLength(d);
-                return cell;
-            }
-            return textCell(Grid::displayText(value));
+        lxw_worksheet *sheet = nullptr;
+        lxw_format *left = nullptr;
+        lxw_format *date = nullptr;
+        lxw_format *moment = nullptr;
+
+        qsizetype text(lxw_row_t row, lxw_col_t col, const QString &value) const
+        {
+            const QString kept = cellText(value);
+            worksheet_write_string(sheet, row, col, kept.toUtf8().constData(), left);
+            return gbkLength(kept);
         }
-    }
+
+        void when(lxw_row_t row, lxw_col_t col, QDate day, QTime time, lxw_format *format) const
+        {
+            int y = 0, m = 0, d = 0;
+            day.getDate(&y, &m, &d);
+            lxw_datetime value { y, m, d, time.hour(), time.minute(),
+                                 time.second() + time.msec() / 1000.0 };
+            worksheet_write_datetime(sheet, row, col, &value, format);
+        }
+
+        // Writes the value into its cell and gives the width of its text as the grid shows it.
+        // Excel keeps every number as a double; an amount of up to 15 digits comes through exact
+        // (the division of the exact millionths is rounded once, as reading its text would be).
+        // A day is written from its date alone: a day's midnight as a moment would ask the
+        // machine's time zone for every cell.
+        qsizetype put(lxw_row_t row, lxw_col_t col, const QVariant &value) const
+        {
+            switch (value.typeId()) {
+            case QMetaType::QString:
+                return text(row, col, value.toString());
+            case QMetaType::UnknownType:
+                return 0;
+            case QMetaType::Int:
+            case QMetaType::LongLong: {
+                const qint64 n = value.toLongLong();
+                worksheet_write_number(sheet, row, col, double(n), left);
+                return digitCount(n < 0 ? 0 - quint64(n) : quint64(n), n < 0);
+            }
+            case QMetaType::UInt:
+            case QMetaType::ULongLong: {
+                const quint64 n = value.toULongLong();
+                worksheet_write_number(sheet, row, col, double(n), left);
+                return digitCount(n, false);
+            }
+            case QMetaType::QDate: {
+                const QDate day = value.toDate();
+                if (!day.isValid())
+                    return 0;
+                when(row, col, day, QTime(0, 0), date);
+                return 10; // yyyy-mm-dd
+            }
+            case QMetaType::QDateTime: {
+                // The clock time as stored: the shop's local time, whatever the machine's zone.
+                const QDateTime at = value.toDateTime();
+                if (!at.isValid())
+                    return 0;
+                when(row, col, at.date(), at.time(), moment);
+                return 19; // yyyy-mm-dd hh:mm:ss
+            }
+            default:
+                if (value.typeId() == qMetaTypeId<Decimal>()) {
+                    const Decimal d = value.value<Decimal>();
+                    worksheet_write_number(sheet, row, col,
+                                           double(d.raw()) / double(Decimal::Scale), left);
+                    return plainTextLength(d);
+                }
+                return text(row, col, Grid::displayText(value));
+            }
+        }
+    };
 
 } // namespace
 
@@ -158,33 +179,14 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
     format_set_align(moment, LXW_ALIGN_LEFT);
     format_set_num_format(moment, "yyyy-mm-dd hh:mm:ss");
 
+    const Sheet out { sheet, left, date, moment };
     QList<qsizetype> widths(headers.size(), 0);
     auto put = [&](int row, const QVariantList &values) {
+        if (values.size() > widths.size())
+            widths.resize(values.size(), 0);
         for (int col = 0; col < values.size(); ++col) {
-            const Cell cell = cellOf(values[col]);
-            const auto r = lxw_row_t(row);
-            const auto c = lxw_col_t(col);
-            switch (cell.kind) {
-            case Cell::Number:
-                worksheet_write_number(sheet, r, c, cell.number, left);
-                break;
-            case Cell::Day:
-            case Cell::Moment: {
-                const QDate d = cell.when.date();
-                const QTime t = cell.when.time();
-                lxw_datetime when { d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                                    t.second() + t.msec() / 1000.0 };
-                worksheet_write_datetime(sheet, r, c, &when,
-                                         cell.kind == Cell::Day ? date : moment);
-                break;
-            }
-            case Cell::Text:
-                worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), left);
-                break;
-            }
-            if (col >= widths.size())
-                widths.resize(col + 1, 0);
-            widths[col] = std::max(widths[col], cell.width);
+            const qsizetype width = out.put(lxw_row_t(row), lxw_col_t(col), values[col]);
+            widths[col] = std::max(widths[col], width);
         }
     };
     try {
