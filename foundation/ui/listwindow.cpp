@@ -398,7 +398,7 @@ QString ListWindow::exportExcel()
             db::Cursor cursor = openRows();
             db::Recordset page;
             std::vector<int> at(std::size_t(cols.size()), -1); // each source's column in the page
-            written = writeXlsx(path, headers, [&](QVariantList &row) {
+            written = writeXlsx(path, headers, [&](XlsxRow &row) {
                 if (page.atEnd()) {
                     // The page written lends its memory to the next.
                     cursor.recycle(std::exchange(page, {}));
@@ -410,7 +410,11 @@ QString ListWindow::exportExcel()
                 }
                 for (qsizetype i = 0; i < cols.size(); ++i) {
                     const Grid::CellSource &source = cols[i].source;
-                    row << (source ? source(page, at[std::size_t(i)]) : QVariant());
+                    if (source)
+                        source.read(page, at[std::size_t(i)],
+                                    [&](const auto &value) { row.add(value); });
+                    else
+                        row.add(QVariant());
                 }
                 page.next();
                 return true;

@@ -79,82 +79,120 @@ namespace {
         return count;
     }
 
-    // The sheet the rows go into, one cell at a time.
-    struct Sheet
-    {
-        lxw_worksheet *sheet = nullptr;
-        lxw_format *left = nullptr;
-        lxw_format *date = nullptr;
-        lxw_format *moment = nullptr;
-
-        qsizetype text(lxw_row_t row, lxw_col_t col, const QString &value) const
-        {
-            const QString kept = cellText(value);
-            worksheet_write_string(sheet, row, col, kept.toUtf8().constData(), left);
-            return gbkLength(kept);
-        }
-
-        void when(lxw_row_t row, lxw_col_t col, QDate day, QTime time, lxw_format *format) const
-        {
-            int y = 0, m = 0, d = 0;
-            day.getDate(&y, &m, &d);
-            lxw_datetime value { y, m, d, time.hour(), time.minute(),
-                                 time.second() + time.msec() / 1000.0 };
-            worksheet_write_datetime(sheet, row, col, &value, format);
-        }
-
-        // Writes the value into its cell and gives the width of its text as the grid shows it.
-        // Excel keeps every number as a double; an amount of up to 15 digits comes through exact
-        // (the division of the exact millionths is rounded once, as reading its text would be).
-        // A day is written from its date alone: a day's midnight as a moment would ask the
-        // machine's time zone for every cell.
-        qsizetype put(lxw_row_t row, lxw_col_t col, const QVariant &value) const
-        {
-            switch (value.typeId()) {
-            case QMetaType::QString:
-                return text(row, col, value.toString());
-            case QMetaType::UnknownType:
-                return 0;
-            case QMetaType::Int:
-            case QMetaType::LongLong: {
-                const qint64 n = value.toLongLong();
-                worksheet_write_number(sheet, row, col, double(n), left);
-                return digitCount(n < 0 ? 0 - quint64(n) : quint64(n), n < 0);
-            }
-            case QMetaType::UInt:
-            case QMetaType::ULongLong: {
-                const quint64 n = value.toULongLong();
-                worksheet_write_number(sheet, row, col, double(n), left);
-                return digitCount(n, false);
-            }
-            case QMetaType::QDate: {
-                const QDate day = value.toDate();
-                if (!day.isValid())
-                    return 0;
-                when(row, col, day, QTime(0, 0), date);
-                return 10; // yyyy-mm-dd
-            }
-            case QMetaType::QDateTime: {
-                // The clock time as stored: the shop's local time, whatever the machine's zone.
-                const QDateTime at = value.toDateTime();
-                if (!at.isValid())
-                    return 0;
-                when(row, col, at.date(), at.time(), moment);
-                return 19; // yyyy-mm-dd hh:mm:ss
-            }
-            default:
-                if (value.typeId() == qMetaTypeId<Decimal>()) {
-                    const Decimal d = value.value<Decimal>();
-                    worksheet_write_number(sheet, row, col,
-                                           double(d.raw()) / double(Decimal::Scale), left);
-                    return plainTextLength(d);
-                }
-                return text(row, col, Grid::displayText(value));
-            }
-        }
-    };
-
 } // namespace
+
+class XlsxRow::Sheet
+{
+public:
+    lxw_worksheet *sheet = nullptr;
+    lxw_format *left = nullptr;
+    lxw_format *date = nullptr;
+    lxw_format *moment = nullptr;
+    QList<qsizetype> widths; // of each column's longest text
+
+    void widen(int col, qsizetype width)
+    {
+        if (col >= widths.size())
+            widths.resize(col + 1, 0);
+        widths[col] = std::max(widths[col], width);
+    }
+
+    qsizetype text(int row, int col, const QString &value) const
+    {
+        const QString kept = cellText(value);
+        worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), kept.toUtf8().constData(),
+                               left);
+        return gbkLength(kept);
+    }
+
+    // Excel keeps every number as a double; an amount of up to 15 digits comes through exact (the
+    // division of the exact millionths is rounded once, as reading its text would be).
+    void number(int row, int col, double value) const
+    {
+        worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), value, left);
+    }
+
+    void when(int row, int col, QDate day, QTime time, lxw_format *format) const
+    {
+        int y = 0, m = 0, d = 0;
+        day.getDate(&y, &m, &d);
+        lxw_datetime value { y, m, d, time.hour(), time.minute(),
+                             time.second() + time.msec() / 1000.0 };
+        worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(col), &value, format);
+    }
+};
+
+void XlsxRow::add(const QString &text)
+{
+    m_sheet.widen(m_column, m_sheet.text(m_row, m_column, text));
+    ++m_column;
+}
+
+void XlsxRow::add(qint64 number)
+{
+    m_sheet.number(m_row, m_column, double(number));
+    m_sheet.widen(m_column,
+                  digitCount(number < 0 ? 0 - quint64(number) : quint64(number), number < 0));
+    ++m_column;
+}
+
+void XlsxRow::add(Decimal amount)
+{
+    m_sheet.number(m_row, m_column, double(amount.raw()) / double(Decimal::Scale));
+    m_sheet.widen(m_column, plainTextLength(amount));
+    ++m_column;
+}
+
+// A day is written from its date alone: the day's midnight as a moment would ask the machine's
+// time zone for every cell, and lands an hour into the day where the zone skips its midnight.
+void XlsxRow::add(QDate day)
+{
+    if (day.isValid()) {
+        m_sheet.when(m_row, m_column, day, QTime(0, 0), m_sheet.date);
+        m_sheet.widen(m_column, 10); // yyyy-mm-dd
+    }
+    ++m_column;
+}
+
+// The clock time as stored: the shop's local time, whatever the machine's zone.
+void XlsxRow::add(const QDateTime &moment)
+{
+    if (moment.isValid()) {
+        m_sheet.when(m_row, m_column, moment.date(), moment.time(), m_sheet.moment);
+        m_sheet.widen(m_column, 19); // yyyy-mm-dd hh:mm:ss
+    }
+    ++m_column;
+}
+
+void XlsxRow::add(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return add(value.toString());
+    case QMetaType::UnknownType:
+        ++m_column;
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return add(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        const quint64 n = value.toULongLong();
+        m_sheet.number(m_row, m_column, double(n));
+        m_sheet.widen(m_column, digitCount(n, false));
+        ++m_column;
+        return;
+    }
+    case QMetaType::QDate:
+        return add(value.toDate());
+    case QMetaType::QDateTime:
+        return add(value.toDateTime());
+    default:
+        if (value.typeId() == qMetaTypeId<Decimal>())
+            return add(value.value<Decimal>());
+        return add(Grid::displayText(value));
+    }
+}
 
 bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &nextRow,
                QString *error)
@@ -179,22 +217,15 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
     format_set_align(moment, LXW_ALIGN_LEFT);
     format_set_num_format(moment, "yyyy-mm-dd hh:mm:ss");
 
-    const Sheet out { sheet, left, date, moment };
-    QList<qsizetype> widths(headers.size(), 0);
-    auto put = [&](int row, const QVariantList &values) {
-        if (values.size() > widths.size())
-            widths.resize(values.size(), 0);
-        for (int col = 0; col < values.size(); ++col) {
-            const qsizetype width = out.put(lxw_row_t(row), lxw_col_t(col), values[col]);
-            widths[col] = std::max(widths[col], width);
-        }
-    };
+    XlsxRow::Sheet out { sheet, left, date, moment, QList<qsizetype>(headers.size(), 0) };
     try {
-        put(0, QVariantList(headers.cbegin(), headers.cend()));
-        QVariantList row;
-        for (int i = 1; nextRow(row); ++i) {
-            put(i, row);
-            row.clear();
+        XlsxRow head(out, 0);
+        for (const QString &header : headers)
+            head.add(header);
+        for (int i = 1;; ++i) {
+            XlsxRow row(out, i);
+            if (!nextRow(row))
+                break;
         }
     } catch (...) {
         workbook_close(workbook);
@@ -202,8 +233,9 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
         throw;
     }
     // The columns go before the rows in the file, which is put together at the close.
-    for (int col = 0; col < widths.size(); ++col)
-        worksheet_set_column(sheet, lxw_col_t(col), lxw_col_t(col), columnWidth(widths[col]), left);
+    for (int col = 0; col < out.widths.size(); ++col)
+        worksheet_set_column(sheet, lxw_col_t(col), lxw_col_t(col), columnWidth(out.widths[col]),
+                             left);
 
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {

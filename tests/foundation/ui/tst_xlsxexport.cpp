@@ -24,10 +24,11 @@ QString writeRow(const QTemporaryDir &dir, const QVariantList &values)
     const QString path = dir.filePath(u"export.xlsx"_s);
     bool given = false;
     const bool written = ui::writeXlsx(path, QStringList(values.size(), u"列"_s),
-                                       [&](QVariantList &row) {
+                                       [&](ui::XlsxRow &row) {
                                            if (given)
                                                return false;
-                                           row = values;
+                                           for (const QVariant &value : values)
+                                               row.add(value);
                                            given = true;
                                            return true;
                                        });
