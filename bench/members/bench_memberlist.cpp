@@ -26,6 +26,7 @@
 #include <QSqlRecord>
 #include <QTextStream>
 #include <algorithm>
+#include <malloc.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -242,7 +243,9 @@ struct Side
 
     void measure(const std::function<void()> &work)
     {
-        // The peak starts again from what the process holds now.
+        // The peak starts again from what the process holds now, the memory the other side
+        // freed given back first, so that neither side's peak counts the other's.
+        malloc_trim(0);
         QFile refs(u"/proc/self/clear_refs"_s);
         if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
             qFatal("cannot reset the peak memory");
