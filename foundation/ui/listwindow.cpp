@@ -396,13 +396,18 @@ QString ListWindow::exportExcel()
             // The query runs again, so the workbook holds the rows as they are now, searched and
             // ordered as the grid shows them; they go into the file a page at a time.
             db::Cursor cursor = openRows();
+            // On the service back end every statement waits for the server: a few pages come
+            // at once. The embedded file's statements cost little, and a page of its records
+            // stays in the processor's cache while it is written.
+            const int pageRows = m_conn.backend() == db::Backend::Postgres ? 4 * Grid::PageRows
+                                                                           : Grid::PageRows;
             db::Recordset page;
             std::vector<int> at(std::size_t(cols.size()), -1); // each source's column in the page
             written = writeXlsx(path, headers, [&](XlsxRow &row) {
                 if (page.atEnd()) {
                     // The page written lends its memory to the next.
                     cursor.recycle(std::exchange(page, {}));
-                    page = cursor.fetch(Grid::PageRows);
+                    page = cursor.fetch(pageRows);
                     if (page.atEnd())
                         return false;
                     for (qsizetype i = 0; i < cols.size(); ++i)
