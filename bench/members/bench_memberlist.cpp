@@ -1,11 +1,12 @@
-// The member list with 100,000 members of one account, as the operator uses it: "显示全部" with the
-// grid painted, a search by part of the holder's name with the grid painted, and the export of
-// every member to .xlsx, against libxlsxwriter writing the same rows, read by a plain QSqlQuery
-// with the same statement, straight into the workbook. On the embedded back end and, when
-// TAVELRO_TEST_PG names a server, on PostgreSQL; the export's two sides alternate which goes
-// first. Prints the medians and the ratio of the export's medians.
+// The member list with 100,000 members of one account (or as many as told), as the operator uses
+// it: "显示全部" with the grid painted, a search by part of the holder's name with the grid
+// painted, and the export of every member to .xlsx, against libxlsxwriter writing the same
+// workbook straight from a plain QSqlQuery over the same statement. On the embedded back end
+// and, when TAVELRO_TEST_PG names a server, on PostgreSQL; the export's two sides alternate which
+// goes first. Prints the medians of the wall and the processor time, the ratios, each side's peak
+// memory, and stops when the two workbooks' sheets differ.
 //
-//     QT_QPA_PLATFORM=offscreen build/bin/bench_memberlist [rounds [embedded|postgres]]
+//     QT_QPA_PLATFORM=offscreen build/bin/bench_memberlist [rounds [embedded|postgres [members]]]
 
 #include "bench/backends.h"
 #include "bench/measure.h"
@@ -18,64 +19,95 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
 #include <algorithm>
-#include <functional>
+#include <malloc.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
 
 using tavelro::bench::median;
+using tavelro::bench::processorMs;
 using tavelro::bench::timed;
 
 namespace {
 
-constexpr int Members = 100000;
+int members = 100000;
 
-// Ten card types, twenty salespeople and the members spread over them, in one transaction.
+// Ten card types, twenty salespeople and the members spread over them, set-wise in one
+// transaction; one in seven has a remark, one in fifty is void.
 void addMembers(test::OperatorFixture &f)
 {
     db::Transaction transaction(f.conn);
-    std::vector<qint64> types, staff;
     for (int i = 0; i < 10; ++i)
-        types.push_back(f.conn.Insert(u"hy_hylei"_s,
-                                      { { "userid", f.service.userid },
-                                        { "ming", u"类别%1"_s.arg(i) },
-                                        { "daoqi", i % 2 } }));
-    for (int i = 0; i < 20; ++i)
-        staff.push_back(f.conn.Insert(u"hy_yuangong"_s,
-                                      { { "userid", f.service.userid },
-                                        { "bianhao", u"Y%1"_s.arg(i) },
-                                        { "ming", u"营业员%1"_s.arg(i) },
-                                        { "did", f.service.did } }));
-    for (int i = 0; i < Members; ++i) {
-        f.conn.Insert(u"hy_hy"_s,
+        f.conn.Insert(u"hy_hylei"_s,
                       { { "userid", f.service.userid },
-                        { "lid", types[i % types.size()] },
-                        { "bianhao", u"K%1"_s.arg(i, 6, 10, QChar(u'0')) },
-                        { "ming", u"会员%1"_s.arg(i) },
-                        { "dianhua", u"138%1"_s.arg(i, 8, 10, QChar(u'0')) },
-                        { "dizhi", u"东街%1号"_s.arg(i % 500) },
-                        { "chusheng", QDate(1970, 1, 1).addDays(i % 15000) },
-                        { "jifen", QVariant::fromValue(Decimal::fromInt(i % 3000)) },
-                        { "yufu", QVariant::fromValue(Decimal::fromInt(i % 700)) },
-                        { "xiaofei", QVariant::fromValue(Decimal::fromInt(i % 900)) },
-                        { "daoqi", QDate(2027, 1, 1).addDays(i % 700) },
-                        { "zuofei", i % 50 == 0 ? 1 : 0 },
-                        { "ygid", staff[i % staff.size()] },
-                        { "beizhu", i % 7 == 0 ? u"老客户"_s : QString() } });
-    }
+                        { "ming", u"类别%1"_s.arg(i) },
+                        { "daoqi", i % 2 } });
+    for (int i = 0; i < 20; ++i)
+        f.conn.Insert(u"hy_yuangong"_s,
+                      { { "userid", f.service.userid },
+                        { "bianhao", u"Y%1"_s.arg(i) },
+                        { "ming", u"营业员%1"_s.arg(i) },
+                        { "did", f.service.did } });
+    const qint64 userid = f.service.userid;
+    f.conn.ExecuteSql(
+        db::Sql("with recursive n(i) as (select cast(0 as bigint) union all select i+1 from n"
+                " where i<?),"
+                " t(k,lid) as (select row_number() over (order by lid)-1,lid from hy_hylei"
+                " where userid=? and ming like '类别%'),"
+                " s(k,ygid) as (select row_number() over (order by ygid)-1,ygid from hy_yuangong"
+                " where userid=? and bianhao like 'Y%')"
+                " insert into hy_hy (userid,lid,bianhao,ming,dianhua,dizhi,chusheng,jifen,yufu,"
+                "xiaofei,daoqi,zuofei,ygid,beizhu) select ?,t.lid,'K'||(1000000+i),'会员'||i,"
+                "'1'||(38000000000+i),'东街'||(i%500)||'号',",
+                { members - 1, userid, userid, userid })
+        + db::Sql::addDays(db::Sql("i%15000"), db::Sql("?", { QDate(1970, 1, 1) }))
+        + db::Sql(",(i%3000)*1000000,(i%700)*1000000,(i%900)*1000000,")
+        + db::Sql::addDays(db::Sql("i%700"), db::Sql("?", { QDate(2027, 1, 1) }))
+        + db::Sql(",case when i%50=0 then 1 else 0 end,s.ygid,"
+                  "case when i%7=0 then '老客户' else '' end"
+                  " from n join t on t.k=i%10 join s on s.k=i%20"));
+    f.conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s, u"hy_yuangong"_s });
     transaction.commit();
 }
 
-// The workbook written straight from the query: texts as texts, numbers as numbers, dates as
-// dates, a null as an empty cell.
+// The export's column widths: a text's length in the old code page, clamped as Excel shows it.
+qsizetype textWidth(const QString &text)
+{
+    qsizetype n = text.size();
+    for (const QChar c : text)
+        n += c.unicode() >= 0x80 ? 1 : 0;
+    return n;
+}
+
+// A stored day: a QDate, or the embedded back end's "yyyy-mm-dd" text read digit by digit.
+QDate dayOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    const QString s = v.toString();
+    if (s.size() != 10)
+        return {};
+    const auto number = [&](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i)
+            n = n * 10 + (s[i].unicode() - u'0');
+        return n;
+    };
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
+// The workbook written straight from the query, cell for cell as the export writes it: texts as
+// texts, amounts (kept as millionths) as numbers, days as date cells, two flags as 是 and 否, a
+// null as no cell, every cell left-aligned and each column as wide as its longest text.
 void exportRaw(const db::Connection &conn, const db::Sql &sql, const QString &path)
 {
     const db::Sql::Rendered r = sql.render(conn.backend());
@@ -92,52 +124,141 @@ void exportRaw(const db::Connection &conn, const db::Sql &sql, const QString &pa
     options.constant_memory = LXW_TRUE;
     lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *left = workbook_add_format(book);
+    format_set_align(left, LXW_ALIGN_LEFT);
     lxw_format *date = workbook_add_format(book);
+    format_set_align(date, LXW_ALIGN_LEFT);
     format_set_num_format(date, "yyyy-mm-dd");
-    const char *headers[]
-        = { "会员类别",     "会员编号",     "持卡人",   "联系电话", "地址", "出生日期", "积分",
-            "卡内余额(次)", "消费余额(次)", "设置到期", "到期日期", "作废", "经手人",   "备注" };
-    for (int c = 0; c < 14; ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), headers[c], nullptr);
+    const QStringList headers
+        = { u"会员类别"_s,     u"会员编号"_s,     u"持卡人"_s,   u"联系电话"_s, u"地址"_s,
+            u"出生日期"_s,     u"积分"_s,         u"卡内余额(次)"_s, u"消费余额(次)"_s,
+            u"设置到期"_s,     u"到期日期"_s,     u"作废"_s,     u"经手人"_s,   u"备注"_s };
+    std::vector<qsizetype> widths(std::size_t(headers.size()), 0);
+    for (int c = 0; c < headers.size(); ++c) {
+        worksheet_write_string(sheet, 0, lxw_col_t(c), headers[c].toUtf8().constData(), left);
+        widths[std::size_t(c)] = textWidth(headers[c]);
+    }
+    const auto text = [&](lxw_row_t row, lxw_col_t col, const QString &s) {
+        worksheet_write_string(sheet, row, col, s.toUtf8().constData(), left);
+        widths[col] = std::max(widths[col], textWidth(s));
+    };
     lxw_row_t row = 1;
     const int columns = q.record().count();
     while (q.next()) {
-        // The list's columns after the key, as the export takes them.
+        // The list's columns after the key.
         for (int c = 1; c < columns; ++c) {
             const QVariant v = q.value(c);
             const auto col = lxw_col_t(c - 1);
             if (v.isNull())
                 continue;
-            // Amounts are kept as millionths; two flags show as 是 and 否.
-            if (c >= 7 && c <= 9) {
-                worksheet_write_number(sheet, row, col, v.toLongLong() / 1e6, nullptr);
-                continue;
-            }
-            if (c == 10 || c == 12) {
-                worksheet_write_string(sheet, row, col, v.toInt() ? "是" : "否", nullptr);
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::Double:
-                worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
-                break;
-            case QMetaType::QDate: {
-                const QDate d = v.toDate();
-                lxw_datetime when { d.year(), d.month(), d.day(), 0, 0, 0.0 };
+            switch (c) {
+            case 6: // chusheng
+            case 11: { // daoqi
+                int y = 0, m = 0, d = 0;
+                dayOf(v).getDate(&y, &m, &d);
+                lxw_datetime when { y, m, d, 0, 0, 0.0 };
                 worksheet_write_datetime(sheet, row, col, &when, date);
+                widths[col] = std::max<qsizetype>(widths[col], 10);
                 break;
             }
+            case 7: // jifen, yufu, xiaofei
+            case 8:
+            case 9: {
+                const qint64 millionths = v.toLongLong();
+                worksheet_write_number(sheet, row, col, double(millionths) / 1e6, left);
+                // Whole amounts here, not below zero: the digits of the whole units.
+                qsizetype digits = 1;
+                for (qint64 units = millionths / 1000000; units >= 10; units /= 10)
+                    ++digits;
+                widths[col] = std::max(widths[col], digits);
+                break;
+            }
+            case 10: // szdaoqi, zuofei
+            case 12:
+                worksheet_write_string(sheet, row, col, v.toInt() ? "是" : "否", left);
+                widths[col] = std::max<qsizetype>(widths[col], 2);
+                break;
             default:
-                worksheet_write_string(sheet, row, col, v.toString().toUtf8().constData(), nullptr);
+                text(row, col, v.toString());
             }
         }
         ++row;
     }
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                             double(std::clamp<qsizetype>(widths[c], 4, 80)) + 2, left);
     if (workbook_close(book) != LXW_NO_ERROR)
         qFatal("cannot write %s", qPrintable(path));
 }
+
+// Whether the two workbooks hold the same sheet, byte for byte; read a piece at a time, since a
+// million members make a sheet of most of a gigabyte.
+bool sameSheet(const QString &a, const QString &b)
+{
+    const auto open = [](const QString &path) {
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (!zip)
+            qFatal("cannot open %s", qPrintable(path));
+        return zip;
+    };
+    zip_t *za = open(a), *zb = open(b);
+    zip_file_t *fa = zip_fopen(za, "xl/worksheets/sheet1.xml", 0);
+    zip_file_t *fb = zip_fopen(zb, "xl/worksheets/sheet1.xml", 0);
+    bool same = fa && fb;
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    while (same) {
+        const zip_int64_t na = zip_fread(fa, ba.data(), ba.size());
+        const zip_int64_t nb = zip_fread(fb, bb.data(), bb.size());
+        same = na == nb && na >= 0 && std::equal(ba.begin(), ba.begin() + na, bb.begin());
+        if (na <= 0)
+            break;
+    }
+    for (zip_file_t *f : { fa, fb })
+        if (f)
+            zip_fclose(f);
+    zip_discard(za);
+    zip_discard(zb);
+    return same;
+}
+
+// A figure of the process's memory in /proc/self/status ("VmHWM", the peak resident memory
+// since the last reset, or "VmRSS"), in MiB.
+double memoryMiB(const QByteArray &field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+struct Side
+{
+    std::vector<double> wall, processor;
+    double peak = 0; // the highest resident memory while it ran
+    double growth = 0; // the most it rose above what the process held before
+
+    void measure(const std::function<void()> &work)
+    {
+        // The peak starts again from what the process holds now, the memory the other side
+        // freed given back first, so that neither side's peak counts the other's.
+        malloc_trim(0);
+        QFile refs(u"/proc/self/clear_refs"_s);
+        if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+            qFatal("cannot reset the peak memory");
+        refs.close();
+        const double held = memoryMiB("VmRSS");
+        const double before = processorMs();
+        wall.push_back(timed(work));
+        processor.push_back(processorMs() - before);
+        const double top = memoryMiB("VmHWM");
+        peak = std::max(peak, top);
+        growth = std::max(growth, top - held);
+    }
+};
 
 void run(db::Backend backend, int rounds)
 {
@@ -153,8 +274,10 @@ void run(db::Backend backend, int rounds)
     QApplication::processEvents();
 
     const db::Sql search(" and a.ming like ?", { u"%会员12%"_s });
-    std::vector<double> shown, searched, exported, raw;
-    QString layerFile, rawFile;
+    std::vector<double> shown, searched, ratios;
+    Side layer, raw;
+    QString layerFile;
+    const QString rawFile = QDir(f.service.dataRoot()).filePath(u"raw.xlsx"_s);
     const auto showAll = [&] {
         shown.push_back(timed([&] {
             view.OnShowAll();
@@ -171,25 +294,28 @@ void run(db::Backend backend, int rounds)
         }));
     };
     const auto exportLayer = [&] {
-        view.OnShowAll();
-        QFile::remove(layerFile);
-        exported.push_back(timed([&] { layerFile = view.exportExcel(); }));
+        if (!layerFile.isEmpty())
+            QFile::remove(layerFile);
+        layer.measure([&] { layerFile = view.exportExcel(); });
         if (layerFile.isEmpty())
             qFatal("the export wrote nothing");
     };
     const auto exportPlain = [&] {
-        rawFile = QDir(f.service.dataRoot()).filePath(u"raw.xlsx"_s);
-        raw.push_back(timed([&] { exportRaw(view.m_conn, view.query(), rawFile); }));
+        QFile::remove(rawFile);
+        raw.measure([&] { exportRaw(view.m_conn, view.query(), rawFile); });
     };
     // Warm-up.
     showAll();
     searchName();
+    view.OnShowAll();
     exportLayer();
     exportPlain();
+    if (!sameSheet(layerFile, rawFile))
+        qFatal("the two workbooks' sheets differ");
     shown.clear();
     searched.clear();
-    exported.clear();
-    raw.clear();
+    layer = {};
+    raw = {};
     for (int r = 0; r < rounds; ++r) {
         showAll();
         searchName();
@@ -201,16 +327,23 @@ void run(db::Backend backend, int rounds)
             exportPlain();
             exportLayer();
         }
+        ratios.push_back(layer.wall.back() / raw.wall.back());
     }
     const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
-    QTextStream(stdout) << name << ": 显示全部 over " << Members
-                        << " members, painted: " << median(shown) << " ms\n"
-                        << name
-                        << ": search by part of the name, painted:      " << median(searched)
-                        << " ms\n"
-                        << name << ": export to .xlsx: " << median(exported)
-                        << " ms; libxlsxwriter raw: " << median(raw) << " ms; ratio "
-                        << median(exported) / median(raw) << "\n";
+    QTextStream out(stdout);
+    out << name << ": 显示全部 over " << members << " members, painted: " << median(shown)
+        << " ms\n"
+        << name << ": search by part of the name, painted: " << median(searched) << " ms\n"
+        << name << ": export to .xlsx, " << rounds << " rounds: " << median(layer.wall)
+        << " ms; libxlsxwriter raw: " << median(raw.wall)
+        << " ms; ratio of the medians " << median(layer.wall) / median(raw.wall)
+        << ", median of the rounds' ratios " << median(ratios) << "\n"
+        << name << ": processor time: export " << median(layer.processor) << " ms; raw "
+        << median(raw.processor) << " ms; ratio " << median(layer.processor) / median(raw.processor)
+        << "\n"
+        << name << ": peak resident memory: export " << layer.peak << " MiB (" << layer.growth
+        << " MiB above what the process held before); raw " << raw.peak << " MiB (" << raw.growth
+        << " MiB above); workbook " << QFileInfo(layerFile).size() / 1e6 << " MB\n";
 }
 
 } // namespace
@@ -218,5 +351,7 @@ void run(db::Backend backend, int rounds)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 3)
+        members = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
     return bench::runOnBackends(argc, argv, 7, run);
 }

@@ -112,7 +112,10 @@ void Cursor::readPage(int rows)
     sql += orderBy(s.order) + Sql(" limit ?", { rows });
     const Sql::Rendered r = sql.render(s.conn->backend());
     try {
-        Connection::Statement &statement = s.conn->run(r);
+        // The service back end's driver reads a forward-only result a row at a time, each row
+        // a result of its own; a page comes whole instead, and is no larger than the page.
+        Connection::Statement &statement
+            = s.conn->run(r, s.conn->backend() != Backend::Postgres);
         QSqlQuery &query = statement.query;
         if (!statement.header)
             statement.header = Recordset::headerOf(query);

@@ -919,42 +919,6 @@ int Grid::CellSource::column(const db::Recordset &rs) const
     }
 }
 
-template<typename Put>
-void Grid::CellSource::read(const db::Recordset &rs, int column, Put &&put) const
-{
-    switch (m_kind) {
-    case Kind::None:
-        return;
-    case Kind::Function:
-        put(m_function(rs));
-        return;
-    case Kind::Text:
-        put(db::readText(rs.at(column)));
-        return;
-    case Kind::Id:
-        put(db::readInteger(rs.at(column)));
-        return;
-    case Kind::Decimal:
-        put(db::readDecimal(rs.at(column)));
-        return;
-    case Kind::Date:
-        if (const QDate date = db::readDate(rs.at(column)); date.isValid())
-            put(date);
-        else
-            put(QVariant());
-        return;
-    case Kind::DateTime:
-        if (const QDateTime when = db::readDateTime(rs.at(column)); when.isValid())
-            put(when);
-        else
-            put(QVariant());
-        return;
-    case Kind::RowNumber:
-        put(rs.position() + 1);
-        return;
-    }
-}
-
 QVariant Grid::CellSource::operator()(const db::Recordset &rs) const
 {
     QVariant result;

@@ -122,16 +122,18 @@ public:
 
         explicit operator bool() const { return m_kind != Kind::None; }
         QVariant operator()(const db::Recordset &rs) const;
+        // The same for a caller that reads many records of one result, without a QVariant
+        // between: the index of the source's column in the result, found once (-1 for a source
+        // that names none), then each record's value handed to `put`, typed (a QString, qint64,
+        // int, Decimal, QDate, QDateTime or an invalid QVariant), read at that index. A source
+        // that names nothing hands nothing.
+        int column(const db::Recordset &rs) const;
+        template<typename Put>
+        void read(const db::Recordset &rs, int column, Put &&put) const;
 
     private:
         friend class Grid;
         friend class GridModel;
-        // The index of the source's column in a result; -1 for a source that names none.
-        int column(const db::Recordset &rs) const;
-        // Hands the current record's value to `put`, typed (a QString, qint64, int, Decimal,
-        // QDate, QDateTime or an invalid QVariant), reading the column at the index found above.
-        template<typename Put>
-        void read(const db::Recordset &rs, int column, Put &&put) const;
 
         enum class Kind : quint8 { None, Function, Text, Id, Decimal, Date, DateTime, RowNumber };
         CellSource(Kind kind, const QString &column)
@@ -211,5 +213,41 @@ private:
     bool m_fitPending = false;
     mutable QHash<char16_t, int> m_charWidths; // in the grid's font
 };
+
+template<typename Put>
+inline void Grid::CellSource::read(const db::Recordset &rs, int column, Put &&put) const
+{
+    switch (m_kind) {
+    case Kind::None:
+        return;
+    case Kind::Function:
+        put(m_function(rs));
+        return;
+    case Kind::Text:
+        put(db::readText(rs.at(column)));
+        return;
+    case Kind::Id:
+        put(db::readInteger(rs.at(column)));
+        return;
+    case Kind::Decimal:
+        put(db::readDecimal(rs.at(column)));
+        return;
+    case Kind::Date:
+        if (const QDate date = db::readDate(rs.at(column)); date.isValid())
+            put(date);
+        else
+            put(QVariant());
+        return;
+    case Kind::DateTime:
+        if (const QDateTime when = db::readDateTime(rs.at(column)); when.isValid())
+            put(when);
+        else
+            put(QVariant());
+        return;
+    case Kind::RowNumber:
+        put(rs.position() + 1);
+        return;
+    }
+}
 
 } // namespace tavelro::ui

@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tavelro::ui {
 
@@ -390,14 +392,31 @@ QString ListWindow::exportExcel()
             // The query runs again, so the workbook holds the rows as they are now, searched and
             // ordered as the grid shows them; they go into the file a page at a time.
             db::Cursor cursor = openRows();
+            // On the service back end every statement waits for the server: a few pages come
+            // at once. The embedded file's statements cost little, and a page of its records
+            // stays in the processor's cache while it is written.
+            const int pageRows = m_conn.backend() == db::Backend::Postgres ? 4 * Grid::PageRows
+                                                                           : Grid::PageRows;
             db::Recordset page;
-            written = writeXlsx(path, headers, [&](QVariantList &row) {
-                if (page.atEnd())
-                    page = cursor.fetch(Grid::PageRows);
-                if (page.atEnd())
-                    return false;
-                for (const ExportColumn &col : cols)
-                    row << (col.source ? col.source(page) : QVariant());
+            std::vector<int> at(std::size_t(cols.size()), -1); // each source's column in the page
+            written = writeXlsx(path, headers, [&](XlsxRow &row) {
+                if (page.atEnd()) {
+                    // The page written lends its memory to the next.
+                    cursor.recycle(std::exchange(page, {}));
+                    page = cursor.fetch(pageRows);
+                    if (page.atEnd())
+                        return false;
+                    for (qsizetype i = 0; i < cols.size(); ++i)
+                        at[std::size_t(i)] = cols[i].source.column(page);
+                }
+                for (qsizetype i = 0; i < cols.size(); ++i) {
+                    const Grid::CellSource &source = cols[i].source;
+                    if (source)
+                        source.read(page, at[std::size_t(i)],
+                                    [&](const auto &value) { row.add(value); });
+                    else
+                        row.add(QVariant());
+                }
                 page.next();
                 return true;
             });

@@ -70,70 +70,129 @@ namespace {
         return text.left(kept) + CutMark;
     }
 
-    // One cell as the workbook takes it, and the width of its text as the grid shows it.
-    struct Cell
+    // The length of a whole number's text as the grid shows it: its digits and its sign.
+    qsizetype digitCount(quint64 magnitude, bool negative)
     {
-        enum Kind { Text, Number, Day, Moment } kind = Text;
-        double number = 0;
-        QDateTime when; // a Day's date at midnight, or a Moment
-        QString text;
-        qsizetype width = 0;
-    };
+        qsizetype count = negative ? 2 : 1;
+        for (; magnitude >= 10; magnitude /= 10)
+            ++count;
+        return count;
+    }
 
-    Cell textCell(const QString &text)
+} // namespace
+
+class XlsxRow::Sheet
+{
+public:
+    lxw_worksheet *sheet = nullptr;
+    lxw_format *left = nullptr;
+    lxw_format *date = nullptr;
+    lxw_format *moment = nullptr;
+    QList<qsizetype> widths; // of each column's longest text
+
+    void widen(int col, qsizetype width)
     {
-        Cell cell;
-        cell.text = cellText(text);
-        cell.width = gbkLength(cell.text);
-        return cell;
+        if (col >= widths.size())
+            widths.resize(col + 1, 0);
+        widths[col] = std::max(widths[col], width);
+    }
+
+    qsizetype text(int row, int col, const QString &value) const
+    {
+        const QString kept = cellText(value);
+        worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), kept.toUtf8().constData(),
+                               left);
+        return gbkLength(kept);
     }
 
     // Excel keeps every number as a double; an amount of up to 15 digits comes through exact (the
     // division of the exact millionths is rounded once, as reading its text would be).
-    Cell cellOf(const QVariant &value)
+    void number(int row, int col, double value) const
     {
-        Cell cell;
-        switch (value.typeId()) {
-        case QMetaType::QString:
-            return textCell(value.toString());
-        case QMetaType::UnknownType:
-            return cell;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            cell.kind = Cell::Number;
-            cell.number = value.toDouble();
-            cell.width = value.toString().size();
-            return cell;
-        case QMetaType::QDate:
-            if (value.toDate().isValid()) {
-                cell.kind = Cell::Day;
-                cell.when = value.toDate().startOfDay();
-                cell.width = 10; // yyyy-mm-dd
-            }
-            return cell;
-        case QMetaType::QDateTime:
-            // The clock time as stored: the shop's local time, whatever the machine's zone.
-            if (value.toDateTime().isValid()) {
-                cell.kind = Cell::Moment;
-                cell.when = value.toDateTime();
-                cell.width = 19; // yyyy-mm-dd hh:mm:ss
-            }
-            return cell;
-        default:
-            if (value.typeId() == qMetaTypeId<Decimal>()) {
-                const Decimal d = value.value<Decimal>();
-                cell.kind = Cell::Number;
-                cell.number = double(d.raw()) / double(Decimal::Scale);
-                cell.width = plainTextLength(d);
-                return cell;
-            }
-            return textCell(Grid::displayText(value));
-        }
+        worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), value, left);
     }
 
-} // namespace
+    void when(int row, int col, QDate day, QTime time, lxw_format *format) const
+    {
+        int y = 0, m = 0, d = 0;
+        day.getDate(&y, &m, &d);
+        lxw_datetime value { y, m, d, time.hour(), time.minute(),
+                             time.second() + time.msec() / 1000.0 };
+        worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(col), &value, format);
+    }
+};
+
+void XlsxRow::add(const QString &text)
+{
+    m_sheet.widen(m_column, m_sheet.text(m_row, m_column, text));
+    ++m_column;
+}
+
+void XlsxRow::add(qint64 number)
+{
+    m_sheet.number(m_row, m_column, double(number));
+    m_sheet.widen(m_column,
+                  digitCount(number < 0 ? 0 - quint64(number) : quint64(number), number < 0));
+    ++m_column;
+}
+
+void XlsxRow::add(Decimal amount)
+{
+    m_sheet.number(m_row, m_column, double(amount.raw()) / double(Decimal::Scale));
+    m_sheet.widen(m_column, plainTextLength(amount));
+    ++m_column;
+}
+
+// A day is written from its date alone: the day's midnight as a moment would ask the machine's
+// time zone for every cell, and lands an hour into the day where the zone skips its midnight.
+void XlsxRow::add(QDate day)
+{
+    if (day.isValid()) {
+        m_sheet.when(m_row, m_column, day, QTime(0, 0), m_sheet.date);
+        m_sheet.widen(m_column, 10); // yyyy-mm-dd
+    }
+    ++m_column;
+}
+
+// The clock time as stored: the shop's local time, whatever the machine's zone.
+void XlsxRow::add(const QDateTime &moment)
+{
+    if (moment.isValid()) {
+        m_sheet.when(m_row, m_column, moment.date(), moment.time(), m_sheet.moment);
+        m_sheet.widen(m_column, 19); // yyyy-mm-dd hh:mm:ss
+    }
+    ++m_column;
+}
+
+void XlsxRow::add(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return add(value.toString());
+    case QMetaType::UnknownType:
+        ++m_column;
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return add(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        const quint64 n = value.toULongLong();
+        m_sheet.number(m_row, m_column, double(n));
+        m_sheet.widen(m_column, digitCount(n, false));
+        ++m_column;
+        return;
+    }
+    case QMetaType::QDate:
+        return add(value.toDate());
+    case QMetaType::QDateTime:
+        return add(value.toDateTime());
+    default:
+        if (value.typeId() == qMetaTypeId<Decimal>())
+            return add(value.value<Decimal>());
+        return add(Grid::displayText(value));
+    }
+}
 
 bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &nextRow,
                QString *error)
@@ -158,41 +217,15 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
     format_set_align(moment, LXW_ALIGN_LEFT);
     format_set_num_format(moment, "yyyy-mm-dd hh:mm:ss");
 
-    QList<qsizetype> widths(headers.size(), 0);
-    auto put = [&](int row, const QVariantList &values) {
-        for (int col = 0; col < values.size(); ++col) {
-            const Cell cell = cellOf(values[col]);
-            const auto r = lxw_row_t(row);
-            const auto c = lxw_col_t(col);
-            switch (cell.kind) {
-            case Cell::Number:
-                worksheet_write_number(sheet, r, c, cell.number, left);
-                break;
-            case Cell::Day:
-            case Cell::Moment: {
-                const QDate d = cell.when.date();
-                const QTime t = cell.when.time();
-                lxw_datetime when { d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                                    t.second() + t.msec() / 1000.0 };
-                worksheet_write_datetime(sheet, r, c, &when,
-                                         cell.kind == Cell::Day ? date : moment);
-                break;
-            }
-            case Cell::Text:
-                worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), left);
-                break;
-            }
-            if (col >= widths.size())
-                widths.resize(col + 1, 0);
-            widths[col] = std::max(widths[col], cell.width);
-        }
-    };
+    XlsxRow::Sheet out { sheet, left, date, moment, QList<qsizetype>(headers.size(), 0) };
     try {
-        put(0, QVariantList(headers.cbegin(), headers.cend()));
-        QVariantList row;
-        for (int i = 1; nextRow(row); ++i) {
-            put(i, row);
-            row.clear();
+        XlsxRow head(out, 0);
+        for (const QString &header : headers)
+            head.add(header);
+        for (int i = 1;; ++i) {
+            XlsxRow row(out, i);
+            if (!nextRow(row))
+                break;
         }
     } catch (...) {
         workbook_close(workbook);
@@ -200,8 +233,9 @@ bool writeXlsx(const QString &path, const QStringList &headers, const XlsxRows &
         throw;
     }
     // The columns go before the rows in the file, which is put together at the close.
-    for (int col = 0; col < widths.size(); ++col)
-        worksheet_set_column(sheet, lxw_col_t(col), lxw_col_t(col), columnWidth(widths[col]), left);
+    for (int col = 0; col < out.widths.size(); ++col)
+        worksheet_set_column(sheet, lxw_col_t(col), lxw_col_t(col), columnWidth(out.widths[col]),
+                             left);
 
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
