@@ -133,7 +133,6 @@ public:
 
     private:
         friend class Grid;
-        friend class GridModel;
 
         enum class Kind : quint8 { None, Function, Text, Id, Decimal, Date, DateTime, RowNumber };
         CellSource(Kind kind, const QString &column)

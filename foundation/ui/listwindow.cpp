@@ -18,7 +18,6 @@
 #include <QResizeEvent>
 #include <QTreeWidget>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 

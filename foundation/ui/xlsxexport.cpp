@@ -32,17 +32,23 @@ namespace {
         return n;
     }
 
+    // The length of a whole number's text as the grid shows it: its digits and its sign.
+    qsizetype digitCount(quint64 magnitude, bool negative)
+    {
+        qsizetype count = negative ? 2 : 1;
+        for (; magnitude >= 10; magnitude /= 10)
+            ++count;
+        return count;
+    }
+
     // The length of Decimal::toPlainText(): sign, whole digits, and the point with the fraction
     // short of its trailing zeros; counted, since every amount of a long export asks.
     qsizetype plainTextLength(Decimal d)
     {
         const qint64 raw = d.raw();
-        quint64 rest = raw < 0 ? 0 - quint64(raw) : quint64(raw);
-        quint64 whole = rest / quint64(Decimal::Scale);
+        const quint64 rest = raw < 0 ? 0 - quint64(raw) : quint64(raw);
         quint64 fraction = rest % quint64(Decimal::Scale);
-        qsizetype n = raw < 0 ? 2 : 1;
-        for (; whole >= 10; whole /= 10)
-            ++n;
+        qsizetype n = digitCount(rest / quint64(Decimal::Scale), raw < 0);
         if (fraction) {
             qsizetype places = 6;
             for (; fraction % 10 == 0; fraction /= 10)
@@ -68,15 +74,6 @@ namespace {
         if (text.at(kept - 1).isHighSurrogate())
             --kept;
         return text.left(kept) + CutMark;
-    }
-
-    // The length of a whole number's text as the grid shows it: its digits and its sign.
-    qsizetype digitCount(quint64 magnitude, bool negative)
-    {
-        qsizetype count = negative ? 2 : 1;
-        for (; magnitude >= 10; magnitude /= 10)
-            ++count;
-        return count;
     }
 
 } // namespace
@@ -112,6 +109,15 @@ public:
         worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), value, left);
     }
 
+    // A whole number given by its magnitude and sign, so that either end of a 64-bit range
+    // comes through, signed or not.
+    void whole(int row, int col, quint64 magnitude, bool negative)
+    {
+        const double value = double(magnitude);
+        number(row, col, negative ? -value : value);
+        widen(col, digitCount(magnitude, negative));
+    }
+
     void when(int row, int col, QDate day, QTime time, lxw_format *format) const
     {
         int y = 0, m = 0, d = 0;
@@ -130,9 +136,7 @@ void XlsxRow::add(const QString &text)
 
 void XlsxRow::add(qint64 number)
 {
-    m_sheet.number(m_row, m_column, double(number));
-    m_sheet.widen(m_column,
-                  digitCount(number < 0 ? 0 - quint64(number) : quint64(number), number < 0));
+    m_sheet.whole(m_row, m_column, number < 0 ? 0 - quint64(number) : quint64(number), number < 0);
     ++m_column;
 }
 
@@ -176,13 +180,10 @@ void XlsxRow::add(const QVariant &value)
     case QMetaType::LongLong:
         return add(value.toLongLong());
     case QMetaType::UInt:
-    case QMetaType::ULongLong: {
-        const quint64 n = value.toULongLong();
-        m_sheet.number(m_row, m_column, double(n));
-        m_sheet.widen(m_column, digitCount(n, false));
+    case QMetaType::ULongLong:
+        m_sheet.whole(m_row, m_column, value.toULongLong(), false);
         ++m_column;
         return;
-    }
     case QMetaType::QDate:
         return add(value.toDate());
     case QMetaType::QDateTime:

@@ -187,28 +187,20 @@ void CDxfasongDlg::OnOK()
     request.hyid = m_hyid;
     request.members = m_strSql;
     sms::SendResult result = sms::checkForm(request);
-    if (result.ok()) {
-        // A list of many thousand members takes a while on a server: the rows go in beside the
-        // window, on a connection of their own, under the progress box. The box goes before
-        // anything is said; a failure queued nothing.
-        std::exception_ptr failure;
-        {
+    // A list of many thousand members takes a while on a server: the rows go in beside the
+    // window, on a connection of their own, under the progress box. The box goes before
+    // anything is said, a failure unwinding it before it is shown; a failure queued nothing.
+    if (result.ok() && !ui::guarded(this, [&] {
             const ui::ProgressBox box = ui::openProgressBox(this);
             ui::ProgressFeed feed(*box);
             const qint64 userid = m_session.userid();
-            try {
-                ui::runBeside(*box, [&] {
-                    result = sms::sendMessage(
-                        m_session.conn(), userid, request,
-                        [&feed](qint64 done, qint64 items) { feed.report(done, items); });
-                });
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        if (failure && !ui::guarded(this, [&] { std::rethrow_exception(failure); }))
-            return;
-    }
+            ui::runBeside(*box, [&] {
+                result = sms::sendMessage(
+                    m_session.conn(), userid, request,
+                    [&feed](qint64 done, qint64 items) { feed.report(done, items); });
+            });
+        }))
+        return;
     if (!result.ok()) {
         platform::msg::info(result.refusal, this);
         if (result.focus == sms::SendField::Number)
