@@ -76,7 +76,7 @@ std::vector<Table> describe()
           index({"userid", "did"}), index({"userid", "lei", "cwmxid"})}},
         // The journal's sums per account and kind as its rows store them, and how many rows
         // there are, kept by the database itself on every change of the journal (see
-        // runningTotals(), version 20).
+        // runningTotalsStatements(), version 20).
         {D::Yqb, "hy_caiwuhz", nullptr, "userid",
          {account("userid"), text("lei"), dec("jine"), dec("mingxi"), integer("shu")},
          {unique({"userid", "lei"})}},
@@ -507,135 +507,71 @@ QString fillSearchTableStatement(const Table &table)
     return u"insert into %1.%2(%2) values ('rebuild')"_qs.arg(databaseName(table.database), fts);
 }
 
-const std::vector<RunningTotals> &runningTotals()
-{
-    static const std::vector<RunningTotals> all {
-        {Database::Yqb, "hy_caiwuhz", "hy_caiwumx", {"userid", "lei"}, {"jine", "mingxi"}, "shu"},
-    };
-    return all;
-}
-
 namespace {
 
-// "a,b" of the columns, each behind `prefix` ("new.", "-old.").
-QString prefixed(const std::vector<const char *> &cols, const QString &prefix)
+// How a kind's row of totals gains what a statement adds to it, relatively, so that writers of
+// one kind never lose each other's change; `t` is the row as it stands ("t." or nothing).
+QString addToTotals(QStringView t)
 {
-    QStringList out;
-    for (const char *c : cols)
-        out << prefix + QLatin1StringView(c);
-    return out.join(u',');
+    return u" on conflict (userid,lei) do update set jine=%1jine+excluded.jine,"
+           "mingxi=%1mingxi+excluded.mingxi,shu=%1shu+excluded.shu"_qs.arg(t);
 }
 
-QString totalsColumns(const RunningTotals &r)
+void sqliteTotalsTriggers(QStringList &out)
 {
-    return joinColumns(r.group) + u',' + joinColumns(r.summed) + u',' + QLatin1StringView(r.count);
-}
-
-// "sum(a)", "sum(b)" of the summed columns.
-QStringList sumsOf(const RunningTotals &r)
-{
-    QStringList sums;
-    for (const char *c : r.summed)
-        sums << u"sum(%1)"_qs.arg(QLatin1StringView(c));
-    return sums;
-}
-
-// " on conflict (group) do update set x=t.x+excluded.x, ...": the totals' row gains what the
-// statement adds to it, relatively, so that writers of one group never lose each other's change.
-QString addToTotals(const RunningTotals &r, const QString &alias)
-{
-    QStringList sets;
-    std::vector<const char *> added = r.summed;
-    added.push_back(r.count);
-    for (const char *c : added)
-        sets << u"%1=%2%1+excluded.%1"_qs.arg(QLatin1StringView(c), alias);
-    return u" on conflict (%1) do update set %2"_qs.arg(joinColumns(r.group), sets.join(u','));
-}
-
-void sqliteTotalsTriggers(const RunningTotals &r, QStringList &out)
-{
-    const QString schema = databaseName(r.database);
-    const QString table = QString::fromLatin1(r.table);
-    const QString source = QString::fromLatin1(r.source);
-    // A row's values added (sign 1) or taken off (-1) its group's totals.
-    const auto change = [&](const QString &row, int sign) {
-        const QString minus = sign < 0 ? u"-"_qs : QString();
-        return u"insert into %1 (%2) values (%3,%4,%5)%6;"_qs.arg(
-            table, totalsColumns(r), prefixed(r.group, row + u'.'),
-            prefixed(r.summed, minus + row + u'.'), QString::number(sign),
-            addToTotals(r, QString()));
+    // A row's figures added to its kind's totals (sign 1) or taken off them (-1).
+    const auto change = [](QStringView row, int sign) {
+        return u"insert into hy_caiwuhz (userid,lei,jine,mingxi,shu) values"
+               " (%1.userid,%1.lei,%2%1.jine,%2%1.mingxi,%3)%4;"_qs.arg(
+                   row, sign < 0 ? u"-" : u"", QString::number(sign), addToTotals(u""));
     };
-    std::vector<const char *> watched = r.group;
-    watched.insert(watched.end(), r.summed.begin(), r.summed.end());
-    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
-        schema, table, source, change(u"new"_qs, 1));
-    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END"_qs.arg(
-        schema, table, source, change(u"old"_qs, -1));
-    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_au AFTER UPDATE OF %3 ON %4 BEGIN %5 %6 END"_qs.arg(
-        schema, table, joinColumns(watched), source, change(u"old"_qs, -1), change(u"new"_qs, 1));
+    out << u"CREATE TRIGGER IF NOT EXISTS yqb.hy_caiwuhz_ai AFTER INSERT ON hy_caiwumx"
+           " BEGIN %1 END"_qs.arg(change(u"new", 1));
+    out << u"CREATE TRIGGER IF NOT EXISTS yqb.hy_caiwuhz_ad AFTER DELETE ON hy_caiwumx"
+           " BEGIN %1 END"_qs.arg(change(u"old", -1));
+    out << u"CREATE TRIGGER IF NOT EXISTS yqb.hy_caiwuhz_au AFTER UPDATE OF userid,lei,jine,mingxi"
+           " ON hy_caiwumx BEGIN %1 %2 END"_qs.arg(change(u"old", -1), change(u"new", 1));
 }
 
-void postgresTotalsTriggers(const RunningTotals &r, QStringList &out)
+void postgresTotalsTriggers(QStringList &out)
 {
-    const QString schema = databaseName(r.database);
-    const QString table = schema + u'.' + QLatin1StringView(r.table);
-    const QString source = schema + u'.' + QLatin1StringView(r.source);
-    const QString function = u"%1.%2_keep"_qs.arg(schema, QLatin1StringView(r.table));
-    const Table *t = findTable(r.database, QString::fromLatin1(r.table));
-    Q_ASSERT(t);
-    // The groups in one order whatever the database's collation: texts by their bytes.
-    QStringList order;
-    for (const char *c : r.group) {
-        const Column *column = t->column(QString::fromLatin1(c));
-        order << QLatin1StringView(c)
-                + (column && column->type == ColumnType::Text ? u" collate \"C\""_qs : QString());
-    }
-    const QString group = joinColumns(r.group);
-    const auto rows = [&](const QString &transition, int sign) {
-        QStringList values;
-        for (const char *c : r.summed)
-            values << (sign < 0 ? u"-%1 as %1"_qs : u"%1"_qs).arg(QLatin1StringView(c));
-        return u"select %1,%2,%3 as %4 from %5"_qs.arg(group, values.join(u','),
-                                                       QString::number(sign),
-                                                       QLatin1StringView(r.count), transition);
+    // The statement's rows summed by kind, each kind's row of totals taken in the order of the
+    // kinds' bytes whatever the database's collation.
+    const auto upsert = [](const QString &delta) {
+        return u"insert into yqb.hy_caiwuhz as t (userid,lei,jine,mingxi,shu)"
+               " select userid,lei,sum(jine),sum(mingxi),sum(shu) from (%1) d group by userid,lei"
+               " having sum(jine)<>0 or sum(mingxi)<>0 or sum(shu)<>0"
+               " order by userid,lei collate \"C\"%2;"_qs.arg(delta, addToTotals(u"t."));
     };
-    const QStringList sums = sumsOf(r);
-    QStringList changed;
-    for (const QString &sum : sums + QStringList { u"sum(%1)"_qs.arg(QLatin1StringView(r.count)) })
-        changed << sum + u"<>0"_qs;
-    const auto upsert = [&](const QString &delta) {
-        return u"insert into %1 as t (%2) select %3,%4,sum(%5) from (%6) d group by %3"
-               " having %7 order by %8%9;"_qs
-            .arg(table, totalsColumns(r), group, sums.join(u','), QLatin1StringView(r.count), delta,
-                 changed.join(u" or "), order.join(u','), addToTotals(r, u"t."_qs));
-    };
-    out << u"CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$"
+    const QString added = u"select userid,lei,jine,mingxi,1 as shu from added"_qs;
+    const QString removed
+        = u"select userid,lei,-jine as jine,-mingxi as mingxi,-1 as shu from removed"_qs;
+    out << u"CREATE OR REPLACE FUNCTION yqb.hy_caiwuhz_keep() RETURNS trigger LANGUAGE plpgsql"
+           " AS $body$"
            " BEGIN"
-           " IF TG_OP = 'INSERT' THEN %2"
-           " ELSIF TG_OP = 'DELETE' THEN %3"
-           " ELSE %4"
+           " IF TG_OP = 'INSERT' THEN %1"
+           " ELSIF TG_OP = 'DELETE' THEN %2"
+           " ELSE %3"
            " END IF;"
            " RETURN NULL;"
-           " END $body$"_qs.arg(function, upsert(rows(u"added"_qs, 1)),
-                               upsert(rows(u"removed"_qs, -1)),
-                               upsert(rows(u"added"_qs, 1) + u" union all "_qs
-                                      + rows(u"removed"_qs, -1)));
+           " END $body$"_qs.arg(upsert(added), upsert(removed),
+                               upsert(added + u" union all "_qs + removed));
     const struct
     {
-        const char *suffix;
+        const char *name;
         const char *event;
         const char *transitions;
     } triggers[] = {
-        {"ai", "INSERT", "NEW TABLE AS added"},
-        {"ad", "DELETE", "OLD TABLE AS removed"},
-        {"au", "UPDATE", "OLD TABLE AS removed NEW TABLE AS added"},
+        {"hy_caiwuhz_ai", "INSERT", "NEW TABLE AS added"},
+        {"hy_caiwuhz_ad", "DELETE", "OLD TABLE AS removed"},
+        {"hy_caiwuhz_au", "UPDATE", "OLD TABLE AS removed NEW TABLE AS added"},
     };
     for (const auto &trigger : triggers) {
-        const QString name = QLatin1StringView(r.table) + u'_' + QLatin1StringView(trigger.suffix);
-        out << u"DROP TRIGGER IF EXISTS %1 ON %2"_qs.arg(name, source);
-        out << u"CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 FOR EACH STATEMENT"
-               " EXECUTE FUNCTION %5()"_qs.arg(name, QLatin1StringView(trigger.event), source,
-                                                QLatin1StringView(trigger.transitions), function);
+        const QLatin1StringView name(trigger.name);
+        out << u"DROP TRIGGER IF EXISTS %1 ON yqb.hy_caiwumx"_qs.arg(name);
+        out << u"CREATE TRIGGER %1 AFTER %2 ON yqb.hy_caiwumx REFERENCING %3 FOR EACH STATEMENT"
+               " EXECUTE FUNCTION yqb.hy_caiwuhz_keep()"_qs.arg(
+                   name, QLatin1StringView(trigger.event), QLatin1StringView(trigger.transitions));
     }
 }
 
@@ -644,25 +580,21 @@ void postgresTotalsTriggers(const RunningTotals &r, QStringList &out)
 QStringList runningTotalsStatements(Database db, Backend backend)
 {
     QStringList out;
-    for (const RunningTotals &r : runningTotals()) {
-        if (r.database != db)
-            continue;
-        if (backend == Backend::Postgres)
-            postgresTotalsTriggers(r, out);
-        else
-            sqliteTotalsTriggers(r, out);
-    }
+    if (db != Database::Yqb)
+        return out;
+    if (backend == Backend::Postgres)
+        postgresTotalsTriggers(out);
+    else
+        sqliteTotalsTriggers(out);
     return out;
 }
 
-QStringList fillRunningTotalsStatements(const RunningTotals &r)
+QStringList fillRunningTotalsStatements()
 {
-    const QString schema = databaseName(r.database);
     return {
-        u"delete from %1.%2"_qs.arg(schema, QLatin1StringView(r.table)),
-        u"insert into %1.%2 (%3) select %4,%5,count(*) from %1.%6 group by %4"_qs.arg(
-            schema, QLatin1StringView(r.table), totalsColumns(r), joinColumns(r.group),
-            sumsOf(r).join(u','), QLatin1StringView(r.source)),
+        u"delete from yqb.hy_caiwuhz"_qs,
+        u"insert into yqb.hy_caiwuhz (userid,lei,jine,mingxi,shu) select userid,lei,sum(jine),"
+        "sum(mingxi),count(*) from yqb.hy_caiwumx group by userid,lei"_qs,
     };
 }
 

@@ -83,29 +83,19 @@ QString searchTableName(const Table &table);
 QStringList searchIndexStatements(Database db, Backend backend, const QString &trgmSchema = {});
 QString fillSearchTableStatement(const Table &table);
 
-// A table of running totals beside another: per group of the other's rows (the account and a
-// column), the sums of some of its columns and the count of its rows, which triggers of the
-// database keep on every insert, delete and update there. Whatever writes the rows (a posting,
-// a void, an import, a statement typed by hand) keeps the totals true without code of its own.
-struct RunningTotals
-{
-    Database database;
-    const char *table; // the totals, described among tables(); its unique key is `group`
-    const char *source; // the table summed
-    std::vector<const char *> group; // columns of both, the account first
-    std::vector<const char *> summed; // columns of both
-    const char *count; // the totals' count of rows
-};
-const std::vector<RunningTotals> &runningTotals();
-
-// The statements that make (or make again) the triggers that keep one database's running totals.
-// On the service back end one trigger per statement adds up what the statement changed and takes
-// each total's row in the order of the groups (texts by their bytes), so that transactions that
-// change rows of several groups cannot wait for each other crosswise; a statement that changes
-// no sum of a group leaves its row alone.
+// The journal's totals per account and kind (hy_caiwuhz): the sums of jine and mingxi and the
+// count of rows, which triggers of the database keep on every insert, delete and update of the
+// journal. Whatever writes the rows (a posting, a void, an import, a statement typed by hand)
+// keeps the totals true without code of its own.
+//
+// The statements that make (or make again) the triggers that keep one database's totals. On the
+// service back end one trigger per statement adds up what the statement changed and takes each
+// kind's row of totals in the order of the kinds (texts by their bytes), so that transactions
+// that change rows of several kinds cannot wait for each other crosswise; a statement that
+// changes no sum of a kind leaves its row alone.
 QStringList runningTotalsStatements(Database db, Backend backend);
-// The statements that fill a running totals table from the rows there already.
-QStringList fillRunningTotalsStatements(const RunningTotals &totals);
+// The statements that fill the totals from the journal's rows there already.
+QStringList fillRunningTotalsStatements();
 
 // The statement that adds a column of the model to a table made by an older version.
 QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend);

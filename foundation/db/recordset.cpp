@@ -283,6 +283,20 @@ namespace {
         return n;
     }
 
+    // The embedded back end keeps days as "yyyy-MM-dd" texts; a list of thousands reads them
+    // digit by digit rather than through a format.
+    QDate dayOfText(const QString &s)
+    {
+        if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-'
+            && (s.size() == 10 || s.at(10) == u' ')) {
+            const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
+            // Invalid for a day that does not exist, as the format gave.
+            if (y >= 0 && m >= 0 && day >= 0)
+                return QDate(y, m, day);
+        }
+        return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    }
+
 } // namespace
 
 QDate readDate(const QVariant &v)
@@ -291,16 +305,7 @@ QDate readDate(const QVariant &v)
         return v.toDate();
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
-    const QString s = v.toString();
-    // The embedded back end keeps days as "yyyy-MM-dd" texts; a list of thousands reads them
-    // digit by digit rather than through a format.
-    if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-'
-        && (s.size() == 10 || s.at(10) == u' ')) {
-        const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
-        if (y >= 0 && m >= 0 && day >= 0)
-            return QDate(y, m, day); // invalid for a day that does not exist, as the format gave
-    }
-    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    return dayOfText(v.toString());
 }
 
 QDateTime Recordset::dateTime(QStringView name) const
@@ -319,7 +324,7 @@ QDateTime readDateTime(const QVariant &v)
     // they cost a journal of a million operations most of its scroll to the end.
     if (s.size() >= 19 && s.at(4) == u'-' && s.at(7) == u'-' && s.at(10) == u' '
         && s.at(13) == u':' && s.at(16) == u':') {
-        const QDate day = readDate(v);
+        const QDate day = dayOfText(s);
         const int h = digitsAt(s, 11, 2), m = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
         const QTime time = h >= 0 && m >= 0 && sec >= 0 ? QTime(h, m, sec) : QTime();
         if (day.isValid() && time.isValid())

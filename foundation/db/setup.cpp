@@ -554,10 +554,8 @@ void createRunningTotals(Session &s, bool fill)
     }
     if (!fill)
         return;
-    for (const RunningTotals &r : runningTotals()) {
-        for (const QString &statement : fillRunningTotalsStatements(r))
-            s.plain(statement);
-    }
+    for (const QString &statement : fillRunningTotalsStatements())
+        s.plain(statement);
 }
 
 const std::vector<Migration> &migrations()

@@ -82,20 +82,17 @@ namespace {
         const char *column;
         const char *rows; // what the table's rows are, as a finding tells them
         Owner owner;
-        // Read with the cards' pages, which sum these rows by member anyway.
-        bool withCards = false;
     };
-    constexpr Reference JournalMember { "hy_caiwumx", "hyid", "journal rows", Member, true };
-    constexpr Reference RedemptionMember { "hy_hyjifencl", "hyid", "redemptions", Member, true };
+    // Read with the cards' pages, which sum these rows by member anyway.
+    constexpr Reference JournalMember { "hy_caiwumx", "hyid", "journal rows", Member };
+    constexpr Reference RedemptionMember { "hy_hyjifencl", "hyid", "redemptions", Member };
 
-    // Every column that names a member, goods, store or employee (as the operator of a journal
-    // row, a member's salesperson or a timing's 经手) which no delete leaves behind. 0 names
-    // none. An order's employee and a redemption's operator are not among them: deleting an
-    // employee looks only at the journal, the members and the timings, and those lists show
+    // Every other column that names a member, goods, store or employee (as the operator of a
+    // journal row, a member's salesperson or a timing's 经手) which no delete leaves behind. 0
+    // names none. An order's employee and a redemption's operator are not among them: deleting
+    // an employee looks only at the journal, the members and the timings, and those lists show
     // such a row without the name. Nor is a redemption's gift: the gift list is cleared at will.
     constexpr Reference References[] = {
-        JournalMember,
-        RedemptionMember,
         { "hy_jishi", "hyid", "timings", Member },
         { "hy_spxfmx", "hyid", "goods lines", Member },
         { "hy_spxfmx", "spid", "goods lines", Goods },
@@ -593,8 +590,6 @@ namespace {
     void checkOrphans(db::Connection &conn, qint64 userid, QList<Finding> &out)
     {
         for (const Reference &r : References) {
-            if (r.withCards)
-                continue;
             const db::Sql column = db::Sql::identifier(QString::fromLatin1(r.column));
             const db::Sql key = db::Sql::identifier(QString::fromLatin1(r.owner.key));
             for (db::Recordset rs = conn.GetRecordset(
