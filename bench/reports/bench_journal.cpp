@@ -51,7 +51,7 @@ void addJournal(test::OperatorFixture &f)
     const bool pg = f.conn.backend() == db::Backend::Postgres;
     bench::RawStatements raw(f.conn);
     const qint64 userid = f.service.userid;
-    raw.plain(pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
+    raw.begin();
     QList<qint64> types, stores, staff;
     for (int i = 0; i < 5; ++i)
         types << f.conn.Insert(u"hy_hylei"_s, { { "userid", userid }, { "ming", u"类别%1"_s.arg(i) } });
