@@ -37,12 +37,7 @@ bool workerWaitsOrEnded(QProcess &worker, db::Backend backend, QByteArray &outpu
     while (!deadline.hasExpired()) {
         if (worker.state() == QProcess::NotRunning)
             return true;
-        if (watcher
-                .GetRecordset(
-                    db::Sql("select count(*) as n from pg_stat_activity"
-                            " where datname=current_database() and wait_event_type='Lock'"))
-                .integer(u"n")
-            > 0)
+        if (test::lockWaiters(watcher) > 0)
             return true;
         worker.waitForFinished(20);
     }

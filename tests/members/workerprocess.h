@@ -87,12 +87,7 @@ inline QStringList twiceAtOnce(const TestService &service, db::Connection &conn,
             // Both wait for a lock: the one held here, or the document the other one holds.
             db::CAdoConn watcher;
             const QDeadlineTimer waiting(30000);
-            while (watcher
-                           .GetRecordset(db::Sql(
-                                   "select count(*) as n from pg_stat_activity where "
-                                   "datname=current_database() and wait_event_type='Lock'"))
-                           .integer(u"n")
-                       < 2) {
+            while (lockWaiters(watcher) < 2) {
                 if (waiting.hasExpired())
                     return { QStringLiteral("not waiting for the lock") };
                 QTest::qWait(20);
