@@ -52,13 +52,14 @@ inline qint64 memoryKb(QByteArrayView field)
 
 // Starts counting the process's peak memory afresh (Linux: writing 5 to clear_refs resets it),
 // after the heap gave back what is free, so that new memory is not taken from it unseen; returns
-// the memory in use now, in kB, to measure the growth of the peak from.
+// the memory in use now, in kB, to measure the growth of the peak from. A peak it cannot reset
+// would count what came before: the run stops.
 inline qint64 restartPeakMemory()
 {
     malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        qFatal("cannot reset the peak memory");
     clear.close();
     return memoryKb("VmRSS:");
 }

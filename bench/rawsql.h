@@ -55,6 +55,14 @@ public:
             qFatal("%s", qPrintable(q.lastError().text()));
     }
 
+    // A writing transaction begun as the layer begins one: on the embedded back end it takes the
+    // write lock at once.
+    void begin() const
+    {
+        plain(m_conn.backend() == db::Backend::Postgres ? QStringLiteral("BEGIN")
+                                                        : QStringLiteral("BEGIN IMMEDIATE"));
+    }
+
     // The statements run() and plain() sent since the start, to set beside the layer's (db::Connection::traffic()).
     qint64 statements() const { return m_statements; }
 

@@ -49,8 +49,7 @@ QVariant money(int whole)
 void addGoods(test::OperatorFixture &f, int goods, qint64 countedLid)
 {
     bench::RawStatements raw(f.conn);
-    const bool pg = f.conn.backend() == db::Backend::Postgres;
-    raw.plain(pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
+    raw.begin();
     QSqlQuery add = raw.prepared(u"insert into hy_shangpin (userid,bianma,ming,pinyin,danwei,jia,"
                                  "jiru) values (?,?,?,?,?,?,?) returning spid"_s);
     QSqlQuery counted

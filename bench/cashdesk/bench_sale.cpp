@@ -161,7 +161,6 @@ private:
                                    " do update set ckkucun=hy_ckkucun.ckkucun+excluded.ckkucun"_s);
         m_update = m_raw.prepared(u"update hy_hy set yufu=yufu+?,xiaofei=xiaofei+?,jifen=jifen+?"
                                   " where hyid=? and userid=?"_s);
-        m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
     }
 
     bool held(QSqlQuery &q, const QVariantList &values)
@@ -175,7 +174,7 @@ private:
     Q_NEVER_INLINE void postRaw(int)
     {
         const qint64 ygid = m_service.adminYgid, did = m_service.did;
-        m_raw.plain(m_begin);
+        m_raw.begin();
         m_raw.run(m_member, { m_rawCard, m_userid });
         m_member.next();
         const qint64 lid = m_member.value(3).toLongLong();
@@ -271,7 +270,6 @@ private:
     qint64 m_lid = 0, m_layerCard = 0, m_rawCard = 0;
     qint64 m_goods[5] = {};
     SaleRequest m_request;
-    QString m_begin;
     std::optional<bench::RawNumber> m_number;
     QSqlQuery m_member, m_employee, m_store, m_type, m_points, m_minimum, m_goodsRow, m_journal,
         m_line, m_movement, m_total, m_inStore, m_update;

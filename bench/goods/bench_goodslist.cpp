@@ -32,8 +32,7 @@ constexpr int Categories = 20;
 void addGoods(test::OperatorFixture &f)
 {
     bench::RawStatements raw(f.conn);
-    const bool pg = f.conn.backend() == db::Backend::Postgres;
-    raw.plain(pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
+    raw.begin();
     QSqlQuery lei
         = raw.prepared(u"insert into hy_splei (userid,lei) values (?,?) returning leiid"_s);
     std::vector<qint64> leiids;

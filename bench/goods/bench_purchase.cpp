@@ -73,7 +73,7 @@ private:
         QSqlQuery add
             = m_raw.prepared(u"insert into hy_shangpin (userid,ming,bianma,danwei,jia,jiru)"
                              " values (?,?,?,?,?,1) returning spid"_s);
-        m_raw.plain(m_begin);
+        m_raw.begin();
         for (int i = 0; i < kGoods; ++i) {
             m_raw.exec(add,
                        { m_userid, u"商品%1"_s.arg(i), u"SP%1"_s.arg(i), u"件"_s,
@@ -127,7 +127,6 @@ private:
         m_inStore = m_raw.prepared(u"insert into hy_ckkucun (userid, did, spid, ckkucun)"
                                    " values (?, ?, ?, ?) on conflict (userid, spid, did)"
                                    " do update set ckkucun=hy_ckkucun.ckkucun+excluded.ckkucun"_s);
-        m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
     }
 
     // Runs a select and reads its first row's first value.
@@ -145,7 +144,7 @@ private:
         const qint64 jia = Decimal::parse(u"2.5").value().raw();
         const qint64 jine = Decimal::parse(u"7.5").value().raw();
         const qint64 did = m_service.did, ygid = m_service.adminYgid;
-        m_raw.plain(m_begin);
+        m_raw.begin();
         for (const qint64 spid : std::as_const(m_rawGoods)) {
             if (first(m_goodsRow, { spid, m_userid }).toInt() != 1)
                 qFatal("raw goods not kept in stock");
@@ -193,7 +192,6 @@ private:
     documents::DocumentNumber m_doc { documentKind(OrderKind::Jinhuo), QString() };
     QList<qint64> m_goods, m_rawGoods;
     QList<OrderLine> m_layerLines;
-    QString m_begin;
     std::optional<bench::RawNumber> m_number;
     QSqlQuery m_goodsRow, m_store, m_employee, m_line, m_movement, m_total, m_inStore;
 };

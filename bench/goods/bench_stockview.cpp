@@ -34,10 +34,9 @@ constexpr int Goods = 100000;
 // plain statements.
 void addGoods(test::OperatorFixture &f, qint64 store2)
 {
-    const bool pg = f.conn.backend() == db::Backend::Postgres;
     bench::RawStatements raw(f.conn);
     const qint64 userid = f.service.userid;
-    raw.plain(pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
+    raw.begin();
     QList<qint64> categories;
     for (int i = 0; i < 10; ++i)
         categories << f.conn.Insert(u"hy_splei"_s,

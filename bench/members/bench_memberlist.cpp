@@ -26,7 +26,6 @@
 #include <QSqlRecord>
 #include <QTextStream>
 #include <algorithm>
-#include <malloc.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -222,19 +221,6 @@ bool sameSheet(const QString &a, const QString &b)
     return same;
 }
 
-// A figure of the process's memory in /proc/self/status ("VmHWM", the peak resident memory
-// since the last reset, or "VmRSS"), in MiB.
-double memoryMiB(const QByteArray &field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
-
 struct Side
 {
     std::vector<double> wall, processor;
@@ -245,16 +231,11 @@ struct Side
     {
         // The peak starts again from what the process holds now, the memory the other side
         // freed given back first, so that neither side's peak counts the other's.
-        malloc_trim(0);
-        QFile refs(u"/proc/self/clear_refs"_s);
-        if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
-            qFatal("cannot reset the peak memory");
-        refs.close();
-        const double held = memoryMiB("VmRSS");
+        const double held = bench::restartPeakMemory() / 1024.0;
         const double before = processorMs();
         wall.push_back(timed(work));
         processor.push_back(processorMs() - before);
-        const double top = memoryMiB("VmHWM");
+        const double top = bench::memoryKb("VmHWM:") / 1024.0;
         peak = std::max(peak, top);
         growth = std::max(growth, top - held);
     }

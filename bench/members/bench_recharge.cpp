@@ -138,13 +138,12 @@ private:
             u"select shijian,mingxi from hy_caiwumx where bianhao=? and userid=? order by cwmxid"_s);
         m_queue = m_raw.prepared(
             u"insert into duanxin.fslb (yhid,hao,neirong,shenhe) values (?,?,?,?) returning fslbid"_s);
-        m_begin = pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
     }
 
     Q_NEVER_INLINE void postRaw(int)
     {
         const qint64 amount = Decimal::fromInt(100).raw();
-        m_raw.plain(m_begin);
+        m_raw.begin();
         m_raw.run(m_member, { m_rawCard, m_userid });
         m_member.next();
         const QString phone = m_member.value(2).toString();
@@ -239,7 +238,6 @@ private:
     documents::DocumentNumber m_doc { cashdesk::kinds::Recharge,
                                       QString::number(m_service.adminYgid) };
     qint64 m_layerCard = 0, m_rawCard = 0;
-    QString m_begin;
     std::optional<bench::RawNumber> m_number;
     QSqlQuery m_member, m_operator, m_store, m_type, m_minimum, m_journal, m_update, m_option,
         m_switch, m_stock, m_template, m_signature, m_time, m_queue;

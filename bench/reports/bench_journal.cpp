@@ -51,7 +51,7 @@ void addJournal(test::OperatorFixture &f)
     const bool pg = f.conn.backend() == db::Backend::Postgres;
     bench::RawStatements raw(f.conn);
     const qint64 userid = f.service.userid;
-    raw.plain(pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
+    raw.begin();
     QList<qint64> types, stores, staff;
     for (int i = 0; i < 5; ++i)
         types << f.conn.Insert(u"hy_hylei"_s, { { "userid", userid }, { "ming", u"类别%1"_s.arg(i) } });
@@ -64,8 +64,8 @@ void addJournal(test::OperatorFixture &f)
     QSqlQuery member = raw.prepared(
         u"insert into hy_hy (userid,lid,bianhao,ming,dianhua) values (?,?,?,?,?)"_s);
     for (int i = 0; i < Members; ++i)
-        bench::RawStatements::exec(member, { userid, types.at(i % 5), u"K%1"_s.arg(i, 6, 10, u'0'),
-                                             u"会员%1"_s.arg(i), u"139%1"_s.arg(i, 8, 10, u'0') });
+        bench::RawStatements::exec(member, { userid, types.at(i % 5), u"K%1"_s.arg(i, 6, 10, QChar(u'0')),
+                                             u"会员%1"_s.arg(i), u"139%1"_s.arg(i, 8, 10, QChar(u'0')) });
     const qint64 firstMember = f.conn.GetRecordset(db::Sql(
         "select min(hyid) as m from hy_hy where userid=?", { userid })).integer(u"m");
     const QString numbers = pg ? u"generate_series(0, %1) as n(i)"_s.arg(Operations - 1)

@@ -21,12 +21,10 @@
 #include "sms/engine/sending.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProgressBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
-#include <malloc.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -37,28 +35,6 @@ using tavelro::bench::timed;
 namespace {
 
 int g_members = 100000;
-
-// A figure of /proc/self/status, in MiB.
-double statusMiB(const char *field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
-// Lets the peak resident size start again from the present size, after handing the memory freed
-// so far back to the system, so that a round does not reuse the last round's pages unseen.
-bool resetPeak()
-{
-    malloc_trim(0);
-    QFile clear(u"/proc/self/clear_refs"_s);
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
 
 void raw(db::Connection &conn, const QString &text)
 {
@@ -102,9 +78,7 @@ void run(db::Backend backend, int rounds)
                                    list };
         const double openMs
             = timed([&] { request.ids = sms::listedMembers(conn, service.userid, list); });
-        if (!resetPeak())
-            qFatal("cannot reset the peak resident size");
-        const double before = statusMiB("VmRSS:");
+        const qint64 before = bench::restartPeakMemory();
         sms::SendResult result;
         int position = 0;
         const double sendMs = timed([&] {
@@ -118,7 +92,7 @@ void run(db::Backend backend, int rounds)
             });
             position = box->m_ctlProgress->value();
         });
-        const double peak = statusMiB("VmHWM:");
+        const qint64 peak = bench::memoryKb("VmHWM:");
         if (!result.ok() || result.queued != g_members
             || position != std::min(g_members, CJinduDlg::MaxSteps))
             qFatal("round %d: %s, %d queued, bar at %d", round, qPrintable(result.refusal),
@@ -127,7 +101,7 @@ void run(db::Backend backend, int rounds)
             continue; // warm-up
         opening.push_back(openMs);
         sending.push_back(sendMs);
-        growth.push_back(peak - before);
+        growth.push_back((peak - before) / 1024.0);
     }
     out << name << ", " << g_members << " members, median of " << rounds << ": opening "
         << QString::number(median(opening), 'f', 0) << " ms, send "

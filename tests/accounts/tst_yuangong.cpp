@@ -405,12 +405,7 @@ private slots:
             if (!server)
                 return started.loadAcquire() == 1;
             f.conn.ExecuteSql(db::Sql("select pg_stat_clear_snapshot()"));
-            return f.conn
-                       .GetRecordset(
-                           db::Sql("select count(*) as n from pg_stat_activity where "
-                                   "wait_event_type='Lock' and datname=current_database()"))
-                       .integer(u"n")
-                > 0;
+            return test::lockWaiters(f.conn) > 0;
         };
         QTRY_VERIFY_WITH_TIMEOUT(heldOrDone(), 30000);
         open.commit();

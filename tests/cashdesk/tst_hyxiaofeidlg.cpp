@@ -20,6 +20,7 @@
 #include "goods/windows/linegrid.h"
 #include "members/engine/cardtypes.h"
 #include "members/windows/memberopform.h"
+#include "tests/support/listwindows.h"
 #include "tests/support/pdfprinter.h"
 
 #include <QAction>
@@ -641,12 +642,7 @@ private slots:
             return goods::addGoods(conn, f.userid, form).ok();
         };
         CHyxiaofeiDlg dlg(f.session());
-        const auto listed = [&] {
-            QStringList names;
-            for (int row = 0; row < dlg.m_lstGoods->rowCount(); ++row)
-                names << dlg.m_lstGoods->text(row, 2);
-            return names;
-        };
+        const auto listed = [&] { return test::gridColumn(*dlg.m_lstGoods, 2); };
         QVERIFY(dlg.initialise());
         QCOMPARE(listed(), (QStringList { u"大米"_s, u"洗车"_s }));
 

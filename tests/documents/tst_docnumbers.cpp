@@ -515,10 +515,7 @@ private slots:
         QTRY_VERIFY(started.loadAcquire());
         if (service.backend() == db::Backend::Postgres) {
             CAdoConn watcher;
-            const Sql waiting("select count(*) as n from pg_stat_activity "
-                              "where datname=current_database() and wait_event_type=?",
-                              { QStringLiteral("Lock") });
-            QTRY_VERIFY(watcher.GetRecordset(waiting).integer(u"n") > 0);
+            QTRY_VERIFY(test::lockWaiters(watcher) > 0);
         }
         QVERIFY2(!finished.loadAcquire(), qPrintable(errorB));
         post(a, service.userid, members::kinds::Renewal, shownA.text());

@@ -42,7 +42,9 @@
 //                                                    (deleterace.h): SIDE "use" runs the posting
 //                                                    NAME, "delete" deletes the record of kind
 //                                                    NAME (voids it, for "renewal"); prints
-//                                                    "ready" once connected, then
+//                                                    "ready" once connected and, on the embedded
+//                                                    back end, "waiting" when it waits for
+//                                                    another workstation's write lock; then
 //                                                    "ok" or "refused: " and the refusal
 //   postingworker voidrecharge DATAROOT DATABASE USERID BIANHAO
 //   postingworker voidsale DATAROOT DATABASE USERID BIANHAO
@@ -432,6 +434,7 @@ int main(int argc, char *argv[])
         QTextStream out(stdout);
         try {
             conn.GetRecordset(db::Sql("select 1 as n"));
+            tellWhenWaiting(conn);
             out << "ready\n";
             out.flush();
             const QString refusal = args.at(5) == u"use"

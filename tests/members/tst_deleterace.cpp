@@ -2,9 +2,9 @@
 // the void of a renewal beside a sale of its uses): the test runs one side and holds its
 // transaction open, a worker process runs the other side into it, and only then does the test
 // commit. Whichever comes first wins and the other refuses with its own text; nothing is left
-// naming a record that is gone, no card below nothing, and stock agrees with its movements. On the
-// service back end the worker is seen waiting (or done) before the commit, so each order of the two
-// is met for certain; on the embedded back end the worker waits for the write lock.
+// naming a record that is gone, no card below nothing, and stock agrees with its movements. The
+// worker is seen waiting for the test's lock (or done) before the commit, so each order of the two
+// is met for certain.
 
 #include "deleterace.h"
 #include "workerprocess.h"
@@ -25,27 +25,19 @@ const QString kInUse = u"无法完成删除,至少有一条信息与其关联!"_
 // goes to `output`.
 bool workerWaitsOrEnded(QProcess &worker, db::Backend backend, QByteArray &output)
 {
-    const QDeadlineTimer deadline(30000);
-    while (!(output += worker.readAll()).contains("ready")) {
-        if (deadline.hasExpired() || worker.state() == QProcess::NotRunning)
-            return false;
-        worker.waitForReadyRead(100);
-    }
+    if (!test::waitForLine(worker, output, "ready"))
+        return false;
     if (backend == db::Backend::Sqlite) {
-        // Its next step is the write lock: there is nothing to watch it by.
-        worker.waitForFinished(300);
-        return true;
+        // It tells when it starts to wait for the write lock held here.
+        return test::waitForLine(worker, output, "waiting")
+            || worker.state() == QProcess::NotRunning;
     }
+    const QDeadlineTimer deadline(30000);
     db::CAdoConn watcher;
     while (!deadline.hasExpired()) {
         if (worker.state() == QProcess::NotRunning)
             return true;
-        if (watcher
-                .GetRecordset(
-                    db::Sql("select count(*) as n from pg_stat_activity"
-                            " where datname=current_database() and wait_event_type='Lock'"))
-                .integer(u"n")
-            > 0)
+        if (test::lockWaiters(watcher) > 0)
             return true;
         worker.waitForFinished(20);
     }

@@ -258,12 +258,7 @@ private slots:
         }));
         workstation->start();
         // Its insert waits on the unique index for the other transaction.
-        QTRY_VERIFY(f.conn
-                        .GetRecordset(db::Sql("select count(*) as n from pg_stat_activity where "
-                                              "datname=current_database() and "
-                                              "wait_event_type='Lock'"))
-                        .integer(u"n")
-                    > 0);
+        QTRY_VERIFY(test::lockWaiters(f.conn) > 0);
         meanwhile->commit();
         QVERIFY(workstation->wait(QDeadlineTimer(60000)));
         QCOMPARE(failure, QString());

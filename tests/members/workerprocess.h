@@ -72,27 +72,22 @@ inline bool waitForLine(QProcess &p, QByteArray &output, const QByteArray &word)
 inline QStringList twiceAtOnce(const TestService &service, db::Connection &conn,
                                const db::Sql &lock, const QString &mode, const QStringList &args)
 {
-    std::unique_ptr<QProcess> one, two;
+    std::unique_ptr<QProcess> workers[2];
     QByteArray output[2];
     {
         db::Transaction hold(conn);
         conn.GetRecordset(lock + db::Sql::forUpdate());
-        one = startWorker(service, mode, args);
-        two = startWorker(service, mode, args);
+        for (std::unique_ptr<QProcess> &worker : workers)
+            worker = startWorker(service, mode, args);
         for (int i = 0; i < 2; ++i) {
-            if (!waitForLine(i == 0 ? *one : *two, output[i], "ready"))
+            if (!waitForLine(*workers[i], output[i], "ready"))
                 return { QStringLiteral("not ready: ") + QString::fromUtf8(output[i]) };
         }
         if (service.backend() == db::Backend::Postgres) {
             // Both wait for a lock: the one held here, or the document the other one holds.
             db::CAdoConn watcher;
             const QDeadlineTimer waiting(30000);
-            while (watcher
-                           .GetRecordset(db::Sql(
-                                   "select count(*) as n from pg_stat_activity where "
-                                   "datname=current_database() and wait_event_type='Lock'"))
-                           .integer(u"n")
-                       < 2) {
+            while (lockWaiters(watcher) < 2) {
                 if (waiting.hasExpired())
                     return { QStringLiteral("not waiting for the lock") };
                 QTest::qWait(20);
@@ -100,7 +95,7 @@ inline QStringList twiceAtOnce(const TestService &service, db::Connection &conn,
         } else {
             // Each tells when it starts to wait for the write lock held here.
             for (int i = 0; i < 2; ++i) {
-                if (!waitForLine(i == 0 ? *one : *two, output[i], "waiting"))
+                if (!waitForLine(*workers[i], output[i], "waiting"))
                     return { QStringLiteral("not waiting: ") + QString::fromUtf8(output[i]) };
             }
         }
@@ -108,11 +103,10 @@ inline QStringList twiceAtOnce(const TestService &service, db::Connection &conn,
     }
     QStringList results;
     for (int i = 0; i < 2; ++i) {
-        QProcess *p = i == 0 ? one.get() : two.get();
-        if (!p->waitForFinished(60000))
+        if (!workers[i]->waitForFinished(60000))
             return { QStringLiteral("not finished") };
-        const QStringList lines
-            = QString::fromUtf8(output[i] + p->readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(output[i] + workers[i]->readAll())
+                                      .split(u'\n', Qt::SkipEmptyParts);
         // The worker's log shares the pipe: its connection's upkeep as it closes may log after
         // the result.
         const auto result = std::find_if(lines.crbegin(), lines.crend(), [](const QString &l) {

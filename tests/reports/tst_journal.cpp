@@ -355,12 +355,7 @@ private slots:
             emptying->start();
             // Watched from outside the posting, whose transaction sees the activity of its start.
             db::CAdoConn watcher;
-            QTRY_VERIFY(watcher
-                            .GetRecordset(db::Sql("select count(*) as n from pg_stat_activity"
-                                                  " where datname=current_database()"
-                                                  " and wait_event_type='Lock'"))
-                            .integer(u"n")
-                        > 0);
+            QTRY_VERIFY(test::lockWaiters(watcher) > 0);
             write(u"XF-T"_s, cashdesk::kinds::Sale.lei);
             posting.commit();
         }

@@ -337,4 +337,12 @@ qint64 rowCount(db::Connection &conn, const char *table)
         .integer(u"n");
 }
 
+qint64 lockWaiters(db::Connection &conn)
+{
+    return conn
+        .GetRecordset(db::Sql("select count(*) as n from pg_stat_activity"
+                              " where datname=current_database() and wait_event_type='Lock'"))
+        .integer(u"n");
+}
+
 } // namespace tavelro::test

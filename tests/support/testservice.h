@@ -26,6 +26,9 @@ namespace tavelro::test {
 Decimal dec(const char *text);
 // The rows of a table, over every account.
 qint64 rowCount(db::Connection &conn, const char *table);
+// On the service back end: the connections to the test's database that wait for a lock, as a
+// test sees another workstation held up by its own.
+qint64 lockWaiters(db::Connection &conn);
 
 // Damages the embedded file as a failing disk would: 40 bytes flipped at the start of the page
 // that holds the table's last rows in key order (its header and first cell pointers, so SQLite
