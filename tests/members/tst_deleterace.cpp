@@ -129,7 +129,7 @@ private slots:
         QVERIFY(worker->state() == QProcess::NotRunning || worker->waitForFinished(30000));
         output += worker->readAll();
         const QString second = postingFirst ? deleteAnswer : postingAnswer;
-        QCOMPARE(QString::fromUtf8(output).trimmed().section(u'\n', -1),
+        QCOMPARE(test::resultLine(output),
                  second.isEmpty() ? u"ok"_s : u"refused: "_s + second);
         QCOMPARE(test::race::damage(conn, service.userid), 0);
     }

@@ -64,6 +64,17 @@ inline bool waitForLine(QProcess &p, QByteArray &output, const QByteArray &word)
     return true;
 }
 
+// A worker's answer: its last line saying "ok", "refused..." or "error...". The worker's log
+// shares the pipe, and its connection's upkeep as it closes may log after the answer.
+inline QString resultLine(const QByteArray &output)
+{
+    const QStringList lines = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+    const auto result = std::find_if(lines.crbegin(), lines.crend(), [](const QString &l) {
+        return l.startsWith(u"ok") || l.startsWith(u"refused") || l.startsWith(u"error");
+    });
+    return result != lines.crend() ? *result : lines.value(lines.size() - 1).trimmed();
+}
+
 // Two workers of `mode` (a void: "voidrecharge", "voidsale", "voidtiming"; or "settletiming")
 // on the same document at the same moment: both are started while `conn` holds `lock` (a row
 // read for update) and reach their work waiting for it (on the embedded back end, for the file's
@@ -105,14 +116,7 @@ inline QStringList twiceAtOnce(const TestService &service, db::Connection &conn,
     for (int i = 0; i < 2; ++i) {
         if (!workers[i]->waitForFinished(60000))
             return { QStringLiteral("not finished") };
-        const QStringList lines = QString::fromUtf8(output[i] + workers[i]->readAll())
-                                      .split(u'\n', Qt::SkipEmptyParts);
-        // The worker's log shares the pipe: its connection's upkeep as it closes may log after
-        // the result.
-        const auto result = std::find_if(lines.crbegin(), lines.crend(), [](const QString &l) {
-            return l.startsWith(u"ok") || l.startsWith(u"refused") || l.startsWith(u"error");
-        });
-        results << (result != lines.crend() ? *result : lines.value(lines.size() - 1));
+        results << resultLine(output[i] + workers[i]->readAll());
     }
     results.sort();
     return results;
