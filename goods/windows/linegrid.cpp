@@ -1,7 +1,5 @@
 #include "linegrid.h"
 
-#include "goods/engine/topics.h"
-
 #include "foundation/session/session.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
@@ -276,11 +274,11 @@ void GoodsList::rewind()
     m_list->scrollToTop();
 }
 
-void GoodsList::follow(Session &session, std::function<db::Recordset()> goods)
+void GoodsList::follow(Session &session, const QStringList &topics, std::function<void()> reload)
 {
-    session.watch(this, { topics::Goods }, [this, goods = std::move(goods)] {
+    session.watch(this, topics, [this, reload = std::move(reload)] {
         const QList<qint64> kept = ticked();
-        if (ui::guarded(m_list, [&] { load(goods()); }))
+        if (ui::guarded(m_list, reload))
             tick(kept);
     });
 }

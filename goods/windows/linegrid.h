@@ -134,9 +134,10 @@ public:
     // The list as a load leaves it, without reading it again: no ticks, no current row, scrolled
     // to the top.
     void rewind();
-    // From now on the goods are listed again from `goods` after every change to them, wherever
-    // it was saved (the picker's 新增 among others); the ticks stay on the goods still listed.
-    void follow(Session &session, std::function<db::Recordset()> goods);
+    // From now on `reload` lists the goods again after every change to records of `topics`,
+    // wherever it was saved (the picker's 新增 among others); the ticks stay on the goods still
+    // listed.
+    void follow(Session &session, const QStringList &topics, std::function<void()> reload);
     // Ticks the goods of the list that are among `spids` (reading the rest of the list first).
     void tick(const QList<qint64> &spids);
     // The ticked goods, top to bottom.
