@@ -179,18 +179,12 @@ void LineGrid::commit()
     m_delegate->commit();
 }
 
-bool LineGrid::isEditor(const QWidget *widget) const
+void LineGrid::returnPressed(QWidget *widget)
 {
-    return m_delegate->isEditor(widget);
-}
-
-bool LineGrid::returnPressed(QWidget *widget)
-{
-    if (!isEditor(widget))
-        return false;
+    if (!m_delegate->isEditor(widget))
+        return;
     commit();
     m_grid->setFocus();
-    return true;
 }
 
 void LineGrid::placeInTabOrder(QWidget *before, QWidget *after)

@@ -83,11 +83,9 @@ public:
     void deleteCurrent();
     // Ends an open edit, keeping what was typed (the editor's cellLeft follows).
     void commit();
-    // Whether the widget is the open editor.
-    bool isEditor(const QWidget *widget) const;
     // Return pressed in `widget`: in the open editor it ends the edit (see commit) and gives
-    // the focus back to the grid, and the result is true; any other widget is left alone.
-    bool returnPressed(QWidget *widget);
+    // the focus back to the grid; any other widget is left alone.
+    void returnPressed(QWidget *widget);
     // Tab goes from `before` into the grid, and from the grid on to `after`.
     void placeInTabOrder(QWidget *before, QWidget *after);
     // The cell the keyboard works next, as a line has just been added: its quantity.
