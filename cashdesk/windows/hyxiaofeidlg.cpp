@@ -72,8 +72,6 @@ CHyxiaofeiDlg::CHyxiaofeiDlg(Session &session, QWidget *parent)
     m_form->voidOperation = [this](const members::StoredOperation &op) {
         return cashdesk::voidSale(m_session.conn(), m_session.userid(), op.bianhao);
     };
-    // Goods saved anywhere in the program (the picker's 新增 among them) show in the list.
-    connect(&m_session, &Session::changed, this, &CHyxiaofeiDlg::OnGoodsChanged);
 }
 
 CHyxiaofeiDlg::~CHyxiaofeiDlg() = default;
@@ -240,6 +238,12 @@ bool CHyxiaofeiDlg::OnInitDialog()
         LoadRecord();
     } else {
         ui::guarded(this, [&] { FillGoodsList(); });
+        // Goods saved anywhere in the program (the picker's 新增 among them), and a change of
+        // what card types count, show at once; the ticks stay on the goods still listed.
+        m_goods->follow(m_session, { goods::topics::Goods, members::topics::CardTypes }, [this] {
+            m_goodsShown = NoGoodsList;
+            FillGoodsList();
+        });
     }
     LoadOptions();
     UpdateControls();
@@ -333,19 +337,6 @@ void CHyxiaofeiDlg::FillGoodsList()
         m_goods->load(conn, cashdesk::saleGoodsSelect(m_session.userid()),
                       cashdesk::saleGoodsKey());
     m_goodsShown = counted;
-}
-
-void CHyxiaofeiDlg::OnGoodsChanged(const QStringList &topics)
-{
-    if (isView()
-        || (!topics.contains(goods::topics::Goods) && !topics.contains(members::topics::CardTypes)))
-        return;
-    m_goodsShown = NoGoodsList;
-    // Goods saved meanwhile (the picker's 新增 among them) show at once; the ticks stay on the
-    // goods still listed.
-    const QList<qint64> kept = m_goods->ticked();
-    if (ui::guarded(this, [&] { FillGoodsList(); }))
-        m_goods->tick(kept);
 }
 
 void CHyxiaofeiDlg::SetupGrid()

@@ -15,14 +15,12 @@
 // sale to reprint or void it.
 
 #include "documents/numbers.h"
-#include "foundation/db/recordset.h"
 #include "foundation/ui/dialog.h"
 #include "foundation/util/decimal.h"
 #include "members/engine/notices.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 class CIconButton;
@@ -149,8 +147,6 @@ private:
     void OnReturn(QWidget *widget);
     // The goods list for the member shown: every goods, or a counted card's own.
     void FillGoodsList();
-    // A commit that changed goods or what card types count: the list is read again.
-    void OnGoodsChanged(const QStringList &topics);
     void SetupGrid();
     // Puts the goods on lines, each in the first row without goods or, for `intoRow`, the first
     // into that row; a goods no card type counts stops it on a counted card.

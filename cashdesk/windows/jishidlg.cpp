@@ -74,12 +74,6 @@ CJishiDlg::CJishiDlg(Session &session, QWidget *parent)
     };
     m_form->voidQuestion = cashdesk::kVoidTimingQuestion;
     m_form->voidDone = cashdesk::kTimingVoided;
-    // The list is read as the dialog opens; goods saved anywhere in the program since (the
-    // picker's 新增 among them) show in it.
-    connect(&m_session, &Session::changed, this, [this](const QStringList &topics) {
-        if (topics.contains(goods::topics::Goods))
-            ui::guarded(this, [&] { FillGoodsList(); });
-    });
 }
 
 CJishiDlg::~CJishiDlg() = default;
@@ -236,7 +230,8 @@ bool CJishiDlg::OnInitDialog()
     }
     m_stcBianhao->setText(m_doc.text());
     ui::guarded(this, [&] { FillGoodsList(); });
-    // Goods added through the picker's 新增 are offered at once.
+    // Goods saved anywhere in the program since (the picker's 新增 among them) are offered at
+    // once.
     m_session.watch(this, { goods::topics::Goods },
                     [this] { ui::guarded(this, [this] { FillGoodsList(); }); });
     ui::guarded(this, [&] {

@@ -1,7 +1,5 @@
 #include "linegrid.h"
 
-#include "goods/engine/topics.h"
-
 #include "foundation/session/session.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
@@ -181,18 +179,12 @@ void LineGrid::commit()
     m_delegate->commit();
 }
 
-bool LineGrid::isEditor(const QWidget *widget) const
+void LineGrid::returnPressed(QWidget *widget)
 {
-    return m_delegate->isEditor(widget);
-}
-
-bool LineGrid::returnPressed(QWidget *widget)
-{
-    if (!isEditor(widget))
-        return false;
+    if (!m_delegate->isEditor(widget))
+        return;
     commit();
     m_grid->setFocus();
-    return true;
 }
 
 void LineGrid::placeInTabOrder(QWidget *before, QWidget *after)
@@ -276,11 +268,11 @@ void GoodsList::rewind()
     m_list->scrollToTop();
 }
 
-void GoodsList::follow(Session &session, std::function<db::Recordset()> goods)
+void GoodsList::follow(Session &session, const QStringList &topics, std::function<void()> reload)
 {
-    session.watch(this, { topics::Goods }, [this, goods = std::move(goods)] {
+    session.watch(this, topics, [this, reload = std::move(reload)] {
         const QList<qint64> kept = ticked();
-        if (ui::guarded(m_list, [&] { load(goods()); }))
+        if (ui::guarded(m_list, reload))
             tick(kept);
     });
 }

@@ -83,11 +83,9 @@ public:
     void deleteCurrent();
     // Ends an open edit, keeping what was typed (the editor's cellLeft follows).
     void commit();
-    // Whether the widget is the open editor.
-    bool isEditor(const QWidget *widget) const;
     // Return pressed in `widget`: in the open editor it ends the edit (see commit) and gives
-    // the focus back to the grid, and the result is true; any other widget is left alone.
-    bool returnPressed(QWidget *widget);
+    // the focus back to the grid; any other widget is left alone.
+    void returnPressed(QWidget *widget);
     // Tab goes from `before` into the grid, and from the grid on to `after`.
     void placeInTabOrder(QWidget *before, QWidget *after);
     // The cell the keyboard works next, as a line has just been added: its quantity.
@@ -134,9 +132,10 @@ public:
     // The list as a load leaves it, without reading it again: no ticks, no current row, scrolled
     // to the top.
     void rewind();
-    // From now on the goods are listed again from `goods` after every change to them, wherever
-    // it was saved (the picker's 新增 among others); the ticks stay on the goods still listed.
-    void follow(Session &session, std::function<db::Recordset()> goods);
+    // From now on `reload` lists the goods again after every change to records of `topics`,
+    // wherever it was saved (the picker's 新增 among others); the ticks stay on the goods still
+    // listed.
+    void follow(Session &session, const QStringList &topics, std::function<void()> reload);
     // Ticks the goods of the list that are among `spids` (reading the rest of the list first).
     void tick(const QList<qint64> &spids);
     // The ticked goods, top to bottom.

@@ -12,6 +12,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "goods/engine/topics.h"
 #include "goods/windows/linegrid.h"
 
 #include <QApplication>
@@ -254,8 +255,7 @@ bool COrderDlg::loadLists()
     return ui::guarded(this, [&] {
         if (!isView()) {
             fillGoodsList();
-            m_goods->follow(m_session,
-                            [this] { return stockGoods(m_session.conn(), m_session.userid()); });
+            m_goods->follow(m_session, { goods::topics::Goods }, [this] { fillGoodsList(); });
         }
         for (const OrderEmployee &e : orderEmployees(m_session.conn(), m_session.userid()))
             m_cboYuangong->addItem(e.ming, e.ygid);

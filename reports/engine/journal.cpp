@@ -31,19 +31,6 @@ namespace {
                        { userid });
     }
 
-    // The keys from the first to the last row the totals counted. The embedded back end, which
-    // keeps no histograms, guesses a bound of a range to leave a quarter of the rows, and of two
-    // lower bounds of the key starts from the one written first: from the span's, every later
-    // page would read the list again from its first row. Told that the span's lower bound leaves
-    // half, it starts each page after the last row read (the list's own bound, a quarter).
-    db::Sql spanKeys(db::Backend backend, const JournalTotals &totals)
-    {
-        if (backend == db::Backend::Sqlite)
-            return db::Sql(" and likelihood(a.cwmxid>=?, 0.5) and a.cwmxid<=?",
-                           { totals.first, totals.last });
-        return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
-    }
-
     // The rows of the account's members that match: by the member's key, which the journal's
     // index of members finds.
     db::Sql members(qint64 userid, const db::Sql &match)
@@ -163,27 +150,35 @@ JournalTotals journalKindTotals(db::Connection &conn, qint64 userid, const QStri
 
 db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)
 {
-    // Keys start at 1: without rows the span holds none.
-    return spanKeys(backend, totals);
+    // Keys start at 1: without rows the span holds none. The embedded back end, which keeps no
+    // histograms, guesses a bound of a range to leave a quarter of the rows, and of two lower
+    // bounds of the key starts from the one written first: from the span's, every later page
+    // would read the list again from its first row. Told that the span's lower bound leaves half,
+    // it starts each page after the last row read (the list's own bound, a quarter).
+    if (backend == db::Backend::Sqlite)
+        return db::Sql(" and likelihood(a.cwmxid>=?, 0.5) and a.cwmxid<=?",
+                       { totals.first, totals.last });
+    return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
 }
 
 db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals &totals,
                         const QDateTime &from, const QDateTime &to)
 {
     const db::Sql period = journalPeriod(from, to);
+    const db::Sql keys = journalSpan(conn.backend(), totals);
     if (period.isEmpty() || totals.first == 0)
-        return period + journalSpan(conn.backend(), totals);
-    const db::Sql keys = spanKeys(conn.backend(), totals);
+        return period + keys;
     const db::Recordset outside
         = conn.GetRecordset(journalOutsideSelect(conn.backend(), userid, totals, from, to));
-    return outside.integer(u"n") == 0 ? keys : period + journalSpan(conn.backend(), totals);
+    return outside.integer(u"n") == 0 ? keys : period + keys;
 }
 
 db::Sql journalOutsideSelect(db::Backend backend, qint64 userid, const JournalTotals &totals,
                              const QDateTime &from, const QDateTime &to)
 {
     return db::Sql("select count(*) as n from hy_caiwumx a where a.userid=?", { userid })
-        + spanKeys(backend, totals) + db::Sql(" and not (a.shijian>=? and a.shijian<?)", { from, to });
+        + journalSpan(backend, totals)
+        + db::Sql(" and not (a.shijian>=? and a.shijian<?)", { from, to });
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)
