@@ -692,6 +692,12 @@ private slots:
         // Void cards last, each group newest first.
         QTest::addRow("two columns, the key descending") << 7 << 3 << QStringLiteral("zuofei,hyid desc");
         QTest::addRow("two columns, past the first read") << 1100 << 400 << QStringLiteral("zuofei,hyid desc");
+        // The first column's values read a stretch each: a value without cards, and cards of a
+        // value beyond those named, come in their place.
+        QTest::addRow("two columns, the first by its values") << 7 << 3 << QStringLiteral("zuofei in -1|0|1,hyid desc");
+        QTest::addRow("two columns, cards beyond the values") << 7 << 2 << QStringLiteral("zuofei in 0,hyid desc");
+        QTest::addRow("two columns, the values descending") << 7 << 3 << QStringLiteral("zuofei desc in 1|0,hyid");
+        QTest::addRow("two columns by values, past the first read") << 1100 << 400 << QStringLiteral("zuofei in 0|1,hyid desc");
     }
 
     // The pages give exactly the rows of the whole statement in the cursor's order, numbered on.
@@ -700,9 +706,15 @@ private slots:
         QFETCH(int, records);
         QFETCH(int, pageRows);
         QFETCH(QString, key);
-        Order order; // "column[ desc],...": the key last
-        for (const QString &part : key.split(u','))
-            order.append({ part.section(u' ', 0, 0), part.endsWith(QStringLiteral(" desc")) });
+        Order order; // "column[ desc][ in value|value],...": the key last
+        for (const QString &part : key.split(u',')) {
+            QVariantList values;
+            if (part.contains(QStringLiteral(" in "))) {
+                for (const QString &value : part.section(QStringLiteral(" in "), 1).split(u'|'))
+                    values << value.toInt();
+            }
+            order.append({ part.section(u' ', 0, 0), part.section(u' ', 1, 1) == u"desc", values });
+        }
         test::TestService service(test::currentBackend());
         CAdoConn c;
         {
