@@ -116,13 +116,7 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
     const Sql fts = identifier(index.searchTable);
     const Sql embedded = Sql(" and ") + key + Sql(" in (select rowid from ") + fts + Sql(" where ")
         + fts + Sql(" match ?)", { u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"' });
-    Sql s;
-    auto part = std::make_shared<Part>();
-    part->node = [service, embedded](Backend b, Rendered &out) {
-        renderInto(b == Backend::Postgres ? service : embedded, b, out);
-    };
-    s.m_parts.push_back(std::move(part));
-    return s;
+    return perBackend(embedded, service);
 }
 
 #define TAVELRO_NODE(body)                                                                         \
@@ -131,6 +125,13 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
     part->node = body;                                                                             \
     s.m_parts.push_back(std::move(part));                                                          \
     return s
+
+Sql Sql::perBackend(const Sql &embedded, const Sql &service)
+{
+    TAVELRO_NODE(([embedded, service](Backend b, Rendered &out) {
+        renderInto(b == Backend::Postgres ? service : embedded, b, out);
+    }));
+}
 
 Sql Sql::text120(const Sql &expr)
 {
@@ -298,6 +299,17 @@ Sql::Rendered Sql::render(Backend backend) const
         }
     }
     return out;
+}
+
+bool operator==(const Sql &a, const Sql &b)
+{
+    for (const Backend backend : { Backend::Sqlite, Backend::Postgres }) {
+        const Sql::Rendered x = a.render(backend);
+        const Sql::Rendered y = b.render(backend);
+        if (x.text != y.text || x.values != y.values)
+            return false;
+    }
+    return true;
 }
 
 QVariant bindable(const QVariant &value, Backend)
