@@ -55,11 +55,16 @@ struct Condition
 };
 
 // A table of a kind's query by its alias ("a" for "hy_hy a"); the columns its model marks as
-// searched are served by their trigram index.
+// searched are served by their trigram index, and those it marks as short searched by their index
+// of characters and pairs on the service back end.
 struct IndexedTable
 {
     QString alias;
     QString table; // as statements name it: "hy_hy", or qualified "yqb.hy_hy"
+    // For a table the query joins by its key: the query's own column that holds that key
+    // ("a.hyid" for the timing's member), which the candidates narrow besides the table's key,
+    // so that the list's rows are found by that column's index rather than through the join.
+    QString via = {};
 };
 
 struct Kind
