@@ -316,28 +316,43 @@ void measureSearches(Shop &shop, const Measure &measure)
                 [&] { return shop.firstPage(condition); });
 }
 
-// The timing list (计时消费) as it opens on all times and on a month, and searched by document
-// number, member and goods.
-std::vector<std::pair<QString, db::Sql>> timingLists(Shop &shop)
+// The timing list (计时消费) as it opens on all times and on a month (its keys found first, as
+// each fill finds them), and searched by document number, member and goods: their conditions.
+std::vector<std::pair<QString, std::function<db::Sql()>>> timingLists(Shop &shop)
 {
     const db::Recordset middle = shop.middleTiming();
     const QDate month = shop.timingMonth();
+    const auto search = [&shop](const QString &name, const QString &value) {
+        return [condition = shop.search(name, value, kTimingsTitle)] { return condition; };
+    };
     return {
-        { u"timing list"_s, db::Sql() },
-        { u"timing list of a month"_s, cashdesk::timingsOfMonth(month.year(), month.month()) },
+        { u"timing list"_s, [] { return db::Sql(); } },
+        { u"timing list of a month"_s,
+          [&shop, month] {
+              return cashdesk::timingPeriodKeys(
+                  shop.conn, shop.userid, cashdesk::timingsOfMonth(month.year(), month.month()));
+          } },
         { u"timing search by document number"_s,
-          shop.search(u"按照单据编号查找"_s, middle.text(u"bianhao"), kTimingsTitle) },
-        { u"timing search by member"_s,
-          shop.search(u"按照会员查找"_s, middle.text(u"ming"), kTimingsTitle) },
-        { u"timing search by goods"_s,
-          shop.search(u"按照商品查找"_s, u"计时107"_s, kTimingsTitle) },
+          search(u"按照单据编号查找"_s, middle.text(u"bianhao")) },
+        { u"timing search by member"_s, search(u"按照会员查找"_s, middle.text(u"ming")) },
+        { u"timing search by goods"_s, search(u"按照商品查找"_s, u"计时107"_s) },
     };
 }
 
 void measureTimings(Shop &shop, const Measure &measure)
 {
     for (const auto &[what, condition] : timingLists(shop))
-        measure(what + u", first page"_s, [&] { return shop.timingsFirstPage(condition); });
+        measure(what + u", first page"_s, [&] { return shop.timingsFirstPage(condition()); });
+}
+
+// The plans of the statements a page reads, one after another until it is full.
+void printPagePlans(db::Connection &conn, const QString &what, const db::Sql &select,
+                    const db::Order &order, const QVariantList &last = {})
+{
+    const QList<db::Sql> statements = db::Cursor::pageStatements(select, order, last, 501);
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        bench::printPlan(conn, u"%1 (%2 of %3)"_s.arg(what).arg(i + 1).arg(statements.size()),
+                         statements.at(i));
 }
 
 // The plans of the list windows' pages over the shop: each list's first page and its page after
@@ -389,14 +404,9 @@ void printListPlans(Shop &shop)
     // The timing list, ordered by several columns: the page after the middle goes on from a
     // settled timing there.
     const db::Sql timings = cashdesk::timingListSelect(userid);
-    const db::Sql timingPage
-        = db::Cursor::orderBy(cashdesk::timingListOrder()) + db::Sql(" limit 501");
-    bench::printPlan(shop.conn, u"timing list: first page"_s, timings + timingPage);
-    bench::printPlan(shop.conn, u"timing list: page after the middle"_s,
-                     timings
-                         + db::Sql(" and ((a.jiesuan > ?) or (a.jiesuan=? and a.jsid < ?))",
-                                   { 1, 1, middle("hy_jishi", "jsid") })
-                         + timingPage);
+    printPagePlans(shop.conn, u"timing list: first page"_s, timings, cashdesk::timingListOrder());
+    printPagePlans(shop.conn, u"timing list: page after the middle"_s, timings,
+                   cashdesk::timingListOrder(), { 1, middle("hy_jishi", "jsid") });
 }
 
 // The plans of the searches' first pages, the timing list's month among them, and of the goods
@@ -410,16 +420,28 @@ void printSearchPlans(Shop &shop)
                          members::memberListSelect(userid, true) + condition
                              + db::Cursor::orderBy(members::memberListKey()) + page);
     for (const auto &[what, condition] : timingLists(shop)) {
-        if (!condition.isEmpty())
-            bench::printPlan(shop.conn, what + u": first page"_s,
-                             cashdesk::timingListSelect(userid) + condition
-                                 + db::Cursor::orderBy(cashdesk::timingListOrder()) + page);
+        const db::Sql narrowed = condition();
+        if (!narrowed.isEmpty())
+            printPagePlans(shop.conn, what + u": first page"_s,
+                           cashdesk::timingListSelect(userid) + narrowed,
+                           cashdesk::timingListOrder());
     }
-    const QString code = goodsCode(shop);
+    // A page after the middle of the month, among its settled timings.
+    const QDate month = shop.timingMonth();
+    const db::Sql period = cashdesk::timingsOfMonth(month.year(), month.month());
+    const qint64 middle
+        = shop.conn
+              .GetRecordset(db::Sql("select (min(a.jsid)+max(a.jsid))/2 as m from hy_jishi a"
+                                    " where a.userid=?",
+                                    { userid })
+                            + period)
+              .integer(u"m");
+    printPagePlans(shop.conn, u"timing list of a month: page after the middle"_s,
+                   cashdesk::timingListSelect(userid)
+                       + cashdesk::timingPeriodKeys(shop.conn, userid, period),
+                   cashdesk::timingListOrder(), { 1, middle });
     bench::printPlan(shop.conn, u"checkout's goods found by code"_s,
-                     db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=?"
-                             " order by spid",
-                             { code, code, userid }));
+                     goods::goodsByNameOrCode(userid, goodsCode(shop)));
 }
 
 enum class Output { Times, Plans, Both };
