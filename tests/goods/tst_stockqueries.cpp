@@ -174,20 +174,24 @@ private slots:
     }
 
     // Tenths that a binary fraction cannot hold add up exactly.
-    // The first page of the stock list reads the goods in key order, of all of them or of one
-    // category, with the stock of all stores or one: it never sorts the account's goods, which
-    // a shop keeps in one category by the hundred thousand.
+    // The first page of the stock list, and of the goods list, reads the goods in key order, of
+    // all of them or of one category, with the stock of all stores or one: it never sorts the
+    // account's goods, which a shop keeps in one category by the hundred thousand.
     void firstPageInGoodsOrder_data()
     {
+        QTest::addColumn<bool>("goodsList");
         QTest::addColumn<bool>("oneStore");
         QTest::addColumn<bool>("oneCategory");
-        QTest::newRow("all stores") << false << false;
-        QTest::newRow("one store") << true << false;
-        QTest::newRow("one category") << false << true;
+        QTest::newRow("all stores") << false << false << false;
+        QTest::newRow("one store") << false << true << false;
+        QTest::newRow("one category") << false << false << true;
+        QTest::newRow("goods list") << true << false << false;
+        QTest::newRow("goods list, one category") << true << false << true;
     }
 
     void firstPageInGoodsOrder()
     {
+        QFETCH(bool, goodsList);
         QFETCH(bool, oneStore);
         QFETCH(bool, oneCategory);
         // A shop whose goods are all of one category, as the goods of a small shop often are.
@@ -205,9 +209,10 @@ private slots:
             f.conn.analyze({ u"hy_shangpin"_s, u"hy_splei"_s, u"hy_kucun"_s, u"hy_ckkucun"_s });
             t.commit();
         }
-        const db::Sql page = stockListSelect(f.userid, oneStore ? f.did : 0)
+        const db::Sql page
+            = (goodsList ? goodsListSelect(f.userid) : stockListSelect(f.userid, oneStore ? f.did : 0))
             + (oneCategory ? goodsCategoryCondition(category) : db::Sql())
-            + db::Cursor::orderBy(stockListKey()) + db::Sql(" limit 501");
+            + db::Cursor::orderBy(goodsList ? goodsListKey() : stockListKey()) + db::Sql(" limit 501");
         const QString plan
             = test::planOf(f.conn, page, test::Planned::WithoutScansOrSorts).join(u'\n');
         QVERIFY2(!plan.contains(f.service.backend() == db::Backend::Postgres ? u"Sort"_s
