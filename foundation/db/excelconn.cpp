@@ -224,6 +224,12 @@ namespace {
     };
 
     // One part of the zip, unpacked as it is read: the XML reader pulls from it a piece at a time.
+    // A long run of blanks (spaces, tabs, line ends) is cut short on the way. The XML reader
+    // holds character data whole up to the next markup, two bytes a character, so blank lines a
+    // program leaves between the rows would be held in full, however many hundred mebibytes they
+    // make. Between elements blanks mean nothing, and in a text a run longer than a cell holds
+    // (32,767 characters, a line end written as CR LF being two bytes) is no cell's text. Parts
+    // are UTF-8, where these bytes are never part of another character.
     class ZipPart : public QIODevice
     {
     public:
@@ -245,16 +251,37 @@ namespace {
     protected:
         qint64 readData(char *data, qint64 size) override
         {
-            const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(size));
-            if (n < 0)
-                m_failed = true;
-            return n;
+            // A piece of blanks only gives nothing to hand on: the next one is read then, as an
+            // empty read would end the part.
+            for (;;) {
+                const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(size));
+                if (n <= 0) {
+                    m_failed = m_failed || n < 0;
+                    return n;
+                }
+                qint64 kept = 0;
+                for (zip_int64_t i = 0; i < n; ++i) {
+                    const char c = data[i];
+                    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+                        if (++m_blanks > KeptBlanks)
+                            continue;
+                    } else {
+                        m_blanks = 0;
+                    }
+                    data[kept++] = c;
+                }
+                if (kept > 0)
+                    return kept;
+            }
         }
         qint64 writeData(const char *, qint64) override { return -1; }
 
     private:
+        static constexpr qint64 KeptBlanks = 2 * 32767;
+
         zip_file_t *m_file;
         bool m_failed = false;
+        qint64 m_blanks = 0; // the blanks just before what is read next
     };
 
 } // namespace

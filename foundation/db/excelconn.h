@@ -8,10 +8,10 @@
 // whole, and read by a thread of its own a few hundred rows (at most about a mebibyte of cells)
 // ahead of the caller, in order; the rows' object stops it when it goes. A row holds only its
 // cells with a value, so blank cells cost nothing, however far a sheet's formatting reaches to
-// the right or down. The first row with a value holds the column names and is not handed out,
-// and neither is a row without any value (LibreOffice leaves those out of an .xlsx, gnumeric
-// keeps them): each row carries its own number in the sheet instead. Columns go by position from
-// column A.
+// the right or down, and neither do blank lines between the rows. The first row with a value
+// holds the column names and is not handed out, and neither is a row without any value
+// (LibreOffice leaves those out of an .xlsx, gnumeric keeps them): each row carries its own
+// number in the sheet instead. Columns go by position from column A.
 //
 // A cell without a value, or with a text of blanks only, reads as "" (an empty cell); every other
 // cell reads as its text: a number as the shortest
@@ -19,7 +19,8 @@
 // number "13800138000"), beyond that with an exponent; a date as "yyyy-MM-dd", a date with a time
 // as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss"; TRUE and FALSE as Excel shows them. A text is
 // what the cell shows: the characters of its runs, without the file's own line breaks and
-// indentation between them.
+// indentation between them (in an .xlsx, a run of blanks longer than any cell holds is cut
+// short).
 //
 // A formula cell reads as the result the workbook saved with it, which is what Excel and
 // LibreOffice show. Programs that write workbooks without computing them (xlwt, openpyxl) save

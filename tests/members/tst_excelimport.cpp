@@ -408,23 +408,27 @@ private slots:
         QCOMPARE(f.importTypes(), 0);
     }
 
-    // A small workbook whose sheet reaches far: its blank cells cost nothing held, and a sheet
-    // that does need more memory than there is stops the import with nothing written, as any
-    // failure does. Each import runs in a process of its own whose memory is bounded.
+    // A small workbook whose sheet reaches far, or holds blank lines between its rows: its blank
+    // cells and blank text cost nothing held, and a sheet that does need more memory than there
+    // is stops the import with nothing written, as any failure does. Each import runs in a
+    // process of its own whose memory is bounded.
     void aSheetsReachDoesNotMatterToMemory_data()
     {
         QTest::addColumn<QByteArray>("lastCell"); // in the last column of every row
+        QTest::addColumn<int>("blankMiB"); // blank lines of that size after the header row
         QTest::addColumn<int>("cellMiB"); // one text cell of that size in the first row instead
         QTest::addColumn<QString>("failure");
         QTest::newRow("a blank text in the last column")
-            << QByteArray("<is><t xml:space=\"preserve\"> </t></is>") << 0 << QString();
-        QTest::newRow("a value in the last column") << QByteArray("<is><t>x</t></is>") << 0
+            << QByteArray("<is><t xml:space=\"preserve\"> </t></is>") << 0 << 0 << QString();
+        QTest::newRow("a value in the last column") << QByteArray("<is><t>x</t></is>") << 0 << 0
                                                     << QString();
-        QTest::newRow("a text of 300 MiB") << QByteArray() << 300 << kImportOutOfMemory;
+        QTest::newRow("blank lines between the rows") << QByteArray() << 160 << 0 << QString();
+        QTest::newRow("a text of 300 MiB") << QByteArray() << 0 << 300 << kImportOutOfMemory;
     }
     void aSheetsReachDoesNotMatterToMemory()
     {
         QFETCH(QByteArray, lastCell);
+        QFETCH(int, blankMiB);
         QFETCH(int, cellMiB);
         QFETCH(QString, failure);
         Fixture f;
@@ -436,6 +440,9 @@ private slots:
                 + "</t></is></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + name
                 + "</t></is></c>" + last + "</row>";
         };
+        QByteArray blankLines;
+        while (blankLines.size() < 1024 * 1024)
+            blankLines += QByteArray(62, ' ') + "\r\n";
         const QString path = f.dir.filePath(u"reach.xlsx"_s);
         QVERIFY(test::writeStreamedWorkbook(path, [&](qint64 piece) -> QByteArray {
             if (cellMiB > 0) {
@@ -447,13 +454,19 @@ private slots:
                     return QByteArray(1024 * 1024, 'x');
                 return piece == cellMiB + 1 ? "</t></is></c></row>" : QByteArray();
             }
+            if (piece == 0)
+                return row(1, "持卡人", {});
+            if (piece <= blankMiB)
+                return blankLines;
+            piece -= blankMiB + 1;
             if (piece * RowsAPiece >= Rows)
                 return {};
-            QByteArray rows = piece == 0 ? row(1, "持卡人", {}) : QByteArray();
+            QByteArray rows;
             for (qint64 r = piece * RowsAPiece + 2; r < (piece + 1) * RowsAPiece + 2; ++r)
                 rows += row(int(r), "会员",
-                            R"(<c r="XFD)" + QByteArray::number(r) + R"(" t="inlineStr">)" + lastCell
-                                + "</c>");
+                            lastCell.isEmpty() ? QByteArray()
+                                               : R"(<c r="XFD)" + QByteArray::number(r)
+                                    + R"(" t="inlineStr">)" + lastCell + "</c>");
             return rows;
         }));
 
