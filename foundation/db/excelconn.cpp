@@ -314,6 +314,9 @@ namespace {
             unsigned int count = 0;
             if (freexl_get_info(m_handle.m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
                 return false;
+            unsigned int dateMode = FREEXL_BIFF_DATEMODE_1900;
+            freexl_get_info(m_handle.m_handle, FREEXL_BIFF_DATEMODE, &dateMode);
+            m_from1904 = dateMode == FREEXL_BIFF_DATEMODE_1904;
             for (unsigned short i = 0; i < count; ++i) {
                 const char *name = nullptr;
                 if (freexl_get_worksheet_name(m_handle.m_handle, i, &name) != FREEXL_OK)
@@ -327,7 +330,11 @@ namespace {
 
         std::unique_ptr<ExcelRows::Source> rows(int sheet) const override;
 
-        static ExcelCell cell(const FreeXL_CellValue &value)
+        // The cell as freexl gives it. freexl makes a date text of a number in a date format
+        // even when the number is past the last day, and of some other day: the cell's own
+        // number among `numbers` stands for it then.
+        static ExcelCell cell(const FreeXL_CellValue &value, const QHash<quint32, double> &numbers,
+                              quint32 key)
         {
             using Kind = ExcelCell::Kind;
             switch (value.type) {
@@ -337,11 +344,14 @@ namespace {
             case FREEXL_CELL_DOUBLE:
                 return { Kind::Number, CAdoConnExcel::numberText(value.value.double_value),
                          value.value.double_value };
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: {
+            case FREEXL_CELL_TIME:
+                if (const auto number = numbers.constFind(key); number != numbers.cend())
+                    return { Kind::Number, CAdoConnExcel::numberText(*number), *number };
+                [[fallthrough]];
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT: {
                 QString text = QString::fromUtf8(value.value.text_value);
                 return { text.isEmpty() ? Kind::Empty : Kind::Text, text, 0 };
             }
@@ -353,6 +363,7 @@ namespace {
         QString m_path;
         XlsHandle m_handle;
         QStringList m_names;
+        bool m_from1904 = false;
     };
 
     // freexl holds the sheet already (an .xls has at most 65,536 rows); the rows are made from it
@@ -381,7 +392,8 @@ namespace {
                 FreeXL_CellValue value;
                 if (freexl_get_cell_value(m_book->m_handle.m_handle, r, c, &value) != FREEXL_OK)
                     throw DbError(CAdoConnExcel::notAWorkbook(m_book->m_path));
-                putCell(row, c, XlsWorkbook::cell(value));
+                putCell(row, c,
+                        XlsWorkbook::cell(value, m_extra.numbers, XlsCells::key(int(r), c)));
             }
             for (auto it = m_extra.cells.lowerBound(XlsCells::key(int(r), 0));
                  it != m_extra.cells.cend() && it.key() < XlsCells::key(int(r) + 1, 0); ++it)
@@ -406,7 +418,7 @@ namespace {
         if (freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)) != FREEXL_OK
             || freexl_worksheet_dimensions(h, &rowCount, &columnCount) != FREEXL_OK)
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
-        std::optional<XlsCells> extra = readXlsCells(m_path, sheet);
+        std::optional<XlsCells> extra = readXlsCells(m_path, sheet, m_from1904);
         if (!extra)
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
         return std::make_unique<XlsRows>(
@@ -552,7 +564,7 @@ namespace {
             if (!ok)
                 return std::nullopt;
             const NumberKind kind = m_styleKinds.value(style, NumberKind::Number);
-            if (kind != NumberKind::Number)
+            if (kind != NumberKind::Number && !CAdoConnExcel::beyondLastDay(number, m_from1904))
                 return ExcelCell { Kind::Text, serialText(number, kind, m_from1904), 0 };
             return ExcelCell { Kind::Number, CAdoConnExcel::numberText(number), number };
         }
@@ -842,6 +854,11 @@ QString CAdoConnExcel::numberText(double value)
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
+}
+
+bool CAdoConnExcel::beyondLastDay(double serial, bool from1904)
+{
+    return serial >= (from1904 ? 2957004 : 2958466);
 }
 
 QString CAdoConnExcel::notReadable(const QString &path)

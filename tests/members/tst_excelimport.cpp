@@ -340,7 +340,8 @@ private slots:
 
     // The workbooks of other programs: their members as the sheet shows them (no indentation of
     // gnumeric's XML in a card number or name, formulas as their results, the empty row passed
-    // over), or the stop at the cell whose value the workbook does not hold.
+    // over, phones typed as numbers into a date column as the numbers), or the stop at the cell
+    // whose value the workbook does not hold.
     void importsTheWorkbooksOfOtherPrograms_data()
     {
         QTest::addColumn<QString>("file");
@@ -361,6 +362,16 @@ private slots:
                                                      << importStopText(kImportLongCardNumber, 3, 1);
         QTest::newRow("16 digits, gnumeric xls") << u"gnumeric-long-card.xls"_s << QStringList()
                                                  << importStopText(kImportLongCardNumber, 3, 1);
+        // Phones typed as numbers into a column formatted as dates, each member's own.
+        const QStringList dates {
+            u"D001|张三|13800138000|东街1号|10"_s, u"D002|李四|13900139000|西街|20"_s,
+            u"D003|王五|13700137000|南街|30"_s,    u"D004|赵六|87654321|12345678|40"_s,
+            u"D005|孙七|2026-12-14|北街|0"_s,
+        };
+        QTest::newRow("dates, libreoffice xlsx") << u"libreoffice-dates.xlsx"_s << dates << QString();
+        QTest::newRow("dates, libreoffice xls") << u"libreoffice-dates.xls"_s << dates << QString();
+        QTest::newRow("dates, gnumeric xlsx") << u"gnumeric-dates.xlsx"_s << dates << QString();
+        QTest::newRow("dates, gnumeric xls") << u"gnumeric-dates.xls"_s << dates << QString();
         QTest::newRow("openpyxl") << u"openpyxl.xlsx"_s << QStringList()
                                   << importStopText(kImportNoValue, 3, 5);
         QTest::newRow("xlwt") << u"xlwt.xls"_s << QStringList()
