@@ -497,6 +497,44 @@ private slots:
             QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
     }
 
+    // A failure nobody foresaw is told in its own words, or without them when there is no memory
+    // left to write them: the entry point throws nothing, and its handlers neither. The members'
+    // change receiver fails here (once the import has committed), in a process of its own whose
+    // memory is bounded, with words of 100 MiB that take twice that as a text.
+    void anUnforeseenFailureIsToldEvenWithoutMemory_data()
+    {
+        QTest::addColumn<int>("whatMiB");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("its words") << 0 << kImportInternalError + u"\nunforeseen"_s;
+        QTest::newRow("no memory for its words") << 100 << kImportInternalError;
+    }
+    void anUnforeseenFailureIsToldEvenWithoutMemory()
+    {
+        QFETCH(int, whatMiB);
+        QFETCH(QString, failure);
+        Fixture f;
+        const QString path = f.workbook(WorkbookKind::Xlsx, { { u"A1"_s, u"张三"_s } });
+        struct Unforeseen : std::exception
+        {
+            explicit Unforeseen(std::string words)
+                : m_words(std::move(words))
+            {
+            }
+            const char *what() const noexcept override { return m_words.c_str(); }
+            std::string m_words;
+        };
+        const test::ChildRun run = test::runWithMemoryBound(256 * 1024 * 1024, [&] {
+            db::CAdoConn conn;
+            conn.setChangeReceiver([&](const QStringList &) {
+                throw Unforeseen(whatMiB > 0 ? std::string(whatMiB * 1024 * 1024, 'x')
+                                             : std::string("unforeseen"));
+            });
+            return importMembersFromWorkbook(conn, f.userid, f.ygid, path, Today).failure.toUtf8();
+        });
+        QVERIFY(run.finished);
+        QCOMPARE(QString::fromUtf8(run.output), failure);
+    }
+
     // 10,000 rows go in one run.
     void tenThousandRows()
     {
