@@ -30,8 +30,8 @@
 // - queue: a queued notice tells of an operation that stands: the key it was queued under names
 //   a journal row of the account or one of its redemptions. A message queued without a key
 //   (before notices kept theirs, or written by hand) is tied by time instead: if it goes to a
-//   member and names a time, one of that member's operations has that time (the journal row's,
-//   the redemption's or the timing's start). Such messages naming no time cannot be tied and are
+//   member (by its phone, trimmed as a notice queues it) and names a time, one of that member's
+//   operations has that time (the journal row's, the redemption's or the timing's start). Such messages naming no time cannot be tied and are
 //   not checked; a time shared by a voided operation and a standing one of the same member ties
 //   to the standing one. An operation's key is queued once: twice would text its member twice.
 // - orphan: no row names a member, goods, store or employee that is gone, where the delete of

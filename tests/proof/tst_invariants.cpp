@@ -450,6 +450,34 @@ private slots:
         compareFindings(proof::checkAccount(f.conn, f.other, otherBaseline), otherExpected);
     }
 
+    // A notice queues its member's phone trimmed, a group send as the member keeps it: a message
+    // without a key reaches an old member whose phone was kept with spaces either way, and is
+    // tied to the member's operations.
+    void unkeyedMessageToAPhoneKeptWithSpaces()
+    {
+        Fixture f;
+        f.damage(u"update hy_hy set dianhua=' 13800000001 ' where bianhao='K001'"_s);
+        const QString recharged
+            = f.conn
+                  .GetRecordset(db::Sql("select ") + db::Sql::text120(db::Sql("shijian"))
+                                + db::Sql(" as t from hy_caiwumx where bianhao=?", { f.told.first() }))
+                  .text(u"t");
+        QVERIFY(!recharged.isEmpty());
+        for (const QString &phone : { u"13800000001"_s, u" 13800000001 "_s }) {
+            for (const QString &at : { recharged, u"1999-12-31 23:59:59"_s }) {
+                f.conn.Insert(u"duanxin.fslb"_s, { { "yhid", f.userid },
+                                                  { "hao", phone },
+                                                  { "neirong", u"您于"_s + at + u"充值"_s },
+                                                  { "shenhe", 1 } });
+            }
+        }
+        const QString untied = u"queue\tmessage \\d+\tto member K001 names 1999-12-31 23:59:59,"
+                               " a time of none of the member's operations"_s;
+        const QList<proof::Finding> findings = proof::checkAccount(f.conn, f.userid);
+        compareFindings(findings, { untied });
+        QCOMPARE(findings.size(), 2);
+    }
+
     void openingsWithoutBaseline()
     {
         Fixture f;
