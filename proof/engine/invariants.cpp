@@ -76,6 +76,8 @@ namespace {
     constexpr Owner Goods { "goods", "hy_shangpin", "spid" };
     constexpr Owner Store { "store", "hy_dian", "did" };
     constexpr Owner Employee { "employee", "hy_yuangong", "ygid" };
+    constexpr Owner CardType { "card type", "hy_hylei", "lid" };
+    constexpr Owner Category { "goods category", "hy_splei", "leiid" };
 
     struct Reference
     {
@@ -89,10 +91,11 @@ namespace {
     constexpr Reference RedemptionMember { "hy_hyjifencl", "hyid", "redemptions", Member };
 
     // Every other column that names a member, goods, store or employee (as the operator of a
-    // journal row, a member's salesperson or a timing's 经手) which no delete leaves behind. 0
-    // names none. An order's employee and a redemption's operator are not among them: deleting
-    // an employee looks only at the journal, the members and the timings, and those lists show
-    // such a row without the name. Nor is a redemption's gift: the gift list is cleared at will.
+    // journal row, a member's salesperson or a timing's 经手), a card type or a goods category,
+    // which no delete leaves behind. 0 names none. An order's employee and a redemption's
+    // operator are not among them: deleting an employee looks only at the journal, the members
+    // and the timings, and those lists show such a row without the name. Nor is a redemption's
+    // gift: the gift list is cleared at will.
     constexpr Reference References[] = {
         { "hy_jishi", "hyid", "timings", Member },
         { "hy_spxfmx", "hyid", "goods lines", Member },
@@ -111,6 +114,10 @@ namespace {
         { "hy_caiwumx", "ygid", "journal rows", Employee },
         { "hy_hy", "ygid", "members", Employee },
         { "hy_jishi", "ygid", "timings", Employee },
+        // A member's card type: the imports too hold the type they file members under (导入类别)
+        // until they commit.
+        { "hy_hy", "lid", "members", CardType },
+        { "hy_shangpin", "leiid", "goods", Category },
     };
 
     // A record gone while `rows` rows of the reference still name its key.
@@ -471,6 +478,34 @@ namespace {
                             " and c.bianhao=j.bianhao and c.lei=?) order by j.bianhao",
                             { userid, timed }),
                     u"a settled timing without its journal row"_s, out);
+        // A sale's lines are its member's and add up to its amount; a timed sale's one line too.
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select c.bianhao,c.hyid,c.jine,x.lo,x.hi,x.jine as summed from"
+                         " hy_caiwumx c join (select bianhao,min(hyid) as lo,max(hyid) as hi,"
+                         " sum(jine) as jine from hy_spxfmx where userid=? group by bianhao) x"
+                         " on x.bianhao=c.bianhao where c.userid=? and c.lei in ",
+                         { userid, userid })
+                 + saleKinds()
+                 + db::Sql(" and (x.lo<>c.hyid or x.hi<>c.hyid or x.jine<>c.jine)"
+                           " order by c.bianhao"));
+             !rs.atEnd(); rs.next()) {
+            const QString number = rs.text(u"bianhao");
+            const qint64 hyid = rs.integer(u"hyid");
+            if (rs.integer(u"lo") != hyid || rs.integer(u"hi") != hyid)
+                out.append({ u"lines"_s, numberSubject(number),
+                             u"goods lines of another member than its journal row's"_s });
+            if (rs.decimal(u"summed") != rs.decimal(u"jine"))
+                out.append({ u"lines"_s, numberSubject(number),
+                             u"goods lines adding up to "_s + figure(rs.decimal(u"summed"))
+                                 + u", its journal row says "_s + figure(rs.decimal(u"jine")) });
+        }
+        reportLines(conn,
+                    db::Sql("select j.bianhao from hy_jishi j join hy_caiwumx c on"
+                            " c.userid=j.userid and c.bianhao=j.bianhao and c.lei=?"
+                            " where j.userid=? and j.jiesuan=1 and j.hyid<>c.hyid"
+                            " order by j.bianhao",
+                            { timed, userid }),
+                    u"a settled timing of another member than its journal row's"_s, out);
         // A sale moves the stock of each line whose goods is kept, by the line's quantity.
         reportLines(conn,
                     db::Sql("select distinct x.bianhao from (select k.bianhao,sum(k.shu) as moved,"

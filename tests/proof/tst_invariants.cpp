@@ -41,7 +41,8 @@ const QDateTime kFrom(QDate(2026, 3, 1), QTime(10, 0));
 // to its member, and each void takes its own back.
 struct Fixture : test::Shop
 {
-    qint64 rice = addGoods(u"大米"_s);
+    qint64 grain = addGoodsCategory(u"粮油"_s);
+    qint64 rice = addGoods(u"大米"_s, grain);
     qint64 haircut = addGoods(u"理发"_s, 0, false);
     qint64 billiards = addGoods(u"台球"_s, 0, false);
     qint64 clerk = addEmployee(u"007"_s, u"小李"_s, did);
@@ -354,6 +355,23 @@ private slots:
         QTest::addRow("a settled timing without its settlement")
             << u"update hy_jishi set jiesuan=1"_s
             << QStringList { u"lines\tnumber JSXF.+"_s } << QStringList();
+        QTest::addRow("a sale's lines moved to another member")
+            << u"update hy_spxfmx set hyid=(select hyid from hy_hy where bianhao='K002')"
+               " where jine=150000000"_s
+            << QStringList { u"lines\tnumber XF.+\tgoods lines of another member than its"
+                             " journal row's"_s }
+            << QStringList();
+        QTest::addRow("a sale line's amount changed")
+            << u"update hy_spxfmx set jine=jine+10000 where jine=30000000"_s
+            << QStringList { u"lines\tnumber XF.+\tgoods lines adding up to 50\\.01, its journal"
+                             " row says 50$"_s }
+            << QStringList();
+        QTest::addRow("a settled timing moved to another member")
+            << u"update hy_jishi set hyid=(select hyid from hy_hy where bianhao='K002')"
+               " where jiesuan=1"_s
+            << QStringList { u"lines\tnumber JSXF.+\ta settled timing of another member than"
+                             " its journal row's"_s }
+            << QStringList();
         QTest::addRow("an order line changed")
             << u"update hy_jintui set shu=shu+1000000 where lei='进货'"_s
             << QStringList { u"lines\tnumber JH.+"_s } << QStringList();
@@ -408,6 +426,12 @@ private slots:
         QTest::addRow("the operator of recharges")
             << u"delete from hy_yuangong where ygid in (select ygid from hy_caiwumx where lei='充值')"_s
             << orphan(u"employee"_s, { u"journal rows"_s }) << QStringList();
+        QTest::addRow("a card type with members")
+            << u"delete from hy_hylei where lid=(select lid from hy_hy"_s + k001 + u')'
+            << orphan(u"card type"_s, { u"members"_s }) << QStringList();
+        QTest::addRow("a goods category with goods")
+            << u"delete from hy_splei where lei='粮油'"_s
+            << orphan(u"goods category"_s, { u"goods"_s }) << QStringList();
         QTest::addRow("a notice queued twice")
             << u"insert into duanxin.fslb (yhid,hao,neirong,shenhe,bianhao) select yhid,hao,"
                "neirong,shenhe,bianhao from duanxin.fslb where bianhao like 'CZ%'"_s
