@@ -606,17 +606,18 @@ namespace {
         QList<Recipient> recipients;
         // The members of each phone (two kept with and without spaces share one), in key order.
         QHash<QString, QList<qsizetype>> byPhone;
-        for (db::Recordset rs = conn.GetRecordset(
-                 db::Sql("select hyid,bianhao,dianhua from hy_hy where userid=? and dianhua<>''"
-                         " order by hyid",
-                         { userid }));
-             !rs.atEnd(); rs.next()) {
-            const QString phone = rs.text(u"dianhua").trimmed();
-            if (phone.isEmpty())
-                continue;
-            byPhone[phone].append(recipients.size());
-            recipients.append({ rs.integer(u"hyid"), rs.text(u"bianhao") });
-        }
+        forEachPage(conn,
+                    db::Sql("select hyid,bianhao,dianhua from hy_hy where userid=? and dianhua<>''",
+                            { userid }),
+                    u"hyid"_s, [&](db::Recordset &page) {
+                        for (; !page.atEnd(); page.next()) {
+                            const QString phone = page.text(u"dianhua").trimmed();
+                            if (phone.isEmpty())
+                                continue;
+                            byPhone[phone].append(recipients.size());
+                            recipients.append({ page.integer(u"hyid"), page.text(u"bianhao") });
+                        }
+                    });
 
         // The messages to members that name a time, their times packed one after another.
         struct Message
