@@ -10,7 +10,7 @@
 // rows, each naming the time of its member's journal row as a notice from before notices kept
 // their key did, so that the rule ties every one of them, and the last naming a time of none of
 // its member's operations, which the rule must find (queue=1). Then the median of the whole
-// check alone.
+// check alone, against a baseline taken before.
 //
 //     build/bin/bench_check [members [rounds [embedded|postgres]]]
 //     build/bin/bench_check queue [members [rounds [embedded|postgres]]]
@@ -87,10 +87,13 @@ void runQueued(db::Backend backend, int n, int rounds, QTextStream &out)
     const qint64 queued = queueGroupMessages(shop);
     out << name << " members=" << n << " unkeyed messages=" << queued << " made in "
         << made.elapsed() / 1000 << " s" << Qt::endl;
+    // The shop's figures are its cards' openings, as in the other shape: the findings are then
+    // the shop's lines and the queue's.
+    const proof::Baseline baseline = proof::takeBaseline(shop.conn, shop.userid);
     std::vector<double> checks;
     QList<proof::Finding> findings;
     for (int r = 0; r < rounds; ++r)
-        checks.push_back(bench::timed([&] { findings = proof::checkAccount(shop.conn, shop.userid); }));
+        checks.push_back(bench::timed([&] { findings = proof::checkAccount(shop.conn, shop.userid, baseline); }));
     out << name << " members=" << n << " unkeyed messages=" << queued << " check median "
         << qRound(bench::median(checks)) << " ms";
     printFindings(findings, out);
