@@ -71,6 +71,22 @@ namespace {
         return self && count == 1;
     }
 
+    // Journal rows, members who name the employee as their salesperson, and timings, open or
+    // settled, that name the employee as 经手.
+    bool referenced(db::Connection &conn, qint64 userid, qint64 ygid)
+    {
+        const Sql uses[] = {
+            Sql("select cwmxid from hy_caiwumx where ygid=? and userid=?", { ygid, userid }),
+            Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid }),
+            Sql("select jsid from hy_jishi where ygid=? and userid=?", { ygid, userid }),
+        };
+        for (const Sql &use : uses) {
+            if (found(conn, use))
+                return true;
+        }
+        return false;
+    }
+
     // Blanks around a number or name are nobody's intent, and "001 " beside "001" would pass the
     // uniqueness test yet look the same in every list.
     EmployeeFields trimmed(EmployeeFields fields)
@@ -204,6 +220,18 @@ EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
     });
 }
 
+QString employeeDeleteRefusal(db::Connection &conn, qint64 userid, qint64 ygid)
+{
+    if (referenced(conn, userid, ygid))
+        return kReferenced;
+    const db::Recordset admins = conn.GetRecordset(
+        Sql("select ygid from hy_yuangong where jibie=? and userid=? order by ygid",
+            { AdminLevel, userid }));
+    if (admins.size() == 1 && admins.integer(u"ygid") == ygid)
+        return kLastAdmin;
+    return {};
+}
+
 QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
 {
     db::Transaction transaction(conn);
@@ -211,17 +239,9 @@ QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
     // own row after them, so that no two changes of employees wait for each other in a circle.
     const bool last = lastAdmin(conn, userid, ygid);
     db::lockForChange(conn, "hy_yuangong", "ygid", ygid, userid);
-    // Journal rows, members who name the employee as their salesperson, and timings, open or
-    // settled, that name the employee as 经手.
-    const Sql uses[] = {
-        Sql("select cwmxid from hy_caiwumx where ygid=? and userid=?", { ygid, userid }),
-        Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid }),
-        Sql("select jsid from hy_jishi where ygid=? and userid=?", { ygid, userid }),
-    };
-    for (const Sql &use : uses) {
-        if (found(conn, use))
-            return kReferenced;
-    }
+    // Asked again under the locks: a posting may have named the employee since the question.
+    if (referenced(conn, userid, ygid))
+        return kReferenced;
     // Without an administrator nobody could set rights or make another one.
     if (last)
         return kLastAdmin;

@@ -261,6 +261,7 @@ void openLiushuiView(ui::Workspace &workspace, const QString &kahao, const QStri
     if (!accounts::checkCommandRight(workspace.session(), RightJournal, parent))
         return;
     auto *view = new CLiushuiView(workspace.session(), kahao, kind);
+    ui::requireRight(view, RightJournal);
     workspace.openView(view);
     view->OnInitialUpdate();
 }
