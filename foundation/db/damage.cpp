@@ -101,11 +101,18 @@ QStringList quickCheckFindings(const QSqlDatabase &db)
 
 } // namespace
 
-void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement)
+bool markIfDamaged(const QSqlError &error, const QString &file)
 {
     if (file.isEmpty() || !isDamageVerdict(error))
-        return;
+        return false;
     markDamaged(file);
+    return true;
+}
+
+void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement)
+{
+    if (!markIfDamaged(error, file))
+        return;
     throw DbError(damagedFileText(file), error.nativeErrorCode(), statement);
 }
 

@@ -25,8 +25,9 @@ bool isDamaged(const QString &path);
 void markDamaged(const QString &path);
 
 // When `error` is SQLite's verdict that the file is damaged or no database at all, marks `file`
-// and throws the DbError of a damaged file; otherwise returns. `file` is empty on the service back
-// end, whose errors are never this verdict.
+// and returns true. `file` is empty on the service back end, whose errors are never this verdict.
+bool markIfDamaged(const QSqlError &error, const QString &file);
+// As markIfDamaged(), and throws the DbError of a damaged file then; otherwise returns.
 void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement = {});
 
 // SQLite's quick check of an embedded file open on `db`: every page read and its structure

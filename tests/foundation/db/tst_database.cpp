@@ -1235,15 +1235,27 @@ private slots:
         QCOMPARE(countOf(server, members), 1);
     }
 
+    // A file that cannot be opened is named; a damaged one (its header too) is named as damaged,
+    // with what the operator can do about it, whether a connection or the start's set-up meets
+    // it first.
     void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone_data()
     {
         QTest::addColumn<bool>("present");
         QTest::addColumn<QByteArray>("content");
-        QTest::addRow("missing") << false << QByteArray();
-        QTest::addRow("empty") << true << QByteArray();
-        QTest::addRow("damaged") << true << QByteArray(4096, 'x');
-        QByteArray header("SQLite format 3\0", 16);
-        QTest::addRow("damaged after its header") << true << header + QByteArray(4080, 'x');
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("setUpFirst");
+        QTest::addRow("missing") << false << QByteArray() << false << false;
+        QTest::addRow("empty") << true << QByteArray() << false << false;
+        const QByteArray header("SQLite format 3\0", 16);
+        const std::pair<const char *, QByteArray> damage[] = {
+            {"damaged header", QByteArray(4096, 'x')},
+            {"cut off in its header", header.left(10)},
+            {"damaged after its header", header + QByteArray(4080, 'x')},
+        };
+        for (const auto &[what, content] : damage) {
+            QTest::addRow("%s, a connection first", what) << true << content << true << false;
+            QTest::addRow("%s, the set-up first", what) << true << content << true << true;
+        }
     }
 
     void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone()
@@ -1252,10 +1264,13 @@ private slots:
             QSKIP("embedded files only");
         QFETCH(bool, present);
         QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        QFETCH(bool, setUpFirst);
         test::TestService service(Backend::Sqlite);
         ConnectFailures failures;
         const QString file = DbConfig::current().embeddedFile();
-        const QString expected = QStringLiteral("无法打开数据库文件 ") + file;
+        const QString expected
+            = damaged ? damagedFileText(file) : QStringLiteral("无法打开数据库文件 ") + file;
         QVERIFY(QFile::remove(file));
         if (present) {
             QFile f(file);
@@ -1270,15 +1285,17 @@ private slots:
                 QCOMPARE(f.readAll(), content);
             }
         };
-
-        CAdoConn c;
-        QVERIFY(!c.Connect());
-        QCOMPARE(failures.texts.last(), expected);
-        QCOMPARE(sharedConnectedFlag(), 0);
-        leftAlone(); // the connection made no empty database
-
-        if (present) {
-            // The start-up's set-up refuses it by the same text rather than build on it.
+        const auto connect = [&] {
+            CAdoConn c;
+            QVERIFY(!c.Connect());
+            QCOMPARE(failures.texts.last(), expected);
+            QCOMPARE(sharedConnectedFlag(), 0);
+            leftAlone(); // the connection made no empty database
+        };
+        // The start-up's set-up refuses it by the same text rather than build on it.
+        const auto setUp = [&] {
+            if (!present)
+                return;
             try {
                 ensureDatabase(DbConfig::current());
                 QFAIL("the set-up accepted the file");
@@ -1286,7 +1303,18 @@ private slots:
                 QCOMPARE(e.description(), expected);
             }
             leftAlone();
+        };
+
+        if (setUpFirst) {
+            setUp();
+            connect();
+        } else {
+            connect();
+            setUp();
         }
+        // A damaged file stays refused by every connection of the program, and the program's lock
+        // stays behind at its end, so that the next start checks the file first.
+        QCOMPARE(isDamaged(file), damaged);
     }
 
     void aStatementThatMeetsADamagedPageStopsEveryWrite_data()
