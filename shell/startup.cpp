@@ -137,6 +137,8 @@ void CTavelroApp::checkDataFileBeside()
     // end (each step of the start would tell it again otherwise).
     QObject::connect(m_fileCheck.get(), &db::QuickCheckBeside::damaged, m_fileCheck.get(),
                      [file = m_dataFile] { platform::msg::framework(db::damagedFileText(file)); });
+    QObject::connect(m_fileCheck.get(), &db::QuickCheckBeside::couldNotRun, m_fileCheck.get(),
+                     [file = m_dataFile] { platform::msg::warn(db::uncheckedFileText(file)); });
     m_fileCheck->start(true);
 }
 

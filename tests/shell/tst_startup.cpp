@@ -177,7 +177,8 @@ private slots:
     void unreachableService();
     void aDamagedFileIsFoundAfterEveryEnd_data();
     void aDamagedFileIsFoundAfterEveryEnd();
-    void damageFoundOnceTheProgramIsUpIsTold();
+    void whatTheCheckFindsOnceTheProgramIsUpIsTold_data();
+    void whatTheCheckFindsOnceTheProgramIsUpIsTold();
     void operatorByPhone_data();
     void operatorByPhone();
 };
@@ -396,20 +397,54 @@ void TestStartup::aDamagedFileIsFoundAfterEveryEnd()
     QCOMPARE(QFile::exists(instanceLockPath()), damaged);
 }
 
-void TestStartup::damageFoundOnceTheProgramIsUpIsTold()
+// Found once the program is up, the check's verdict is told on the windows' thread: damage once,
+// under the framework's caption, and a check that could not read the file as a warning (a sound
+// file and a file the check reads through later are the same to the operator: the next start
+// checks again).
+void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold_data()
+{
+    QTest::addColumn<bool>("damaged"); // which signal: damaged() or couldNotRun()
+    QTest::addColumn<QString>("caption");
+    QTest::addRow("damage") << true << platform::ProgramTitle;
+    QTest::addRow("could not run") << false << QStringLiteral("警告信息");
+}
+
+void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold()
 {
     if (test::currentBackend() != db::Backend::Sqlite)
         QSKIP("embedded files only");
+    QFETCH(bool, damaged);
+    QFETCH(QString, caption);
     test::TestService service(db::Backend::Sqlite);
     AppConnections app;
     test::Seams seams;
     scriptEveryDayStart(seams, service);
     QCOMPARE(startUp(), -1);
+    QVERIFY(theApp.m_fileCheck);
     QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
-    // As the check signals a find made after the start (a small file is read through sooner).
-    emit theApp.m_fileCheck->damaged();
     const QString file = db::DbConfig::current().embeddedFile();
-    QCOMPARE(seams.texts(), QStringList{db::damagedFileText(file)});
+    // As the check signals a verdict reached after the start (a small file is read through
+    // sooner).
+    if (damaged) {
+        db::markDamaged(file);
+        emit theApp.m_fileCheck->damaged();
+    } else {
+        emit theApp.m_fileCheck->couldNotRun();
+    }
+    QCOMPARE(seams.texts(),
+             QStringList{damaged ? db::damagedFileText(file) : db::uncheckedFileText(file)});
+    QCOMPARE(seams.messages[0].caption, caption);
+    // A file that could not be checked is no damaged one: the program ends cleanly, and the next
+    // start checks it again, beside its work.
+    theApp.ExitInstance(0);
+    QCOMPARE(QFile::exists(instanceLockPath()), damaged);
+    if (!damaged) {
+        theApp.Reset();
+        scriptEveryDayStart(seams, service);
+        QCOMPARE(startUp(), -1);
+        QVERIFY(theApp.m_fileCheck);
+        QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
+    }
 }
 
 void TestStartup::operatorByPhone_data()

@@ -1473,6 +1473,45 @@ private slots:
         QCOMPARE(write(), !damaged);
     }
 
+    // A file another program holds locked: the check gives up after its wait for the lock and
+    // says so, without a verdict; and the program's end stops a check waiting for the lock at
+    // once, however long it would wait.
+    void aCheckLockedOutSaysSoAndNeverHoldsTheEnd()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        test::TestService service(Backend::Sqlite);
+        const QString file = DbConfig::current().embeddedFile();
+        test::FileLockedElsewhere lock(file);
+        QVERIFY(lock.held());
+        {
+            QuickCheckBeside check(file, std::chrono::milliseconds(50));
+            QSignalSpy told(&check, &QuickCheckBeside::damaged);
+            QSignalSpy notRun(&check, &QuickCheckBeside::couldNotRun);
+            check.start();
+            QCOMPARE(check.wait(), QuickCheckBeside::Outcome::NotRun);
+            QCoreApplication::processEvents();
+            QCOMPARE(notRun.size(), 1);
+            QCOMPARE(told.size(), 0);
+            QVERIFY(!isDamaged(file));
+        }
+        // A loose bound: the wait it must not sit out is an hour.
+        QElapsedTimer ended;
+        int notRun = 0;
+        {
+            QuickCheckBeside check(file, std::chrono::hours(1));
+            QObject::connect(&check, &QuickCheckBeside::couldNotRun, &check, [&] { ++notRun; },
+                             Qt::DirectConnection);
+            check.start();
+            QThread::msleep(200); // long enough for it to meet the lock
+            ended.start();
+        }
+        QVERIFY2(ended.elapsed() < 30000, qPrintable(QString::number(ended.elapsed())));
+        // Stopped by the end, not unable to run: nobody is told.
+        QCOMPARE(notRun, 0);
+        QVERIFY(!isDamaged(file));
+    }
+
     void aTextWithANulIsRefusedAlike_data()
     {
         QTest::addColumn<QString>("route");
