@@ -155,21 +155,11 @@ QuickCheckBeside::~QuickCheckBeside()
         m_thread.join();
 }
 
-void QuickCheckBeside::start(bool held)
+void QuickCheckBeside::start()
 {
     if (m_thread.joinable() || m_outcome != Outcome::Running)
         return;
-    m_held = held;
     m_thread = std::thread([this] { run(); });
-}
-
-bool QuickCheckBeside::release()
-{
-    const QMutexLocker lock(&m_holding);
-    m_held = false;
-    if (m_heldBack)
-        markDamaged(m_file);
-    return std::exchange(m_heldBack, false);
 }
 
 QuickCheckBeside::Outcome QuickCheckBeside::wait()
@@ -236,17 +226,13 @@ void QuickCheckBeside::run()
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    bool tell = false;
-    if (outcome == Outcome::Damaged) {
-        const QMutexLocker lock(&m_holding);
-        m_heldBack = m_held;
-        tell = !m_held;
-        if (tell)
-            markDamaged(m_file);
-    }
+    // Marked before anyone hears of it: from here on no statement of the process writes into the
+    // file, whatever the start or the operator is doing.
+    if (outcome == Outcome::Damaged)
+        markDamaged(m_file);
     const bool stopped = m_stop;
     m_outcome = outcome;
-    if (tell)
+    if (outcome == Outcome::Damaged)
         emit damaged();
     else if (outcome == Outcome::NotRun && !stopped)
         emit couldNotRun();

@@ -43,11 +43,12 @@ void quickCheck(const QSqlDatabase &db, const QString &file);
 
 // The quick check of the embedded file run beside the program's work, on a thread and a
 // connection of its own, so that a start after a clean end is as quick as it was without it.
-// Damage it finds is marked as any statement's find is (every connection of the process then
-// refuses the file), and damaged() is emitted from the checking thread; a receiver on the object's
-// own thread gets it there, or never once the object is gone. Until the check ends, work goes on
-// as before: a statement that meets the damage is refused on its own, a posting that does not
-// meet it lands, and a transaction still open when the check finds the damage commits nothing.
+// Damage it finds is marked at once, as any statement's find is (every connection of the process
+// then refuses the file, in the middle of a start too), and damaged() is emitted from the checking
+// thread; a receiver on the object's own thread gets it there, or never once the object is gone.
+// Until the check ends, work goes on as before: a statement that meets the damage is refused on its
+// own, a posting that does not meet it lands, and a transaction still open when the check finds
+// the damage commits nothing.
 // A check that cannot read the file (another program holds it locked longer than `busyWait`, or
 // it cannot be opened) emits couldNotRun(). Destroying the object stops a check still running,
 // one waiting for a lock too, and waits for its thread, which lets go within milliseconds.
@@ -65,12 +66,8 @@ public:
                               std::chrono::milliseconds busyWait = DefaultBusyWait);
     ~QuickCheckBeside() override;
 
-    // Starts the check, once, after the receivers of the signals are connected. A held check keeps
-    // damage it finds back (neither marked nor signalled) until release().
-    void start(bool held = false);
-    // Ends the holding. True when the check found damage meanwhile: it is marked now, and the
-    // caller tells it (no damaged() then).
-    bool release();
+    // Starts the check, once, after the receivers of the signals are connected.
+    void start();
 
     // Waits until the check has ended: Sound, Damaged, or NotRun when it could not run or was
     // stopped (logged).
@@ -91,9 +88,6 @@ private:
     std::chrono::steady_clock::time_point m_busySince; // the checking thread's own
     std::atomic<bool> m_stop {false};
     std::atomic<Outcome> m_outcome {Outcome::Running};
-    QMutex m_holding; // guards the two below
-    bool m_held = false;
-    bool m_heldBack = false;
     QMutex m_checking; // guards the handle below, set while the check may run on it
     sqlite3 *m_sqlite = nullptr;
     std::thread m_thread;

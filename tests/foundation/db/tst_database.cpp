@@ -1422,17 +1422,13 @@ private slots:
         QCOMPARE(rowOfFile(file, QStringLiteral("select count(*) from hy_dian")), QVariantList({1}));
     }
 
-    // The quick check beside the work: damage it finds stops every write and is signalled once;
-    // held back, it waits for release() (a write meanwhile that does not meet the damage lands);
-    // a sound file goes on unhindered.
+    // The quick check beside the work: damage it finds stops every write at once and is signalled
+    // once; a sound file goes on unhindered.
     void theQuickCheckBesideTheWork_data()
     {
         QTest::addColumn<bool>("damaged");
-        QTest::addColumn<bool>("held");
-        QTest::addRow("damaged file") << true << false;
-        QTest::addRow("damaged file, held back") << true << true;
-        QTest::addRow("sound file") << false << false;
-        QTest::addRow("sound file, held back") << false << true;
+        QTest::addRow("damaged file") << true;
+        QTest::addRow("sound file") << false;
     }
 
     void theQuickCheckBesideTheWork()
@@ -1440,7 +1436,6 @@ private slots:
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("embedded files only");
         QFETCH(bool, damaged);
-        QFETCH(bool, held);
         test::TestService service(Backend::Sqlite);
         const QString file = DbConfig::current().embeddedFile();
         {
@@ -1459,18 +1454,16 @@ private slots:
 
         QuickCheckBeside check(file);
         QSignalSpy told(&check, &QuickCheckBeside::damaged);
-        check.start(held);
+        QSignalSpy notRun(&check, &QuickCheckBeside::couldNotRun);
+        check.start();
         QCOMPARE(check.wait(), damaged ? QuickCheckBeside::Outcome::Damaged
                                        : QuickCheckBeside::Outcome::Sound);
-        QCOMPARE(isDamaged(file), damaged && !held);
-        if (held) {
-            QVERIFY(write());
-            QCOMPARE(check.release(), damaged);
-        }
-        QCoreApplication::processEvents();
-        QCOMPARE(told.size(), damaged && !held ? 1 : 0);
+        // Marked before anybody was told: the windows' thread has not heard of it yet.
         QCOMPARE(isDamaged(file), damaged);
         QCOMPARE(write(), !damaged);
+        QCoreApplication::processEvents();
+        QCOMPARE(told.size(), damaged ? 1 : 0);
+        QCOMPARE(notRun.size(), 0);
     }
 
     // A file another program holds locked: the check gives up after its wait for the lock and
