@@ -20,7 +20,9 @@
 #include "foundation/ui/dialog.h"
 #include "foundation/ui/xuanzedlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
@@ -188,6 +190,7 @@ private slots:
     void damageFoundDuringTheStartStopsItAtOnce();
     void whatTheCheckFindsOnceTheProgramIsUpIsTold_data();
     void whatTheCheckFindsOnceTheProgramIsUpIsTold();
+    void theBindingOfferTickedOffAtTheFirstStartComesNoMore();
     void operatorByPhone_data();
     void operatorByPhone();
 };
@@ -563,6 +566,55 @@ void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold()
         QVERIFY(theApp.m_fileCheck);
         QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
     }
+}
+
+// The offer to bind a phone at a new shop's first start, switched off there: the next start
+// offers it no more.
+void TestStartup::theBindingOfferTickedOffAtTheFirstStartComesNoMore()
+{
+    test::TestService service(test::currentBackend());
+    QStringList run;
+    const auto record = [&run](QDialog *d) {
+        run << QString::fromLatin1(d->metaObject()->className());
+    };
+    {
+        AppConnections app;
+        test::Seams seams;
+        shell::setWorkstationId(QStringLiteral("NEW-COUNTER"));
+        StoreMode storeMode;
+        scriptSignUp(seams, QStringLiteral("qinghe"), QStringLiteral("13812345678"));
+        seams.scriptDialog([&](QDialog *d) {
+            record(d);
+            auto *offer = qobject_cast<CBangdingDlg *>(d);
+            if (!offer || !offer->initialise())
+                return int(QDialog::Rejected);
+            offer->m_chkNoRemind->click();
+            offer->m_btnCancel->click();
+            return offer->result();
+        });
+        scriptLogin(seams, QStringLiteral("pelto"), QStringLiteral("pelto"));
+        scriptStore(seams, &storeMode, QStringLiteral("城东店"));
+        QCOMPARE(startUp(), -1);
+    }
+    QCOMPARE(run, QStringList{QStringLiteral("CBangdingDlg")});
+    {
+        AppConnections app;
+        test::Seams seams;
+        seams.scriptDialog([&](QDialog *d) {
+            record(d);
+            auto *login = qobject_cast<CDengluDlg *>(d);
+            if (!login || !login->initialise())
+                return int(QDialog::Rejected);
+            login->m_editBianhao->setText(QStringLiteral("pelto"));
+            login->m_editMima->setText(QStringLiteral("pelto"));
+            login->OnOK();
+            return login->result();
+        });
+        QCOMPARE(startUp(), -1);
+        QCOMPARE(theApp.m_strBianhao, QStringLiteral("pelto"));
+        QVERIFY2(seams.texts().isEmpty(), qPrintable(seams.texts().join(u'|')));
+    }
+    QCOMPARE(run, (QStringList{QStringLiteral("CBangdingDlg"), QStringLiteral("CDengluDlg")}));
 }
 
 void TestStartup::operatorByPhone_data()
