@@ -48,7 +48,7 @@ QString damagedFileText(const QString &path)
 
 QString uncheckedFileText(const QString &path)
 {
-    return QStringLiteral("数据库文件 %1 本次未能检查是否完好,它可能正被其他程序占用。程序照常运行,下次启动时将再次检查。")
+    return QStringLiteral("数据库文件 %1 本次未能检查是否完好(该文件可能正被其他程序占用,或无法读取)。程序照常运行,下次启动时将再次检查。")
         .arg(path);
 }
 
