@@ -221,10 +221,13 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
         return false;
     }
-    // Touch the schema so a damaged file is reported now, by name.
+    // Touch the schema so a damaged file is reported now, by name, with what to do about it: a
+    // damaged header is no different from a damaged page.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
         qCWarning(lcDb) << "cannot read" << path << q.lastError().text();
+        if (markIfDamaged(q.lastError(), path))
+            error = damagedFileText(path);
         return false;
     }
     if (!q.exec(QStringLiteral("PRAGMA analysis_limit=%1").arg(AnalysisLimit)))

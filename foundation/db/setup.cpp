@@ -42,15 +42,18 @@ QString cannotOpen(const QString &path)
     return QStringLiteral("无法打开数据库文件 %1").arg(path);
 }
 
-// Whether an existing file looks like an SQLite database at all. An empty or foreign file is
-// refused before SQLite touches it: SQLite would take an empty file for a new database and write
-// into it.
-bool looksLikeDatabase(const QString &path)
+// What the first bytes of an existing file say. An empty or foreign file is refused before SQLite
+// touches it: SQLite would take an empty file for a new database and write into it.
+enum class Header { Database, Empty, Foreign, Unreadable };
+
+Header headerOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+        return Header::Unreadable;
+    if (file.size() == 0)
+        return Header::Empty;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16) ? Header::Database : Header::Foreign;
 }
 
 // A set-up connection: may create the embedded file, runs statements and fails loudly.
@@ -76,8 +79,13 @@ public:
         const QString path = config.embeddedFile();
         m_file = path;
         QString cause;
-        if (QFileInfo::exists(path) && !looksLikeDatabase(path)) {
+        // A file that is there but no database (its header overwritten, a half-written copy) is
+        // damaged, and the operator is told what to do about it; a missing or empty one is not.
+        bool damaged = false;
+        const Header header = QFileInfo::exists(path) ? headerOf(path) : Header::Database;
+        if (header != Header::Database) {
             cause = QStringLiteral("not a database file");
+            damaged = header == Header::Foreign;
         } else {
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
@@ -85,8 +93,10 @@ public:
                 cause = db.lastError().text();
             } else {
                 QSqlQuery probe(db);
-                if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+                if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                     cause = probe.lastError().text();
+                    damaged = markIfDamaged(probe.lastError(), path);
+                }
             }
         }
         if (!cause.isEmpty()) {
@@ -94,6 +104,10 @@ public:
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
+            if (damaged) {
+                markDamaged(path);
+                throw DbError(damagedFileText(path));
+            }
             throw DbError(cannotOpen(path));
         }
     }
@@ -231,7 +245,7 @@ private:
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
-            if ((!create && !looksLikeDatabase(path)) || !db.open()) {
+            if ((!create && headerOf(path) != Header::Database) || !db.open()) {
                 qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(name);

@@ -1235,15 +1235,27 @@ private slots:
         QCOMPARE(countOf(server, members), 1);
     }
 
+    // A file that cannot be opened is named; a damaged one (its header too) is named as damaged,
+    // with what the operator can do about it, whether a connection or the start's set-up meets
+    // it first.
     void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone_data()
     {
         QTest::addColumn<bool>("present");
         QTest::addColumn<QByteArray>("content");
-        QTest::addRow("missing") << false << QByteArray();
-        QTest::addRow("empty") << true << QByteArray();
-        QTest::addRow("damaged") << true << QByteArray(4096, 'x');
-        QByteArray header("SQLite format 3\0", 16);
-        QTest::addRow("damaged after its header") << true << header + QByteArray(4080, 'x');
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("setUpFirst");
+        QTest::addRow("missing") << false << QByteArray() << false << false;
+        QTest::addRow("empty") << true << QByteArray() << false << false;
+        const QByteArray header("SQLite format 3\0", 16);
+        const std::pair<const char *, QByteArray> damage[] = {
+            {"damaged header", QByteArray(4096, 'x')},
+            {"cut off in its header", header.left(10)},
+            {"damaged after its header", header + QByteArray(4080, 'x')},
+        };
+        for (const auto &[what, content] : damage) {
+            QTest::addRow("%s, a connection first", what) << true << content << true << false;
+            QTest::addRow("%s, the set-up first", what) << true << content << true << true;
+        }
     }
 
     void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone()
@@ -1252,10 +1264,13 @@ private slots:
             QSKIP("embedded files only");
         QFETCH(bool, present);
         QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        QFETCH(bool, setUpFirst);
         test::TestService service(Backend::Sqlite);
         ConnectFailures failures;
         const QString file = DbConfig::current().embeddedFile();
-        const QString expected = QStringLiteral("无法打开数据库文件 ") + file;
+        const QString expected
+            = damaged ? damagedFileText(file) : QStringLiteral("无法打开数据库文件 ") + file;
         QVERIFY(QFile::remove(file));
         if (present) {
             QFile f(file);
@@ -1270,15 +1285,17 @@ private slots:
                 QCOMPARE(f.readAll(), content);
             }
         };
-
-        CAdoConn c;
-        QVERIFY(!c.Connect());
-        QCOMPARE(failures.texts.last(), expected);
-        QCOMPARE(sharedConnectedFlag(), 0);
-        leftAlone(); // the connection made no empty database
-
-        if (present) {
-            // The start-up's set-up refuses it by the same text rather than build on it.
+        const auto connect = [&] {
+            CAdoConn c;
+            QVERIFY(!c.Connect());
+            QCOMPARE(failures.texts.last(), expected);
+            QCOMPARE(sharedConnectedFlag(), 0);
+            leftAlone(); // the connection made no empty database
+        };
+        // The start-up's set-up refuses it by the same text rather than build on it.
+        const auto setUp = [&] {
+            if (!present)
+                return;
             try {
                 ensureDatabase(DbConfig::current());
                 QFAIL("the set-up accepted the file");
@@ -1286,7 +1303,18 @@ private slots:
                 QCOMPARE(e.description(), expected);
             }
             leftAlone();
+        };
+
+        if (setUpFirst) {
+            setUp();
+            connect();
+        } else {
+            connect();
+            setUp();
         }
+        // A damaged file stays refused by every connection of the program, and the program's lock
+        // stays behind at its end, so that the next start checks the file first.
+        QCOMPARE(isDamaged(file), damaged);
     }
 
     void aStatementThatMeetsADamagedPageStopsEveryWrite_data()
@@ -1394,17 +1422,13 @@ private slots:
         QCOMPARE(rowOfFile(file, QStringLiteral("select count(*) from hy_dian")), QVariantList({1}));
     }
 
-    // The quick check beside the work: damage it finds stops every write and is signalled once;
-    // held back, it waits for release() (a write meanwhile that does not meet the damage lands);
-    // a sound file goes on unhindered.
+    // The quick check beside the work: damage it finds stops every write at once and is signalled
+    // once; a sound file goes on unhindered.
     void theQuickCheckBesideTheWork_data()
     {
         QTest::addColumn<bool>("damaged");
-        QTest::addColumn<bool>("held");
-        QTest::addRow("damaged file") << true << false;
-        QTest::addRow("damaged file, held back") << true << true;
-        QTest::addRow("sound file") << false << false;
-        QTest::addRow("sound file, held back") << false << true;
+        QTest::addRow("damaged file") << true;
+        QTest::addRow("sound file") << false;
     }
 
     void theQuickCheckBesideTheWork()
@@ -1412,7 +1436,6 @@ private slots:
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("embedded files only");
         QFETCH(bool, damaged);
-        QFETCH(bool, held);
         test::TestService service(Backend::Sqlite);
         const QString file = DbConfig::current().embeddedFile();
         {
@@ -1431,18 +1454,55 @@ private slots:
 
         QuickCheckBeside check(file);
         QSignalSpy told(&check, &QuickCheckBeside::damaged);
-        check.start(held);
+        QSignalSpy notRun(&check, &QuickCheckBeside::couldNotRun);
+        check.start();
         QCOMPARE(check.wait(), damaged ? QuickCheckBeside::Outcome::Damaged
                                        : QuickCheckBeside::Outcome::Sound);
-        QCOMPARE(isDamaged(file), damaged && !held);
-        if (held) {
-            QVERIFY(write());
-            QCOMPARE(check.release(), damaged);
-        }
-        QCoreApplication::processEvents();
-        QCOMPARE(told.size(), damaged && !held ? 1 : 0);
+        // Marked before anybody was told: the windows' thread has not heard of it yet.
         QCOMPARE(isDamaged(file), damaged);
         QCOMPARE(write(), !damaged);
+        QCoreApplication::processEvents();
+        QCOMPARE(told.size(), damaged ? 1 : 0);
+        QCOMPARE(notRun.size(), 0);
+    }
+
+    // A file another program holds locked: the check gives up after its wait for the lock and
+    // says so, without a verdict; and the program's end stops a check waiting for the lock at
+    // once, however long it would wait.
+    void aCheckLockedOutSaysSoAndNeverHoldsTheEnd()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        test::TestService service(Backend::Sqlite);
+        const QString file = DbConfig::current().embeddedFile();
+        test::FileLockedElsewhere lock(file);
+        QVERIFY(lock.held());
+        {
+            QuickCheckBeside check(file, std::chrono::milliseconds(50));
+            QSignalSpy told(&check, &QuickCheckBeside::damaged);
+            QSignalSpy notRun(&check, &QuickCheckBeside::couldNotRun);
+            check.start();
+            QCOMPARE(check.wait(), QuickCheckBeside::Outcome::NotRun);
+            QCoreApplication::processEvents();
+            QCOMPARE(notRun.size(), 1);
+            QCOMPARE(told.size(), 0);
+            QVERIFY(!isDamaged(file));
+        }
+        // A loose bound: the wait it must not sit out is an hour.
+        QElapsedTimer ended;
+        int notRun = 0;
+        {
+            QuickCheckBeside check(file, std::chrono::hours(1));
+            QObject::connect(&check, &QuickCheckBeside::couldNotRun, &check, [&] { ++notRun; },
+                             Qt::DirectConnection);
+            check.start();
+            QThread::msleep(200); // long enough for it to meet the lock
+            ended.start();
+        }
+        QVERIFY2(ended.elapsed() < 30000, qPrintable(QString::number(ended.elapsed())));
+        // Stopped by the end, not unable to run: nobody is told.
+        QCOMPARE(notRun, 0);
+        QVERIFY(!isDamaged(file));
     }
 
     void aTextWithANulIsRefusedAlike_data()
