@@ -422,7 +422,7 @@ void CJishiDlg::ComputeAmount()
     const int count = currentCount();
     (unit() == TimingUnit::Day ? m_nTianshu : m_nXiaoshi) = count;
     m_edtJine->setText(
-        cashdesk::timingAmount(cashdesk::leadingFigure(m_edtJia->text()), count).toPlainText());
+        cashdesk::timingAmount(shownFigure(m_edtJia->text()), count).toPlainText());
 }
 
 void CJishiDlg::OnChangeAmount()
@@ -430,7 +430,7 @@ void CJishiDlg::OnChangeAmount()
     const int count = currentCount();
     (unit() == TimingUnit::Day ? m_nTianshu : m_nXiaoshi) = count;
     if (const auto price
-        = cashdesk::priceForAmount(cashdesk::leadingFigure(m_edtJine->text()), count))
+        = cashdesk::priceForAmount(shownFigure(m_edtJine->text()), count))
         m_edtJia->setText(price->toFixed(1));
 }
 
@@ -549,7 +549,7 @@ void CJishiDlg::SettleJishi()
     cashdesk::SettleRequest settle;
     static_cast<cashdesk::TimingRequest &>(settle) = request();
     if (member.chongzhi) {
-        const Decimal amount = cashdesk::leadingFigure(settle.jine);
+        const Decimal amount = shownFigure(settle.jine);
         const std::optional<cashdesk::Confirmation> confirmation = cashdesk::confirmation(
             conn, userid, member.hyid, { Decimal::fromInt(currentCount()), amount, amount },
             Decimal::fromInt(100));

@@ -12,6 +12,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "foundation/util/figures.h"
 #include "goods/engine/topics.h"
 #include "goods/windows/linegrid.h"
 
@@ -406,8 +407,8 @@ void COrderDlg::UpdateTotals()
     Decimal jine;
     ui::guarded(this, [&] {
         for (int row = 0; row < m_grid->rowCount(); ++row) {
-            shu += cellFigure(m_grid->text(row, ColShu));
-            jine += cellFigure(m_grid->text(row, ColJine));
+            shu += shownFigure(m_grid->text(row, ColShu));
+            jine += shownFigure(m_grid->text(row, ColJine));
         }
     });
     m_lines->setTotal(ColShu, shu.toPlainText());

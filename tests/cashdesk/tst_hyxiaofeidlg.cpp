@@ -22,6 +22,7 @@
 #include "members/windows/memberopform.h"
 #include "tests/support/listwindows.h"
 #include "tests/support/pdfprinter.h"
+#include "tests/support/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,9 +150,8 @@ void addByCode(CHyxiaofeiDlg &dlg, const QString &code)
     QTest::keyClick(dlg.m_edtShangpin, Qt::Key_Return);
 }
 
-// Types into a cell through the grid's own editor, over the text it opens with, and commits it
-// with 合计.
-bool typeIntoCell(CHyxiaofeiDlg &dlg, int row, int col, const QString &text)
+// Opens the grid's own editor on a cell, its text selected.
+CShuziEdit *openCell(CHyxiaofeiDlg &dlg, int row, int col)
 {
     dlg.show(); // the grid opens its editor only in a window on screen
     const QModelIndex index = dlg.m_grid->model()->index(row, col);
@@ -161,9 +161,18 @@ bool typeIntoCell(CHyxiaofeiDlg &dlg, int row, int col, const QString &text)
     for (CShuziEdit *edit : dlg.m_grid->findChildren<CShuziEdit *>())
         if (edit->isVisible())
             editor = edit;
+    if (editor)
+        editor->selectAll();
+    return editor;
+}
+
+// Types into a cell through the grid's own editor, over the text it opens with, and commits it
+// with 合计.
+bool typeIntoCell(CHyxiaofeiDlg &dlg, int row, int col, const QString &text)
+{
+    CShuziEdit *editor = openCell(dlg, row, col);
     if (!editor)
         return false;
-    editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, text);
     dlg.m_btnTotals->click();
@@ -283,7 +292,7 @@ private slots:
                                        << QStringList { u"1"_s, u"0"_s, u"85"_s, u"0"_s };
         QTest::newRow("emptied quantity") << QStringList { c(Col::ColShu, QString()) }
                                           << QStringList { u"1"_s, u"10"_s, u"85"_s, u"9"_s };
-        QTest::newRow("a minus alone counts 0")
+        QTest::newRow("a minus alone shows 0")
             << QStringList { c(Col::ColShu, u"-"_s) }
             << QStringList { u"-"_s, u"10"_s, u"85"_s, u"0"_s };
         QTest::newRow("typed amount stays")
@@ -308,6 +317,70 @@ private slots:
         }
         QCOMPARE(line(dlg, 0).mid(3), cells);
         QCOMPARE(dlg.m_gridTotals->text(0, Col::ColJine - 1), cells.last());
+    }
+
+    // A text put into a cell by the input method: one that is no figure is refused whole by the
+    // cell's editor, which tells what it takes, and the line stays as it was; an emptied cell
+    // takes its default; a lone minus sign stands in the cell and is refused at OK by its row
+    // and column, never posted as 0 (a price of "-" gave the goods away).
+    void aCellTakesOnlyAFigure_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("text"); // empty: the cell emptied
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<QString>("outcome"); // the line posted, or the refusal
+        const QString asAdded = u"1|10|85|9"_s;
+        const std::tuple<int, QString, QString, QString> columns[] = {
+            { Col::ColShu, u"数量"_s, u"1|10|85|9"_s, u"7|10|85|60"_s },
+            { Col::ColJia, u"单价"_s, u"1|0|85|0"_s, u"1|7|85|6"_s },
+            { Col::ColZhekou, u"折扣"_s, u"1|10|100|10"_s, u"1|10|7|1"_s },
+            { Col::ColJine, u"金额"_s, u"1|10|85|0"_s, u"1|10|85|7"_s },
+        };
+        for (const auto &[col, name, emptied, seven] : columns) {
+            for (const QString &text : { u"１２"_s, u"NaN"_s, u"1e5"_s })
+                QTest::addRow("%s \"%s\"", qPrintable(name), qPrintable(text))
+                    << col << text << true << asAdded;
+            QTest::addRow("%s \"-\"", qPrintable(name))
+                << col << u"-"_s << false << u"错误:第1行,大米"_s + name + u"不是有效的数字!"_s;
+            QTest::addRow("%s emptied", qPrintable(name)) << col << QString() << false << emptied;
+            QTest::addRow("%s 7", qPrintable(name)) << col << u"7"_s << false << seven;
+        }
+    }
+    void aCellTakesOnlyAFigure()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, text);
+        QFETCH(bool, told);
+        QFETCH(QString, outcome);
+        Sale f;
+        CHyxiaofeiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        addByCode(dlg, u"6901"_s);
+        CShuziEdit *editor = openCell(dlg, 0, col);
+        QVERIFY(editor);
+        test::commitText(editor, text);
+        QCOMPARE(editor->shownTip().isEmpty(), !told);
+        dlg.m_btnTotals->click();
+        f.confirmWithKeys();
+        f.seams.answer(platform::IdNo); // no receipt
+
+        dlg.OnOK();
+        if (outcome.startsWith(u"错误:"_s)) {
+            QCOMPARE(f.seams.texts(), QStringList { outcome });
+            QCOMPARE(f.journalRows(), 0);
+            return;
+        }
+        QCOMPARE(f.seams.texts(), QStringList { ReceiptQuestion });
+        const db::Recordset stored = f.conn.GetRecordset(
+            db::Sql("select shu,jia,zhekou,jine from hy_spxfmx where hyid=?", { f.hyid }));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE((QStringList { stored.decimal(u"shu").toPlainText(),
+                                stored.decimal(u"jia").toPlainText(),
+                                stored.decimal(u"zhekou").toPlainText(),
+                                stored.decimal(u"jine").toPlainText() })
+                     .join(u'|'),
+                 outcome);
     }
 
     // A thirteenth line grows the grid; a deleted line takes its row with it and the rows below
