@@ -202,7 +202,7 @@ void CHyduihuanDlg::UpdateRemaining()
 {
     const Decimal before = m_form->member() ? m_form->member()->jifen : Decimal();
     ui::guarded(this, [&] {
-        m_strJifen3 = (before - Decimal::fromLeadingNumber(m_strJifen2)).toPlainText();
+        m_strJifen3 = (before - shownFigure(m_strJifen2)).toPlainText();
     });
 }
 
@@ -277,9 +277,12 @@ void CHyduihuanDlg::OnOK()
         return true;
     };
 
+    const std::optional<Decimal> points = ui::postedFigure(m_edtJifen2, u"兑换积分"_s);
+    if (!points)
+        return;
+    request.points = *points;
     cashdesk::RedemptionResult result;
     if (!ui::guarded(this, [&] {
-            request.points = Decimal::fromLeadingNumber(m_strJifen2);
             result = cashdesk::redemptionCheck(conn, userid, request);
         })
         || refused(result))

@@ -482,6 +482,9 @@ bool CJishiDlg::checkInput()
         platform::msg::info(cashdesk::kTimingNoGoods, this);
         return false;
     }
+    // The amount is worked out from the price, which must be a figure first.
+    if (!ui::postedFigure(m_edtJia, u"计时单价"_s))
+        return false;
     ComputeAmount();
     if (currentCount() <= 0) {
         platform::msg::info(cashdesk::kTimingBadSpan, this);

@@ -1,5 +1,6 @@
 #include "edits.h"
 
+#include "foundation/desktop/messagebox.h"
 #include "foundation/util/gbk.h"
 
 #include <QApplication>
@@ -300,6 +301,20 @@ void CShuziEdit::focusOutEvent(QFocusEvent *event)
     if (text() == QLatin1String("-"))
         setText(QString());
 }
+
+namespace tavelro::ui {
+
+std::optional<Decimal> postedFigure(CShuziEdit *edit, const QString &name)
+{
+    const Figure figure = readField(edit->text(), edit->rule());
+    if (figure.ok())
+        return figure.value;
+    platform::msg::info(figureFaultText(name, figure.fault, edit->rule()), edit->window());
+    edit->setFocus();
+    return std::nullopt;
+}
+
+} // namespace tavelro::ui
 
 CLongEdit::CLongEdit(QWidget *parent)
     : CappedEdit(MaxBytes, parent)

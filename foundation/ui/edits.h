@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <optional>
 
 class QLabel;
 class QTimer;
@@ -94,6 +95,12 @@ private:
 };
 
 namespace tavelro::ui {
+
+// The figure a number field holds as its form posts it (readField(): an empty field is 0), or
+// nothing once the operator has been told why not, by the field's name ("充值现金不是有效的数字!"),
+// with the focus on the field. A text the field holds that is no number (a lone minus sign) is
+// never read as 0.
+std::optional<Decimal> postedFigure(CShuziEdit *edit, const QString &name);
 
 // Free text capped in GBK bytes, the way the old code page counted: a Chinese character takes two.
 class CappedEdit : public RestrictedEdit

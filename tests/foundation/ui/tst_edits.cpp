@@ -1,5 +1,6 @@
 #include "foundation/ui/edits.h"
 #include "foundation/util/gbk.h"
+#include "tests/support/seams.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -355,6 +356,38 @@ private slots:
         // What is typed next replaces the selection.
         typeText(edit.get(), u"3"_s);
         QCOMPARE(edit->text(), u"3"_s);
+    }
+
+    // A number field's figure as its form posts it: an empty field is 0; a text that is no
+    // number is told by the field's name, with the focus on the field, and never read as 0.
+    void postedFigure_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("figure"); // empty: none
+        QTest::addColumn<QString>("told");
+        QTest::addRow("a figure") << u"25"_s << u"25"_s << QString();
+        QTest::addRow("empty") << QString() << u"0"_s << QString();
+        QTest::addRow("a lone minus sign") << u"-"_s << QString() << u"充值现金不是有效的数字!"_s;
+        QTest::addRow("set by the program") << u"１"_s << QString() << u"充值现金不是有效的数字!"_s;
+    }
+    void postedFigure()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, figure);
+        QFETCH(QString, told);
+        test::Seams seams;
+        QWidget window;
+        auto *other = new QLineEdit(&window);
+        auto *edit = new CShuziEdit(figures::Money, &window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        edit->setText(text);
+        const std::optional<Decimal> posted = ui::postedFigure(edit, u"充值现金"_s);
+        QCOMPARE(posted ? posted->toPlainText() : QString(), figure);
+        QCOMPARE(seams.texts(), told.isEmpty() ? QStringList() : QStringList { told });
+        QCOMPARE(QApplication::focusWidget(), told.isEmpty() ? static_cast<QWidget *>(other) : edit);
     }
 
     void textSetByTheProgramIsNotCut()
