@@ -548,7 +548,8 @@ void CHyxiaofeiDlg::LoadRecord()
 
 void CHyxiaofeiDlg::OnOK()
 {
-    m_lines->commit();
+    if (!m_lines->commit())
+        return;
     if (m_form->handleViewOk())
         return;
     // The sale goes only to the member whose card the field shows.

@@ -357,9 +357,9 @@ void COrderDlg::OnAddChecked()
     appendGoods(m_goods->ticked());
 }
 
-void COrderDlg::commitCellEdit()
+bool COrderDlg::commitCellEdit()
 {
-    m_lines->commit();
+    return m_lines->commit();
 }
 
 void COrderDlg::OnTotals()
@@ -428,7 +428,8 @@ QList<OrderLine> COrderDlg::lines() const
 
 void COrderDlg::OnOK()
 {
-    commitCellEdit();
+    if (!commitCellEdit())
+        return;
     if (isView())
         voidOrder();
     else
