@@ -201,9 +201,7 @@ void CHyduihuanDlg::OnMemberLoaded(const members::MemberCard &member)
 void CHyduihuanDlg::UpdateRemaining()
 {
     const Decimal before = m_form->member() ? m_form->member()->jifen : Decimal();
-    ui::guarded(this, [&] {
-        m_strJifen3 = (before - shownFigure(m_strJifen2)).toPlainText();
-    });
+    ui::guarded(this, [&] { m_strJifen3 = (before - shownFigure(m_strJifen2)).toPlainText(); });
 }
 
 void CHyduihuanDlg::OnChangeJifen()
@@ -282,9 +280,7 @@ void CHyduihuanDlg::OnOK()
         return;
     request.points = *points;
     cashdesk::RedemptionResult result;
-    if (!ui::guarded(this, [&] {
-            result = cashdesk::redemptionCheck(conn, userid, request);
-        })
+    if (!ui::guarded(this, [&] { result = cashdesk::redemptionCheck(conn, userid, request); })
         || refused(result))
         return;
     if (m_bYanzheng && !members::verifyMember(m_session, m_form->member()->dianhua, this))

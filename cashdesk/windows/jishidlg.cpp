@@ -421,16 +421,14 @@ void CJishiDlg::ComputeAmount()
 {
     const int count = currentCount();
     (unit() == TimingUnit::Day ? m_nTianshu : m_nXiaoshi) = count;
-    m_edtJine->setText(
-        cashdesk::timingAmount(shownFigure(m_edtJia->text()), count).toPlainText());
+    m_edtJine->setText(cashdesk::timingAmount(shownFigure(m_edtJia->text()), count).toPlainText());
 }
 
 void CJishiDlg::OnChangeAmount()
 {
     const int count = currentCount();
     (unit() == TimingUnit::Day ? m_nTianshu : m_nXiaoshi) = count;
-    if (const auto price
-        = cashdesk::priceForAmount(shownFigure(m_edtJine->text()), count))
+    if (const auto price = cashdesk::priceForAmount(shownFigure(m_edtJine->text()), count))
         m_edtJia->setText(price->toFixed(1));
 }
 

@@ -268,7 +268,8 @@ private slots:
         // A lone minus sign left in the field is no figure, and is never read as 0.
         QTest::newRow("a minus alone") << u"cash -"_s << u"充值现金不是有效的数字!"_s;
         QTest::newRow("negative cash") << u"cash -5"_s << cashdesk::kRechargeNegative;
-        QTest::newRow("an amount of a minus alone") << u"amount -"_s << u"充值金额不是有效的数字!"_s;
+        QTest::newRow("an amount of a minus alone")
+            << u"amount -"_s << u"充值金额不是有效的数字!"_s;
         QTest::newRow("below the minimum")
             << u"cash 19.5"_s << u"充值金额不够,该充值卡最低须冲20元"_s;
         QTest::newRow("card voided meanwhile") << u"void"_s << cashdesk::kCardVoid;

@@ -298,10 +298,8 @@ private slots:
         for (const QString &text : { u"７"_s, u"NaN"_s, u"1e5"_s })
             QTest::addRow("\"%s\"", qPrintable(text))
                 << text << true << QString() << QStringList { u"30"_s, u"90"_s };
-        QTest::newRow("\"-\"") << u"-"_s << false << u"计时单价不是有效的数字!"_s
-                               << QStringList {};
-        QTest::newRow("empty") << QString() << false << QString()
-                               << QStringList { u"0"_s, u"0"_s };
+        QTest::newRow("\"-\"") << u"-"_s << false << u"计时单价不是有效的数字!"_s << QStringList {};
+        QTest::newRow("empty") << QString() << false << QString() << QStringList { u"0"_s, u"0"_s };
         QTest::newRow("12.5") << u"12.5"_s << false << QString()
                               << QStringList { u"12.5"_s, u"37.5"_s };
     }
@@ -331,9 +329,9 @@ private slots:
         QCOMPARE(f.seams.texts(), QStringList { TicketQuestion });
         const db::Recordset row = f.conn.GetRecordset(
             db::Sql("select jia,jine from hy_jishi where userid=?", { f.userid }));
-        QCOMPARE((QStringList { row.decimal(u"jia").toPlainText(),
-                                row.decimal(u"jine").toPlainText() }),
-                 stored);
+        QCOMPARE(
+            (QStringList { row.decimal(u"jia").toPlainText(), row.decimal(u"jine").toPlainText() }),
+            stored);
     }
 
     // A lone minus sign left in the price stops a settlement before its confirmation, which

@@ -387,7 +387,8 @@ private slots:
         const std::optional<Decimal> posted = ui::postedFigure(edit, u"充值现金"_s);
         QCOMPARE(posted ? posted->toPlainText() : QString(), figure);
         QCOMPARE(seams.texts(), told.isEmpty() ? QStringList() : QStringList { told });
-        QCOMPARE(QApplication::focusWidget(), told.isEmpty() ? static_cast<QWidget *>(other) : edit);
+        QCOMPARE(QApplication::focusWidget(),
+                 told.isEmpty() ? static_cast<QWidget *>(other) : edit);
     }
 
     void textSetByTheProgramIsNotCut()
