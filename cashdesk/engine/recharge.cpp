@@ -33,8 +33,10 @@ RechargeResult postRecharge(db::Connection &conn, qint64 userid, documents::Docu
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
     if (!type || !type->chongzhi)
         return refuse(kRechargeNotStoredValue);
-    if (request.cash <= Decimal() || request.amount <= Decimal())
+    if (request.cash.isZero() || request.amount.isZero())
         return refuse(kRechargeZero);
+    if (request.cash.isNegative() || request.amount.isNegative())
+        return refuse(kRechargeNegative);
     for (const Decimal money : { request.cash, request.amount }) {
         if (const FigureFault fault = checkFigure(money, figures::Money);
             fault != FigureFault::None)

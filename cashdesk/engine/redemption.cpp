@@ -47,9 +47,12 @@ namespace {
             return refuse(kNoMember, Field::Card);
         if (request.wupin.isEmpty())
             return refuse(kRedeemNoGift, Field::Gift);
-        // The field takes digits only; anything else that reaches here is no number of points.
-        if (request.points <= Decimal())
+        if (request.points.isZero())
             return refuse(kRedeemZero, Field::Points);
+        // The field takes digits only: a caller of its own may still hand a negative figure,
+        // which would give the card points.
+        if (request.points.isNegative())
+            return refuse(kRedeemNegative, Field::Points);
         if (const FigureFault fault = checkFigure(request.points, figures::Whole);
             fault != FigureFault::None)
             return refuse(figureFaultText(fault, figures::Whole), Field::Points);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -44,23 +45,24 @@ namespace {
         Decimal jine;
     };
 
-    PricedLine priced(const SaleLine &line, bool kept)
+    // The line's cells read whole under their columns' rules into `l`, or why one holds no
+    // figure its column keeps, in the words after the line's name ("单价不是有效的数字!").
+    std::optional<QString> priced(const SaleLine &line, bool kept, PricedLine &l)
     {
-        return { line.spid,
-                 kept,
-                 leadingFigure(line.shu),
-                 leadingFigure(line.jia),
-                 leadingFigure(line.zhekou),
-                 leadingFigure(line.jine) };
-    }
-
-    // Why a cell's figure may not be stored: the column's name and the rule's text.
-    std::optional<QString> cellFault(const QString &column, Decimal value, const FigureRule &rule)
-    {
-        const FigureFault fault = checkFigure(value, rule);
-        if (fault == FigureFault::None)
-            return std::nullopt;
-        return column + figureFaultText(fault, rule);
+        l = { line.spid, kept, {}, {}, {}, {} };
+        const std::tuple<const QString &, QString, const FigureRule &, Decimal &> cells[] = {
+            { line.shu, u"数量"_s, figures::Quantity, l.shu },
+            { line.jia, u"单价"_s, figures::Money, l.jia },
+            { line.zhekou, u"折扣"_s, figures::Quantity, l.zhekou },
+            { line.jine, u"金额"_s, figures::Money, l.jine },
+        };
+        for (const auto &[text, column, rule, into] : cells) {
+            const Figure figure = readFigure(text, rule);
+            if (!figure.ok())
+                return figureFaultText(column, figure.fault, rule);
+            into = figure.value;
+        }
+        return std::nullopt;
     }
 
     // Why the line's figures may not be posted, in the words after its name. A line brings goods
@@ -68,18 +70,12 @@ namespace {
     // its quantity's, would pay the card for goods sold (or charge it for goods brought back).
     // What the line comes to before and after its discount stays within a figure's limit too:
     // the confirmation totals the one, the grid shows the other.
-    std::optional<QString> lineFault(const PricedLine &l)
+    std::optional<QString> lineFault(const SaleLine &line, bool kept, PricedLine &l)
     {
+        if (std::optional<QString> fault = priced(line, kept, l))
+            return fault;
         if (l.shu.isZero())
             return kSaleQuantityZero;
-        if (auto fault = cellFault(u"数量"_s, l.shu, figures::Quantity))
-            return fault;
-        if (auto fault = cellFault(u"单价"_s, l.jia, figures::Money))
-            return fault;
-        if (auto fault = cellFault(u"折扣"_s, l.zhekou, figures::Quantity))
-            return fault;
-        if (auto fault = cellFault(u"金额"_s, l.jine, figures::Money))
-            return fault;
         if (l.jia.isNegative())
             return kSalePriceNegative;
         if (l.zhekou.isNegative())
@@ -100,16 +96,6 @@ namespace {
     }
 
 } // namespace
-
-Decimal leadingFigure(const QString &text)
-{
-    try {
-        return Decimal::fromLeadingNumber(text);
-    } catch (const DecimalOverflow &) {
-        // A figure beyond the money type: the posting's range check names it.
-        return text.trimmed().startsWith(u'-') ? Decimal::min() : Decimal::max();
-    }
-}
 
 Decimal lineAmount(Decimal percent, Decimal price, Decimal quantity)
 {
@@ -136,7 +122,8 @@ std::optional<QString> saleLinesFault(const QList<SaleLine> &lines)
     for (const SaleLine &line : lines) {
         if (line.spid == 0)
             continue;
-        if (const std::optional<QString> fault = lineFault(priced(line, false)))
+        PricedLine l;
+        if (const std::optional<QString> fault = lineFault(line, false, l))
             return lineError(line, *fault);
     }
     return std::nullopt;
@@ -148,10 +135,10 @@ SaleTotals saleTotals(const QList<SaleLine> &lines)
     for (const SaleLine &line : lines) {
         if (line.spid == 0)
             continue;
-        const Decimal shu = leadingFigure(line.shu);
+        const Decimal shu = shownFigure(line.shu);
         totals.shu += shu;
-        totals.yuanjia += leadingFigure(line.jia) * shu;
-        totals.jine += leadingFigure(line.jine);
+        totals.yuanjia += shownFigure(line.jia) * shu;
+        totals.jine += shownFigure(line.jine);
     }
     return totals;
 }
@@ -230,8 +217,8 @@ SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumb
         const std::optional<bool> kept = goods::holdGoods(conn, userid, line.spid);
         if (!kept)
             return refuse(lineError(line, kSaleGoodsGone), true);
-        const PricedLine l = priced(line, *kept);
-        if (const std::optional<QString> fault = lineFault(l))
+        PricedLine l;
+        if (const std::optional<QString> fault = lineFault(line, *kept, l))
             return refuse(lineError(line, *fault), true);
         if (!sellsGoods(*type, line.spid))
             return refuse(lineError(line, kSaleNotCountedGoodsOfType), true);

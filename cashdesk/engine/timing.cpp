@@ -55,14 +55,18 @@ namespace {
         Decimal jine;
     };
 
-    std::optional<QString> figureFault(const QString &field, Decimal value)
+    // A field's figure into `value`, or why it may not be stored, naming the field. An empty
+    // field is 0, as the dialog has always posted it; any other text that is no number is
+    // refused, never read as 0.
+    std::optional<QString> fieldFault(const QString &field, const QString &text, Decimal &value)
     {
-        FigureFault fault = checkFigure(value, figures::Money);
-        if (fault == FigureFault::None && value.isNegative())
-            fault = FigureFault::Range;
-        if (fault == FigureFault::None)
-            return std::nullopt;
-        return field + figureFaultText(fault, figures::Money);
+        const Figure figure = readField(text, figures::Money);
+        if (!figure.ok())
+            return figureFaultText(field, figure.fault, figures::Money);
+        if (figure.value.isNegative())
+            return field + kTimingNegative;
+        value = figure.value;
+        return std::nullopt;
     }
 
     // The member locked, then the checks of OK in their order, with the goods and the employee
@@ -84,11 +88,9 @@ namespace {
         CheckedTiming checked { *type, timingCount(request.unit, request.from, request.to), {}, {} };
         if (checked.count <= 0)
             return kTimingBadSpan;
-        checked.jia = leadingFigure(request.jia);
-        checked.jine = leadingFigure(request.jine);
-        if (auto fault = figureFault(u"计时单价"_s, checked.jia))
+        if (auto fault = fieldFault(u"计时单价"_s, request.jia, checked.jia))
             return *fault;
-        if (auto fault = figureFault(u"计时金额"_s, checked.jine))
+        if (auto fault = fieldFault(u"计时金额"_s, request.jine, checked.jine))
             return *fault;
         if (!goods::holdGoods(conn, userid, request.spid)
             || !timedGoodsById(conn, userid, request.spid))

@@ -16,12 +16,6 @@ namespace {
         return { 0, text, field };
     }
 
-    // An empty text is 0; anything else is held to its field's rule.
-    Figure typedNumber(const QString &text, const FigureRule &rule)
-    {
-        return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
-    }
-
     QVariant bound(Decimal value)
     {
         return QVariant::fromValue(value);
@@ -44,7 +38,7 @@ namespace {
             return refused(kGoodsNameTooLong, GoodsField::Name);
         if (form.leiid == 0)
             return refused(kGoodsCategoryEmpty, GoodsField::Category);
-        const Figure jia = typedNumber(form.jia, figures::Money);
+        const Figure jia = readField(form.jia, figures::Money);
         if (!jia.ok())
             return refused(figureFaultText(jia.fault, figures::Money), GoodsField::Price);
         if (jia.value.isNegative())
@@ -54,7 +48,7 @@ namespace {
             if (form.did == 0)
                 return refused(kGoodsStoreMissing, GoodsField::Store);
             // Stock may stand below zero, as sales and returns can leave it.
-            const Figure kucun = typedNumber(form.kucun, figures::Quantity);
+            const Figure kucun = readField(form.kucun, figures::Quantity);
             if (!kucun.ok())
                 return refused(figureFaultText(kucun.fault, figures::Quantity), GoodsField::Stock);
             c.kucun = kucun.value;

@@ -30,7 +30,7 @@ namespace {
     std::optional<QString> valueFault(Decimal value, const LineFigure &figure)
     {
         if (const FigureFault fault = checkFigure(value, figure.rule); fault != FigureFault::None)
-            return figure.name + figureFaultText(fault, figure.rule);
+            return figureFaultText(figure.name, fault, figure.rule);
         if (figure.positive && value.isZero())
             return figure.name + u"不能为0!"_s;
         if (value.isNegative())
@@ -43,10 +43,8 @@ namespace {
     std::optional<QString> cellFault(const QString &text, const LineFigure &figure, Decimal &value)
     {
         const Figure typed = readFigure(text, figure.rule);
-        if (typed.fault == FigureFault::NotANumber)
-            return figure.name + u"不是有效的数字!"_s;
         if (!typed.ok())
-            return figure.name + figureFaultText(typed.fault, figure.rule);
+            return figureFaultText(figure.name, typed.fault, figure.rule);
         value = typed.value;
         return valueFault(value, figure);
     }
@@ -58,7 +56,7 @@ namespace {
                  { std::pair { m.shu, kShu }, std::pair { m.jia, kJia }, std::pair { m.jine, kJine } }) {
                 const FigureFault fault = checkFigure(value, figure.rule);
                 if (fault != FigureFault::None)
-                    return figure.name + figureFaultText(fault, figure.rule);
+                    return figureFaultText(figure.name, fault, figure.rule);
             }
             if (m.shu.isZero())
                 return kShu.name + u"不能为0!"_s;

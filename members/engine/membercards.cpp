@@ -27,13 +27,6 @@ namespace {
         return result;
     }
 
-    // A figure as typed: empty is 0, anything else is held to its field's rule ("1e3" is no
-    // number).
-    Figure typedFigure(const QString &text, const FigureRule &rule)
-    {
-        return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
-    }
-
     struct Figures
     {
         Decimal jifen, xiaofei, yufu;
@@ -50,7 +43,7 @@ namespace {
             { form.yufu, figures::Money, typed.yufu },
         };
         for (const auto &[text, rule, into] : fields) {
-            const Figure figure = typedFigure(text, rule);
+            const Figure figure = readField(text, rule);
             if (!figure.ok()) {
                 typed.refusal = figureFaultText(figure.fault, rule);
                 break;

@@ -19,11 +19,6 @@ namespace {
 
 } // namespace
 
-Decimal typedAmount(const QString &text)
-{
-    return Decimal::fromLeadingNumber(text);
-}
-
 RenewalResult postRenewal(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                           const RenewalRequest &request)
 {

@@ -120,7 +120,9 @@ private slots:
         QTest::newRow("zero cash") << false << u"0"_s << false << false << u"0"_s << u"50"_s << 0
                                    << kRechargeZero << u"100.5"_s;
         QTest::newRow("negative cash") << false << u"0"_s << false << false << u"-5"_s << u"50"_s
-                                       << 0 << kRechargeZero << u"100.5"_s;
+                                       << 0 << kRechargeNegative << u"100.5"_s;
+        QTest::newRow("negative amount") << false << u"0"_s << false << false << u"50"_s << u"-5"_s
+                                         << 0 << kRechargeNegative << u"100.5"_s;
         QTest::newRow("zero amount") << false << u"0"_s << false << false << u"50"_s << u"0"_s << 0
                                      << kRechargeZero << u"100.5"_s;
         // Money keeps two decimals and stays below the limit of a typed figure.
