@@ -239,7 +239,8 @@ bool Connection::openPostgres(QSqlDatabase &db, QString &error)
     m_config.applyTo(db, QStringLiteral("tavelro"));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
-        error = db.lastError().text();
+        qCWarning(lcDb).noquote() << "cannot connect:" << db.lastError().text().simplified();
+        error = cannotConnectText(m_config.describe());
         return false;
     }
     return preparePostgres(db, error);
@@ -254,7 +255,8 @@ bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
         "select set_config('search_path', ?, false), set_config('jit', 'off', false)"));
     q.addBindValue(databaseName(m_database));
     if (!q.exec()) {
-        error = q.lastError().text();
+        qCWarning(lcDb).noquote() << "cannot prepare the session:" << q.lastError().text().simplified();
+        error = failureText(q.lastError().nativeErrorCode(), Backend::Postgres);
         return false;
     }
     // Insertion times are the shop's local time, as on the embedded back end.
@@ -310,24 +312,24 @@ bool Connection::serverLost() const
 void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
 {
     // The bound values stay out of the log: they may be password digests or a member's data.
-    // So does the server's detail line, which repeats the values of the refused row.
+    // So does the server's detail line, which repeats the values of the refused row. The operator
+    // reads the failure in the system's words; its cause is here.
     qCWarning(lcDb).noquote() << "statement failed:" << r.text
                               << "| values bound:" << r.values.size()
                               << "| code:" << e.nativeErrorCode() << "|"
-                              << e.databaseText().section(u'\n', 0, 0);
+                              << (e.databaseText().isEmpty() ? e.driverText()
+                                                             : e.databaseText().section(u'\n', 0, 0));
     throwIfDamaged(e, m_file, r.text);
-    QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    const QString code = e.nativeErrorCode();
     if (serverLost()) {
-        // Qt's driver may have closed the connection already and tell nothing more.
-        if (description.trimmed().isEmpty())
-            description = QStringLiteral("与数据库服务器的连接已断开");
         // The server went away: what this connection prepared is gone with it, and nothing of an
         // open transaction landed. The operator reads the loss; the next query connects again.
         m_state = State::Failed;
-        m_connectError = description;
+        m_connectError = kConnectionLostText;
         m_reconnect = true;
+        throw DbError(kConnectionLostText, code, r.text);
     }
-    throw DbError(description, e.nativeErrorCode(), r.text);
+    throw DbError(failureText(code, backend()), code, r.text);
 }
 
 Connection::Statement &Connection::run(const Sql &sql)

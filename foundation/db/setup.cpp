@@ -68,8 +68,11 @@ public:
             m_name);
         if (config.backend == Backend::Postgres) {
             config.applyTo(db, QStringLiteral("tavelro-setup"));
-            if (!db.open())
-                throw DbError(db.lastError().text() + u' ' + config.describe());
+            if (!db.open()) {
+                qCWarning(lcDb).noquote() << "cannot connect:" << config.describe()
+                                          << db.lastError().text().simplified();
+                throw DbError(cannotConnectText(config.describe()));
+            }
             plain(QStringLiteral("SET client_min_messages TO warning"));
             return;
         }
@@ -158,8 +161,12 @@ public:
 private:
     [[noreturn]] void failed(const QSqlQuery &q, const QString &text)
     {
-        throwIfDamaged(q.lastError(), m_file, text);
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+        const QSqlError e = q.lastError();
+        qCWarning(lcDb).noquote() << "set-up statement failed:" << text
+                                  << "| code:" << e.nativeErrorCode() << "|"
+                                  << e.text().simplified();
+        throwIfDamaged(e, m_file, text);
+        throw DbError(failureText(e.nativeErrorCode(), m_config.backend), e.nativeErrorCode(), text);
     }
 
     DbConfig m_config;

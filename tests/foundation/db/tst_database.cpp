@@ -1143,6 +1143,46 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where hyid=?", {hyid})), Workers * Postings);
     }
 
+    // What the operator reads of a failure the database reported: a lost connection, another
+    // workstation's change or lock, a full disk as such; anything else as a refusal named by its
+    // code, whose cause only the log holds.
+    void failuresAreToldInTheSystemsWords_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        const int service = int(Backend::Postgres);
+        const int embedded = int(Backend::Sqlite);
+        QTest::addRow("deadlock") << service << u"40P01"_s << kConcurrentChangeText;
+        QTest::addRow("serialization failure") << service << u"40001"_s << kConcurrentChangeText;
+        QTest::addRow("connection broken") << service << u"08006"_s << kConnectionLostText;
+        QTest::addRow("server shut down") << service << u"57P01"_s << kConnectionLostText;
+        QTest::addRow("server starting") << service << u"57P03"_s << kConnectionLostText;
+        QTest::addRow("lock not granted") << service << u"55P03"_s << kLockWaitText;
+        QTest::addRow("statement timed out") << service << u"57014"_s << kLockWaitText;
+        QTest::addRow("disk full") << service << u"53100"_s << kDiskFullText;
+        QTest::addRow("refused") << service << u"23505"_s
+                                 << u"数据库拒绝了本次操作(错误代码 23505),本次操作未完成,详细原因已记入日志。"_s;
+        QTest::addRow("no code") << service << QString()
+                                 << u"数据库操作失败,本次操作未完成,详细原因已记入日志。"_s;
+        QTest::addRow("embedded busy") << embedded << u"5"_s << kLockWaitText;
+        QTest::addRow("embedded table locked") << embedded << u"6"_s << kLockWaitText;
+        QTest::addRow("embedded busy, extended code") << embedded << u"517"_s << kLockWaitText;
+        QTest::addRow("embedded disk full") << embedded << u"13"_s << kDiskFullText;
+        QTest::addRow("embedded refused") << embedded << u"2067"_s
+                                          << u"数据库拒绝了本次操作(错误代码 2067),本次操作未完成,详细原因已记入日志。"_s;
+    }
+
+    void failuresAreToldInTheSystemsWords()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("needs no server: run once");
+        QFETCH(int, backend);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QCOMPARE(failureText(code, Backend(backend)), text);
+    }
+
     void anUnreachableServerFailsOnceAndQuickly()
     {
         if (test::currentBackend() != Backend::Sqlite)
@@ -1155,8 +1195,15 @@ private slots:
         CAdoConn c;
         QVERIFY(!c.Connect());
         QCOMPARE(sharedConnectedFlag(), 0);
-        QCOMPARE(failures.texts.size(), 1);
-        QVERIFY(!failures.texts.first().contains(QStringLiteral("secret")));
+        const QString unreachable = cannotConnectText(u"postgresql://nobody@127.0.0.1:1/none"_s);
+        QCOMPARE(failures.texts, QStringList { unreachable });
+        // The set-up says the same.
+        try {
+            ensureDatabase(DbConfig::current());
+            QFAIL("the set-up reached no server");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(), unreachable);
+        }
         // The failed connection is not tried again by the next query: it fails at once.
         QVERIFY(fails([&] { c.GetRecordset(Sql("select 1")); }));
         QCOMPARE(failures.texts.size(), 1);
@@ -1170,7 +1217,7 @@ private slots:
     }
 
     // The server ends a connection's session under it (a restart, a dropped network): the
-    // statement that meets the loss fails with the server's text, nothing of its transaction
+    // statement that meets the loss tells it in the system's words, nothing of its transaction
     // lands, and the next query connects again by itself, without the program starting anew.
     void aLostServerConnectionFailsOnceThenConnectsAgain()
     {
@@ -1195,7 +1242,7 @@ private slots:
         } catch (const DbError &e) {
             lost = e.description();
         }
-        QVERIFY(!lost.isEmpty());
+        QCOMPARE(lost, kConnectionLostText);
         QCOMPARE(countOf(c, members), 0);
 
         QVERIFY(fails([&] {
