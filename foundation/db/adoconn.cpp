@@ -320,7 +320,7 @@ void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
                               << (e.databaseText().isEmpty() ? e.driverText()
                                                              : e.databaseText().section(u'\n', 0, 0));
     throwIfDamaged(e, m_file, r.text);
-    const QString code = e.nativeErrorCode();
+    QString code = e.nativeErrorCode();
     if (serverLost()) {
         // The server went away: what this connection prepared is gone with it, and nothing of an
         // open transaction landed. The operator reads the loss; the next query connects again.
@@ -328,6 +328,15 @@ void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
         m_connectError = kConnectionLostText;
         m_reconnect = true;
         throw DbError(kConnectionLostText, code, r.text);
+    }
+    if (m_transactionDepth > 0 && (isTransient(code) || !m_transientCode.isEmpty())) {
+        // The server rolled the whole transaction back, whichever part of it failed (a
+        // savepoint's too): nothing of it may land, and what fails in it after that fails for
+        // the same reason, so that its posting runs again whole (see runPosting()).
+        if (m_transientCode.isEmpty())
+            m_transientCode = code;
+        code = m_transientCode;
+        m_rollbackOnly = true;
     }
     throw DbError(failureText(code, backend()), code, r.text);
 }
@@ -677,6 +686,7 @@ void Connection::begin()
     if (m_transactionDepth++ > 0)
         return;
     m_rollbackOnly = false;
+    m_transientCode.clear();
     m_undo.clear();
     m_announced.clear();
     m_toAnalyze.clear();
@@ -704,7 +714,12 @@ void Connection::commit()
         m_rollbackOnly = false;
         undoInMemory();
         execPlain(QStringLiteral("ROLLBACK"));
-        throw DbError(damaged ? damagedFileText(m_file) : QStringLiteral("事务已回滚"));
+        if (damaged)
+            throw DbError(damagedFileText(m_file));
+        // A part that gave way to the server's rollback did not save the rest.
+        if (!m_transientCode.isEmpty())
+            throw DbError(failureText(m_transientCode, backend()), m_transientCode);
+        throw DbError(QStringLiteral("事务已回滚"));
     }
     try {
         execPlain(QStringLiteral("COMMIT"));
@@ -802,8 +817,9 @@ void Connection::rollbackToSavepoint()
         m_rollbackOnly = true;
         return;
     }
-    // An inner guard that gave up inside the part gave up the part only.
-    m_rollbackOnly = mark.rollbackOnly;
+    // An inner guard that gave up inside the part gave up the part only; the server's rollback
+    // of the whole transaction stands.
+    m_rollbackOnly = mark.rollbackOnly || !m_transientCode.isEmpty();
     m_announced.resize(mark.announced);
     undoInMemorySince(mark.undo);
 }
@@ -861,6 +877,12 @@ void Savepoint::release()
 {
     m_done = true;
     m_connection.releaseSavepoint();
+}
+
+bool postingRunsAgain(const Connection &connection, const DbError &error, int attempt)
+{
+    // Joined to an open transaction, the posting is a part of another one, which runs again whole.
+    return !connection.inTransaction() && runAgainAfter(error, attempt);
 }
 
 void requireTransaction(const Connection &connection)

@@ -1,8 +1,19 @@
 #include "dberror.h"
 
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QThread>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDb)
+
 namespace tavelro::db {
 
 namespace {
+
+// Tries of a transaction in all, and the longest pause before the next one grows by this much
+// with each: enough for a deadlock between two tills to resolve, short beside an operator's wait.
+constexpr int TransientTries = 5;
+constexpr int PauseStepMs = 40;
 
 // SQLite's primary result codes (the low byte of an extended one).
 constexpr int SqliteBusy = 5;
@@ -58,6 +69,22 @@ QString cannotConnectText(const QString &address)
 bool isTransient(const QString &nativeCode)
 {
     return nativeCode == u"40P01" || nativeCode == u"40001";
+}
+
+bool runAgainAfter(const DbError &error, int attempt)
+{
+    if (!isTransient(error))
+        return false;
+    if (attempt >= TransientTries) {
+        qCWarning(lcDb).noquote() << "transaction rolled back by the server" << attempt
+                                  << "times, given up:" << error.nativeCode();
+        return false;
+    }
+    const int pause = int(QRandomGenerator::global()->bounded(PauseStepMs * attempt)) + 1;
+    qCInfo(lcDb).noquote() << "transaction rolled back by the server (" << error.nativeCode()
+                           << "), running it again in" << pause << "ms";
+    QThread::msleep(pause);
+    return true;
 }
 
 } // namespace tavelro::db

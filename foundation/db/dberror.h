@@ -55,4 +55,9 @@ QString cannotConnectText(const QString &address);
 bool isTransient(const QString &nativeCode);
 inline bool isTransient(const DbError &error) { return isTransient(error.nativeCode()); }
 
+// Whether a transaction that failed with `error` on its try `attempt` (from 1) runs again: a
+// transient failure, a few tries in all. It pauses a short random while first, so that the two
+// that met do not meet again at once. The failure is logged either way.
+bool runAgainAfter(const DbError &error, int attempt);
+
 } // namespace tavelro::db

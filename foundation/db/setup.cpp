@@ -543,6 +543,9 @@ void createSearchIndexes(Session &s)
             s.plain(statement);
         s.plain(QStringLiteral("RELEASE SAVEPOINT trigram_indexes"));
     } catch (const DbError &e) {
+        // The server rolled back the whole set-up, not only this part: it runs again whole.
+        if (isTransient(e))
+            throw;
         qCInfo(lcDb).noquote() << "no trigram indexes: searches within member texts scan the"
                                   " members instead:" << e.description();
         s.plain(QStringLiteral("ROLLBACK TO SAVEPOINT trigram_indexes"));
@@ -692,7 +695,16 @@ void ensureDatabase(const DbConfig &config, FileCheck check)
     Session s(config);
     if (check == FileCheck::Quick)
         s.quickCheck();
-    createOrUpgrade(s);
+    // An upgrade beside open tills that the server ends to break a deadlock runs again whole.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            createOrUpgrade(s);
+            return;
+        } catch (const DbError &e) {
+            if (!runAgainAfter(e, attempt))
+                throw;
+        }
+    }
 }
 
 int storedSchemaVersion(const DbConfig &config)
