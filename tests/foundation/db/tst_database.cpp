@@ -15,6 +15,7 @@
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +32,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <latch>
+#include <thread>
 #include <numeric>
 
 using namespace tavelro;
@@ -391,6 +394,48 @@ private slots:
         QCOMPARE(shown, lands ? QString() : kConcurrentChangeText);
         QCOMPARE(storedSchemaVersion(DbConfig::current()), lands ? schemaVersion() : from);
         QCOMPARE(countOf(c, indexes), lands ? all : all - 1);
+    }
+
+    // A workstation upgrades the database while a till's posting is open: the till reads the
+    // members, holds a journal row as a void does while it waits for its member, and writes a
+    // table that the upgrade leaves as it is. None of it holds the upgrade up.
+    void anUpgradeWaitsForNoTillThatHoldsWhatItLeaves()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, u"OPEN"_s);
+        const qint64 row = c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "hyid", hyid } });
+        for (const QString &statement :
+             { u"drop function hy_caiwuhz_keep() cascade"_s, u"drop table hy_caiwuhz"_s,
+               u"drop index ix_hy_caiwumx_6"_s, u"drop index ix_hy_hy_8"_s,
+               u"update schema_version set version=18"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+
+        CAdoConn till;
+        Transaction open(till);
+        countOf(till, Sql("select count(*) as n from hy_hy where userid=?", { service.userid }));
+        till.GetRecordset(Sql("select hyid from hy_caiwumx where cwmxid=?", { row }) + Sql::forUpdate());
+        till.ExecuteSql(Sql("update hy_kucun set kucun=kucun where userid=?", { service.userid }));
+        std::atomic<bool> done = false;
+        QString failure;
+        std::thread upgrade([&] {
+            try {
+                ensureDatabase(DbConfig::current());
+            } catch (const DbError &e) {
+                failure = e.description();
+            }
+            done = true;
+        });
+        for (const QDeadlineTimer patience(20000); !done && !patience.hasExpired();)
+            QThread::msleep(20);
+        const bool besideTheTill = done;
+        open.commit();
+        upgrade.join();
+        QVERIFY2(besideTheTill, "the upgrade waited for the till");
+        QCOMPARE(failure, QString());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
     }
 
     // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as
