@@ -242,7 +242,8 @@ bool Connection::openPostgres(QSqlDatabase &db, QString &error)
     m_config.applyTo(db, QStringLiteral("tavelro"));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
-        error = db.lastError().text();
+        qCWarning(lcDb).noquote() << "cannot connect:" << db.lastError().text().simplified();
+        error = cannotConnectText(m_config.describe());
         return false;
     }
     return preparePostgres(db, error);
@@ -257,7 +258,8 @@ bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
         "select set_config('search_path', ?, false), set_config('jit', 'off', false)"));
     q.addBindValue(databaseName(m_database));
     if (!q.exec()) {
-        error = q.lastError().text();
+        qCWarning(lcDb).noquote() << "cannot prepare the session:" << q.lastError().text().simplified();
+        error = failureText(q.lastError().nativeErrorCode(), Backend::Postgres);
         return false;
     }
     // Insertion times are the shop's local time, as on the embedded back end.
@@ -313,24 +315,33 @@ bool Connection::serverLost() const
 void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
 {
     // The bound values stay out of the log: they may be password digests or a member's data.
-    // So does the server's detail line, which repeats the values of the refused row.
+    // So does the server's detail line, which repeats the values of the refused row. The operator
+    // reads the failure in the system's words; its cause is here.
     qCWarning(lcDb).noquote() << "statement failed:" << r.text
                               << "| values bound:" << r.values.size()
                               << "| code:" << e.nativeErrorCode() << "|"
-                              << e.databaseText().section(u'\n', 0, 0);
+                              << (e.databaseText().isEmpty() ? e.driverText()
+                                                             : e.databaseText().section(u'\n', 0, 0));
     throwIfDamaged(e, m_file, r.text);
-    QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    QString code = e.nativeErrorCode();
     if (serverLost()) {
-        // Qt's driver may have closed the connection already and tell nothing more.
-        if (description.trimmed().isEmpty())
-            description = QStringLiteral("与数据库服务器的连接已断开");
         // The server went away: what this connection prepared is gone with it, and nothing of an
         // open transaction landed. The operator reads the loss; the next query connects again.
         m_state = State::Failed;
-        m_connectError = description;
+        m_connectError = kConnectionLostText;
         m_reconnect = true;
+        throw DbError(kConnectionLostText, code, r.text);
     }
-    throw DbError(description, e.nativeErrorCode(), r.text);
+    if (m_transactionDepth > 0 && (isTransient(code) || !m_transientCode.isEmpty())) {
+        // The server rolled the whole transaction back, whichever part of it failed (a
+        // savepoint's too): nothing of it may land, and what fails in it after that fails for
+        // the same reason, so that its posting runs again whole (see runPosting()).
+        if (m_transientCode.isEmpty())
+            m_transientCode = code;
+        code = m_transientCode;
+        m_rollbackOnly = true;
+    }
+    throw DbError(failureText(code, backend()), code, r.text);
 }
 
 Connection::Statement &Connection::run(const Sql &sql)
@@ -678,6 +689,7 @@ void Connection::begin()
     if (m_transactionDepth++ > 0)
         return;
     m_rollbackOnly = false;
+    m_transientCode.clear();
     m_undo.clear();
     m_announced.clear();
     m_toAnalyze.clear();
@@ -705,7 +717,12 @@ void Connection::commit()
         m_rollbackOnly = false;
         undoInMemory();
         execPlain(QStringLiteral("ROLLBACK"));
-        throw DbError(damaged ? damagedFileText(m_file) : QStringLiteral("事务已回滚"));
+        if (damaged)
+            throw DbError(damagedFileText(m_file));
+        // A part that gave way to the server's rollback did not save the rest.
+        if (!m_transientCode.isEmpty())
+            throw DbError(failureText(m_transientCode, backend()), m_transientCode);
+        throw DbError(QStringLiteral("事务已回滚"));
     }
     try {
         execPlain(QStringLiteral("COMMIT"));
@@ -803,8 +820,9 @@ void Connection::rollbackToSavepoint()
         m_rollbackOnly = true;
         return;
     }
-    // An inner guard that gave up inside the part gave up the part only.
-    m_rollbackOnly = mark.rollbackOnly;
+    // An inner guard that gave up inside the part gave up the part only; the server's rollback
+    // of the whole transaction stands.
+    m_rollbackOnly = mark.rollbackOnly || !m_transientCode.isEmpty();
     m_announced.resize(mark.announced);
     undoInMemorySince(mark.undo);
 }
@@ -862,6 +880,12 @@ void Savepoint::release()
 {
     m_done = true;
     m_connection.releaseSavepoint();
+}
+
+bool postingRunsAgain(const Connection &connection, const DbError &error, int attempt)
+{
+    // Joined to an open transaction, the posting is a part of another one, which runs again whole.
+    return !connection.inTransaction() && runAgainAfter(error, attempt);
 }
 
 void requireTransaction(const Connection &connection)

@@ -185,6 +185,9 @@ private:
     std::vector<std::weak_ptr<Cursor::State>> m_cursors;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
+    // The code of the deadlock or serialization failure for which the server rolled back the
+    // open transaction, empty while none did.
+    QString m_transientCode;
     std::vector<std::function<void()>> m_undo;
     QStringList m_announced;
     QStringList m_toAnalyze;

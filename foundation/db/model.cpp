@@ -412,7 +412,7 @@ QString embeddedStatement(const QString &statement)
     return out;
 }
 
-QStringList createStatements(Database db, Backend b)
+QStringList createStatements(Database db, Backend b, const QSet<QString> &present)
 {
     const bool pg = b == Backend::Postgres;
     const QString schema = databaseName(db);
@@ -435,6 +435,8 @@ QStringList createStatements(Database db, Backend b)
         for (std::size_t n = 0; n < t.indexes.size(); ++n) {
             const Index &ix = t.indexes[n];
             const QString ixName = indexName(t, n);
+            if (present.contains(ixName))
+                continue;
             const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
             if (pg)
                 out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(

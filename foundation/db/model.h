@@ -4,6 +4,7 @@
 
 #include "sql.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -67,8 +68,9 @@ const Table *findTable(QStringView qualifiedName, Database current);
 // qualified column of the accounts table ("yonghu.dianhua") and quoted text stay as written.
 QString embeddedStatement(const QString &statement);
 
-// The statements that create one database's tables and indexes on a back end.
-QStringList createStatements(Database db, Backend backend);
+// The statements that create one database's tables and indexes on a back end. Indexes named in
+// `present` are left out: the database has them already.
+QStringList createStatements(Database db, Backend backend, const QSet<QString> &present = {});
 
 // The name of a table's index, by its place among the table's indexes (from 0).
 QString indexName(const Table &table, std::size_t position);

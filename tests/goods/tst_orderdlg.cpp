@@ -404,7 +404,7 @@ private slots:
         const QStringList before = goodsNames(*dlg);
         dlg->m_btnOk->click();
         QCOMPARE(f.seams.messages.size(), 1);
-        QVERIFY(f.seams.texts().at(0).contains(u"refused"_s));
+        QVERIFY2(test::tellsRefusal(f.seams.texts().at(0)), qPrintable(f.seams.texts().at(0)));
         QCOMPARE(f.movements(), 0);
         QCOMPARE(test::rowCount(f.conn, "hy_jintui"), 0);
         QCOMPARE(f.counter(OrderKind::Jinhuo), 1);

@@ -15,6 +15,7 @@
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +32,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <latch>
+#include <thread>
 #include <numeric>
 
 using namespace tavelro;
@@ -342,6 +346,98 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwuhz where shu>0")), 3);
     }
 
+    // An upgrade that the server rolls back to end a deadlock with a till runs again whole, a
+    // part that would go on without its indexes included, and lands; one that the server rolls
+    // back each time stays at its version and says so in the system's words.
+    void anUpgradeTheServerRollsBackRunsAgainWhole_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<int>("failures");
+        QTest::addRow("an index of the upgrade, once") << 18 << u"ix_hy_hy_8"_s << 1;
+        QTest::addRow("a trigram index in its part, once") << 8 << u"ix_hy_hy_trgm_ming"_s << 1;
+        QTest::addRow("an index of the upgrade, every time") << 18 << u"ix_hy_hy_8"_s << 99;
+    }
+
+    void anUpgradeTheServerRollsBackRunsAgainWhole()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's upgrade holds its one lock and never deadlocks");
+        QFETCH(int, from);
+        QFETCH(QString, index);
+        QFETCH(int, failures);
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const Sql indexes("select count(*) as n from pg_indexes where schemaname='yqb'"
+                          " and indexname like 'ix_hy_hy_%'");
+        const qint64 all = countOf(c, indexes);
+        QStringList statements { u"drop index %1"_s.arg(index),
+                                 u"update schema_version set version=%1"_s.arg(from),
+                                 u"create sequence raised"_s,
+                                 u"create function flaky() returns event_trigger language plpgsql"
+                                 " as $$ begin if exists (select 1 from pg_event_trigger_ddl_commands()"
+                                 " where object_identity='yqb.%1') and nextval('yqb.raised') <= %2 then"
+                                 " raise exception 'rolled back' using errcode = '40P01'; end if;"
+                                 " end $$"_s.arg(index).arg(failures),
+                                 u"create event trigger flaky on ddl_command_end"
+                                 " execute function flaky()"_s };
+        for (const QString &statement : std::as_const(statements))
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        c.close();
+        QString shown;
+        try {
+            ensureDatabase(DbConfig::current());
+        } catch (const DbError &e) {
+            shown = e.description();
+        }
+        const bool lands = failures == 1;
+        QCOMPARE(shown, lands ? QString() : kConcurrentChangeText);
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), lands ? schemaVersion() : from);
+        QCOMPARE(countOf(c, indexes), lands ? all : all - 1);
+    }
+
+    // A workstation upgrades the database while a till's posting is open: the till reads the
+    // members, holds a journal row as a void does while it waits for its member, and writes a
+    // table that the upgrade leaves as it is. None of it holds the upgrade up.
+    void anUpgradeWaitsForNoTillThatHoldsWhatItLeaves()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, u"OPEN"_s);
+        const qint64 row = c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "hyid", hyid } });
+        for (const QString &statement :
+             { u"drop function hy_caiwuhz_keep() cascade"_s, u"drop table hy_caiwuhz"_s,
+               u"drop index ix_hy_caiwumx_6"_s, u"drop index ix_hy_hy_8"_s,
+               u"update schema_version set version=18"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+
+        CAdoConn till;
+        Transaction open(till);
+        countOf(till, Sql("select count(*) as n from hy_hy where userid=?", { service.userid }));
+        till.GetRecordset(Sql("select hyid from hy_caiwumx where cwmxid=?", { row }) + Sql::forUpdate());
+        till.ExecuteSql(Sql("update hy_kucun set kucun=kucun where userid=?", { service.userid }));
+        std::atomic<bool> done = false;
+        QString failure;
+        std::thread upgrade([&] {
+            try {
+                ensureDatabase(DbConfig::current());
+            } catch (const DbError &e) {
+                failure = e.description();
+            }
+            done = true;
+        });
+        for (const QDeadlineTimer patience(20000); !done && !patience.hasExpired();)
+            QThread::msleep(20);
+        const bool besideTheTill = done;
+        open.commit();
+        upgrade.join();
+        QVERIFY2(besideTheTill, "the upgrade waited for the till");
+        QCOMPARE(failure, QString());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+    }
+
     // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as
     // the program reads it, none where it reads no day; the reminders' indexes come with them.
     void existingMembersGainTheirBirthdayKeys()
@@ -572,6 +668,159 @@ private slots:
         QCOMPARE(announced, QStringList { QStringLiteral("posting") });
         QCOMPARE(countOf(c, members), 3);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where bianhao='PART'")), 0);
+    }
+
+    // The server rolls a posting back whole to end a deadlock or a conflict of serializable
+    // transactions: the posting runs again from its first read, a few times, wherever in it the
+    // failure came (in a part of it, or found again by a statement after it), and lands once. A
+    // posting joined to another runs again only with the one it joined. Any other failure, and
+    // the last of the tries, reach the operator in the system's words.
+    void aPostingTheServerRollsBackRunsAgainWhole_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("deadlock once") << u"40P01"_s << 1 << u"statement"_s << 2 << QString();
+        QTest::addRow("serialization failure once") << u"40001"_s << 1 << u"statement"_s << 2 << QString();
+        QTest::addRow("deadlock in a part") << u"40P01"_s << 1 << u"part"_s << 2 << QString();
+        QTest::addRow("deadlock, then a read") << u"40P01"_s << 1 << u"read after"_s << 2 << QString();
+        QTest::addRow("deadlock in a posting joined to another")
+            << u"40P01"_s << 1 << u"joined"_s << 2 << QString();
+        QTest::addRow("deadlock every time")
+            << u"40P01"_s << 99 << u"statement"_s << 5 << kConcurrentChangeText;
+        QTest::addRow("a refusal") << u"P0001"_s << 99 << u"statement"_s << 1
+                                   << failureText(u"P0001"_s, Backend::Postgres);
+    }
+
+    void aPostingTheServerRollsBackRunsAgainWhole()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock and never deadlock");
+        QFETCH(QString, code);
+        QFETCH(int, failures);
+        QFETCH(QString, where);
+        QFETCH(int, tries);
+        QFETCH(QString, text);
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, u"RETRY"_s);
+        addMember(c, service.userid, u"TAKEN"_s);
+        // The journal's insert fails with the code the first times; the count survives rollbacks.
+        for (const QString &statement :
+             { u"create sequence raised"_s,
+               u"create function flaky() returns trigger language plpgsql as $$ begin"
+               " if nextval('raised') <= %1 then raise exception 'rolled back' using errcode = '%2';"
+               " end if; return new; end $$"_s.arg(failures).arg(code),
+               u"create trigger flaky before insert on hy_caiwumx for each row"
+               " execute function flaky()"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+
+        int attempts = 0;
+        int innerAttempts = 0;
+        const auto journal = [&] {
+            c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "hyid", hyid } });
+        };
+        // Writes back what it read: only a run from the first read again keeps the card right.
+        const auto posting = [&] {
+            ++attempts;
+            Transaction t(c);
+            const Decimal seen
+                = c.GetRecordset(Sql("select yufu from hy_hy where hyid=?", { hyid }) + Sql::forUpdate())
+                      .decimal(u"yufu");
+            c.ExecuteSql(Sql("update hy_hy set yufu=? where hyid=?",
+                             { QVariant::fromValue(seen + Decimal::fromInt(1)), hyid }));
+            if (where == u"part") {
+                Savepoint part(c);
+                try {
+                    journal();
+                    part.release();
+                } catch (const DbError &) {
+                }
+            } else if (where == u"read after") {
+                try {
+                    journal();
+                } catch (const DbError &) {
+                    // What a posting reads to tell a refusal from a fault.
+                    countOf(c, Sql("select count(*) as n from hy_hy where hyid=?", { hyid }));
+                    throw;
+                }
+            } else if (where == u"joined") {
+                runPosting(c, [&] {
+                    ++innerAttempts;
+                    Transaction inner(c);
+                    journal();
+                    inner.commit();
+                });
+            } else {
+                journal();
+            }
+            t.commit();
+        };
+        QString shown;
+        try {
+            runPosting(c, posting);
+        } catch (const DbError &e) {
+            shown = e.description();
+        }
+        QCOMPARE(shown, text);
+        QCOMPARE(attempts, tries);
+        if (where == u"joined")
+            QCOMPARE(innerAttempts, tries);
+        const bool lands = text.isEmpty();
+        QCOMPARE(c.GetRecordset(Sql("select yufu from hy_hy where hyid=?", { hyid })).decimal(u"yufu"),
+                 Decimal::fromInt(lands ? 1 : 0));
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where hyid=?", { hyid })),
+                 lands ? 1 : 0);
+
+        // The rollback ended with its transaction: a part of the next posting fails alone.
+        {
+            Transaction t(c);
+            addMember(c, service.userid, u"AFTER"_s);
+            {
+                Savepoint part(c);
+                QVERIFY(fails([&] { addMember(c, service.userid, u"TAKEN"_s); }));
+            }
+            t.commit();
+        }
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where bianhao='AFTER'")), 1);
+    }
+
+    // Two tills lock two cards in opposite orders: the server ends one of them, which runs again
+    // and lands after the other.
+    void twoPostingsThatDeadlockBothLand()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock and never deadlock");
+        test::TestService service(Backend::Postgres);
+        qint64 cards[2];
+        {
+            CAdoConn c;
+            cards[0] = addMember(c, service.userid, u"D1"_s);
+            cards[1] = addMember(c, service.userid, u"D2"_s);
+        }
+        std::latch bothHoldOne(2);
+        QAtomicInt attempts;
+        const int failures = test::runWorkstations(2, [&](int w) {
+            CAdoConn c;
+            runPosting(c, [&] {
+                const bool first = attempts.fetchAndAddRelaxed(1) < 2;
+                Transaction t(c);
+                for (const int card : { w, 1 - w }) {
+                    c.ExecuteSql(Sql("update hy_hy set yufu=yufu+1 where hyid=?", { cards[card] }));
+                    if (first && card == w)
+                        bothHoldOne.arrive_and_wait();
+                }
+                t.commit();
+            });
+        });
+        QCOMPARE(failures, 0);
+        QCOMPARE(attempts.loadRelaxed(), 3);
+        CAdoConn c;
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where yufu=2 and hyid in (?,?)",
+                                { cards[0], cards[1] })),
+                 2);
     }
 
     void uniqueWithinTheAccountOnly()
@@ -1143,6 +1392,46 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where hyid=?", {hyid})), Workers * Postings);
     }
 
+    // What the operator reads of a failure the database reported: a lost connection, another
+    // workstation's change or lock, a full disk as such; anything else as a refusal named by its
+    // code, whose cause only the log holds.
+    void failuresAreToldInTheSystemsWords_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        const int service = int(Backend::Postgres);
+        const int embedded = int(Backend::Sqlite);
+        QTest::addRow("deadlock") << service << u"40P01"_s << kConcurrentChangeText;
+        QTest::addRow("serialization failure") << service << u"40001"_s << kConcurrentChangeText;
+        QTest::addRow("connection broken") << service << u"08006"_s << kConnectionLostText;
+        QTest::addRow("server shut down") << service << u"57P01"_s << kConnectionLostText;
+        QTest::addRow("server starting") << service << u"57P03"_s << kConnectionLostText;
+        QTest::addRow("lock not granted") << service << u"55P03"_s << kLockWaitText;
+        QTest::addRow("statement timed out") << service << u"57014"_s << kLockWaitText;
+        QTest::addRow("disk full") << service << u"53100"_s << kDiskFullText;
+        QTest::addRow("refused") << service << u"23505"_s
+                                 << u"数据库拒绝了本次操作(错误代码 23505),本次操作未完成,详细原因已记入日志。"_s;
+        QTest::addRow("no code") << service << QString()
+                                 << u"数据库操作失败,本次操作未完成,详细原因已记入日志。"_s;
+        QTest::addRow("embedded busy") << embedded << u"5"_s << kLockWaitText;
+        QTest::addRow("embedded table locked") << embedded << u"6"_s << kLockWaitText;
+        QTest::addRow("embedded busy, extended code") << embedded << u"517"_s << kLockWaitText;
+        QTest::addRow("embedded disk full") << embedded << u"13"_s << kDiskFullText;
+        QTest::addRow("embedded refused") << embedded << u"2067"_s
+                                          << u"数据库拒绝了本次操作(错误代码 2067),本次操作未完成,详细原因已记入日志。"_s;
+    }
+
+    void failuresAreToldInTheSystemsWords()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("needs no server: run once");
+        QFETCH(int, backend);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QCOMPARE(failureText(code, Backend(backend)), text);
+    }
+
     void anUnreachableServerFailsOnceAndQuickly()
     {
         if (test::currentBackend() != Backend::Sqlite)
@@ -1155,8 +1444,15 @@ private slots:
         CAdoConn c;
         QVERIFY(!c.Connect());
         QCOMPARE(sharedConnectedFlag(), 0);
-        QCOMPARE(failures.texts.size(), 1);
-        QVERIFY(!failures.texts.first().contains(QStringLiteral("secret")));
+        const QString unreachable = cannotConnectText(u"postgresql://nobody@127.0.0.1:1/none"_s);
+        QCOMPARE(failures.texts, QStringList { unreachable });
+        // The set-up says the same.
+        try {
+            ensureDatabase(DbConfig::current());
+            QFAIL("the set-up reached no server");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(), unreachable);
+        }
         // The failed connection is not tried again by the next query: it fails at once.
         QVERIFY(fails([&] { c.GetRecordset(Sql("select 1")); }));
         QCOMPARE(failures.texts.size(), 1);
@@ -1170,7 +1466,7 @@ private slots:
     }
 
     // The server ends a connection's session under it (a restart, a dropped network): the
-    // statement that meets the loss fails with the server's text, nothing of its transaction
+    // statement that meets the loss tells it in the system's words, nothing of its transaction
     // lands, and the next query connects again by itself, without the program starting anew.
     void aLostServerConnectionFailsOnceThenConnectsAgain()
     {
@@ -1195,7 +1491,7 @@ private slots:
         } catch (const DbError &e) {
             lost = e.description();
         }
-        QVERIFY(!lost.isEmpty());
+        QCOMPARE(lost, kConnectionLostText);
         QCOMPARE(countOf(c, members), 0);
 
         QVERIFY(fails([&] {
