@@ -281,10 +281,11 @@ void printPlans(db::Connection &conn, qint64 userid, const QString &whose)
     const reports::JournalTotals sums = reports::journalTotals(conn, userid, month);
     const db::Sql span = reports::journalListSpan(conn, userid, sums, from, from.addMonths(1));
     const db::Sql page = db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501");
-    const db::Sql list = reports::journalSelect(userid);
+    // As the window reads them: narrowed by nothing but the span, by the account's keys.
+    const db::Sql list = reports::journalSelectByKeys(userid, {});
     printPlan(conn, whose + u"the month's first page"_s, list + span + page);
     printPlan(conn, whose + u"the check that the month is one span of keys"_s,
-              reports::journalOutsideSelect(conn.backend(), userid, sums, from, from.addMonths(1)));
+              reports::journalOutsideSelect(userid, sums, from, from.addMonths(1)));
     printPlan(conn, whose + u"the month's totals"_s, reports::journalTotalsSelect(userid, month));
     const reports::JournalTotals all = reports::journalKindTotals(conn, userid, QString());
     const db::Sql allSpan = reports::journalListSpan(conn, userid, all, {}, {});

@@ -293,7 +293,7 @@ void printListPlans(db::Connection &conn, qint64 userid, qint64 did, const QStri
         { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
           goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
         { u"journal, 显示全部"_s,
-          reports::journalSelect(userid) + reports::journalListSpan(conn, userid, all, {}, {}),
+          reports::journalSelectByKeys(userid, {}) + reports::journalListSpan(conn, userid, all, {}, {}),
           reports::journalKey(), (all.first + all.last) / 2 },
     };
     for (const List &list : lists) {

@@ -1,4 +1,7 @@
 #include "model.h"
+#include "dberror.h"
+
+#include <algorithm>
 
 namespace tavelro::db {
 
@@ -70,10 +73,12 @@ std::vector<Table> describe()
           {"jifenzeng", ColumnType::Decimal, nullptr, true}},
          // The journal's totals over a period, and the keys they span, read from the index of
          // the times alone (version 17); the first and last key of a kind, found by a seek
-         // (version 20).
+         // (version 20); an account's rows in the order of their keys, so that a page of its
+         // list reads its own rows alone in a file of many accounts (version 23).
          {index({"userid", "bianhao"}), index({"userid", "hyid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
-          index({"userid", "did"}), index({"userid", "lei", "cwmxid"})}},
+          index({"userid", "did"}), index({"userid", "lei", "cwmxid"}),
+          index({"userid", "cwmxid"})}},
         // The journal's sums per account and kind as its rows store them, and how many rows
         // there are, kept by the database itself on every change of the journal (see
         // runningTotalsStatements(), version 20).
@@ -458,6 +463,17 @@ QString indexName(const Table &table, std::size_t position)
         .arg(position + 1);
 }
 
+QString indexOver(const Table &table, std::initializer_list<const char *> columns)
+{
+    for (std::size_t i = 0; i < table.indexes.size(); ++i) {
+        const std::vector<const char *> &has = table.indexes[i].columns;
+        if (std::equal(has.begin(), has.end(), columns.begin(), columns.end(),
+                       [](const char *a, const char *b) { return qstrcmp(a, b) == 0; }))
+            return indexName(table, i);
+    }
+    throw DbError(u"%1 has no index over the columns asked for"_qs.arg(QLatin1StringView(table.name)));
+}
+
 QString searchTableName(const Table &table)
 {
     return QString::fromLatin1(table.name) + u"_search"_qs;
@@ -611,7 +627,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 20;
+    return 23;
 }
 
 } // namespace tavelro::db

@@ -1256,7 +1256,7 @@ private slots:
                 QCOMPARE(stat.section(u' ', 2, 2).toLongLong(), (rows + 1) / 2);
             ++indexes;
         }
-        QCOMPARE(indexes, 6);
+        QCOMPARE(indexes, 7);
     }
 
     void closingTheConnectionEndsItsCursors()
