@@ -25,6 +25,10 @@ Index index(std::vector<const char *> cols)
 {
     return {std::move(cols), false, nullptr};
 }
+Index accountKeys(const char *account, const char *key)
+{
+    return {{account, key}, false, nullptr, true};
+}
 
 std::vector<Table> describe()
 {
@@ -78,7 +82,7 @@ std::vector<Table> describe()
          {index({"userid", "bianhao"}), index({"userid", "hyid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
           index({"userid", "did"}), index({"userid", "lei", "cwmxid"}),
-          index({"userid", "cwmxid"})}},
+          accountKeys("userid", "cwmxid")}},
         // The journal's sums per account and kind as its rows store them, and how many rows
         // there are, kept by the database itself on every change of the journal (see
         // runningTotalsStatements(), version 20).
@@ -439,6 +443,8 @@ QStringList createStatements(Database db, Backend b, const QSet<QString> &presen
                                                               pg ? QString() : u" STRICT"_qs);
         for (std::size_t n = 0; n < t.indexes.size(); ++n) {
             const Index &ix = t.indexes[n];
+            if (pg && ix.embeddedOnly)
+                continue;
             const QString ixName = indexName(t, n);
             if (present.contains(ixName))
                 continue;

@@ -41,6 +41,9 @@ struct Index
     std::vector<const char *> columns;
     bool unique = false;
     const char *where = nullptr; // a partial index's condition, the same text on both back ends
+    // Made on the embedded back end alone: the account and the key, which the service back end's
+    // primary key is already.
+    bool embeddedOnly = false;
 };
 
 struct Table

@@ -655,7 +655,8 @@ const std::vector<Migration> &migrations()
              createMissingTables(s);
              createRunningTotals(s, true);
          }},
-        // A page of an account's journal reads its rows by an index of the account's keys.
+        // A page of an account's journal reads its rows by an index of the account's keys, on
+        // the embedded back end (the service back end's primary key is that index).
         {23, [](Session &s) { createModelTables(s, Database::Yqb); }},
     };
     return list;

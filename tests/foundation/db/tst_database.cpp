@@ -1262,6 +1262,29 @@ private slots:
         QCOMPARE(indexes, 7);
     }
 
+    // The embedded file of an earlier version gains the journal's index of each account's keys,
+    // by which a page of an account's list reads its rows; on the service back end the primary
+    // key is that index, and no second one is made.
+    void theJournalGainsAnIndexOfEachAccountsKeys()
+    {
+        test::TestService service(test::currentBackend());
+        const bool embedded = service.backend() == Backend::Sqlite;
+        CAdoConn c;
+        const QString name
+            = indexOver(*findTable(Database::Yqb, u"hy_caiwumx"), { "userid", "cwmxid" });
+        const Sql index = embedded
+            ? Sql("select count(*) as n from sqlite_master where name=?", { name })
+            : Sql("select count(*) as n from pg_indexes where indexname=?", { name });
+        QCOMPARE(countOf(c, index), embedded ? 1 : 0);
+        if (!embedded)
+            return;
+        QVERIFY(QSqlQuery(c.handle()).exec(QStringLiteral("drop index ") + name));
+        c.ExecuteSql(Sql("update schema_version set version=20"));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(countOf(c, index), 1);
+    }
+
     // A posting that asked for an analysis returns without it: the analysis runs beside, on a
     // connection of its own, and every connection of the program plans by the figures it leaves
     // from its next statement on, one that planned by the figures before among them.
