@@ -35,9 +35,14 @@ void correctAccountFigures(const QSqlDatabase &db, const Table &table)
     // thousand rows where the shop has a million, and the planner reads an account by any index
     // that starts with it and sorts the whole account for a page. The figure is put right: the
     // rows of the index over the accounts the table holds, which a walk from one account to the
-    // next along the index counts in a few steps. In a file of several shops no one figure is
-    // right for a large shop and a small one: the lists' statements name the index of their page
-    // where the figure would lead either astray (see Sql::indexedBy()).
+    // next along the index counts in a few steps.
+    // In a file of several shops no one figure is right for a large shop and a small one. The
+    // average stays: with two shops or more it is at most half the rows, and by it the planner
+    // reads a shop through the indexes that lead with the account, which serve a shop of any size
+    // wherever they give a list its order. A large shop's own figure would send a small one's
+    // lists through every row of the table instead. Where no such index gives the order, the
+    // average would have a large shop's page sort all of its rows: the statement names the index
+    // of its page (see Sql::indexedBy()).
     const QString name = QString::fromLatin1(table.name);
     const QString account = QString::fromLatin1(table.account);
     QSqlQuery q(db);
