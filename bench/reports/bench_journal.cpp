@@ -17,7 +17,8 @@
 // the hourly upkeep a table grown far past its figures), beside the same posting without, and how
 // long another till's postings wait meanwhile.
 //
-//     QT_QPA_PLATFORM=offscreen build/bin/bench_journal [rounds [embedded|postgres|both [accounts]]]
+//     QT_QPA_PLATFORM=offscreen build/bin/bench_journal \
+//         [rounds [embedded|postgres|both [accounts]]]
 
 #include "bench/backends.h"
 #include "bench/measure.h"
@@ -80,18 +81,19 @@ QList<Account> addSmallAccounts(test::OperatorFixture &f)
     QList<Account> accounts;
     for (int k = 0; k < SmallAccounts; ++k) {
         Account a;
-        a.userid = f.service.addAccount(u"shop%1"_s.arg(k),
-                                        u"1370000%1"_s.arg(k, 4, 10, QChar(u'0')));
+        a.userid
+            = f.service.addAccount(u"shop%1"_s.arg(k), u"1370000%1"_s.arg(k, 4, 10, QChar(u'0')));
         a.did = f.conn.Insert(u"hy_dian"_s, { { "userid", a.userid }, { "ming", u"总店"_s } });
-        a.ygid = f.conn.GetRecordset(db::Sql("select ygid from hy_yuangong where userid=?",
-                                             { a.userid }))
+        a.ygid = f.conn
+                     .GetRecordset(
+                         db::Sql("select ygid from hy_yuangong where userid=?", { a.userid }))
                      .integer(u"ygid");
-        f.conn.ExecuteSql(db::Sql("with recursive n(i) as (select 0 union all select i+1 from n"
-                                  " where i<?) insert into hy_hy (userid,lid,bianhao,ming,dianhua)"
-                                  " select ?,(select min(lid) from hy_hylei where userid=?),"
-                                  "'K'||i,'会员'||i,cast(? as text) || i from n",
-                                  { SmallMembers - 1, a.userid, a.userid,
-                                    u"136%1"_s.arg(k, 4, 10, QChar(u'0')) }));
+        f.conn.ExecuteSql(db::Sql(
+            "with recursive n(i) as (select 0 union all select i+1 from n"
+            " where i<?) insert into hy_hy (userid,lid,bianhao,ming,dianhua)"
+            " select ?,(select min(lid) from hy_hylei where userid=?),"
+            "'K'||i,'会员'||i,cast(? as text) || i from n",
+            { SmallMembers - 1, a.userid, a.userid, u"136%1"_s.arg(k, 4, 10, QChar(u'0')) }));
         accounts << a;
     }
     return accounts;
@@ -136,9 +138,11 @@ void addJournal(test::OperatorFixture &f, const QList<Account> &small)
         const QString time = pg ? u"timestamp '2023-01-01' + i * interval '63 seconds'"_s
                                 : u"datetime('2023-01-01', '+' || (i*63) || ' seconds')"_s;
         statement = (count.isEmpty() ? QString() : u"with "_s + count + u' ')
-            + u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
-              " select ?, ? + i % %1, ? + i % 3, ? + i % 10, 'OP' || i, %2, (i % 500 + 1) * 1000000,"
-              " (i % 300 + 1) * 1000000, '', %3 from %4"_s.arg(Members).arg(kind.arg(u"i"_s), time, numbers);
+            + u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,"
+              "shijian) select ?, ? + i % %1, ? + i % 3, ? + i % 10, 'OP' || i, %2,"
+              " (i % 500 + 1) * 1000000, (i % 300 + 1) * 1000000, '', %3 from %4"_s
+                  .arg(Members)
+                  .arg(kind.arg(u"i"_s), time, numbers);
         values = { userid, firstMember, stores.first(), staff.first() };
     } else {
         // Row i of the journal is the large account's when it comes among the first hundred of
@@ -146,16 +150,21 @@ void addJournal(test::OperatorFixture &f, const QList<Account> &small)
         const int turn = LargeInTurn + SmallInTurn;
         const QString isLarge = u"i % %1 < %2"_s.arg(turn).arg(LargeInTurn);
         const QString l = u"(i / %1 * %2 + i % %1)"_s.arg(turn).arg(LargeInTurn);
-        const QString s = u"(i / %1 * %2 + i % %1 - %3) % %4"_s.arg(turn).arg(SmallInTurn)
-                              .arg(LargeInTurn).arg(small.size());
+        const QString s = u"(i / %1 * %2 + i % %1 - %3) % %4"_s.arg(turn)
+                              .arg(SmallInTurn)
+                              .arg(LargeInTurn)
+                              .arg(small.size());
         const QString time = pg ? u"timestamp '2023-01-01' + i * interval '61 seconds'"_s
                                 : u"datetime('2023-01-01', '+' || (i*61) || ' seconds')"_s;
         QStringList accounts;
         for (qsizetype k = 0; k < small.size(); ++k) {
             accounts << u"(cast(? as bigint),cast(? as bigint),cast(? as bigint),cast(? as bigint),"
                         "cast(? as bigint))"_s;
-            const qint64 first = f.conn.GetRecordset(db::Sql(
-                "select min(hyid) as m from hy_hy where userid=?", { small[k].userid })).integer(u"m");
+            const qint64 first
+                = f.conn
+                      .GetRecordset(db::Sql("select min(hyid) as m from hy_hy where userid=?",
+                                            { small[k].userid }))
+                      .integer(u"m");
             values << k << small[k].userid << first << small[k].did << small[k].ygid;
         }
         values << userid << firstMember << stores.first() << staff.first();
@@ -164,19 +173,20 @@ void addJournal(test::OperatorFixture &f, const QList<Account> &small)
         };
         statement = u"with "_s + (count.isEmpty() ? QString() : count + u", "_s)
             + u"a(k,userid,hyid,did,ygid) as (values "_s + accounts.join(u',') + u")"_s
-            + u" insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
+            + u" insert into hy_caiwumx "
+              u"(userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
               " select "_s
             + either(u"cast(? as bigint)"_s, u"a.userid"_s) + u", "_s
             + either(u"cast(? as bigint) + %1 % %2"_s.arg(l).arg(Members),
-                     u"a.hyid + i % %1"_s.arg(SmallMembers)) + u", "_s
-            + either(u"cast(? as bigint) + %1 % 3"_s.arg(l), u"a.did"_s) + u", "_s
+                     u"a.hyid + i % %1"_s.arg(SmallMembers))
+            + u", "_s + either(u"cast(? as bigint) + %1 % 3"_s.arg(l), u"a.did"_s) + u", "_s
             + either(u"cast(? as bigint) + %1 % 10"_s.arg(l), u"a.ygid"_s) + u", "_s
             + either(u"'OP' || %1"_s.arg(l), u"'S' || i"_s) + u", "_s
             + either(kind.arg(l), kind.arg(u"i"_s)) + u", "_s
             + either(u"(%1 % 500 + 1) * 1000000"_s.arg(l), u"(i % 50 + 1) * 1000000"_s) + u", "_s
             + either(u"(%1 % 300 + 1) * 1000000"_s.arg(l), u"(i % 30 + 1) * 1000000"_s)
-            + u", '', "_s + time + u" from "_s + numbers + u" left join a on a.k = case when not ("_s
-            + isLarge + u") then "_s + s + u" end"_s;
+            + u", '', "_s + time + u" from "_s + numbers
+            + u" left join a on a.k = case when not ("_s + isLarge + u") then "_s + s + u" end"_s;
     }
     QSqlQuery journal = raw.prepared(statement);
     bench::RawStatements::exec(journal, values);
@@ -291,10 +301,11 @@ void printPlans(db::Connection &conn, qint64 userid, const QString &whose)
     const db::Sql allSpan = reports::journalListSpan(conn, userid, all, {}, {});
     printPlan(conn, whose + u"显示全部's first page"_s, list + allSpan + page);
     printPlan(conn, whose + u"显示全部's page after half the operations"_s,
-              list + allSpan
-                  + db::Sql(" and a.cwmxid>?", { (all.first + all.last) / 2 }) + page);
-    printPlan(conn, whose + u"显示全部's totals"_s, reports::journalKindTotalsSelect(userid, QString()));
-    printPlan(conn, whose + u"one kind's totals"_s, reports::journalKindTotalsSelect(userid, u"消费"_s));
+              list + allSpan + db::Sql(" and a.cwmxid>?", { (all.first + all.last) / 2 }) + page);
+    printPlan(conn, whose + u"显示全部's totals"_s,
+              reports::journalKindTotalsSelect(userid, QString()));
+    printPlan(conn, whose + u"one kind's totals"_s,
+              reports::journalKindTotalsSelect(userid, u"消费"_s));
     printPlan(conn, whose + u"显示全部's totals summed over every row"_s,
               reports::journalTotalsSelect(userid, db::Sql()));
 }
@@ -436,10 +447,12 @@ void measureAnalysis(test::OperatorFixture &f, const QString &name, int rounds)
     }
     QTextStream(stdout) << name << ": a posting whose commit has the journal of "
                         << test::rowCount(f.conn, "hy_caiwumx")
-                        << " rows analysed: " << median(analysed) << " ms, the same posting without: "
-                        << median(plain) << " ms; another till's longest posting meanwhile: "
-                        << median(waitedAnalysed) << " ms, without the analysis: "
-                        << median(waitedPlain) << " ms (" << rounds << " rounds, medians)\n";
+                        << " rows analysed: " << median(analysed)
+                        << " ms, the same posting without: " << median(plain)
+                        << " ms; another till's longest posting meanwhile: "
+                        << median(waitedAnalysed)
+                        << " ms, without the analysis: " << median(waitedPlain) << " ms (" << rounds
+                        << " rounds, medians)\n";
 }
 
 // The large account and a small one of the file of several accounts: each one's month and
@@ -455,8 +468,8 @@ void runAccounts(test::OperatorFixture &f, const QList<Account> &small, const QS
         const Account &account;
         QString whose;
         int monthRows;
-    } accounts[] = { { large, u"the large account's "_s, 100 },
-                     { one, u"a small account's "_s, 1 } };
+    } accounts[]
+        = { { large, u"the large account's "_s, 100 }, { one, u"a small account's "_s, 1 } };
     for (const auto &a : accounts) {
         logInTo(a.account);
         std::vector<double> opened, shown;
@@ -468,8 +481,9 @@ void runAccounts(test::OperatorFixture &f, const QList<Account> &small, const QS
                 shown.push_back(s);
             }
         }
-        QTextStream(stdout) << name << ", " << SmallAccounts << " small accounts beside the large one: "
-                            << a.whose << "month opened and painted: " << median(opened)
+        QTextStream(stdout) << name << ", " << SmallAccounts
+                            << " small accounts beside the large one: " << a.whose
+                            << "month opened and painted: " << median(opened)
                             << " ms, 显示全部: " << median(shown) << " ms (" << rounds
                             << " rounds, medians)\n";
     }

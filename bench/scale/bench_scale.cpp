@@ -266,10 +266,12 @@ void printListPlans(db::Connection &conn, qint64 userid, qint64 did, const QStri
                     int rounds = 0)
 {
     const auto middle = [&](const char *table, const char *key) {
-        return conn.GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
-                                 + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
-                                 + db::Sql("))/2 as m from ") + db::Sql::identifier(QString::fromLatin1(table))
-                                 + db::Sql(" where userid=?", { userid }))
+        return conn
+            .GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql("))/2 as m from ")
+                          + db::Sql::identifier(QString::fromLatin1(table))
+                          + db::Sql(" where userid=?", { userid }))
             .integer(u"m");
     };
     const qint64 spid = middle("hy_shangpin", "spid");
@@ -293,17 +295,18 @@ void printListPlans(db::Connection &conn, qint64 userid, qint64 did, const QStri
         { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
           goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
         { u"journal, 显示全部"_s,
-          reports::journalSelectByKeys(userid, {}) + reports::journalListSpan(conn, userid, all, {}, {}),
+          reports::journalSelectByKeys(userid, {})
+              + reports::journalListSpan(conn, userid, all, {}, {}),
           reports::journalKey(), (all.first + all.last) / 2 },
     };
     for (const List &list : lists) {
         const db::Sql page = db::Cursor::orderBy(list.key) + db::Sql(" limit 501");
         if (rounds > 0) {
-            const std::vector<double> ms = ::rounds(rounds, [&] {
-                conn.openCursor(list.select, list.key).fetch(PageRows);
-            });
-            QTextStream(stdout) << whose << list.name << ", first page: "
-                                << QString::number(median(ms), 'f', 2) << " ms\n";
+            const std::vector<double> ms
+                = ::rounds(rounds, [&] { conn.openCursor(list.select, list.key).fetch(PageRows); });
+            QTextStream(stdout) << whose << list.name
+                                << ", first page: " << QString::number(median(ms), 'f', 2)
+                                << " ms\n";
         }
         bench::printPlan(conn, whose + list.name + u": first page"_s, list.select + page);
         bench::printPlan(conn, whose + list.name + u": page after the middle"_s,
@@ -331,8 +334,10 @@ SmallAccount addSmallAccounts(Shop &shop)
         a.userid = shop.service.addAccount(u"shop%1"_s.arg(k),
                                            u"1370000%1"_s.arg(k, 4, 10, QChar(u'0')));
         a.did = shop.conn.Insert(u"hy_dian"_s, { { "userid", a.userid }, { "ming", u"总店"_s } });
-        const qint64 ygid = shop.conn.GetRecordset(db::Sql(
-            "select ygid from hy_yuangong where userid=?", { a.userid })).integer(u"ygid");
+        const qint64 ygid = shop.conn
+                                .GetRecordset(db::Sql("select ygid from hy_yuangong where userid=?",
+                                                      { a.userid }))
+                                .integer(u"ygid");
         bench::ScaleShop::fill(shop.conn, a.userid, a.did, ygid, SmallMembers, shop.today);
         if (k == SmallAccounts / 2)
             middle = a;
@@ -348,8 +353,7 @@ void run(db::Backend backend, int n, int count, bool plansOnly, bool severalAcco
         const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
         printListPlans(shop.conn, shop.userid, shop.service.did,
                        name + u", the shop beside %1 small accounts: "_s.arg(SmallAccounts), count);
-        printListPlans(shop.conn, small.userid, small.did,
-                       name + u", a small account: "_s, count);
+        printListPlans(shop.conn, small.userid, small.did, name + u", a small account: "_s, count);
         return;
     }
     if (plansOnly) {

@@ -477,7 +477,8 @@ QString indexOver(const Table &table, std::initializer_list<const char *> column
                        [](const char *a, const char *b) { return qstrcmp(a, b) == 0; }))
             return indexName(table, i);
     }
-    throw DbError(u"%1 has no index over the columns asked for"_qs.arg(QLatin1StringView(table.name)));
+    throw DbError(
+        u"%1 has no index over the columns asked for"_qs.arg(QLatin1StringView(table.name)));
 }
 
 QString searchTableName(const Table &table)

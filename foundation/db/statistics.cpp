@@ -190,7 +190,8 @@ private:
             db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)
                                + QStringLiteral("?mode=rw"));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-            const QVariant handle = !isDamaged(file) && db.open() ? db.driver()->handle() : QVariant();
+            const QVariant handle
+                = !isDamaged(file) && db.open() ? db.driver()->handle() : QVariant();
             if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
                 sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
                 sqlite3_busy_handler(sqlite, &Beside::busy, this);
@@ -217,7 +218,8 @@ private:
             const Analysis next = m_waiting.front();
             m_waiting.pop_front();
             lock.unlock();
-            const bool renewed = !isDamaged(file) && analyseEmbedded(db, next.statement, next.table);
+            const bool renewed
+                = !isDamaged(file) && analyseEmbedded(db, next.statement, next.table);
             lock.lock();
             if (renewed)
                 m_committed.fetch_add(1, std::memory_order_release);

@@ -27,9 +27,9 @@ namespace {
     // The journal read through the index of the account's keys, or of one kind's.
     db::Sql byKeys(const QString &lei)
     {
-        return db::Sql::indexedBy(lei.isEmpty()
-                                      ? db::indexOver(journalTable(), { "userid", "cwmxid" })
-                                      : db::indexOver(journalTable(), { "userid", "lei", "cwmxid" }));
+        return db::Sql::indexedBy(
+            lei.isEmpty() ? db::indexOver(journalTable(), { "userid", "cwmxid" })
+                          : db::indexOver(journalTable(), { "userid", "lei", "cwmxid" }));
     }
 
     // Every join names the account too: the service back end's keys lead with it. Each joins by
@@ -192,8 +192,7 @@ db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals
     const db::Sql keys = journalSpan(conn.backend(), totals);
     if (period.isEmpty() || totals.first == 0)
         return period + keys;
-    const db::Recordset outside
-        = conn.GetRecordset(journalOutsideSelect(userid, totals, from, to));
+    const db::Recordset outside = conn.GetRecordset(journalOutsideSelect(userid, totals, from, to));
     return outside.integer(u"n") == 0 ? keys : period + keys;
 }
 
@@ -202,11 +201,11 @@ db::Sql journalOutsideSelect(qint64 userid, const JournalTotals &totals, const Q
 {
     // Within a month of a large account the span holds tens of thousands of rows: each count
     // reads an index alone (of the account's keys, of its times), none of the journal's rows.
-    return db::Sql("select (select count(*) from hy_caiwumx where userid=? and cwmxid>=?"
-                   " and cwmxid<=?) - (select count(*) from hy_caiwumx where userid=?"
-                   " and shijian>=? and shijian<? and cwmxid>=? and cwmxid<=?) as n",
-                   { userid, totals.first, totals.last, userid, from, to, totals.first,
-                     totals.last });
+    return db::Sql(
+        "select (select count(*) from hy_caiwumx where userid=? and cwmxid>=?"
+        " and cwmxid<=?) - (select count(*) from hy_caiwumx where userid=?"
+        " and shijian>=? and shijian<? and cwmxid>=? and cwmxid<=?) as n",
+        { userid, totals.first, totals.last, userid, from, to, totals.first, totals.last });
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)

@@ -361,15 +361,18 @@ private slots:
             db::Sql statement;
             QStringList reads;
         } lists[] = {
-            { "显示全部", byKeys + reports::journalSpan(db::Backend::Sqlite, all) + page,
+            { "显示全部",
+              byKeys + reports::journalSpan(db::Backend::Sqlite, all) + page,
               { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
             { "a later page",
               byKeys + reports::journalSpan(db::Backend::Sqlite, all)
                   + db::Sql(" and a.cwmxid>?", { all.first }) + page,
               { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
             { "the month",
-              byKeys + reports::journalListSpan(shop.conn, shop.userid, month, march,
-                                                march.addMonths(1)) + page,
+              byKeys
+                  + reports::journalListSpan(shop.conn, shop.userid, month, march,
+                                             march.addMonths(1))
+                  + page,
               { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
             { "a kind",
               reports::journalSelectByKeys(shop.userid, u"续卡"_s) + reports::journalKind(u"续卡"_s)
@@ -378,9 +381,10 @@ private slots:
                   kindKeys) } },
             { "the check of the month's span",
               reports::journalOutsideSelect(shop.userid, month, march, march.addMonths(1)),
-              { u"SEARCH hy_caiwumx USING COVERING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys),
-                u"SEARCH hy_caiwumx USING COVERING INDEX %1 (userid=? AND shijian>? AND shijian<?)"_s.arg(
-                    times) } },
+              { u"SEARCH hy_caiwumx USING COVERING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s
+                    .arg(keys),
+                u"SEARCH hy_caiwumx USING COVERING INDEX %1 (userid=? AND shijian>? AND shijian<?)"_s
+                    .arg(times) } },
         };
         for (const auto &list : lists) {
             const QStringList steps = test::JournalShop::plan(shop.conn, list.statement);

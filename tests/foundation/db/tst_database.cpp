@@ -1352,8 +1352,8 @@ private slots:
         std::unique_ptr<QThread> other(QThread::create([&] {
             CAdoConn workstation;
             Transaction t(workstation);
-            workstation.ExecuteSql(Sql("update hy_dian set dizhi=dizhi where userid=?",
-                                       { service.userid }));
+            workstation.ExecuteSql(
+                Sql("update hy_dian set dizhi=dizhi where userid=?", { service.userid }));
             holding.release();
             QElapsedTimer held;
             held.start();
