@@ -15,9 +15,11 @@
 // (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
 // With "plans" last, it prints the plans of the list windows' first pages and of a page after
-// the middle of each list instead.
+// the middle of each list instead. With "plans accounts", the database holds beside the shop 100
+// small accounts of 100 members each, made as the shop is, and it prints each list's plans and
+// the median time of its first page for the shop and for a small account.
 //
-//     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans]]]]
+//     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans [accounts]]]]]
 
 #include "bench/measure.h"
 #include "bench/plans.h"
@@ -257,20 +259,23 @@ void measureSearches(Shop &shop, const Measure &measure)
                 [&] { return shop.firstPage(condition); });
 }
 
-// The plans of the list windows' pages over the shop: each list's first page and its page after
-// the middle of its keys, as the cursor reads them.
-void printListPlans(Shop &shop)
+// The plans of the list windows' pages over an account: each list's first page and its page
+// after the middle of its keys, as the cursor reads them. With rounds, the median time of the
+// first page too.
+void printListPlans(db::Connection &conn, qint64 userid, qint64 did, const QString &whose,
+                    int rounds = 0)
 {
-    const qint64 userid = shop.userid;
     const auto middle = [&](const char *table, const char *key) {
-        return shop.conn.GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
-                                      + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
-                                      + db::Sql("))/2 as m from ") + db::Sql::identifier(QString::fromLatin1(table))
-                                      + db::Sql(" where userid=?", { userid }))
+        return conn
+            .GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql("))/2 as m from ")
+                          + db::Sql::identifier(QString::fromLatin1(table))
+                          + db::Sql(" where userid=?", { userid }))
             .integer(u"m");
     };
     const qint64 spid = middle("hy_shangpin", "spid");
-    reports::JournalTotals all = reports::journalKindTotals(shop.conn, userid, {});
+    reports::JournalTotals all = reports::journalKindTotals(conn, userid, {});
     struct List
     {
         QString name;
@@ -286,28 +291,73 @@ void printListPlans(Shop &shop)
           members::memberListKey(), middle("hy_hy", "hyid") },
         { u"goods list"_s, goods::goodsListSelect(userid), goods::goodsListKey(), spid },
         { u"stock, all stores"_s, goods::stockListSelect(userid, 0), goods::stockListKey(), spid },
-        { u"stock, one store"_s, goods::stockListSelect(userid, shop.service.did),
-          goods::stockListKey(), spid },
+        { u"stock, one store"_s, goods::stockListSelect(userid, did), goods::stockListKey(), spid },
         { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
           goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
         { u"journal, 显示全部"_s,
-          reports::journalSelect(userid) + reports::journalListSpan(shop.conn, userid, all, {}, {}),
+          reports::journalSelectByKeys(userid, {})
+              + reports::journalListSpan(conn, userid, all, {}, {}),
           reports::journalKey(), (all.first + all.last) / 2 },
     };
     for (const List &list : lists) {
         const db::Sql page = db::Cursor::orderBy(list.key) + db::Sql(" limit 501");
-        bench::printPlan(shop.conn, list.name + u": first page"_s, list.select + page);
-        bench::printPlan(shop.conn, list.name + u": page after the middle"_s,
+        if (rounds > 0) {
+            const std::vector<double> ms
+                = ::rounds(rounds, [&] { conn.openCursor(list.select, list.key).fetch(PageRows); });
+            QTextStream(stdout) << whose << list.name
+                                << ", first page: " << QString::number(median(ms), 'f', 2)
+                                << " ms\n";
+        }
+        bench::printPlan(conn, whose + list.name + u": first page"_s, list.select + page);
+        bench::printPlan(conn, whose + list.name + u": page after the middle"_s,
                          list.select + db::Sql(" and ") + db::Sql::identifier(list.key)
                              + db::Sql(">?", { list.middle }) + page);
     }
 }
 
-void run(db::Backend backend, int n, int count, bool plansOnly)
+// Beside the shop, small accounts as a file of several shops holds them, each made as the shop
+// is with a hundred members; the one in the middle is returned.
+constexpr int SmallAccounts = 100;
+constexpr int SmallMembers = 100;
+
+struct SmallAccount
+{
+    qint64 userid = 0;
+    qint64 did = 0;
+};
+
+SmallAccount addSmallAccounts(Shop &shop)
+{
+    SmallAccount middle;
+    for (int k = 0; k < SmallAccounts; ++k) {
+        SmallAccount a;
+        a.userid = shop.service.addAccount(u"shop%1"_s.arg(k),
+                                           u"1370000%1"_s.arg(k, 4, 10, QChar(u'0')));
+        a.did = shop.conn.Insert(u"hy_dian"_s, { { "userid", a.userid }, { "ming", u"总店"_s } });
+        const qint64 ygid = shop.conn
+                                .GetRecordset(db::Sql("select ygid from hy_yuangong where userid=?",
+                                                      { a.userid }))
+                                .integer(u"ygid");
+        bench::ScaleShop::fill(shop.conn, a.userid, a.did, ygid, SmallMembers, shop.today);
+        if (k == SmallAccounts / 2)
+            middle = a;
+    }
+    return middle;
+}
+
+void run(db::Backend backend, int n, int count, bool plansOnly, bool severalAccounts)
 {
     Shop shop(backend, n);
+    if (plansOnly && severalAccounts) {
+        const SmallAccount small = addSmallAccounts(shop);
+        const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
+        printListPlans(shop.conn, shop.userid, shop.service.did,
+                       name + u", the shop beside %1 small accounts: "_s.arg(SmallAccounts), count);
+        printListPlans(shop.conn, small.userid, small.did, name + u", a small account: "_s, count);
+        return;
+    }
     if (plansOnly) {
-        printListPlans(shop);
+        printListPlans(shop.conn, shop.userid, shop.service.did, QString());
         return;
     }
     const QString name = backend == db::Backend::Sqlite ? u"embedded  "_s : u"PostgreSQL"_s;
@@ -393,9 +443,10 @@ int main(int argc, char **argv)
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     members::registerListSearch();
     const bool plansOnly = argc > 4 && QString::fromLocal8Bit(argv[4]) == u"plans";
+    const bool severalAccounts = argc > 5 && QString::fromLocal8Bit(argv[5]) == u"accounts";
     if (only != u"postgres")
-        run(db::Backend::Sqlite, n, count, plansOnly);
+        run(db::Backend::Sqlite, n, count, plansOnly, severalAccounts);
     if (only != u"embedded" && test::postgresAvailable())
-        run(db::Backend::Postgres, n, count, plansOnly);
+        run(db::Backend::Postgres, n, count, plansOnly, severalAccounts);
     return 0;
 }

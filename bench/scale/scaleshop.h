@@ -37,6 +37,9 @@ struct ScaleShop
     // that takes recharges.
     static qint64 fill(db::CAdoConn &conn, const test::TestService &service, int members,
                        const QDate &today);
+    // The same in another account of the service, its store and administrator given.
+    static qint64 fill(db::CAdoConn &conn, qint64 userid, qint64 did, qint64 ygid, int members,
+                       const QDate &today);
 };
 
 } // namespace tavelro::bench

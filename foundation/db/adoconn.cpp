@@ -1,6 +1,7 @@
 #include "adoconn.h"
 #include "damage.h"
 #include "dberror.h"
+#include "statistics.h"
 #include "transaction.h"
 
 
@@ -26,14 +27,12 @@ constexpr int StatementCacheLimit = 128;
 
 // How long a statement of the embedded back end waits for another workstation's write lock.
 constexpr int BusyTimeoutMs = 60000;
+// SQLite's primary result code of a statement that found the write lock taken.
+constexpr int SqliteBusy = 5;
 
 // How often a connection that stays open looks after the embedded back end's statistics, as
 // SQLite advises for long-lived connections; it is done at a commit once this much has passed.
 constexpr qint64 OptimizeIntervalMs = 60 * 60 * 1000;
-
-// Rows an analysis of the embedded back end reads per index: enough for the planner's estimates,
-// and an analysis of a million-row table takes milliseconds instead of seconds.
-constexpr int AnalysisLimit = 1000;
 
 QString nextConnectionName()
 {
@@ -150,7 +149,7 @@ void Connection::close()
         // SQLite asks a closing connection to renew what statistics its statements showed
         // to be stale; it costs nothing when none are.
         else if (db.isOpen())
-            optimizeEmbedded();
+            optimizeEmbedded(false);
         db.close();
     }
     if (m_transactionDepth > 0)
@@ -233,6 +232,7 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
     if (!q.exec(QStringLiteral("PRAGMA analysis_limit=%1").arg(AnalysisLimit)))
         qCWarning(lcDb) << "analysis limit not set:" << q.lastError().text();
     m_sinceOptimize.start();
+    m_statisticsRead = analysesBeside();
     error.clear();
     return true;
 }
@@ -282,6 +282,11 @@ void Connection::ensureOpen()
     // Found damaged by this connection or another one: nothing more runs on the file.
     if (isDamaged(m_file))
         throw DbError(damagedFileText(m_file));
+    // The file was analysed beside: this connection plans by the new statistics from its next
+    // statement on. Outside a transaction it does not wait for a workstation that holds the
+    // write lock (the next statement tries again); inside one it holds the lock already.
+    if (!m_file.isEmpty() && m_statisticsRead != analysesBeside())
+        reloadStatistics(m_transactionDepth > 0);
 }
 
 Connection::Statement &Connection::prepared(const QString &text, bool forwardOnly)
@@ -527,7 +532,7 @@ void Connection::analyze(const QStringList &tables)
             throw DbError(QStringLiteral("unknown table %1").arg(table));
     }
     if (m_transactionDepth == 0) {
-        runAnalyze(tables);
+        runAnalyze(tables, false);
         return;
     }
     for (const QString &table : tables) {
@@ -536,7 +541,7 @@ void Connection::analyze(const QStringList &tables)
     }
 }
 
-void Connection::runAnalyze(const QStringList &tables)
+void Connection::runAnalyze(const QStringList &tables, bool beside)
 {
     try {
         ensureOpen();
@@ -546,8 +551,12 @@ void Connection::runAnalyze(const QStringList &tables)
     }
     for (const QString &table : tables) {
         if (backend() == Backend::Sqlite) {
-            analyzeEmbedded((Sql("analyze ") + Sql::identifier(table)).render(backend()).text,
-                            findTable(table, m_database));
+            const QString statement
+                = nativeText((Sql("analyze ") + Sql::identifier(table)).render(backend()).text);
+            if (beside)
+                analyseBeside(m_file, statement, findTable(table, m_database));
+            else
+                analyzeEmbedded(statement, findTable(table, m_database));
             continue;
         }
         // On the service back end a vacuum comes with the analysis: it marks the pages of the
@@ -563,94 +572,28 @@ void Connection::runAnalyze(const QStringList &tables)
 
 void Connection::analyzeEmbedded(const QString &statement, const Table *table)
 {
-    QSqlQuery q(handle());
-    // The analysis and its correction land together: no workstation plans by the figures
-    // between them.
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        qCInfo(lcDb) << "analyze not run now:" << statement << q.lastError().text();
-        return;
-    }
-    const bool analysed = q.exec(nativeText(statement));
-    if (!analysed)
-        qCWarning(lcDb) << "analyze failed:" << statement << q.lastError().text();
-    else if (table)
-        correctAccountFigures(*table);
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        qCWarning(lcDb) << "analyze not kept:" << statement << q.lastError().text();
-        q.exec(QStringLiteral("ROLLBACK"));
-        return;
-    }
-    // The planner reads its statistics with the schema: this reads them again, and the
-    // statements prepared before are planned afresh.
-    if (analysed && table && !q.exec(QStringLiteral("ANALYZE sqlite_schema")))
-        qCWarning(lcDb) << "statistics not reloaded:" << q.lastError().text();
+    if (analyseEmbedded(handle(), statement, table) && table)
+        reloadStatistics(true);
 }
 
-void Connection::correctAccountFigures(const Table &table)
+void Connection::reloadStatistics(bool wait)
 {
-    if (!table.account)
-        return;
-    // SQLite's analysis within its limit reads the first rows of an index and then skips to the
-    // next value of its first column. Every index here starts with the account, so in the file of
-    // one shop it reads a thousand rows of that shop and stops: the account's figure says a
-    // thousand rows where the shop has a million, and the planner reads an account by any index
-    // that starts with it and sorts the whole account for a page. The figure is put right: the
-    // rows of the index over the accounts the table holds, which a walk from one account to the
-    // next along the index counts in a few steps.
-    const QString name = QString::fromLatin1(table.name);
-    const QString account = QString::fromLatin1(table.account);
+    // The planner reads its statistics with the schema, which an analysis leaves as it was: this
+    // reads them again, and the statements prepared before are planned afresh. It takes the
+    // write lock for a moment.
+    const quint64 renewed = analysesBeside();
     QSqlQuery q(handle());
-    if (!q.exec(QStringLiteral("with recursive u(v) as (select min(%2) from %1 union all"
-                               " select (select min(%2) from %1 where %2>u.v) from u"
-                               " where u.v is not null) select count(v) from u")
-                    .arg(name, account))
-        || !q.next()) {
-        qCWarning(lcDb) << "accounts not counted:" << name << q.lastError().text();
-        return;
-    }
-    const qint64 accounts = q.value(0).toLongLong();
-    q.finish();
-    if (accounts == 0)
-        return;
-    for (std::size_t i = 0; i < table.indexes.size(); ++i) {
-        if (account.compare(QLatin1StringView(table.indexes[i].columns.front()), Qt::CaseInsensitive))
-            continue;
-        const QString index = indexName(table, i);
-        q.prepare(QStringLiteral("select stat from sqlite_stat1 where tbl=? and idx=?"));
-        q.addBindValue(name);
-        q.addBindValue(index);
-        if (!q.exec() || !q.next())
-            continue;
-        // The rows of the index, a figure for each of its columns, then any words of SQLite's.
-        QStringList stat = q.value(0).toString().split(u' ');
-        q.finish();
-        bool ok = false;
-        const qint64 rows = stat.value(0).toLongLong(&ok);
-        if (!ok || stat.size() < 2)
-            continue;
-        // A column that kept one value over all the rows the analysis read (its figure no
-        // smaller than the one before it) tells nothing but that its values run longer: it is
-        // taken to keep it over the account, never to pick a thousand rows of a million.
-        qint64 sampledBefore = stat[1].toLongLong();
-        stat[1] = QString::number(std::max<qint64>(1, (rows + accounts - 1) / accounts));
-        for (qsizetype column = 2; column < stat.size(); ++column) {
-            const qint64 sampled = stat[column].toLongLong(&ok);
-            if (!ok)
-                break;
-            if (sampled >= sampledBefore)
-                stat[column] = stat[column - 1];
-            sampledBefore = sampled;
-        }
-        q.prepare(QStringLiteral("update sqlite_stat1 set stat=? where tbl=? and idx=?"));
-        q.addBindValue(stat.join(u' '));
-        q.addBindValue(name);
-        q.addBindValue(index);
-        if (!q.exec())
-            qCWarning(lcDb) << "statistics not corrected:" << index << q.lastError().text();
-    }
+    if (!wait)
+        q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    if (q.exec(QStringLiteral("ANALYZE sqlite_schema")))
+        m_statisticsRead = renewed;
+    else if ((q.lastError().nativeErrorCode().toInt() & 0xff) != SqliteBusy)
+        qCInfo(lcDb) << "statistics not reloaded now:" << q.lastError().text();
+    if (!wait)
+        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
 }
 
-void Connection::optimizeEmbedded()
+void Connection::optimizeEmbedded(bool beside)
 {
     if (backend() != Backend::Sqlite)
         return;
@@ -678,7 +621,10 @@ void Connection::optimizeEmbedded()
             if (!described)
                 described = findTable(d, table);
         }
-        analyzeEmbedded(analysis, described);
+        if (beside)
+            analyseBeside(m_file, nativeText(analysis), described);
+        else
+            analyzeEmbedded(nativeText(analysis), described);
     }
     q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
 }
@@ -735,12 +681,14 @@ void Connection::commit()
     }
     m_undo.clear();
     m_savepoints.clear();
+    // The embedded back end's analyses hold the write lock: they run beside, and the posting
+    // returns without them.
     QStringList toAnalyze;
     toAnalyze.swap(m_toAnalyze);
     if (!toAnalyze.isEmpty())
-        runAnalyze(toAnalyze);
+        runAnalyze(toAnalyze, true);
     if (m_sinceOptimize.isValid() && m_sinceOptimize.hasExpired(OptimizeIntervalMs))
-        optimizeEmbedded();
+        optimizeEmbedded(true);
     QStringList announced;
     announced.swap(m_announced);
     if (m_changeReceiver && !announced.isEmpty())

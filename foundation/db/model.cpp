@@ -1,4 +1,7 @@
 #include "model.h"
+#include "dberror.h"
+
+#include <algorithm>
 
 namespace tavelro::db {
 
@@ -21,6 +24,10 @@ Index unique(std::vector<const char *> cols, const char *where = nullptr)
 Index index(std::vector<const char *> cols)
 {
     return {std::move(cols), false, nullptr};
+}
+Index accountKeys(const char *account, const char *key)
+{
+    return {{account, key}, false, nullptr, true};
 }
 
 std::vector<Table> describe()
@@ -70,10 +77,12 @@ std::vector<Table> describe()
           {"jifenzeng", ColumnType::Decimal, nullptr, true}},
          // The journal's totals over a period, and the keys they span, read from the index of
          // the times alone (version 17); the first and last key of a kind, found by a seek
-         // (version 20).
+         // (version 20); an account's rows in the order of their keys, so that a page of its
+         // list reads its own rows alone in a file of many accounts (version 23).
          {index({"userid", "bianhao"}), index({"userid", "hyid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
-          index({"userid", "did"}), index({"userid", "lei", "cwmxid"})}},
+          index({"userid", "did"}), index({"userid", "lei", "cwmxid"}),
+          accountKeys("userid", "cwmxid")}},
         // The journal's sums per account and kind as its rows store them, and how many rows
         // there are, kept by the database itself on every change of the journal (see
         // runningTotalsStatements(), version 20).
@@ -434,6 +443,8 @@ QStringList createStatements(Database db, Backend b, const QSet<QString> &presen
                                                               pg ? QString() : u" STRICT"_qs);
         for (std::size_t n = 0; n < t.indexes.size(); ++n) {
             const Index &ix = t.indexes[n];
+            if (pg && ix.embeddedOnly)
+                continue;
             const QString ixName = indexName(t, n);
             if (present.contains(ixName))
                 continue;
@@ -456,6 +467,18 @@ QString indexName(const Table &table, std::size_t position)
     return u"%1_%2_%3"_qs.arg(table.indexes.at(position).unique ? u"ux" : u"ix",
                               QString::fromLatin1(table.name))
         .arg(position + 1);
+}
+
+QString indexOver(const Table &table, std::initializer_list<const char *> columns)
+{
+    for (std::size_t i = 0; i < table.indexes.size(); ++i) {
+        const std::vector<const char *> &has = table.indexes[i].columns;
+        if (std::equal(has.begin(), has.end(), columns.begin(), columns.end(),
+                       [](const char *a, const char *b) { return qstrcmp(a, b) == 0; }))
+            return indexName(table, i);
+    }
+    throw DbError(
+        u"%1 has no index over the columns asked for"_qs.arg(QLatin1StringView(table.name)));
 }
 
 QString searchTableName(const Table &table)
@@ -611,7 +634,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 20;
+    return 23;
 }
 
 } // namespace tavelro::db

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <vector>
 
 namespace tavelro::db {
@@ -40,6 +41,9 @@ struct Index
     std::vector<const char *> columns;
     bool unique = false;
     const char *where = nullptr; // a partial index's condition, the same text on both back ends
+    // Made on the embedded back end alone: the account and the key, which the service back end's
+    // primary key is already.
+    bool embeddedOnly = false;
 };
 
 struct Table
@@ -74,6 +78,9 @@ QStringList createStatements(Database db, Backend backend, const QSet<QString> &
 
 // The name of a table's index, by its place among the table's indexes (from 0).
 QString indexName(const Table &table, std::size_t position);
+// The name of the table's index over exactly these columns, in this order; throws DbError when
+// the table has none (see Sql::indexedBy()).
+QString indexOver(const Table &table, std::initializer_list<const char *> columns);
 
 // The full-text table of the embedded back end that indexes a table's searched columns by trigrams.
 QString searchTableName(const Table &table);

@@ -655,6 +655,9 @@ const std::vector<Migration> &migrations()
              createMissingTables(s);
              createRunningTotals(s, true);
          }},
+        // A page of an account's journal reads its rows by an index of the account's keys, on
+        // the embedded back end (the service back end's primary key is that index).
+        {23, [](Session &s) { createModelTables(s, Database::Yqb); }},
     };
     return list;
 }

@@ -14,6 +14,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/excelconn.h"
+#include "foundation/db/statistics.h"
 #include "foundation/util/decimal.h"
 
 #include <QTemporaryDir>
@@ -213,6 +214,8 @@ private slots:
                                           { u"A2"_s, u"李四"_s },
                                           { u"A3"_s, u"王五"_s, u"13900000003"_s } });
         QVERIFY(f.run(path).ok());
+        // The embedded back end analyses beside, once the import's posting returned.
+        db::waitForAnalysesBeside();
         qint64 planned = -1;
         if (f.conn.backend() == db::Backend::Sqlite) {
             // Each index's statistics start with the rows it counted.

@@ -12,6 +12,7 @@
 #include "foundation/db/initialdata.h"
 #include "foundation/db/model.h"
 #include "foundation/db/setup.h"
+#include "foundation/db/statistics.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
 
@@ -27,11 +28,13 @@
 #include <QSqlError>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <thread>
@@ -1256,7 +1259,128 @@ private slots:
                 QCOMPARE(stat.section(u' ', 2, 2).toLongLong(), (rows + 1) / 2);
             ++indexes;
         }
-        QCOMPARE(indexes, 6);
+        QCOMPARE(indexes, 7);
+    }
+
+    // The embedded file of an earlier version gains the journal's index of each account's keys,
+    // by which a page of an account's list reads its rows; on the service back end the primary
+    // key is that index, and no second one is made.
+    void theJournalGainsAnIndexOfEachAccountsKeys()
+    {
+        test::TestService service(test::currentBackend());
+        const bool embedded = service.backend() == Backend::Sqlite;
+        CAdoConn c;
+        const QString name
+            = indexOver(*findTable(Database::Yqb, u"hy_caiwumx"), { "userid", "cwmxid" });
+        const Sql index = embedded
+            ? Sql("select count(*) as n from sqlite_master where name=?", { name })
+            : Sql("select count(*) as n from pg_indexes where indexname=?", { name });
+        QCOMPARE(countOf(c, index), embedded ? 1 : 0);
+        if (!embedded)
+            return;
+        QVERIFY(QSqlQuery(c.handle()).exec(QStringLiteral("drop index ") + name));
+        c.ExecuteSql(Sql("update schema_version set version=20"));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(countOf(c, index), 1);
+    }
+
+    // A posting that asked for an analysis returns without it: the analysis runs beside, on a
+    // connection of its own, and every connection of the program plans by the figures it leaves
+    // from its next statement on, one that planned by the figures before among them.
+    void aPostingLeavesItsAnalysisBeside()
+    {
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Sqlite)
+            QSKIP("the service's analyses hold no lock the workstations wait for");
+        CAdoConn c;
+        c.analyze({ QStringLiteral("hy_dian") });
+        // Figures by which the journal's operator is the rarer of a row's store and operator.
+        const auto figures = [&](const char *ygid, const char *did) {
+            QSqlQuery q(c.handle());
+            QVERIFY(q.exec(QStringLiteral("delete from sqlite_stat1 where tbl='hy_caiwumx'")));
+            QVERIFY(q.exec(QStringLiteral("insert into sqlite_stat1 values"
+                                          " ('hy_caiwumx','ix_hy_caiwumx_4','1000 1000 %1'),"
+                                          " ('hy_caiwumx','ix_hy_caiwumx_5','1000 1000 %2')")
+                               .arg(QLatin1StringView(ygid), QLatin1StringView(did))));
+        };
+        figures("1", "1000");
+        const Sql both("select cwmxid from hy_caiwumx where userid=? and did=? and ygid=?",
+                       { service.userid, 1, 2 });
+        const auto planned = [&](Connection &conn) {
+            conn.GetRecordset(both);
+            QSqlQuery plan(conn.handle());
+            const Sql::Rendered r = both.render(Backend::Sqlite);
+            plan.prepare(QStringLiteral("explain query plan ") + r.text);
+            for (const QVariant &v : r.values)
+                plan.addBindValue(v);
+            return plan.exec() && plan.next() ? plan.value(3).toString() : plan.lastError().text();
+        };
+        CAdoConn lists;
+        QVERIFY2(planned(lists).contains(u"ix_hy_caiwumx_4"), qPrintable(planned(lists)));
+
+        holdAnalysesBeside();
+        {
+            Transaction t(c);
+            c.Insert(QStringLiteral("hy_hyduihuan"),
+                     { { "userid", service.userid }, { "wupin", QStringLiteral("毛巾") } });
+            c.analyze({ QStringLiteral("hy_hyduihuan") });
+            t.commit();
+        }
+        const Sql gifts("select count(*) as n from sqlite_stat1 where tbl='hy_hyduihuan'");
+        QCOMPARE(countOf(c, gifts), 0);
+        figures("1000", "1");
+        releaseAnalysesBeside();
+        waitForAnalysesBeside();
+        QCOMPARE(countOf(c, gifts), 1);
+        QVERIFY2(planned(lists).contains(u"ix_hy_caiwumx_5"), qPrintable(planned(lists)));
+    }
+
+    // The program's exit does not wait for another workstation's write lock: an analysis beside
+    // that waits for it is given up.
+    void anAnalysisWaitingForTheWriteLockIsGivenUpAtTheEnd()
+    {
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Sqlite)
+            QSKIP("the service's analyses run on the workstation's connection");
+        CAdoConn c;
+        c.GetRecordset(Sql("select count(*) as n from hy_dian"));
+        // Another workstation holds the write lock until the analysis was stopped (or a minute).
+        QSemaphore holding;
+        std::atomic<bool> stopped { false };
+        std::atomic<bool> letGo { false };
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            CAdoConn workstation;
+            Transaction t(workstation);
+            workstation.ExecuteSql(
+                Sql("update hy_dian set dizhi=dizhi where userid=?", { service.userid }));
+            holding.release();
+            QElapsedTimer held;
+            held.start();
+            while (!stopped && !held.hasExpired(60000))
+                QThread::msleep(5);
+            letGo = true;
+        }));
+        other->start();
+        holding.acquire();
+        const quint64 committed = analysesBeside();
+        analyseBeside(c.config().embeddedFile(), QStringLiteral("analyze hy_dian"),
+                      findTable(Database::Yqb, u"hy_dian"));
+        const auto analysing = [] {
+            const QStringList names = QSqlDatabase::connectionNames();
+            return std::any_of(names.cbegin(), names.cend(), [](const QString &name) {
+                return name.startsWith(u"tavelro-statistics-");
+            });
+        };
+        QTRY_VERIFY(analysing());
+        QTest::qWait(100);
+        stopAnalysesBeside();
+        const bool stoppedFirst = !letGo;
+        stopped = true;
+        QVERIFY(other->wait(QDeadlineTimer(90000)));
+        QVERIFY(stoppedFirst);
+        QVERIFY(!analysing());
+        QCOMPARE(analysesBeside(), committed);
     }
 
     void closingTheConnectionEndsItsCursors()
