@@ -18,9 +18,12 @@
 //
 // With "plans" last, it prints the plans of the list windows' first pages and of a page after
 // the middle of each list instead, and of the first pages of the searches and the timing list's
-// month, and of the goods found by code; with "all" last, those plans and then the times.
+// month, and of the goods found by code; with "all" last, those plans and then the times. With
+// "plans accounts", the database holds beside the shop 100 small accounts of 100 members each,
+// made as the shop is, and it prints each list's plans and the median time of its first page for
+// the shop and for a small account.
 //
-//     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans|all]]]]
+//     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans [accounts]|all]]]]
 
 #include "bench/measure.h"
 #include "bench/plans.h"
@@ -129,14 +132,6 @@ struct Shop : bench::ScaleShop
         return QDate(d.year(), d.month(), 1);
     }
 
-    // The stock view narrowed to the goods' one category.
-    db::Sql stockCategory()
-    {
-        return goods::goodsCategoryCondition(
-            conn.GetRecordset(db::Sql("select min(leiid) as leiid from hy_splei where userid=?",
-                                      { userid }))
-                .integer(u"leiid"));
-    }
 
     // The timing of the member in the middle.
     db::Recordset middleTiming()
@@ -283,6 +278,15 @@ struct MemberListOpening
 
 using Measure = std::function<void(const QString &what, const std::function<int()> &work)>;
 
+// The stock view narrowed to the account's first category, which holds all of its goods.
+db::Sql firstCategory(db::Connection &conn, qint64 userid)
+{
+    return goods::goodsCategoryCondition(
+        conn.GetRecordset(db::Sql("select min(leiid) as leiid from hy_splei where userid=?",
+                                  { userid }))
+            .integer(u"leiid"));
+}
+
 // The code of the goods in the middle.
 QString goodsCode(const Shop &shop)
 {
@@ -355,20 +359,23 @@ void printPagePlans(db::Connection &conn, const QString &what, const db::Sql &se
                          statements.at(i));
 }
 
-// The plans of the list windows' pages over the shop: each list's first page and its page after
-// the middle of its keys, as the cursor reads them.
-void printListPlans(Shop &shop)
+// The plans of the list windows' pages over an account: each list's first page and its page
+// after the middle of its keys, as the cursor reads them. With rounds, the median time of the
+// first page too.
+void printListPlans(db::Connection &conn, qint64 userid, qint64 did, const QString &whose,
+                    int rounds = 0)
 {
-    const qint64 userid = shop.userid;
     const auto middle = [&](const char *table, const char *key) {
-        return shop.conn.GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
-                                      + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
-                                      + db::Sql("))/2 as m from ") + db::Sql::identifier(QString::fromLatin1(table))
-                                      + db::Sql(" where userid=?", { userid }))
+        return conn
+            .GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql("))/2 as m from ")
+                          + db::Sql::identifier(QString::fromLatin1(table))
+                          + db::Sql(" where userid=?", { userid }))
             .integer(u"m");
     };
     const qint64 spid = middle("hy_shangpin", "spid");
-    reports::JournalTotals all = reports::journalKindTotals(shop.conn, userid, {});
+    reports::JournalTotals all = reports::journalKindTotals(conn, userid, {});
     struct List
     {
         QString name;
@@ -384,28 +391,36 @@ void printListPlans(Shop &shop)
           members::memberListKey(), middle("hy_hy", "hyid") },
         { u"goods list"_s, goods::goodsListSelect(userid), goods::goodsListKey(), spid },
         { u"stock, all stores"_s, goods::stockListSelect(userid, 0), goods::stockListKey(), spid },
-        { u"stock, one store"_s, goods::stockListSelect(userid, shop.service.did),
-          goods::stockListKey(), spid },
-        { u"stock of one category"_s, goods::stockListSelect(userid, 0) + shop.stockCategory(),
+        { u"stock, one store"_s, goods::stockListSelect(userid, did), goods::stockListKey(), spid },
+        { u"stock of one category"_s, goods::stockListSelect(userid, 0) + firstCategory(conn, userid),
           goods::stockListKey(), spid },
         { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
           goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
         { u"journal, 显示全部"_s,
-          reports::journalSelect(userid) + reports::journalListSpan(shop.conn, userid, all, {}, {}),
+          reports::journalSelectByKeys(userid, {})
+              + reports::journalListSpan(conn, userid, all, {}, {}),
           reports::journalKey(), (all.first + all.last) / 2 },
     };
     for (const List &list : lists) {
         const db::Sql page = db::Cursor::orderBy(list.key) + db::Sql(" limit 501");
-        bench::printPlan(shop.conn, list.name + u": first page"_s, list.select + page);
-        bench::printPlan(shop.conn, list.name + u": page after the middle"_s,
+        if (rounds > 0) {
+            const std::vector<double> ms
+                = ::rounds(rounds, [&] { conn.openCursor(list.select, list.key).fetch(PageRows); });
+            QTextStream(stdout) << whose << list.name
+                                << ", first page: " << QString::number(median(ms), 'f', 2)
+                                << " ms\n";
+        }
+        bench::printPlan(conn, whose + list.name + u": first page"_s, list.select + page);
+        bench::printPlan(conn, whose + list.name + u": page after the middle"_s,
                          list.select + db::Sql(" and ") + db::Sql::identifier(list.key)
                              + db::Sql(">?", { list.middle }) + page);
     }
     // The timing list, ordered by several columns: the page after the middle goes on from a
     // settled timing there.
     const db::Sql timings = cashdesk::timingListSelect(userid);
-    printPagePlans(shop.conn, u"timing list: first page"_s, timings, cashdesk::timingListOrder());
-    printPagePlans(shop.conn, u"timing list: page after the middle"_s, timings,
+    printPagePlans(conn, whose + u"timing list: first page"_s, timings,
+                   cashdesk::timingListOrder());
+    printPagePlans(conn, whose + u"timing list: page after the middle"_s, timings,
                    cashdesk::timingListOrder(), { 1, middle("hy_jishi", "jsid") });
 }
 
@@ -444,13 +459,51 @@ void printSearchPlans(Shop &shop)
                      goods::goodsByNameOrCode(userid, goodsCode(shop)));
 }
 
+// Beside the shop, small accounts as a file of several shops holds them, each made as the shop
+// is with a hundred members; the one in the middle is returned.
+constexpr int SmallAccounts = 100;
+constexpr int SmallMembers = 100;
+
+struct SmallAccount
+{
+    qint64 userid = 0;
+    qint64 did = 0;
+};
+
+SmallAccount addSmallAccounts(Shop &shop)
+{
+    SmallAccount middle;
+    for (int k = 0; k < SmallAccounts; ++k) {
+        SmallAccount a;
+        a.userid = shop.service.addAccount(u"shop%1"_s.arg(k),
+                                           u"1370000%1"_s.arg(k, 4, 10, QChar(u'0')));
+        a.did = shop.conn.Insert(u"hy_dian"_s, { { "userid", a.userid }, { "ming", u"总店"_s } });
+        const qint64 ygid = shop.conn
+                                .GetRecordset(db::Sql("select ygid from hy_yuangong where userid=?",
+                                                      { a.userid }))
+                                .integer(u"ygid");
+        bench::ScaleShop::fill(shop.conn, a.userid, a.did, ygid, SmallMembers, shop.today);
+        if (k == SmallAccounts / 2)
+            middle = a;
+    }
+    return middle;
+}
+
 enum class Output { Times, Plans, Both };
 
-void run(db::Backend backend, int n, int count, Output output)
+void run(db::Backend backend, int n, int count, Output output, bool severalAccounts)
 {
     Shop shop(backend, n, true);
+    if (output == Output::Plans && severalAccounts) {
+        const SmallAccount small = addSmallAccounts(shop);
+        const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
+        printListPlans(shop.conn, shop.userid, shop.service.did,
+                       name + u", the shop beside %1 small accounts: "_s.arg(SmallAccounts), count);
+        printListPlans(shop.conn, small.userid, small.did, name + u", a small account: "_s, count);
+        return;
+    }
     if (output != Output::Times) {
-        printListPlans(shop);
+        printListPlans(shop.conn, shop.userid, shop.service.did, QString());
         printSearchPlans(shop);
         if (output == Output::Plans)
             return;
@@ -484,7 +537,7 @@ void run(db::Backend backend, int n, int count, Output output)
         return rows;
     });
     measure(u"movements of one goods in all stores, first page"_s, movementsOfOneGoods(shop));
-    const db::Sql category = shop.stockCategory();
+    const db::Sql category = firstCategory(shop.conn, shop.userid);
     measure(u"stock view of one category, first page and totals"_s, [&] {
         db::Cursor cursor = shop.conn.openCursor(goods::stockListSelect(shop.userid, 0) + category,
                                                  goods::stockListKey());
@@ -556,9 +609,10 @@ int main(int argc, char **argv)
     const Output output = shown == u"plans" ? Output::Plans
         : shown == u"all"                   ? Output::Both
                                             : Output::Times;
+    const bool severalAccounts = argc > 5 && QString::fromLocal8Bit(argv[5]) == u"accounts";
     if (only != u"postgres")
-        run(db::Backend::Sqlite, n, count, output);
+        run(db::Backend::Sqlite, n, count, output, severalAccounts);
     if (only != u"embedded" && test::postgresAvailable())
-        run(db::Backend::Postgres, n, count, output);
+        run(db::Backend::Postgres, n, count, output, severalAccounts);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "scaleshop.h"
 
+#include "foundation/db/statistics.h"
 #include "foundation/db/transaction.h"
 
 using namespace Qt::StringLiterals;
@@ -30,7 +31,12 @@ ScaleShop::ScaleShop(db::Backend backend, int members, bool timings)
 qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int n,
                        const QDate &today)
 {
-    const qint64 userid = service.userid;
+    return fill(conn, service.userid, service.did, service.adminYgid, n, today);
+}
+
+qint64 ScaleShop::fill(db::CAdoConn &conn, qint64 userid, qint64 did, qint64 ygid, int n,
+                       const QDate &today)
+{
     qint64 rechargeType = 0;
     db::Transaction transaction(conn);
     for (int i = 0; i < 10; ++i) {
@@ -75,7 +81,7 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int
                             "mingxi,beizhu) select userid,hyid,?,?,'XF'||hyid,'消费',"
                             "(hyid%500)*1000000,(hyid%90)*1000000,'会员卡消费' from hy_hy"
                             " where userid=?",
-                            { service.did, service.adminYgid, userid }));
+                            { did, ygid, userid }));
     const qint64 store2
         = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
     const qint64 category
@@ -85,11 +91,11 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int
         " insert into hy_shangpin (userid,leiid,ming,bianma,danwei,jia,jiru)"
         " select ?,?,'商品'||i,'SP'||i,'件',2000000,1 from n",
         { std::max(1, n / 10) - 1, userid, category }));
-    for (const qint64 did : { service.did, store2 })
+    for (const qint64 store : { did, store2 })
         conn.ExecuteSql(db::Sql("insert into hy_ckkucun (userid,did,spid,ckkucun) select"
                                 " userid,?,spid,(spid%97)*500000 from hy_shangpin"
                                 " where userid=?",
-                                { did, userid }));
+                                { store, userid }));
     conn.ExecuteSql(db::Sql("insert into hy_kucun (userid,spid,kucun) select userid,spid,"
                             "sum(ckkucun) from hy_ckkucun where userid=? group by userid,spid",
                             { userid }));
@@ -102,12 +108,13 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int
         " select userid,'JH'||hyid,'进货',case when hyid%2=0 then cast(? as bigint)"
         " else cast(? as bigint) end,?,?+hyid%?,1000000,2000000,2000000,'' from hy_hy"
         " where userid=?",
-        { service.did, store2, service.adminYgid, firstSpid, std::max(1, n / 10), userid }));
+        { did, store2, ygid, firstSpid, std::max(1, n / 10), userid }));
     // Statistics as the program keeps them after a bulk change: the tables filled are
     // analysed once their rows are in.
     conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s, u"hy_caiwumx"_s, u"hy_shangpin"_s,
                    u"hy_splei"_s, u"hy_ckkucun"_s, u"hy_kucun"_s, u"hy_kucunmx"_s });
     transaction.commit();
+    db::waitForAnalysesBeside();
     const db::Recordset counted = conn.GetRecordset(db::Sql(
         "select (select count(*) from hy_hy where userid=?) as hy,"
         " (select count(*) from hy_caiwumx where userid=?) as cw,"
@@ -164,6 +171,8 @@ void ScaleShop::addTimings(db::CAdoConn &conn, const test::TestService &service,
     conn.ExecuteSql(insert);
     conn.analyze({ u"hy_shangpin"_s, u"hy_jishi"_s });
     transaction.commit();
+    // The planner reads the shop with the statistics the analyses beside gather.
+    db::waitForAnalysesBeside();
     if (number(conn, db::Sql("select count(*) as k from hy_jishi where userid=?", { userid })) != n)
         qFatal("the timings were not made");
 }

@@ -56,6 +56,9 @@ struct ScaleShop
     // turn; all settled but one in a thousand and the newest hundred. In one transaction.
     static void addTimings(db::CAdoConn &conn, const test::TestService &service, int members,
                            const QDate &today);
+    // The same in another account of the service, its store and administrator given.
+    static qint64 fill(db::CAdoConn &conn, qint64 userid, qint64 did, qint64 ygid, int members,
+                       const QDate &today);
 };
 
 } // namespace tavelro::bench

@@ -44,6 +44,8 @@ inline const QString kNoSuchTiming = QStringLiteral("该计时单据不存在或
 inline const QString kTimingSettled = QStringLiteral("该计时消费已结算!");
 inline const QString kVoidTimingQuestion = QStringLiteral("确定要作废该计时消费吗?");
 inline const QString kTimingVoided = QStringLiteral("该计时消费已删除!");
+// After the field's name, "计时单价" or "计时金额": a figure below 0.
+inline const QString kTimingNegative = QStringLiteral("不能为负数!");
 
 enum class TimingUnit { Hour, Day };
 
@@ -90,8 +92,8 @@ struct TimingRequest : members::MemberOperation
     TimingUnit unit = TimingUnit::Hour; // the unit the dialog computed with
     QDateTime from;
     QDateTime to;
-    QString jia; // the unit price field's text ("" reads 0)
-    QString jine; // the amount field's text ("" reads 0)
+    QString jia; // the unit price field's text ("" reads 0; a text that is no number is refused)
+    QString jine; // the amount field's text (the same)
 };
 
 struct TimingResult

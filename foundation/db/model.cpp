@@ -1,4 +1,7 @@
 #include "model.h"
+#include "dberror.h"
+
+#include <algorithm>
 
 namespace tavelro::db {
 
@@ -21,6 +24,10 @@ Index unique(std::vector<const char *> cols, const char *where = nullptr)
 Index index(std::vector<const char *> cols)
 {
     return {std::move(cols), false, nullptr};
+}
+Index accountKeys(const char *account, const char *key)
+{
+    return {{account, key}, false, nullptr, true};
 }
 
 std::vector<Table> describe()
@@ -74,10 +81,12 @@ std::vector<Table> describe()
           {"jifenzeng", ColumnType::Decimal, nullptr, true}},
          // The journal's totals over a period, and the keys they span, read from the index of
          // the times alone (version 17); the first and last key of a kind, found by a seek
-         // (version 20).
+         // (version 20); an account's rows in the order of their keys, so that a page of its
+         // list reads its own rows alone in a file of many accounts (version 23).
          {index({"userid", "bianhao"}), index({"userid", "hyid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
-          index({"userid", "did"}), index({"userid", "lei", "cwmxid"})}},
+          index({"userid", "did"}), index({"userid", "lei", "cwmxid"}),
+          accountKeys("userid", "cwmxid")}},
         // The journal's sums per account and kind as its rows store them, and how many rows
         // there are, kept by the database itself on every change of the journal (see
         // runningTotalsStatements(), version 20).
@@ -433,7 +442,7 @@ QString embeddedStatement(const QString &statement)
     return out;
 }
 
-QStringList createStatements(Database db, Backend b)
+QStringList createStatements(Database db, Backend b, const QSet<QString> &present)
 {
     const bool pg = b == Backend::Postgres;
     const QString schema = databaseName(db);
@@ -455,7 +464,11 @@ QStringList createStatements(Database db, Backend b)
                                                               pg ? QString() : u" STRICT"_qs);
         for (std::size_t n = 0; n < t.indexes.size(); ++n) {
             const Index &ix = t.indexes[n];
+            if (pg && ix.embeddedOnly)
+                continue;
             const QString ixName = indexName(t, n);
+            if (present.contains(ixName))
+                continue;
             const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
             if (pg)
                 out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
@@ -468,25 +481,32 @@ QStringList createStatements(Database db, Backend b)
         }
     }
     if (pg && db == Database::Yqb)
-        out << shortGramsStatements();
+        out << shortGramsStatements(present);
     return out;
 }
 
-QStringList shortGramsStatements()
+QStringList shortGramsStatements(const QSet<QString> &present)
 {
-    // Distinct, so a name of one character repeated holds it once.
-    QStringList out { u"CREATE OR REPLACE FUNCTION yqb.%1(t text) RETURNS text[] LANGUAGE sql"
-                      " IMMUTABLE STRICT PARALLEL SAFE AS $$ select array(select distinct"
-                      " substr(lower(t), i, n) from generate_series(1, char_length(t)) i,"
-                      " (values (1), (2)) g(n) where i + n - 1 <= char_length(t)) $$"_qs.arg(
-                          QLatin1StringView(ShortGrams)) };
+    QStringList indexes;
     for (const Table &t : tables()) {
-        for (const char *c : t.shortSearched)
-            out << u"CREATE INDEX IF NOT EXISTS ix_%2_grams_%3 ON %1.%2 USING gin (yqb.%4(%3))"_qs.arg(
-                databaseName(t.database), QLatin1StringView(t.name), QLatin1StringView(c),
-                QLatin1StringView(ShortGrams));
+        for (const char *c : t.shortSearched) {
+            const QString name = u"ix_%1_grams_%2"_qs.arg(QLatin1StringView(t.name),
+                                                          QLatin1StringView(c));
+            if (!present.contains(name))
+                indexes << u"CREATE INDEX IF NOT EXISTS %1 ON %2.%3 USING gin (yqb.%4(%5))"_qs.arg(
+                    name, databaseName(t.database), QLatin1StringView(t.name),
+                    QLatin1StringView(ShortGrams), QLatin1StringView(c));
+        }
     }
-    return out;
+    if (indexes.isEmpty())
+        return {};
+    // Distinct, so a name of one character repeated holds it once.
+    return QStringList { u"CREATE OR REPLACE FUNCTION yqb.%1(t text) RETURNS text[] LANGUAGE sql"
+                         " IMMUTABLE STRICT PARALLEL SAFE AS $$ select array(select distinct"
+                         " substr(lower(t), i, n) from generate_series(1, char_length(t)) i,"
+                         " (values (1), (2)) g(n) where i + n - 1 <= char_length(t)) $$"_qs.arg(
+                             QLatin1StringView(ShortGrams)) }
+        + indexes;
 }
 
 QString indexName(const Table &table, std::size_t position)
@@ -494,6 +514,18 @@ QString indexName(const Table &table, std::size_t position)
     return u"%1_%2_%3"_qs.arg(table.indexes.at(position).unique ? u"ux" : u"ix",
                               QString::fromLatin1(table.name))
         .arg(position + 1);
+}
+
+QString indexOver(const Table &table, std::initializer_list<const char *> columns)
+{
+    for (std::size_t i = 0; i < table.indexes.size(); ++i) {
+        const std::vector<const char *> &has = table.indexes[i].columns;
+        if (std::equal(has.begin(), has.end(), columns.begin(), columns.end(),
+                       [](const char *a, const char *b) { return qstrcmp(a, b) == 0; }))
+            return indexName(table, i);
+    }
+    throw DbError(
+        u"%1 has no index over the columns asked for"_qs.arg(QLatin1StringView(table.name)));
 }
 
 QString searchTableName(const Table &table)
@@ -649,7 +681,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 22;
+    return 23;
 }
 
 } // namespace tavelro::db

@@ -4,8 +4,10 @@
 
 #include "sql.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <vector>
 
 namespace tavelro::db {
@@ -39,6 +41,9 @@ struct Index
     std::vector<const char *> columns;
     bool unique = false;
     const char *where = nullptr; // a partial index's condition, the same text on both back ends
+    // Made on the embedded back end alone: the account and the key, which the service back end's
+    // primary key is already.
+    bool embeddedOnly = false;
 };
 
 struct Table
@@ -79,12 +84,17 @@ QString embeddedStatement(const QString &statement);
 
 // The statements that create one database's tables and indexes on a back end (on the service
 // back end the main database's short searched columns' indexes too, shortGramsStatements()).
-QStringList createStatements(Database db, Backend backend);
-// The service back end's ShortGrams function and the GIN indexes of the short searched columns.
-QStringList shortGramsStatements();
+// Indexes named in `present` are left out: the database has them already.
+QStringList createStatements(Database db, Backend backend, const QSet<QString> &present = {});
+// The service back end's ShortGrams function and the GIN indexes of the short searched columns
+// not named in `present`; the function only while an index is to be made.
+QStringList shortGramsStatements(const QSet<QString> &present = {});
 
 // The name of a table's index, by its place among the table's indexes (from 0).
 QString indexName(const Table &table, std::size_t position);
+// The name of the table's index over exactly these columns, in this order; throws DbError when
+// the table has none (see Sql::indexedBy()).
+QString indexOver(const Table &table, std::initializer_list<const char *> columns);
 
 // The full-text table of the embedded back end that indexes a table's searched columns by trigrams.
 QString searchTableName(const Table &table);

@@ -42,15 +42,18 @@ QString cannotOpen(const QString &path)
     return QStringLiteral("无法打开数据库文件 %1").arg(path);
 }
 
-// Whether an existing file looks like an SQLite database at all. An empty or foreign file is
-// refused before SQLite touches it: SQLite would take an empty file for a new database and write
-// into it.
-bool looksLikeDatabase(const QString &path)
+// What the first bytes of an existing file say. An empty or foreign file is refused before SQLite
+// touches it: SQLite would take an empty file for a new database and write into it.
+enum class Header { Database, Empty, Foreign, Unreadable };
+
+Header headerOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+        return Header::Unreadable;
+    if (file.size() == 0)
+        return Header::Empty;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16) ? Header::Database : Header::Foreign;
 }
 
 // A set-up connection: may create the embedded file, runs statements and fails loudly.
@@ -68,16 +71,24 @@ public:
             m_name);
         if (config.backend == Backend::Postgres) {
             config.applyTo(db, QStringLiteral("tavelro-setup"));
-            if (!db.open())
-                throw DbError(db.lastError().text() + u' ' + config.describe());
+            if (!db.open()) {
+                qCWarning(lcDb).noquote() << "cannot connect:" << config.describe()
+                                          << db.lastError().text().simplified();
+                throw DbError(cannotConnectText(config.describe()));
+            }
             plain(QStringLiteral("SET client_min_messages TO warning"));
             return;
         }
         const QString path = config.embeddedFile();
         m_file = path;
         QString cause;
-        if (QFileInfo::exists(path) && !looksLikeDatabase(path)) {
+        // A file that is there but no database (its header overwritten, a half-written copy) is
+        // damaged, and the operator is told what to do about it; a missing or empty one is not.
+        bool damaged = false;
+        const Header header = QFileInfo::exists(path) ? headerOf(path) : Header::Database;
+        if (header != Header::Database) {
             cause = QStringLiteral("not a database file");
+            damaged = header == Header::Foreign;
         } else {
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
@@ -85,8 +96,10 @@ public:
                 cause = db.lastError().text();
             } else {
                 QSqlQuery probe(db);
-                if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+                if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                     cause = probe.lastError().text();
+                    damaged = markIfDamaged(probe.lastError(), path);
+                }
             }
         }
         if (!cause.isEmpty()) {
@@ -94,6 +107,10 @@ public:
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
+            if (damaged) {
+                markDamaged(path);
+                throw DbError(damagedFileText(path));
+            }
             throw DbError(cannotOpen(path));
         }
     }
@@ -148,6 +165,17 @@ public:
         return q.value(0).toInt();
     }
 
+    // The indexes a schema of the service back end has.
+    QSet<QString> presentIndexes(Database db)
+    {
+        QSet<QString> present;
+        QSqlQuery q = exec(Sql("select indexname from pg_indexes where schemaname=?",
+                               { databaseName(db) }));
+        while (q.next())
+            present.insert(q.value(0).toString());
+        return present;
+    }
+
     // The embedded file read through before anything is written (see db::quickCheck).
     void quickCheck()
     {
@@ -158,8 +186,12 @@ public:
 private:
     [[noreturn]] void failed(const QSqlQuery &q, const QString &text)
     {
-        throwIfDamaged(q.lastError(), m_file, text);
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+        const QSqlError e = q.lastError();
+        qCWarning(lcDb).noquote() << "set-up statement failed:" << text
+                                  << "| code:" << e.nativeErrorCode() << "|"
+                                  << e.text().simplified();
+        throwIfDamaged(e, m_file, text);
+        throw DbError(failureText(e.nativeErrorCode(), m_config.backend), e.nativeErrorCode(), text);
     }
 
     DbConfig m_config;
@@ -231,7 +263,7 @@ private:
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
-            if ((!create && !looksLikeDatabase(path)) || !db.open()) {
+            if ((!create && headerOf(path) != Header::Database) || !db.open()) {
                 qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(name);
@@ -401,10 +433,14 @@ void insertInitialData(Session &s)
 // unique are made unique first: an account's units once each, the first of a repeated one kept
 // (version 6); an account's gifts once each, the first of a repeated one kept and its
 // redemptions moved over to it, so the redemption detail still lists them (version 14).
-// The tables and indexes of today's model that a database lacks.
+// The tables and indexes of today's model that a database lacks. On the service back end an
+// index that is there already is left out: its statement, IF NOT EXISTS or not, would lock its
+// table against every writer until the set-up commits.
 void createModelTables(Session &s, Database db)
 {
-    for (const QString &statement : createStatements(db, s.backend()))
+    const QSet<QString> present
+        = s.backend() == Backend::Postgres ? s.presentIndexes(db) : QSet<QString>();
+    for (const QString &statement : createStatements(db, s.backend(), present))
         s.plain(statement);
 }
 
@@ -536,6 +572,9 @@ void createSearchIndexes(Session &s)
             s.plain(statement);
         s.plain(QStringLiteral("RELEASE SAVEPOINT trigram_indexes"));
     } catch (const DbError &e) {
+        // The server rolled back the whole set-up, not only this part: it runs again whole.
+        if (isTransient(e))
+            throw;
         qCInfo(lcDb).noquote() << "no trigram indexes: searches within member texts scan the"
                                   " members instead:" << e.description();
         s.plain(QStringLiteral("ROLLBACK TO SAVEPOINT trigram_indexes"));
@@ -634,8 +673,24 @@ const std::vector<Migration> &migrations()
              createMissingTables(s);
              createSearchIndexes(s);
          }},
+        // A page of an account's journal reads its rows by an index of the account's keys, on
+        // the embedded back end (the service back end's primary key is that index).
+        {23, [](Session &s) { createModelTables(s, Database::Yqb); }},
     };
     return list;
+}
+
+// The service's tills go on posting while a workstation of a new version upgrades the database,
+// and the upgrade takes its locks in their order. Before its first change it locks the members'
+// table EXCLUSIVE, which every posting on a card meets at its first step (the row lock on its
+// member): such a posting is through or waits there holding nothing, so none of them holds the
+// journal against the index and triggers the steps add to it next. Readers, and a void that holds
+// its journal row while it waits for its member, do not stand in the way. Locked one by one as the
+// steps come to them, a table the upgrade held while it waited for another, which a till held
+// while it waited for the first, made the server end one of the two.
+void lockTheMembers(Session &s)
+{
+    s.plain(QStringLiteral("LOCK TABLE yqb.hy_hy IN EXCLUSIVE MODE"));
 }
 
 void createOrUpgrade(Session &s)
@@ -666,6 +721,8 @@ void createOrUpgrade(Session &s)
                               .arg(stored)
                               .arg(schemaVersion()));
         } else {
+            if (pg && stored < schemaVersion())
+                lockTheMembers(s);
             for (const Migration &m : migrations()) {
                 if (m.version > stored)
                     m.apply(s);
@@ -703,7 +760,16 @@ void ensureDatabase(const DbConfig &config, FileCheck check)
     Session s(config);
     if (check == FileCheck::Quick)
         s.quickCheck();
-    createOrUpgrade(s);
+    // An upgrade beside open tills that the server ends to break a deadlock runs again whole.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            createOrUpgrade(s);
+            return;
+        } catch (const DbError &e) {
+            if (!runAgainAfter(e, attempt))
+                throw;
+        }
+    }
 }
 
 int storedSchemaVersion(const DbConfig &config)

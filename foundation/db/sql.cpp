@@ -277,6 +277,17 @@ Sql Sql::rare(const Sql &condition)
     }));
 }
 
+Sql Sql::indexedBy(const QString &index)
+{
+    const Sql name = identifier(index);
+    TAVELRO_NODE(([name](Backend b, Rendered &out) {
+        if (b == Backend::Sqlite) {
+            text(out, u" indexed by ");
+            renderInto(name, b, out);
+        }
+    }));
+}
+
 Sql Sql::forUpdate()
 {
     TAVELRO_NODE(([](Backend be, Rendered &out) {

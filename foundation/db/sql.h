@@ -89,6 +89,13 @@ public:
     // rather than seek that value. The service back end plans by statistics of the column's
     // values and gets the condition alone.
     static Sql rare(const Sql &condition);
+    // After a table in a statement's from: the embedded back end's planner reads it through the
+    // index named (one of the model's, see indexOver()), whatever its statistics say. For a
+    // list's page whose only sound path is that index: those statistics keep one figure of rows
+    // for every account of the file, however unequal the accounts, and by it a page of a small
+    // account would read a large one's rows, or a large account's page sort all of its rows.
+    // The service back end keeps statistics of each account and chooses alone: renders nothing.
+    static Sql indexedBy(const QString &index);
     // Locks the rows read for the rest of the transaction on the service back end; the embedded
     // back end already serialises writing transactions.
     static Sql forUpdate();

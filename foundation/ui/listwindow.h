@@ -190,7 +190,7 @@ protected:
     virtual QString deleteQuestion() const = 0;
     virtual int nameColumn() const { return 2; }
     // What refuses the key's record before the question, as the record stands (a system
-    // template); empty to ask. Throws DbError.
+    // template, an employee whom records name); empty to ask. Throws DbError.
     virtual QString deleteRefusal(qint64 /*key*/) { return {}; }
     // Deletes the key's record; the refusal to show, or empty when it is gone.
     virtual QString deleteRecord(qint64 key) = 0;

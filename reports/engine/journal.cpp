@@ -3,6 +3,7 @@
 #include "cashdesk/engine/kinds.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/model.h"
 #include "foundation/db/recordset.h"
 
 namespace tavelro::reports {
@@ -18,17 +19,39 @@ namespace {
             + value + db::Sql(" else ") + value + db::Sql(" end");
     }
 
+    const db::Table &journalTable()
+    {
+        return *db::findTable(db::Database::Yqb, u"hy_caiwumx");
+    }
+
+    // The journal read through the index of the account's keys, or of one kind's.
+    db::Sql byKeys(const QString &lei)
+    {
+        return db::Sql::indexedBy(
+            lei.isEmpty() ? db::indexOver(journalTable(), { "userid", "cwmxid" })
+                          : db::indexOver(journalTable(), { "userid", "lei", "cwmxid" }));
+    }
+
     // Every join names the account too: the service back end's keys lead with it. Each joins by
     // a unique key, so the joins add no rows.
-    db::Sql journalFrom(qint64 userid)
+    db::Sql journalFrom(qint64 userid, const db::Sql &readBy = {})
     {
-        return db::Sql(" from hy_caiwumx a"
-                       " left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
-                       " left join hy_hylei c on c.lid=b.lid and c.userid=a.userid"
-                       " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
-                       " left join hy_dian e on e.did=a.did and e.userid=a.userid"
-                       " where a.userid=?",
-                       { userid });
+        return db::Sql(" from hy_caiwumx a") + readBy
+            + db::Sql(" left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
+                      " left join hy_hylei c on c.lid=b.lid and c.userid=a.userid"
+                      " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
+                      " left join hy_dian e on e.did=a.did and e.userid=a.userid"
+                      " where a.userid=?",
+                      { userid });
+    }
+
+    db::Sql journalColumns()
+    {
+        return db::Sql("select a.cwmxid, a.bianhao, a.lei, b.bianhao as kahao, b.ming,"
+                       " c.ming as hylei, d.ming as jingshou, e.ming as dian, a.jine, a.mingxi,"
+                       " a.shijian, a.beizhu, ")
+            + signedFigure("a.jine") + db::Sql(" as xjine, ") + signedFigure("a.mingxi")
+            + db::Sql(" as xmingxi");
     }
 
     // The rows of the account's members that match: by the member's key, which the journal's
@@ -43,11 +66,12 @@ namespace {
 
 db::Sql journalSelect(qint64 userid)
 {
-    return db::Sql("select a.cwmxid, a.bianhao, a.lei, b.bianhao as kahao, b.ming,"
-                   " c.ming as hylei, d.ming as jingshou, e.ming as dian, a.jine, a.mingxi,"
-                   " a.shijian, a.beizhu, ")
-        + signedFigure("a.jine") + db::Sql(" as xjine, ") + signedFigure("a.mingxi")
-        + db::Sql(" as xmingxi") + journalFrom(userid);
+    return journalColumns() + journalFrom(userid);
+}
+
+db::Sql journalSelectByKeys(qint64 userid, const QString &lei)
+{
+    return journalColumns() + journalFrom(userid, byKeys(lei));
 }
 
 QString journalKey()
@@ -168,17 +192,20 @@ db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals
     const db::Sql keys = journalSpan(conn.backend(), totals);
     if (period.isEmpty() || totals.first == 0)
         return period + keys;
-    const db::Recordset outside
-        = conn.GetRecordset(journalOutsideSelect(conn.backend(), userid, totals, from, to));
+    const db::Recordset outside = conn.GetRecordset(journalOutsideSelect(userid, totals, from, to));
     return outside.integer(u"n") == 0 ? keys : period + keys;
 }
 
-db::Sql journalOutsideSelect(db::Backend backend, qint64 userid, const JournalTotals &totals,
-                             const QDateTime &from, const QDateTime &to)
+db::Sql journalOutsideSelect(qint64 userid, const JournalTotals &totals, const QDateTime &from,
+                             const QDateTime &to)
 {
-    return db::Sql("select count(*) as n from hy_caiwumx a where a.userid=?", { userid })
-        + journalSpan(backend, totals)
-        + db::Sql(" and not (a.shijian>=? and a.shijian<?)", { from, to });
+    // Within a month of a large account the span holds tens of thousands of rows: each count
+    // reads an index alone (of the account's keys, of its times), none of the journal's rows.
+    return db::Sql(
+        "select (select count(*) from hy_caiwumx where userid=? and cwmxid>=?"
+        " and cwmxid<=?) - (select count(*) from hy_caiwumx where userid=?"
+        " and shijian>=? and shijian<? and cwmxid>=? and cwmxid<=?) as n",
+        { userid, totals.first, totals.last, userid, from, to, totals.first, totals.last });
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)

@@ -32,6 +32,11 @@ inline const QString kNoSuchJournalRow = QStringLiteral("该操作流水不存�
 // The journal of the account: cwmxid, bianhao, lei, kahao, ming, hylei, jingshou, dian, jine,
 // mingxi, shijian, beizhu, and the signed xjine and xmingxi, over the alias a of the journal.
 db::Sql journalSelect(qint64 userid);
+// The same for a list narrowed by nothing but journalListSpan() and journalKind(lei) (an empty
+// kind: by no kind), as the window opens it and 显示全部 shows it: read through the index of the
+// account's keys, or of its kind's keys, the one way to a page that reads no row of another
+// account or kind and sorts none, whatever the statistics say of the accounts in the file.
+db::Sql journalSelectByKeys(qint64 userid, const QString &lei);
 // The key the list is ordered and read by (see db::Cursor): the order the rows were written in.
 QString journalKey();
 
@@ -94,9 +99,10 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals &totals,
                         const QDateTime &from, const QDateTime &to);
 // The count journalListSpan() runs: the rows of the account within the totals' span of keys
-// that lie outside the period. "not" keeps the index of times out of it.
-db::Sql journalOutsideSelect(db::Backend backend, qint64 userid, const JournalTotals &totals,
-                             const QDateTime &from, const QDateTime &to);
+// that lie outside the period, as the rows within the span less those of them within the
+// period, each counted from an index alone.
+db::Sql journalOutsideSelect(qint64 userid, const JournalTotals &totals, const QDateTime &from,
+                             const QDateTime &to);
 
 // Whether the account's journal still holds an operation of that number (a line read before
 // its void was not). Throws DbError.

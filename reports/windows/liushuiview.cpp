@@ -197,6 +197,10 @@ QList<ui::ExportColumn> CLiushuiView::exportColumns() const
 
 db::Sql CLiushuiView::selectPart() const
 {
+    // Narrowed by nothing but the opening's period and kind, the list goes by its keys alone.
+    if (condition().isEmpty() && m_memberWhere.isEmpty())
+        return reports::journalSelectByKeys(session().userid(),
+                                            m_kindWhere.isEmpty() ? QString() : m_strKind);
     return reports::journalSelect(session().userid());
 }
 
@@ -261,6 +265,7 @@ void openLiushuiView(ui::Workspace &workspace, const QString &kahao, const QStri
     if (!accounts::checkCommandRight(workspace.session(), RightJournal, parent))
         return;
     auto *view = new CLiushuiView(workspace.session(), kahao, kind);
+    ui::requireRight(view, RightJournal);
     workspace.openView(view);
     view->OnInitialUpdate();
 }

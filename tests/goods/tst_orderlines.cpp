@@ -7,6 +7,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/bulkinsert.h"
 #include "foundation/db/transaction.h"
+#include "foundation/db/statistics.h"
 #include "goods/engine/orderlines.h"
 
 #include <QTest>
@@ -136,6 +137,7 @@ private slots:
             conn.analyze({ u"hy_shangpin"_s });
             t.commit();
         }
+        db::waitForAnalysesBeside();
         const QString plan = test::planOf(conn, goodsByNameOrCode(service.userid, u"6901"_s),
                                           test::Planned::WithoutScans)
                                  .join(u'\n');

@@ -11,6 +11,7 @@
 #include "foundation/db/cursor.h"
 #include "foundation/db/recordset.h"
 #include "foundation/db/transaction.h"
+#include "foundation/db/statistics.h"
 #include "goods/engine/goodslist.h"
 #include "goods/engine/stockqueries.h"
 
@@ -209,6 +210,7 @@ private slots:
             f.conn.analyze({ u"hy_shangpin"_s, u"hy_splei"_s, u"hy_kucun"_s, u"hy_ckkucun"_s });
             t.commit();
         }
+        db::waitForAnalysesBeside();
         const db::Sql page
             = (goodsList ? goodsListSelect(f.userid) : stockListSelect(f.userid, oneStore ? f.did : 0))
             + (oneCategory ? goodsCategoryCondition(category) : db::Sql())

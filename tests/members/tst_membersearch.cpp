@@ -13,6 +13,7 @@
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/setup.h"
 #include "foundation/db/transaction.h"
+#include "foundation/db/statistics.h"
 #include "members/engine/listsearch.h"
 #include "members/engine/memberlist.h"
 
@@ -239,6 +240,7 @@ private slots:
             f.conn.analyze({ u"hy_hy"_s });
             t.commit();
         }
+        db::waitForAnalysesBeside();
         const QString plan
             = test::planOf(f.conn,
                            db::Sql("select a.hyid from hy_hy a where a.userid=?", { f.userid })

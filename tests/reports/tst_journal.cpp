@@ -12,6 +12,7 @@
 
 #include "foundation/db/cursor.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/model.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -318,6 +319,80 @@ private slots:
         QCOMPARE(journalSteps.size(), 2);
         for (const QString &step : std::as_const(journalSteps))
             QVERIFY2(step.contains(u"ix_hy_caiwumx_6"_s), qPrintable(step));
+    }
+
+    // The list narrowed by nothing but its span of keys (the opening's month, 显示全部, a later
+    // page) reads the account's rows alone in the order of their keys, and one kind's list the
+    // kind's, whatever the statistics say of the account: taken for every row of the journal, as
+    // in the file of one shop, the planner would walk the journal's keys through every other
+    // account's rows; taken for ten, as a large shop among many small ones, it would gather and
+    // sort all of the account's rows. The check that a month is one span of keys counts from
+    // the indexes alone.
+    void pagesReadTheAccountsKeys_data()
+    {
+        QTest::addColumn<qint64>("accountRows");
+        QTest::addRow("the account taken for every row") << qint64(1000000);
+        QTest::addRow("the account taken for ten rows") << qint64(10);
+    }
+    void pagesReadTheAccountsKeys()
+    {
+        QFETCH(qint64, accountRows);
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the service's statistics count the rows of each account: bench_journal shows "
+                  "its plans");
+        test::JournalShop shop;
+        shop.journalFigures(shop.conn, accountRows);
+        const db::Table &journal = *db::findTable(db::Database::Yqb, u"hy_caiwumx");
+        const QString keys = db::indexOver(journal, { "userid", "cwmxid" });
+        const QString kindKeys = db::indexOver(journal, { "userid", "lei", "cwmxid" });
+        const QString times
+            = db::indexOver(journal, { "userid", "shijian", "lei", "jine", "mingxi", "cwmxid" });
+        const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
+        const reports::JournalTotals all = reports::journalKindTotals(shop.conn, shop.userid, {});
+        const reports::JournalTotals month = reports::journalTotals(
+            shop.conn, shop.userid, reports::journalPeriod(march, march.addMonths(1)));
+        const reports::JournalTotals renewals
+            = reports::journalKindTotals(shop.conn, shop.userid, u"续卡"_s);
+        const db::Sql page = db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501");
+        const db::Sql byKeys = reports::journalSelectByKeys(shop.userid, {});
+        const struct
+        {
+            const char *list;
+            db::Sql statement;
+            QStringList reads;
+        } lists[] = {
+            { "显示全部",
+              byKeys + reports::journalSpan(db::Backend::Sqlite, all) + page,
+              { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
+            { "a later page",
+              byKeys + reports::journalSpan(db::Backend::Sqlite, all)
+                  + db::Sql(" and a.cwmxid>?", { all.first }) + page,
+              { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
+            { "the month",
+              byKeys
+                  + reports::journalListSpan(shop.conn, shop.userid, month, march,
+                                             march.addMonths(1))
+                  + page,
+              { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
+            { "a kind",
+              reports::journalSelectByKeys(shop.userid, u"续卡"_s) + reports::journalKind(u"续卡"_s)
+                  + reports::journalSpan(db::Backend::Sqlite, renewals) + page,
+              { u"SEARCH a USING INDEX %1 (userid=? AND lei=? AND cwmxid>? AND cwmxid<?)"_s.arg(
+                  kindKeys) } },
+            { "the check of the month's span",
+              reports::journalOutsideSelect(shop.userid, month, march, march.addMonths(1)),
+              { u"SEARCH hy_caiwumx USING COVERING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s
+                    .arg(keys),
+                u"SEARCH hy_caiwumx USING COVERING INDEX %1 (userid=? AND shijian>? AND shijian<?)"_s
+                    .arg(times) } },
+        };
+        for (const auto &list : lists) {
+            const QStringList steps = test::JournalShop::plan(shop.conn, list.statement);
+            const QString shown = QString::fromUtf8(list.list) + u": "_s + steps.join(u"; ");
+            for (const QString &read : list.reads)
+                QVERIFY2(steps.contains(read), qPrintable(shown));
+            QVERIFY2(steps.filter(u"TEMP B-TREE"_s).isEmpty(), qPrintable(shown));
+        }
     }
 
     // A statement that changes rows of several kinds takes their totals in one order, the

@@ -19,6 +19,7 @@
 #include "foundation/db/bulkinsert.h"
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
+#include "foundation/db/statistics.h"
 #include "foundation/platform/clock.h"
 
 #include <QSqlQuery>
@@ -164,6 +165,7 @@ struct Busy : Fixture
         timings.flush();
         conn.analyze({ u"hy_hy"_s, u"hy_jishi"_s });
         t.commit();
+        db::waitForAnalysesBeside();
     }
 
     // The embedded back end's statistics of a million timings as the program's analysis leaves
@@ -270,7 +272,7 @@ private slots:
         QTest::newRow("goods not timed") << u"cola"_s << kTimingNotTimedGoods;
         QTest::newRow("goods no longer timed") << u"untimed"_s << kTimingNotTimedGoods;
         QTest::newRow("no employee") << u"employee"_s << accounts::kEmployeeMissing;
-        QTest::newRow("negative amount") << u"negative"_s << u"计时金额数值超出范围!"_s;
+        QTest::newRow("negative amount") << u"negative"_s << u"计时金额不能为负数!"_s;
         QTest::newRow("three decimals") << u"decimals"_s << u"计时单价小数不能超过2位!"_s;
     }
 
@@ -316,6 +318,50 @@ private slots:
         QCOMPARE(result.refusal, refusal);
         QCOMPARE(f.state(), before);
         QCOMPARE(f.doc.text(), shown);
+    }
+
+    // The price and amount fields' texts as the start stores them: an empty field is 0, as the
+    // dialog has always posted it, and a text that is no number is refused by the field's name,
+    // never stored as 0; a negative figure is refused as one.
+    void figuresAsTyped_data()
+    {
+        QTest::addColumn<QString>("jia");
+        QTest::addColumn<QString>("jine");
+        QTest::addColumn<QString>("refusal"); // empty: started with these figures
+        QTest::newRow("as the dialog works them out") << u"12.5"_s << u"25"_s << QString();
+        QTest::newRow("empty price") << QString() << u"25"_s << QString();
+        QTest::newRow("empty amount") << u"12.5"_s << QString() << QString();
+        for (const QString &text : { u"７"_s, u"NaN"_s, u"-"_s, u"1e5"_s }) {
+            QTest::addRow("price \"%s\"", qPrintable(text))
+                << text << u"25"_s << u"计时单价不是有效的数字!"_s;
+            QTest::addRow("amount \"%s\"", qPrintable(text))
+                << u"12.5"_s << text << u"计时金额不是有效的数字!"_s;
+        }
+        QTest::newRow("price of -5") << u"-5"_s << u"25"_s << u"计时单价不能为负数!"_s;
+        QTest::newRow("a price beyond the limit")
+            << u"1000000000"_s << u"25"_s << u"计时单价数值超出范围!"_s;
+    }
+
+    void figuresAsTyped()
+    {
+        QFETCH(QString, jia);
+        QFETCH(QString, jine);
+        QFETCH(QString, refusal);
+        Fixture f;
+        TimingRequest r = f.request();
+        r.jia = jia;
+        r.jine = jine;
+        const QStringList before = f.state();
+        const TimingResult result = startTiming(f.conn, f.userid, f.doc, r);
+        QCOMPARE(result.refusal.value_or(QString()), refusal);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(f.state(), before);
+            return;
+        }
+        const std::optional<StoredTiming> stored = loadTiming(f.conn, f.userid, result.bianhao);
+        QVERIFY(stored);
+        QCOMPARE(stored->jia, jia.isEmpty() ? Decimal() : dec(qPrintable(jia)));
+        QCOMPARE(stored->jine, jine.isEmpty() ? Decimal() : dec(qPrintable(jine)));
     }
 
     // The row of a start: the times to the second (days from the first date's start to the last
