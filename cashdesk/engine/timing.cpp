@@ -387,22 +387,49 @@ QString timingListKey()
 
 db::Order timingListOrder()
 {
-    return { { u"a.jiesuan"_s }, { timingListKey(), true } };
+    // Open and settled timings each read as a stretch of their own, newest first, from the index
+    // of the order: a page never sorts the account's timings, whatever narrows the list.
+    return { { u"a.jiesuan"_s, false, { 0, 1 } }, { timingListKey(), true } };
 }
 
 db::Sql timingsWithin(const QDate &from, const QDate &to)
 {
-    // The times compare as their "yyyy-MM-dd hh:mm:ss" texts.
-    return db::Sql(" and ") + db::Sql::text120(db::Sql("a.shijian1"))
-        + db::Sql(">=?", { from.toString(u"yyyy-MM-dd 00:00:00") }) + db::Sql(" and ")
-        + db::Sql::text120(db::Sql("a.shijian2"))
-        + db::Sql("<=?", { to.toString(u"yyyy-MM-dd 23:59:59") });
+    // Compared as the stored times, so that the index of the starts reads the range. A timing
+    // ends after it starts (its count is positive), so one that ends by the end of `to` starts
+    // before it too: the second bound keeps the index's range short and leaves no timing out.
+    const QDateTime first(from, QTime(0, 0));
+    const QDateTime end(to.addDays(1), QTime(0, 0));
+    return db::Sql(" and a.shijian1>=? and a.shijian1<? and a.shijian2<?", { first, end, end });
 }
 
 db::Sql timingsOfMonth(int year, int month)
 {
-    return db::Sql(" and ") + db::Sql::year(db::Sql("a.shijian1")) + db::Sql("=?", { year })
-        + db::Sql(" and ") + db::Sql::month(db::Sql("a.shijian1")) + db::Sql("=?", { month });
+    const QDateTime first(QDate(year, month, 1), QTime(0, 0));
+    return db::Sql(" and a.shijian1>=? and a.shijian1<?", { first, first.addMonths(1) });
+}
+
+db::Sql timingPeriodKeys(db::Connection &conn, qint64 userid, const db::Sql &period)
+{
+    const db::Recordset within = conn.GetRecordset(
+        db::Sql("select min(a.jsid) as first,max(a.jsid) as last,count(*) as n from hy_jishi a"
+                " where a.userid=?",
+                { userid })
+        + period);
+    if (within.isEmpty() || within.integer(u"n") == 0)
+        return period;
+    const qint64 first = within.integer(u"first");
+    const qint64 last = within.integer(u"last");
+    const db::Recordset spanned = conn.GetRecordset(
+        db::Sql("select count(*) as n from hy_jishi a where a.userid=? and a.jsid>=? and a.jsid<=?",
+                { userid, first, last }));
+    // The embedded back end keeps no histograms: it guesses a bound of a range to leave a
+    // quarter of the rows, and of two upper bounds of the key starts from the one written first.
+    // From the span's, every later page would read the period again from its newest timing; told
+    // that the span's upper bound leaves half, it starts each page at the last timing read.
+    const db::Sql keys = conn.backend() == db::Backend::Sqlite
+        ? db::Sql(" and a.jsid>=? and likelihood(a.jsid<=?, 0.5)", { first, last })
+        : db::Sql(" and a.jsid>=? and a.jsid<=?", { first, last });
+    return spanned.integer(u"n") == within.integer(u"n") ? keys : period + keys;
 }
 
 } // namespace tavelro::cashdesk

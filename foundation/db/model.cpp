@@ -49,7 +49,11 @@ std::vector<Table> describe()
           index({"userid", "lid", "daoqi", "zuofei"}), index({"userid", "srmd", "nong", "lid"}),
           // The member reports' totals, over every card type or one, read it alone (version 19).
           index({"userid", "lid", "yufu", "xiaofei", "jifen"})},
-         {"bianhao", "ming", "pinyin", "dianhua"}},
+         // Every text the member list searches within (the address, identity and QQ numbers
+         // since version 22); the names and the address are found by one and two characters
+         // too.
+         {"bianhao", "ming", "pinyin", "dianhua", "dizhi", "zheng", "qq"},
+         {"ming", "pinyin", "dizhi"}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
           integer("jici"), integer("chongzhi"), integer("daoqi"), text("beizhu")},
@@ -97,7 +101,12 @@ std::vector<Table> describe()
          {key("jsid"), account("userid"), text("bianhao"), ref("ygid"), ref("hyid"), ref("spid"),
           datetime("shijian1"), datetime("shijian2"), text("fangshi"), dec("jia"), dec("jine"),
           text("beizhu"), integer("jiesuan")},
-         {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"})}},
+         // The list's order, open timings first and the newest first within each, with the
+         // goods, which a search by goods looks at before it reads a timing; and a member's
+         // timings, for the member's search and delete (version 22).
+         {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"}),
+          index({"userid", "jiesuan", "jsid desc", "spid"}), index({"userid", "hyid"})},
+         {"bianhao"}},
         // A gift once per account: two tills naming the same new gift make one (version 14).
         {D::Yqb, "hy_hyduihuan", "hydhid", "userid",
          {key("hydhid"), account("userid"), text("wupin")},
@@ -120,7 +129,10 @@ std::vector<Table> describe()
         {D::Yqb, "hy_shangpin", "spid", "userid",
          {key("spid"), account("userid"), ref("leiid"), text("bianma"), text("ming"),
           text("pinyin"), text("danwei"), dec("jia"), {"jiru", ColumnType::Int, "0", true}},
-         {unique({"userid", "ming"}), index({"userid", "leiid"}), index({"userid", "spid"})}},
+         // A category's goods in key order, and the goods of a code (version 22).
+         {unique({"userid", "ming"}), index({"userid", "leiid", "spid"}), index({"userid", "spid"}),
+          index({"userid", "bianma"})},
+         {"bianma", "ming", "pinyin"}},
         {D::Yqb, "hy_splei", "leiid", "userid",
          {key("leiid"), account("userid"), text("lei")},
          {unique({"userid", "lei"})}},
@@ -331,6 +343,15 @@ bool Table::isSearched(QStringView n) const
     return false;
 }
 
+bool Table::isShortSearched(QStringView n) const
+{
+    for (const char *c : shortSearched) {
+        if (n.compare(QLatin1StringView(c), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 const std::vector<Table> &tables()
 {
     static const std::vector<Table> all = describe();
@@ -459,7 +480,33 @@ QStringList createStatements(Database db, Backend b, const QSet<QString> &presen
                     where);
         }
     }
+    if (pg && db == Database::Yqb)
+        out << shortGramsStatements(present);
     return out;
+}
+
+QStringList shortGramsStatements(const QSet<QString> &present)
+{
+    QStringList indexes;
+    for (const Table &t : tables()) {
+        for (const char *c : t.shortSearched) {
+            const QString name = u"ix_%1_grams_%2"_qs.arg(QLatin1StringView(t.name),
+                                                          QLatin1StringView(c));
+            if (!present.contains(name))
+                indexes << u"CREATE INDEX IF NOT EXISTS %1 ON %2.%3 USING gin (yqb.%4(%5))"_qs.arg(
+                    name, databaseName(t.database), QLatin1StringView(t.name),
+                    QLatin1StringView(ShortGrams), QLatin1StringView(c));
+        }
+    }
+    if (indexes.isEmpty())
+        return {};
+    // Distinct, so a name of one character repeated holds it once.
+    return QStringList { u"CREATE OR REPLACE FUNCTION yqb.%1(t text) RETURNS text[] LANGUAGE sql"
+                         " IMMUTABLE STRICT PARALLEL SAFE AS $$ select array(select distinct"
+                         " substr(lower(t), i, n) from generate_series(1, char_length(t)) i,"
+                         " (values (1), (2)) g(n) where i + n - 1 <= char_length(t)) $$"_qs.arg(
+                             QLatin1StringView(ShortGrams)) }
+        + indexes;
 }
 
 QString indexName(const Table &table, std::size_t position)

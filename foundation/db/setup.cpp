@@ -655,6 +655,24 @@ const std::vector<Migration> &migrations()
              createMissingTables(s);
              createRunningTotals(s, true);
          }},
+        // The lists read their pages and searches from indexes: the timings in their order and
+        // by member, a category's goods in key order (the index of categories gains the key),
+        // goods by code, and trigram indexes of the members' addresses, identity and QQ
+        // numbers, the timings' numbers and the goods' codes and names; on the service back end
+        // the names and addresses by one and two characters too.
+        {22,
+         [](Session &s) {
+             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_shangpin_2"));
+             if (s.backend() == Backend::Sqlite) {
+                 // The members' full-text table is made again with the columns searched since.
+                 for (const char *trigger : { "ai", "ad", "au" })
+                     s.plain(QStringLiteral("drop trigger if exists yqb.hy_hy_search_%1")
+                                 .arg(QLatin1StringView(trigger)));
+                 s.plain(QStringLiteral("drop table if exists yqb.hy_hy_search"));
+             }
+             createMissingTables(s);
+             createSearchIndexes(s);
+         }},
         // A page of an account's journal reads its rows by an index of the account's keys, on
         // the embedded back end (the service back end's primary key is that index).
         {23, [](Session &s) { createModelTables(s, Database::Yqb); }},

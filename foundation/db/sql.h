@@ -40,6 +40,8 @@ public:
     Sql &bind(const QVariant &value);
 
     bool isEmpty() const { return m_parts.empty(); }
+    // The same statement: the same text and values as either back end runs it.
+    friend bool operator==(const Sql &a, const Sql &b);
 
     // A table or column name taken from code (never from input): letters, digits, '_' and '.' only.
     // Anything else throws DbError.
@@ -58,14 +60,17 @@ public:
         QString account;
         qint64 accountId = 0;
     };
-    // " and key in (...)", for a query that reads the indexed table with `key` as its key: the keys
-    // of the rows whose columns hold the text anywhere, as the index finds them, collected before
-    // the query runs. Only a narrowing: the query's own contains() decides (the embedded
+    // " and key in (...)", for a query that reads the indexed table with `key` as its key (or
+    // holds the table's key in `key`, as a timing holds its member's): the keys of the rows whose
+    // columns hold the text's last ten characters anywhere, as the index finds them, collected
+    // before the query runs. Only a narrowing: the query's own contains() decides (the embedded
     // full-text table folds case more widely than like does). Found first, the few candidates
     // spare a cursor's planner from walking the key order through every row for the first of a
     // rare match. Renders nothing for a text of fewer than three characters: it has no trigram.
     static Sql trigramCandidates(const Sql &key, const TrigramIndex &index,
                                  const QStringList &columns, const QString &text);
+    // One fragment on the embedded back end, another on the service back end.
+    static Sql perBackend(const Sql &embedded, const Sql &service);
     // The text of a date-time as "yyyy-MM-dd HH:mm:ss" (the old convert(varchar(19),x,120)).
     static Sql text120(const Sql &expr);
     static Sql year(const Sql &expr);

@@ -15,17 +15,21 @@ db::Recordset stockGoods(db::Connection &conn, qint64 userid)
 
 namespace {
 
+    db::Sql byNameOrCode(qint64 userid, const QString &text, const db::Sql &narrow)
+    {
+        return db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=?",
+                       { text, text, userid })
+            + narrow + db::Sql(" order by spid");
+    }
+
     QList<qint64> findByNameOrCode(db::Connection &conn, qint64 userid, const QString &text,
                                    const db::Sql &narrow)
     {
         QList<qint64> found;
         if (text.isEmpty())
             return found;
-        db::Recordset rs = conn.GetRecordset(
-            db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=?",
-                    { text, text, userid })
-            + narrow + db::Sql(" order by spid"));
-        for (; !rs.atEnd(); rs.next())
+        for (db::Recordset rs = conn.GetRecordset(byNameOrCode(userid, text, narrow));
+             !rs.atEnd(); rs.next())
             found.append(rs.integer(u"spid"));
         return found;
     }
@@ -40,6 +44,11 @@ QList<qint64> findStockGoods(db::Connection &conn, qint64 userid, const QString 
 QList<qint64> findGoods(db::Connection &conn, qint64 userid, const QString &text)
 {
     return findByNameOrCode(conn, userid, text, db::Sql());
+}
+
+db::Sql goodsByNameOrCode(qint64 userid, const QString &text)
+{
+    return byNameOrCode(userid, text, db::Sql());
 }
 
 std::optional<OrderGoods> orderGoods(db::Connection &conn, qint64 userid, qint64 spid)

@@ -8,6 +8,7 @@
 // no number counts 0 here (shownFigure()) and is refused there.
 
 #include "foundation/db/recordset.h"
+#include "foundation/db/sql.h"
 #include "foundation/util/decimal.h"
 
 #include <QList>
@@ -28,6 +29,9 @@ QList<qint64> findStockGoods(db::Connection &conn, qint64 userid, const QString 
 // Any goods of the account whose name or code is exactly the text, kept in stock or not, by spid;
 // none for an empty text. Throws DbError.
 QList<qint64> findGoods(db::Connection &conn, qint64 userid, const QString &text);
+// The statement findGoods() reads (for a non-empty text): the unique index of the names and the
+// index of the codes find the goods, however many the account has.
+db::Sql goodsByNameOrCode(qint64 userid, const QString &text);
 
 // What a new line of an order shows of its goods.
 struct OrderGoods

@@ -14,18 +14,21 @@ namespace {
     // Every join names the account too: the service back end's keys lead with it, and without it
     // a look-up by the other key alone reads through the whole index. Unique keys keep at most
     // one stock row per goods (and store), so the left join gives the same rows as a lookup per
-    // goods, in one pass.
+    // goods, in one pass. SQLite takes the goods before their categories, as the cross join names
+    // them, and so reads them in key order: left to choose, it began with the few categories and
+    // sorted all their goods for the first page.
     db::Sql stockFrom(qint64 userid, qint64 did)
     {
-        db::Sql from(
-            " from hy_shangpin a join hy_splei b on b.leiid=a.leiid and b.userid=a.userid");
+        db::Sql from(" from hy_shangpin a cross join hy_splei b");
         if (did == 0)
             from += db::Sql(" left join hy_kucun k on k.spid=a.spid and k.userid=a.userid");
         else
             from += db::Sql(
                 " left join hy_ckkucun k on k.spid=a.spid and k.userid=a.userid and k.did=?",
                 { did });
-        return from + db::Sql(" where a.jiru=1 and a.userid=?", { userid });
+        return from
+            + db::Sql(" where b.leiid=a.leiid and b.userid=a.userid and a.jiru=1 and a.userid=?",
+                      { userid });
     }
 
     db::Sql stockColumn(qint64 did)

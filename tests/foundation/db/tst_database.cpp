@@ -200,15 +200,24 @@ private slots:
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
         // journal's record of what a recharge or sale changed, its old rows reading NULL, the members',
-        // the goods' and a goods' movements' indexes in key order, the member reports' index of figures, and an account's units once each (the first of a
+        // the goods' and a goods' movements' indexes in key order, the member reports' index of figures, the timings' indexes of
+        // their order and members and of their numbers' trigrams, the goods' index of codes and of a category's goods in key order
+        // (in place of the category's alone), and an account's units once each (the first of a
         // repeated one kept, the other account's alike left alone), and queued messages their operation's key, empty
         // for those queued before.
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
         const qint64 oldMessage = c.Insert(QStringLiteral("duanxin.fslb"), { { "yhid", 1 }, { "hao", QStringLiteral("13800000000") } });
-        const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
-            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8')")
-            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8')");
-        QCOMPARE(countOf(c, keyOrderIndexes), 4);
+        const bool embedded = c.backend() == Backend::Sqlite;
+        const Sql keyOrderIndexes = embedded
+            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8',"
+                  "'ix_hy_jishi_4','ix_hy_jishi_5','ix_hy_shangpin_4','hy_jishi_search')")
+            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8',"
+                  "'ix_hy_jishi_4','ix_hy_jishi_5','ix_hy_shangpin_4','ix_hy_jishi_trgm_bianhao')");
+        QCOMPARE(countOf(c, keyOrderIndexes), 8);
+        const Sql categoryKeys = embedded
+            ? Sql("select count(*) as n from pragma_index_info('ix_hy_shangpin_2') where name='spid'")
+            : Sql("select count(*) as n from pg_indexes where indexname='ix_hy_shangpin_2' and indexdef like '%spid%'");
+        QCOMPARE(countOf(c, categoryKeys), 1);
         for (const char *downgrade : { "alter table yonghu.yonghu drop column bangding",
                                        "alter table hy_caiwumx drop column jiudaoqi",
                                        "alter table hy_caiwumx drop column yufuzeng",
@@ -217,11 +226,23 @@ private slots:
                                        "drop index ix_hy_shangpin_3",
                                        "drop index ix_hy_kucunmx_5",
                                        "drop index ix_hy_hy_8",
+                                       "drop index ix_hy_jishi_4",
+                                       "drop index ix_hy_jishi_5",
+                                       "drop index ix_hy_shangpin_4",
+                                       "drop index ix_hy_shangpin_2",
+                                       "create index ix_hy_shangpin_2 on hy_shangpin (userid,leiid)",
                                        "drop index ux_hy_jldanwei_1",
                                        "drop index duanxin.ix_fslb_2",
                                        "alter table duanxin.fslb drop column bianhao",
                                        "create index ix_hy_jldanwei_1 on hy_jldanwei (userid,danwei)" })
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
+        const QStringList searchDowngrade = embedded
+            ? QStringList { QStringLiteral("drop trigger hy_jishi_search_ai"), QStringLiteral("drop trigger hy_jishi_search_ad"),
+                            QStringLiteral("drop trigger hy_jishi_search_au"), QStringLiteral("drop table hy_jishi_search") }
+            : QStringList { QStringLiteral("drop index ix_hy_jishi_trgm_bianhao") };
+        for (const QString &downgrade : searchDowngrade)
+            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(downgrade)));
+        QCOMPARE(countOf(c, categoryKeys), 0);
         const qint64 other = service.userid + 1;
         const auto addUnit = [&](qint64 userid) {
             return c.Insert(QStringLiteral("hy_jldanwei"), { { "userid", userid }, { "danwei", QStringLiteral("桶") } });
@@ -241,7 +262,8 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null and jifenzeng is null", { oldRow })), 1);
-        QCOMPARE(countOf(c, keyOrderIndexes), 4);
+        QCOMPARE(countOf(c, keyOrderIndexes), 8);
+        QCOMPARE(countOf(c, categoryKeys), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from duanxin.fslb where fslbid=? and bianhao=''", { oldMessage })), 1);
         QCOMPARE(countOf(c, units), 1);
         QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);
@@ -944,6 +966,12 @@ private slots:
         // Void cards last, each group newest first.
         QTest::addRow("two columns, the key descending") << 7 << 3 << QStringLiteral("zuofei,hyid desc");
         QTest::addRow("two columns, past the first read") << 1100 << 400 << QStringLiteral("zuofei,hyid desc");
+        // The first column's values read a stretch each: a value without cards, and cards of a
+        // value beyond those named, come in their place.
+        QTest::addRow("two columns, the first by its values") << 7 << 3 << QStringLiteral("zuofei in -1|0|1,hyid desc");
+        QTest::addRow("two columns, cards beyond the values") << 7 << 2 << QStringLiteral("zuofei in 0,hyid desc");
+        QTest::addRow("two columns, the values descending") << 7 << 3 << QStringLiteral("zuofei desc in 1|0,hyid");
+        QTest::addRow("two columns by values, past the first read") << 1100 << 400 << QStringLiteral("zuofei in 0|1,hyid desc");
     }
 
     // The pages give exactly the rows of the whole statement in the cursor's order, numbered on.
@@ -952,9 +980,15 @@ private slots:
         QFETCH(int, records);
         QFETCH(int, pageRows);
         QFETCH(QString, key);
-        Order order; // "column[ desc],...": the key last
-        for (const QString &part : key.split(u','))
-            order.append({ part.section(u' ', 0, 0), part.endsWith(QStringLiteral(" desc")) });
+        Order order; // "column[ desc][ in value|value],...": the key last
+        for (const QString &part : key.split(u',')) {
+            QVariantList values;
+            if (part.contains(QStringLiteral(" in "))) {
+                for (const QString &value : part.section(QStringLiteral(" in "), 1).split(u'|'))
+                    values << value.toInt();
+            }
+            order.append({ part.section(u' ', 0, 0), part.section(u' ', 1, 1) == u"desc", values });
+        }
         test::TestService service(test::currentBackend());
         CAdoConn c;
         {
