@@ -109,7 +109,6 @@ LineGrid::LineGrid(const Columns &columns, QWidget *parent)
     , m_totals(new ui::Grid(parent))
     , m_delegate(new Delegate(this, columns.figures))
     , m_columnCount(int(columns.headers.size()))
-    , m_headers(columns.headers)
 {
     m_grid->setToolTip(u"双击修改信息"_s);
     // Tab leaves the grid, so the keyboard reaches the remark and OK; the arrows move in it.
@@ -229,7 +228,8 @@ bool LineGrid::tellRefusedCell()
     const int col = index.column();
     const QString text = u"错误:第"_s + m_grid->text(row, NumberColumn) + u"行,"_s
         + m_grid->text(row, NameColumn)
-        + figureFaultText(m_headers.value(col), FigureFault::Range, figures::Quantity);
+        + figureFaultText(m_grid->model()->headerData(col, Qt::Horizontal).toString(),
+                          FigureFault::Range, figures::Quantity);
     platform::messageBox({ u"报错信息"_s, text, platform::Buttons::Ok, platform::Icon::Exclamation,
                            m_grid->window() });
     setCurrentCell(row, col);

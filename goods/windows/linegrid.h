@@ -113,7 +113,6 @@ private:
     ui::Grid *m_totals;
     Delegate *m_delegate;
     int m_columnCount;
-    QStringList m_headers;
     QList<int> m_figureColumns;
     bool m_readOnly = false;
 };
