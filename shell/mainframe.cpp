@@ -108,8 +108,9 @@ CMainFrame::CMainFrame(QWidget *parent)
     connect(newHome, &QAction::triggered, this, &CMainFrame::newHomePage);
     addAction(newHome);
 
-    // A right is asked when a window opens: the windows a new operator could not open go. Under a
-    // busy box the code that opened it is still at work in one of them.
+    // A login writes the session; the status bar is the shell's and follows it. A right is asked
+    // when a window opens: the windows a new operator could not open go. Under a busy box the code
+    // that opened it is still at work in one of them.
     connect(&session(), &Session::operatorChanged, this, [this] {
         followOperator();
         ui::afterBusyBoxes(this, [this] { closeWindowsBeyondOperator(); });
@@ -202,8 +203,6 @@ void CMainFrame::OnTimer()
 {
     // The date stays that of the start; only the clock moves on past midnight.
     SetPaneText(1, platform::now().toString(u"HH:mm:ss"));
-    // A login writes the session; the status bar is the shell's and follows it.
-    followOperator();
 }
 
 void CMainFrame::followOperator()
