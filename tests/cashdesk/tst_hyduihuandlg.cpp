@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QLabel>
 
 using namespace tavelro;
@@ -79,9 +78,7 @@ void commit(QLineEdit *field, const QString &text)
 {
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QCoreApplication::sendEvent(field, &event);
+    test::commitText(field, text);
 }
 
 QStringList pointFields(const CHyduihuanDlg &dlg)
