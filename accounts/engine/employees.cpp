@@ -53,17 +53,21 @@ namespace {
                          { fields.bianhao, fields.ming, exceptYgid, userid }));
     }
 
-    // Whether this employee is the account's only administrator. Runs inside the change's
+    enum class AdminRows { Locked, Read };
+
+    // Whether this employee is the account's only administrator. A change asks it inside its
     // transaction and locks all the administrators' rows until the commit, in one order, so two
     // workstations demoting or deleting the last two administrators at once take turns and the
     // second one sees what the first did. The embedded back end's write lock already serialises.
-    bool lastAdmin(db::Connection &conn, qint64 userid, qint64 ygid)
+    // A question before the change reads them as they stand.
+    bool lastAdmin(db::Connection &conn, qint64 userid, qint64 ygid,
+                   AdminRows rows = AdminRows::Locked)
     {
-        Q_ASSERT(conn.inTransaction());
+        Q_ASSERT(rows == AdminRows::Read || conn.inTransaction());
         db::Recordset admins = conn.GetRecordset(
             Sql("select ygid from hy_yuangong where jibie=? and userid=? order by ygid",
                 { AdminLevel, userid })
-            + Sql::forUpdate());
+            + (rows == AdminRows::Locked ? Sql::forUpdate() : Sql()));
         bool self = false;
         qsizetype count = 0;
         for (; !admins.atEnd(); admins.next(), ++count)
@@ -228,10 +232,7 @@ QString employeeDeleteRefusal(db::Connection &conn, qint64 userid, qint64 ygid)
 {
     if (referenced(conn, userid, ygid))
         return kReferenced;
-    const db::Recordset admins = conn.GetRecordset(
-        Sql("select ygid from hy_yuangong where jibie=? and userid=? order by ygid",
-            { AdminLevel, userid }));
-    if (admins.size() == 1 && admins.integer(u"ygid") == ygid)
+    if (lastAdmin(conn, userid, ygid, AdminRows::Read))
         return kLastAdmin;
     return {};
 }

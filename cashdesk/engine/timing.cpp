@@ -410,18 +410,19 @@ db::Sql timingsOfMonth(int year, int month)
 
 db::Sql timingPeriodKeys(db::Connection &conn, qint64 userid, const db::Sql &period)
 {
+    // Both counts in one statement, which sees the timings as they stood at one moment: counted
+    // apart, a timing of the period voided between them could make up for one of another time
+    // among the keys.
     const db::Recordset within = conn.GetRecordset(
-        db::Sql("select min(a.jsid) as first,max(a.jsid) as last,count(*) as n from hy_jishi a"
-                " where a.userid=?",
-                { userid })
-        + period);
+        db::Sql("select p.first,p.last,p.n,(select count(*) from hy_jishi b where b.userid=?"
+                " and b.jsid>=p.first and b.jsid<=p.last) as spanned from (select min(a.jsid)"
+                " as first,max(a.jsid) as last,count(*) as n from hy_jishi a where a.userid=?",
+                { userid, userid })
+        + period + db::Sql(") p"));
     if (within.isEmpty() || within.integer(u"n") == 0)
         return period;
     const qint64 first = within.integer(u"first");
     const qint64 last = within.integer(u"last");
-    const db::Recordset spanned = conn.GetRecordset(
-        db::Sql("select count(*) as n from hy_jishi a where a.userid=? and a.jsid>=? and a.jsid<=?",
-                { userid, first, last }));
     // The embedded back end keeps no histograms: it guesses a bound of a range to leave a
     // quarter of the rows, and of two upper bounds of the key starts from the one written first.
     // From the span's, every later page would read the period again from its newest timing; told
@@ -429,7 +430,7 @@ db::Sql timingPeriodKeys(db::Connection &conn, qint64 userid, const db::Sql &per
     const db::Sql keys = conn.backend() == db::Backend::Sqlite
         ? db::Sql(" and a.jsid>=? and likelihood(a.jsid<=?, 0.5)", { first, last })
         : db::Sql(" and a.jsid>=? and a.jsid<=?", { first, last });
-    return spanned.integer(u"n") == within.integer(u"n") ? keys : period + keys;
+    return within.integer(u"spanned") == within.integer(u"n") ? keys : period + keys;
 }
 
 } // namespace tavelro::cashdesk

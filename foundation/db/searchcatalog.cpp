@@ -20,6 +20,19 @@ namespace {
         return c;
     }
 
+    // " and " the condition `within` makes of each column, any of them.
+    template<typename Within>
+    db::Sql inAnyColumn(const QStringList &columns, Within within)
+    {
+        db::Sql any;
+        for (const QString &column : columns) {
+            if (!any.isEmpty())
+                any += db::Sql(" or ");
+            any += within(db::Sql::identifier(column));
+        }
+        return db::Sql(" and ") + (columns.size() > 1 ? db::Sql("(") + any + db::Sql(")") : any);
+    }
+
     // One or two characters: a text no trigram holds, whose characters and pairs the service
     // back end indexes. Nothing typed finds every row, as the plain search does.
     bool isShortText(const QString &text)
@@ -38,14 +51,10 @@ namespace {
     // text for a rare one.
     db::Sql shortTextFragment(const QStringList &columns, const QString &text)
     {
-        db::Sql any;
-        for (const QString &column : columns) {
-            if (!any.isEmpty())
-                any += db::Sql(" or ");
-            any += db::Sql::identifier(QString::fromLatin1(db::ShortGrams)) + db::Sql("(")
-                + db::Sql::identifier(column) + db::Sql(") @> array[lower(?)]", { text });
-        }
-        return db::Sql(" and (") + any + db::Sql(")");
+        return inAnyColumn(columns, [&](const db::Sql &column) {
+            return db::Sql::identifier(QString::fromLatin1(db::ShortGrams)) + db::Sql("(") + column
+                + db::Sql(") @> array[lower(?)]", { text });
+        });
     }
 
     // Where the kind's index of the columns' table serves a containing() search of the text:
@@ -145,13 +154,9 @@ Condition containing(const QString &name, const QStringList &columns)
 {
     Condition c { .name = name, .columns = columns };
     c.where = [columns](const Input &in) {
-        db::Sql any;
-        for (const QString &column : columns) {
-            if (!any.isEmpty())
-                any += db::Sql(" or ");
-            any += db::Sql::contains(db::Sql::identifier(column), in.value);
-        }
-        return db::Sql(" and ") + (columns.size() > 1 ? db::Sql("(") + any + db::Sql(")") : any);
+        return inAnyColumn(columns, [&](const db::Sql &column) {
+            return db::Sql::contains(column, in.value);
+        });
     };
     return c;
 }

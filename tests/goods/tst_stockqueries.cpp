@@ -174,7 +174,6 @@ private slots:
         QCOMPARE(stockTotal(f.conn, f.userid, did, condition).toPlainText(), total);
     }
 
-    // Tenths that a binary fraction cannot hold add up exactly.
     // The first page of the stock list, and of the goods list, reads the goods in key order, of
     // all of them or of one category, with the stock of all stores or one: it never sorts the
     // account's goods, which a shop keeps in one category by the hundred thousand.
@@ -222,6 +221,7 @@ private slots:
                  qPrintable(plan));
     }
 
+    // Tenths that a binary fraction cannot hold add up exactly.
     void totalIsExact()
     {
         Fixture f;
