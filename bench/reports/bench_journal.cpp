@@ -397,9 +397,10 @@ void runScale(db::Backend backend, int rounds, const QString &name)
     f.logIn(test::OperatorFixture::Administrator);
     bench::ScaleShop::fill(f.conn, f.service, ScaleMembers, QDate::currentDate());
     test::TestWorkspace workspace;
-    const int i = 123456;
-    const QString chars = QString(bench::NameChars.at(i % 50)) + bench::NameChars.at((i / 50) % 50)
-        + bench::NameChars.at((i / 2500) % 50);
+    // As the shop spells them: a character beyond the list's end is none.
+    const int i = 23456;
+    const QString chars = bench::NameChars.mid(i % 50, 1) + bench::NameChars.mid((i / 50) % 50, 1)
+        + bench::NameChars.mid((i / 2500) % 50, 1);
     const QString card = u"K%1"_s.arg(1000000 + i);
     const QString number = f.conn
                                .GetRecordset(db::Sql("select c.bianhao from hy_caiwumx c join hy_hy"
