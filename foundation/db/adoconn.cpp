@@ -250,8 +250,15 @@ bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
     QSqlQuery q(db);
     // The program's statements are short and many: compiling one with the server's JIT costs
     // far more than the statement itself, whenever the planner's cost guess runs high.
+    // Every statement is prepared and kept; after five runs the server would plan one for any
+    // values once and for all, from what those five cost. A list's page or totals for a day
+    // then read a year's rows the same way, and the plan a statement gets would depend on what
+    // was asked before on the connection. Planned for its values at every run, a statement costs
+    // the server a plan each time: tens of microseconds for the program's statements, against
+    // seconds for a plan that does not fit.
     q.prepare(QStringLiteral(
-        "select set_config('search_path', ?, false), set_config('jit', 'off', false)"));
+        "select set_config('search_path', ?, false), set_config('jit', 'off', false),"
+        " set_config('plan_cache_mode', 'force_custom_plan', false)"));
     q.addBindValue(databaseName(m_database));
     if (!q.exec()) {
         error = q.lastError().text();

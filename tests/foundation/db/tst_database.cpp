@@ -924,6 +924,27 @@ private slots:
         QCOMPARE(show.value(0).toString(), QStringLiteral("off"));
     }
 
+    // A statement kept prepared is planned for its values at every run: after five runs the
+    // server would otherwise settle on one plan for any values, and what a list reads for a
+    // year would depend on the days asked before on the connection.
+    void aKeptStatementIsPlannedForItsValuesEachTime()
+    {
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Postgres)
+            QSKIP("the embedded back end plans each statement once, for any values");
+        CAdoConn c;
+        for (int day = 1; day <= 8; ++day)
+            c.GetRecordset(Sql("select count(*) as n from hy_caiwumx where userid=? and shijian>=?",
+                               { service.userid, QDateTime(QDate(2024, 1, day), QTime(0, 0)) }));
+        QSqlQuery plans(c.handle());
+        QVERIFY(plans.exec(QStringLiteral(
+            "select generic_plans, custom_plans from pg_prepared_statements where statement like "
+            "'%from hy_caiwumx where userid=$1 and shijian>=$2'")));
+        QVERIFY(plans.next());
+        QCOMPARE(plans.value(0).toInt(), 0);
+        QCOMPARE(plans.value(1).toInt(), 8);
+    }
+
     // A workstation that looked members up by an index while their number grew leaves the
     // planner's statistics of them renewed when it closes, as SQLite asks of a closing connection.
     void aClosingConnectionRenewsTheStatisticsItsStatementsNeeded()
