@@ -168,6 +168,12 @@ QSqlDatabase Connection::handle() const
     return QSqlDatabase::database(m_name, false);
 }
 
+Backend Connection::backend() const
+{
+    // A statement made for the back end is made before the statement connects.
+    return m_state == State::Unconnected ? DbConfig::current().backend : m_config.backend;
+}
+
 bool Connection::Connect()
 {
     if (m_reportsSharedFlag)

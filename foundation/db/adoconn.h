@@ -69,7 +69,8 @@ public:
     void InsertRows(const QString &table, const std::vector<const char *> &columns,
                     const QVariantList &values);
 
-    Backend backend() const { return m_config.backend; }
+    // The back end of the connection; before it first connects, the one it will connect to.
+    Backend backend() const;
     Database database() const { return m_database; }
     bool isOpen() const { return m_state == State::Open; }
     bool inTransaction() const { return m_transactionDepth > 0; }

@@ -924,6 +924,17 @@ private slots:
         QCOMPARE(show.value(0).toString(), QStringLiteral("off"));
     }
 
+    // A statement is made for its back end before it runs, the first one of a connection too.
+    void aConnectionTellsItsBackEndBeforeItConnects()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QVERIFY(!c.isOpen());
+        QCOMPARE(c.backend(), service.backend());
+        c.close();
+        QCOMPARE(c.backend(), service.backend());
+    }
+
     // A statement kept prepared is planned for its values at every run: after five runs the
     // server would otherwise settle on one plan for any values, and what a list reads for a
     // year would depend on the days asked before on the connection.
