@@ -616,6 +616,37 @@ const std::vector<Migration> &migrations()
              createMissingTables(s);
              createRunningTotals(s, true);
          }},
+        // The journal's operation numbers searched by a trigram index; its totals per day,
+        // kind, store and operator, kept by triggers, and summed from the journal there already.
+        {21,
+         [](Session &s) {
+             const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+             if (s.backend() == Backend::Sqlite) {
+                 for (const QString &statement : searchIndexStatements(journal, Backend::Sqlite))
+                     s.plain(statement);
+                 s.plain(fillSearchTableStatement(journal));
+             } else {
+                 // Where the server lacks pg_trgm, the searches of members scan them already
+                 // (version 9), and so do those of operation numbers.
+                 QSqlQuery trgm = s.exec(Sql("select n.nspname from pg_extension e join"
+                                             " pg_namespace n on n.oid=e.extnamespace"
+                                             " where e.extname='pg_trgm'"));
+                 const QString schema = trgm.next() ? trgm.value(0).toString() : QString();
+                 trgm.finish();
+                 if (!schema.isEmpty()) {
+                     for (const QString &statement :
+                          searchIndexStatements(journal, Backend::Postgres, schema))
+                         s.plain(statement);
+                 }
+             }
+             for (const QString &statement :
+                  createStatements(*findTable(Database::Yqb, u"hy_caiwurhz"), s.backend()))
+                 s.plain(statement);
+             for (const QString &statement : dailyTotalsStatements(s.backend()))
+                 s.plain(statement);
+             for (const QString &statement : fillDailyTotalsStatements(s.backend()))
+                 s.plain(statement);
+         }},
     };
     return list;
 }

@@ -342,6 +342,65 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwuhz where shu>0")), 3);
     }
 
+    // A database from before the journal's totals per day gets them in its upgrade, summed from
+    // its journal for every account, day, kind, store and operator, and kept from then on; the
+    // trigram index of its operation numbers comes with them, holding the numbers there already.
+    void journalDailyTotalsComeWithTheUpgrade()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const bool embedded = service.backend() == Backend::Sqlite;
+        const Sql numberIndex = embedded
+            ? Sql("select count(*) as n from hy_caiwumx_search where hy_caiwumx_search match"
+                  " '\"Q-0\"'")
+            : Sql("select count(*) as n from pg_indexes where indexname='ix_hy_caiwumx_trgm_bianhao'");
+        const QStringList downgrade = embedded
+            ? QStringList { u"drop trigger hy_caiwurhz_ai"_s, u"drop trigger hy_caiwurhz_ad"_s,
+                            u"drop trigger hy_caiwurhz_au"_s, u"drop table hy_caiwurhz"_s,
+                            u"drop trigger hy_caiwumx_search_ai"_s,
+                            u"drop trigger hy_caiwumx_search_ad"_s,
+                            u"drop trigger hy_caiwumx_search_au"_s,
+                            u"drop table hy_caiwumx_search"_s }
+            : QStringList { u"drop function hy_caiwurhz_keep() cascade"_s,
+                            u"drop table hy_caiwurhz"_s,
+                            u"drop index ix_hy_caiwumx_trgm_bianhao"_s };
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz")), 0);
+        for (const QString &statement : downgrade)
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        c.ExecuteSql(Sql("update schema_version set version=20"));
+        const qint64 other = service.userid + 1;
+        int written = 0;
+        const auto write = [&](qint64 userid, const QString &lei, qint64 did, const QDate &day) {
+            c.Insert(u"hy_caiwumx"_s,
+                     { { "userid", userid },
+                       { "bianhao", u"Q-%1"_s.arg(written++) },
+                       { "lei", lei },
+                       { "did", did },
+                       { "jine", QVariant::fromValue(*Decimal::parse(u"0.1"_s)) },
+                       { "mingxi", QVariant::fromValue(Decimal::fromInt(1)) },
+                       { "shijian", QDateTime(day, QTime(23, 59, 59)) } });
+        };
+        write(service.userid, u"充值"_s, service.did, QDate(2024, 3, 1));
+        write(service.userid, u"充值"_s, service.did, QDate(2024, 3, 1));
+        write(service.userid, u"充值"_s, 0, QDate(2024, 3, 1));
+        write(service.userid, u"消费"_s, service.did, QDate(2024, 3, 2));
+        write(other, u"充值"_s, 0, QDate(2024, 3, 1));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        const Recordset day = c.GetRecordset(
+            Sql("select jine,shu from hy_caiwurhz where userid=? and riqi=? and lei='充值' and did=?",
+                { service.userid, QDate(2024, 3, 1), service.did }));
+        QCOMPARE(day.decimal(u"jine").toPlainText() + u' ' + QString::number(day.integer(u"shu")),
+                 u"0.2 2"_s);
+        QCOMPARE(countOf(c, numberIndex), 1);
+        write(other, u"续卡"_s, 0, QDate(2024, 3, 2));
+        c.ExecuteSql(Sql("delete from hy_caiwumx where userid=? and lei='消费'", { service.userid }));
+        QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz where shu>0")), 4);
+    }
+
     // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as
     // the program reads it, none where it reads no day; the reminders' indexes come with them.
     void existingMembersGainTheirBirthdayKeys()
