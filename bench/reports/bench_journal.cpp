@@ -1,13 +1,13 @@
 // The operation journal of 1,000,000 operations over 10,000 members and two years, opened as
 // the operator opens it from the menu on one month (about 41,000 of its lines): the window built,
-// the first page read, the month's totals summed and the list painted; then 显示全部 pressed (the
+// the first page read, the month's totals read and the list painted; then 显示全部 pressed (the
 // first page of every operation and their totals, painted), and the list scrolled to its end as
 // the view asks for a page each time it reaches the last row in, with the processor time and the
 // growth of the process's peak memory that costs. On the embedded back end and, when
 // TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, the medians of the totals
-// alone (the month's summed, 显示全部's and one kind's kept by the database, and 显示全部's summed
-// over every row as any other condition's are), and the plans of the first pages, a later page
-// and the totals. Then 查询条件 in the window, each condition of its dialog alone and two at once
+// alone (the month's read with the span of its keys, 显示全部's and one kind's kept by the
+// database, and 显示全部's summed over every row instead), and the plans of the first pages, a
+// later page and the totals. Then 查询条件 in the window, each condition of its dialog alone and two at once
 // over a day, a month, a year and all dates, asked one after another in one window, and on the
 // shop of bench_scale (a million members with a journal row each) by card number, holder and
 // operation number: one line per condition, then the plans of its totals and first page.
@@ -307,12 +307,12 @@ void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
     };
     query.did = keyOf("hy_dian", "did", asked.store);
     query.ygid = keyOf("hy_yuangong", "ygid", asked.op);
-    const db::Sql where = reports::journalWhere(userid, query);
-    const reports::JournalTotals sums = reports::journalTotals(f.conn, userid, where);
-    printPlan(f.conn, asked.name + u": totals"_s, reports::journalTotalsSelect(userid, where));
+    const reports::JournalList list
+        = reports::journalList(f.conn, userid, reports::journalFilter(query));
+    for (const db::Sql &read : list.totalsRead)
+        printPlan(f.conn, asked.name + u": totals"_s, read);
     printPlan(f.conn, asked.name + u": first page"_s,
-              reports::journalSelect(userid) + where
-                  + reports::journalListSpan(f.conn, userid, sums, {}, {})
+              reports::journalSelect(userid) + list.where
                   + db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501"));
 }
 
@@ -454,26 +454,20 @@ void runJournal(db::Backend backend, int rounds, const QString &name)
         return;
 
     const QDateTime from(Month, QTime(0, 0));
-    const db::Sql month = reports::journalPeriod(from, from.addMonths(1));
-    std::vector<double> opened, totals, spans;
+    const reports::JournalFilter month { .from = from, .to = from.addMonths(1) };
+    std::vector<double> opened, totals;
     for (int r = -1; r < rounds; ++r) {
         const double o = openView(f, workspace);
-        reports::JournalTotals sums;
-        const double t = timed([&] { sums = reports::journalTotals(f.conn, f.service.userid, month); });
-        const double s = timed([&] {
-            reports::journalListSpan(f.conn, f.service.userid, sums, from, from.addMonths(1));
-        });
+        const double t = timed([&] { reports::journalList(f.conn, f.service.userid, month); });
         if (r >= 0) {
             opened.push_back(o);
             totals.push_back(t);
-            spans.push_back(s);
         }
     }
     QTextStream(stdout) << name << ": journal of " << Operations << " operations over " << Members
                         << " members, one month opened and painted: " << median(opened)
-                        << " ms; of which the month's totals: " << median(totals)
-                        << " ms, the check of its span of keys: " << median(spans) << " ms ("
-                        << rounds << " rounds, medians)\n";
+                        << " ms; of which the month's totals and the span of its keys: "
+                        << median(totals) << " ms (" << rounds << " rounds, medians)\n";
 
     std::vector<double> shown, allTotals, kindTotals, allSums;
     for (int r = -1; r < rounds; ++r) {
@@ -511,20 +505,18 @@ void runJournal(db::Backend backend, int rounds, const QString &name)
                         << " MB (median of " << scrolled.size() << ")\n";
 
     const qint64 userid = f.service.userid;
-    const reports::JournalTotals sums = reports::journalTotals(f.conn, userid, month);
-    const db::Sql span = reports::journalListSpan(f.conn, userid, sums, from, from.addMonths(1));
     const db::Sql page = db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501");
-    printPlan(f.conn, u"the month's first page"_s, reports::journalSelect(userid) + span + page);
-    printPlan(f.conn, u"the check that the month is one span of keys"_s,
-              reports::journalOutsideSelect(f.conn.backend(), userid, sums, from,
-                                            from.addMonths(1)));
-    printPlan(f.conn, u"the month's totals"_s, reports::journalTotalsSelect(userid, month));
-    const reports::JournalTotals all = reports::journalKindTotals(f.conn, userid, QString());
-    const db::Sql allSpan = reports::journalListSpan(f.conn, userid, all, {}, {});
-    printPlan(f.conn, u"显示全部's first page"_s, reports::journalSelect(userid) + allSpan + page);
+    const reports::JournalList monthList = reports::journalList(f.conn, userid, month);
+    printPlan(f.conn, u"the month's first page"_s,
+              reports::journalSelect(userid) + monthList.where + page);
+    for (const db::Sql &read : monthList.totalsRead)
+        printPlan(f.conn, u"the month's totals"_s, read);
+    const reports::JournalList all = reports::journalList(f.conn, userid, {});
+    printPlan(f.conn, u"显示全部's first page"_s, reports::journalSelect(userid) + all.where + page);
     printPlan(f.conn, u"显示全部's page after half the operations"_s,
-              reports::journalSelect(userid) + allSpan
-                  + db::Sql(" and a.cwmxid>?", { (all.first + all.last) / 2 }) + page);
+              reports::journalSelect(userid) + all.where
+                  + db::Sql(" and a.cwmxid>?", { (all.totals.first + all.totals.last) / 2 })
+                  + page);
     printPlan(f.conn, u"显示全部's totals"_s,
               reports::journalKindTotalsSelect(userid, QString()));
     printPlan(f.conn, u"one kind's totals"_s,

@@ -291,7 +291,7 @@ void printListPlans(Shop &shop)
         { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
           goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
         { u"journal, 显示全部"_s,
-          reports::journalSelect(userid) + reports::journalListSpan(shop.conn, userid, all, {}, {}),
+          reports::journalSelect(userid) + reports::journalList(shop.conn, userid, {}).where,
           reports::journalKey(), (all.first + all.last) / 2 },
     };
     for (const List &list : lists) {

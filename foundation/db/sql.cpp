@@ -132,6 +132,16 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
     s.m_parts.push_back(std::move(part));                                                          \
     return s
 
+Sql Sql::keyIn(const Sql &key, const Sql &select)
+{
+    TAVELRO_NODE(([key, select](Backend b, Rendered &out) {
+        renderInto(key, b, out);
+        text(out, b == Backend::Postgres ? u" = any(array(" : u" in (");
+        renderInto(select, b, out);
+        text(out, b == Backend::Postgres ? u"))" : u")");
+    }));
+}
+
 Sql Sql::text120(const Sql &expr)
 {
     TAVELRO_NODE(([expr](Backend b, Rendered &out) {

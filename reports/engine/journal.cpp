@@ -3,7 +3,12 @@
 #include "cashdesk/engine/kinds.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/model.h"
 #include "foundation/db/recordset.h"
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace tavelro::reports {
 
@@ -31,12 +36,172 @@ namespace {
                        { userid });
     }
 
-    // The rows of the account's members that match: by the member's key, which the journal's
-    // index of members finds.
-    db::Sql members(qint64 userid, const db::Sql &match)
+    // The rows of a list's first page.
+    constexpr double PageRows = 500;
+
+    // A text found anywhere within a column, as the trigram index of the column's table finds
+    // it; shorter texts have no trigram.
+    bool hasTrigram(const QString &text)
     {
-        return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ", { userid })
-            + match + db::Sql(")");
+        return text.toUcs4().size() >= 3;
+    }
+
+    db::Sql::TrigramIndex searchIndex(const char *table, qint64 userid)
+    {
+        const db::Table *t = db::findTable(db::Database::Yqb, QString::fromLatin1(table));
+        return { .table = QString::fromLatin1(t->name),
+                 .key = QString::fromLatin1(t->key),
+                 .searchTable = db::searchTableName(*t),
+                 .account = QString::fromLatin1(t->account),
+                 .accountId = userid };
+    }
+
+    // The account's members whose column holds the text.
+    db::Sql membersHolding(qint64 userid, const char *column, const QString &text)
+    {
+        const QString name = QString::fromLatin1(column);
+        return db::Sql("select hyid from hy_hy where userid=?", { userid })
+            + db::Sql::trigramCandidates(db::Sql("hyid"), searchIndex("hy_hy", userid), { name },
+                                         text)
+            + db::Sql(" and ") + db::Sql::contains(db::Sql::identifier(name), text);
+    }
+
+    // The row's own member holds the text: checked on each row read.
+    db::Sql memberHolds(const char *column, const QString &text)
+    {
+        return db::Sql(" and exists (select 1 from hy_hy m where m.hyid=a.hyid and"
+                       " m.userid=a.userid and ")
+            + db::Sql::contains(db::Sql::identifier(u"m."_s + QString::fromLatin1(column)), text)
+            + db::Sql(")");
+    }
+
+    bool hasTexts(const JournalFilter &f)
+    {
+        return !f.card.isEmpty() || !f.kahao.isEmpty() || !f.ming.isEmpty()
+            || !f.bianhao.isEmpty();
+    }
+
+    // Whether a text of the filter finds its rows by an index: a card number exactly, or a
+    // text of three characters or more.
+    bool textsFindRows(const JournalFilter &f)
+    {
+        return !f.card.isEmpty() || hasTrigram(f.kahao) || hasTrigram(f.ming)
+            || hasTrigram(f.bianhao);
+    }
+
+    JournalFilter withoutTexts(JournalFilter f)
+    {
+        f.card.clear();
+        f.kahao.clear();
+        f.ming.clear();
+        f.bianhao.clear();
+        return f;
+    }
+
+    // Every time, or a period from the start of a day to the start of another.
+    bool wholeDays(const JournalFilter &f)
+    {
+        return !f.from.isValid() || (f.from.time() == QTime(0, 0) && f.to.time() == QTime(0, 0));
+    }
+
+    // The kind, the store and the operator, over the alias a of the journal or of its totals
+    // per day.
+    db::Sql exactly(const JournalFilter &f)
+    {
+        db::Sql where = journalKind(f.lei);
+        if (f.did != 0)
+            where += db::Sql(" and a.did=?", { f.did });
+        if (f.ygid != 0)
+            where += db::Sql(" and a.ygid=?", { f.ygid });
+        return where;
+    }
+
+    // The period checked on each row read, never the way the rows are found (an index can
+    // serve neither form). Both back ends take a period and a span of keys for independent
+    // conditions, so the rows of both look few to them, and would read the period by the index
+    // of times and sort it for the first page.
+    db::Sql checkedPeriod(db::Backend backend, const JournalFilter &f)
+    {
+        if (!f.from.isValid() && !f.to.isValid())
+            return {};
+        if (backend == db::Backend::Sqlite)
+            return db::Sql(" and +a.shijian>=? and +a.shijian<?", { f.from, f.to });
+        return db::Sql(" and (a.shijian>=? and a.shijian<?) is true", { f.from, f.to });
+    }
+
+    // Whether the filter's texts, none of which finds its rows by an index, are checked on each
+    // row of the span of keys the totals without them found: when it holds few keys, and for
+    // an operation number alone always, as its rows are the journal's own. A holder or card
+    // number over a longer span is looked for among all of the account's members instead.
+    bool checksRows(const JournalFilter &f, const JournalTotals *base)
+    {
+        if (textsFindRows(f) || !base)
+            return false;
+        return (f.kahao.isEmpty() && f.ming.isEmpty()) || base->last - base->first < ShortTextSpan;
+    }
+
+    // How the filter's texts narrow the rows: by the members or operations they find first, or
+    // checked on each row read.
+    db::Sql textConditions(qint64 userid, const JournalFilter &f, bool checkRows)
+    {
+        db::Sql where;
+        if (!f.card.isEmpty())
+            where += db::Sql(" and ")
+                + db::Sql::keyIn(db::Sql("a.hyid"),
+                                 db::Sql("select hyid from hy_hy where userid=? and bianhao=?",
+                                         { userid, f.card }));
+        const auto member = [&](const char *column, const QString &text) {
+            if (text.isEmpty())
+                return;
+            if (checkRows || (!hasTrigram(text) && textsFindRows(f)))
+                where += memberHolds(column, text);
+            else
+                where += db::Sql(" and ")
+                    + db::Sql::keyIn(db::Sql("a.hyid"), membersHolding(userid, column, text));
+        };
+        member("bianhao", f.kahao);
+        member("ming", f.ming);
+        if (!f.bianhao.isEmpty())
+            where += db::Sql::trigramCandidates(db::Sql("a.cwmxid"),
+                                                searchIndex("hy_caiwumx", userid), { u"bianhao"_s },
+                                                f.bianhao)
+                + db::Sql(" and ") + db::Sql::contains(db::Sql("a.bianhao"), f.bianhao);
+        return where;
+    }
+
+    // The totals of a filter without texts from those the database keeps per day (and per kind,
+    // store and operator).
+    db::Sql dailyTotalsSelect(qint64 userid, const JournalFilter &f)
+    {
+        db::Sql where = db::Sql(" from hy_caiwurhz a where a.userid=?", { userid });
+        if (f.from.isValid())
+            where += db::Sql(" and a.riqi>=? and a.riqi<?", { f.from.date(), f.to.date() });
+        // A day of rows all taken out keeps its keys; they span nothing any more.
+        return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
+            + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
+            + db::Sql("), 0) as mingxi, min(case when a.shu>0 then a.cwmxid1 end) as first,"
+                      " max(case when a.shu>0 then a.cwmxid2 end) as last,"
+                      " coalesce(sum(a.shu), 0) as n")
+            + where + exactly(f);
+    }
+
+    // The statement of the totals of a filter (see journalList()).
+    db::Sql totalsSelect(db::Backend backend, qint64 userid, const JournalFilter &f,
+                         const JournalTotals *base)
+    {
+        if (hasTexts(f)) {
+            const bool checkRows = checksRows(f, base);
+            return journalTotalsSelect(userid,
+                                       textConditions(userid, f, checkRows)
+                                           + (checkRows ? journalSpan(backend, *base) : db::Sql())
+                                           + exactly(f) + checkedPeriod(backend, f));
+        }
+        const bool period = f.from.isValid() || f.to.isValid();
+        if (!period && f.did == 0 && f.ygid == 0)
+            return journalKindTotalsSelect(userid, f.lei);
+        if (wholeDays(f))
+            return dailyTotalsSelect(userid, f);
+        return journalTotalsSelect(userid, exactly(f) + journalPeriod(f.from, f.to));
     }
 
 } // namespace
@@ -67,27 +232,18 @@ db::Sql journalKind(const QString &lei)
     return lei.isEmpty() ? db::Sql() : db::Sql(" and a.lei=?", { lei });
 }
 
-db::Sql journalCard(qint64 userid, const QString &kahao)
+JournalFilter journalFilter(const JournalQuery &query)
 {
-    return kahao.isEmpty() ? db::Sql() : members(userid, db::Sql("bianhao=?", { kahao }));
-}
-
-db::Sql journalWhere(qint64 userid, const JournalQuery &query)
-{
-    db::Sql where = journalPeriod(QDateTime(query.from, QTime(0, 0)),
-                                  QDateTime(query.to.addDays(1), QTime(0, 0)));
-    if (!query.kahao.isEmpty())
-        where += members(userid, db::Sql::contains(db::Sql("bianhao"), query.kahao));
-    if (!query.ming.isEmpty())
-        where += members(userid, db::Sql::contains(db::Sql("ming"), query.ming));
-    if (query.did != 0)
-        where += db::Sql(" and a.did=?", { query.did });
-    where += journalKind(query.lei);
-    if (!query.bianhao.isEmpty())
-        where += db::Sql(" and ") + db::Sql::contains(db::Sql("a.bianhao"), query.bianhao);
-    if (query.ygid != 0)
-        where += db::Sql(" and a.ygid=?", { query.ygid });
-    return where;
+    JournalFilter f;
+    f.from = QDateTime(query.from, QTime(0, 0));
+    f.to = QDateTime(query.to.addDays(1), QTime(0, 0));
+    f.kahao = query.kahao;
+    f.ming = query.ming;
+    f.bianhao = query.bianhao;
+    f.lei = query.lei;
+    f.did = query.did;
+    f.ygid = query.ygid;
+    return f;
 }
 
 db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
@@ -97,8 +253,8 @@ db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
     // its times alone.
     return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
         + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
-        + db::Sql("), 0) as mingxi, min(a.cwmxid) as first, max(a.cwmxid) as last"
-                  " from hy_caiwumx a where a.userid=?",
+        + db::Sql("), 0) as mingxi, min(a.cwmxid) as first, max(a.cwmxid) as last,"
+                  " count(*) as n from hy_caiwumx a where a.userid=?",
                   { userid })
         + condition;
 }
@@ -113,9 +269,10 @@ db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei)
     const db::Sql kindOfRow = db::Sql::rare(db::Sql("c.lei=a.lei"));
     // The stored sums signed by their kind, as the list signs each row.
     return db::Sql("select coalesce(sum(x.jine), 0) as jine, coalesce(sum(x.mingxi), 0) as mingxi,"
-                   " min(x.first) as first, max(x.last) as last from (select ")
+                   " min(x.first) as first, max(x.last) as last, coalesce(sum(x.shu), 0) as n"
+                   " from (select ")
         + signedFigure("a.jine") + db::Sql(" as jine, ") + signedFigure("a.mingxi")
-        + db::Sql(" as mingxi, (select min(c.cwmxid) from hy_caiwumx c"
+        + db::Sql(" as mingxi, a.shu, (select min(c.cwmxid) from hy_caiwumx c"
                   " where c.userid=a.userid and ")
         + kindOfRow
         + db::Sql(") as first, (select max(c.cwmxid) from hy_caiwumx c"
@@ -133,7 +290,7 @@ namespace {
         if (rs.atEnd() || rs.isNull(u"first"))
             return {};
         return { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"first"),
-                 rs.integer(u"last") };
+                 rs.integer(u"last"), rs.integer(u"n") };
     }
 
 } // namespace
@@ -161,24 +318,26 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)
     return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
 }
 
-db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals &totals,
-                        const QDateTime &from, const QDateTime &to)
+JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter &filter)
 {
-    const db::Sql period = journalPeriod(from, to);
-    const db::Sql keys = journalSpan(conn.backend(), totals);
-    if (period.isEmpty() || totals.first == 0)
-        return period + keys;
-    const db::Recordset outside
-        = conn.GetRecordset(journalOutsideSelect(conn.backend(), userid, totals, from, to));
-    return outside.integer(u"n") == 0 ? keys : period + keys;
-}
-
-db::Sql journalOutsideSelect(db::Backend backend, qint64 userid, const JournalTotals &totals,
-                             const QDateTime &from, const QDateTime &to)
-{
-    return db::Sql("select count(*) as n from hy_caiwumx a where a.userid=?", { userid })
-        + journalSpan(backend, totals)
-        + db::Sql(" and not (a.shijian>=? and a.shijian<?)", { from, to });
+    const db::Backend backend = conn.backend();
+    JournalList list;
+    std::optional<JournalTotals> base;
+    if (hasTexts(filter) && !textsFindRows(filter)) {
+        list.totalsRead << totalsSelect(backend, userid, withoutTexts(filter), nullptr);
+        base = readTotals(conn, list.totalsRead.last());
+    }
+    const JournalTotals *without = base ? &*base : nullptr;
+    list.totalsRead << totalsSelect(backend, userid, filter, without);
+    list.totals = readTotals(conn, list.totalsRead.last());
+    // Where the texts' rows are many among the keys they span, walking the span by the key for
+    // a page reads fewer rows than gathering all of the texts' rows and sorting them, and it
+    // spares looking for all of their members again.
+    const double span = double(list.totals.last - list.totals.first + 1);
+    const bool dense = double(list.totals.rows) * double(list.totals.rows) > PageRows * span;
+    list.where = textConditions(userid, filter, dense || checksRows(filter, without))
+        + exactly(filter) + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
+    return list;
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)
