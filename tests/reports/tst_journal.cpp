@@ -7,6 +7,7 @@
 #include "journalshop.h"
 
 #include "tests/support/journaltotals.h"
+#include "tests/support/plans.h"
 
 #include "reports/engine/journal.h"
 
@@ -118,6 +119,13 @@ class TestJournal : public QObject
                 found << page.text(u"lei");
         }
         return found;
+    }
+
+    // The statement of a list's first page.
+    static db::Sql firstPage(test::JournalShop &shop, const reports::JournalList &list)
+    {
+        return reports::journalSelect(shop.userid) + list.where
+            + db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit ?", { 501 });
     }
 
 private slots:
@@ -306,7 +314,7 @@ private slots:
                 QCOMPARE(totalsText(reports::journalKindTotals(shop.conn, account, kind)), summed);
             }
             // A period's, a store's and an operator's from the totals kept per day: the same
-            // sums, and keys that enclose the rows'.
+            // sums, and keys that enclose the rows' (none where no row is left).
             for (const reports::JournalFilter &filter :
                  { reports::JournalFilter { .from = march, .to = march.addMonths(1) },
                    reports::JournalFilter { .from = year, .to = year.addYears(1), .did = shop.store1 },
@@ -325,7 +333,10 @@ private slots:
                              + QString::number(kept.rows),
                          summed.jine.toPlainText() + u' ' + summed.mingxi.toPlainText() + u' '
                              + QString::number(summed.rows));
-                QVERIFY(kept.first <= summed.first && kept.last >= summed.last);
+                if (summed.rows == 0)
+                    QCOMPARE(kept.first, 0);
+                else
+                    QVERIFY(kept.first <= summed.first && kept.last >= summed.last);
             }
         }
     }
@@ -432,25 +443,10 @@ private slots:
                           " else '1000000 1000000 1' end"_s));
         QVERIFY(stat.exec(u"analyze sqlite_schema"_s));
         const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
-        const auto steps = [&](const db::Sql &sql) {
-            const db::Sql::Rendered r = sql.render(db::Backend::Sqlite);
-            QSqlQuery plan(shop.conn.handle());
-            plan.prepare(u"explain query plan "_s + shop.conn.nativeText(r.text));
-            for (const QVariant &v : r.values)
-                plan.addBindValue(v);
-            if (!plan.exec())
-                qFatal("%s", qPrintable(plan.lastError().text()));
-            QStringList found;
-            while (plan.next())
-                found << plan.value(3).toString();
-            return found;
-        };
         QStringList totalsPlan;
         for (const db::Sql &read : list.totalsRead)
-            totalsPlan << steps(read);
-        const QStringList pagePlan = steps(reports::journalSelect(shop.userid) + list.where
-                                           + db::Cursor::orderBy(reports::journalKey())
-                                           + db::Sql(" limit ?", { 501 }));
+            totalsPlan << test::planSteps(shop.conn, read);
+        const QStringList pagePlan = test::planSteps(shop.conn, firstPage(shop, list));
         const auto holds = [](const QStringList &plan, const QString &step) {
             return std::any_of(plan.cbegin(), plan.cend(),
                                [&](const QString &s) { return s.contains(step); });
