@@ -284,13 +284,29 @@ db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei)
 
 namespace {
 
-    JournalTotals readTotals(db::Connection &conn, const db::Sql &select)
+    JournalTotals totalsOf(const db::Recordset &rs)
     {
-        const db::Recordset rs = conn.GetRecordset(select);
         if (rs.atEnd() || rs.isNull(u"first"))
             return {};
         return { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"first"),
                  rs.integer(u"last"), rs.integer(u"n") };
+    }
+
+    JournalTotals readTotals(db::Connection &conn, const db::Sql &select)
+    {
+        return totalsOf(conn.GetRecordset(select));
+    }
+
+    // The totals kept per kind (see journalKindTotalsSelect()) with the times of the account's
+    // first and last operation (since, until), which its index of times finds by a seek each.
+    db::Sql keptTotalsWithTimesSelect(qint64 userid, const QString &lei)
+    {
+        return db::Sql("select k.jine, k.mingxi, k.first, k.last, k.n,"
+                       " (select min(c.shijian) from hy_caiwumx c where c.userid=?) as since,"
+                       " (select max(c.shijian) from hy_caiwumx c where c.userid=?) as until"
+                       " from (",
+                       { userid, userid })
+            + journalKindTotalsSelect(userid, lei) + db::Sql(") k");
     }
 
 } // namespace
@@ -322,14 +338,36 @@ JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter
 {
     const db::Backend backend = conn.backend();
     JournalList list;
+    // A period of the whole journal (its days all, as the query dialog reads it) counts what
+    // the totals kept per kind count: read in one statement with the times of the first and
+    // last operation, they stand when the period takes both in.
+    JournalFilter counted = filter;
+    std::optional<JournalTotals> kept;
+    if (filter.from.isValid() && filter.did == 0 && filter.ygid == 0) {
+        list.totalsRead << keptTotalsWithTimesSelect(userid, filter.lei);
+        const db::Recordset rs = conn.GetRecordset(list.totalsRead.last());
+        if (rs.isNull(u"since")
+            || (filter.from <= rs.dateTime(u"since") && filter.to > rs.dateTime(u"until"))) {
+            counted.from = counted.to = {};
+            kept = totalsOf(rs);
+        }
+    }
     std::optional<JournalTotals> base;
-    if (hasTexts(filter) && !textsFindRows(filter)) {
-        list.totalsRead << totalsSelect(backend, userid, withoutTexts(filter), nullptr);
-        base = readTotals(conn, list.totalsRead.last());
+    if (hasTexts(counted) && !textsFindRows(counted)) {
+        if (kept) {
+            base = kept;
+        } else {
+            list.totalsRead << totalsSelect(backend, userid, withoutTexts(counted), nullptr);
+            base = readTotals(conn, list.totalsRead.last());
+        }
     }
     const JournalTotals *without = base ? &*base : nullptr;
-    list.totalsRead << totalsSelect(backend, userid, filter, without);
-    list.totals = readTotals(conn, list.totalsRead.last());
+    if (kept && !hasTexts(counted)) {
+        list.totals = *kept;
+    } else {
+        list.totalsRead << totalsSelect(backend, userid, counted, without);
+        list.totals = readTotals(conn, list.totalsRead.last());
+    }
     // Where the texts' rows are many among the keys they span, walking the span by the key for
     // a page reads fewer rows than gathering all of the texts' rows and sorting them, and it
     // spares looking for all of their members again.

@@ -205,6 +205,9 @@ private slots:
         QTest::newRow("query: the store and the operator, as the dialog opens")
             << asked(q({}), true, true) << QStringList { u"续卡"_s, u"充值"_s, u"计时消费"_s }
             << u"400 101.5"_s;
+        QTest::newRow("query: from before the first operation to before the last")
+            << asked(q({ { "from", u"2024-01-01"_s }, { "to", u"2024-03-31"_s } }))
+            << QStringList { u"续卡"_s, u"充值"_s, u"计时消费"_s } << u"400 101.5"_s;
         QTest::newRow("query: one day to its last second")
             << asked(q({ { "from", u"2024-03-31"_s }, { "to", u"2024-03-31"_s } }))
             << QStringList { u"充值"_s } << u"100 100"_s;
@@ -382,8 +385,9 @@ private slots:
 
     // The plans the list's first page and its totals rely on, under the statistics of a shop of
     // a million operations and members (the embedded back end plans by them alone): a period's,
-    // store's and operator's totals from the totals kept per day by their index and its rows by
-    // the span of keys, unsorted; a card number's rows by the index of members and its unique
+    // store's and operator's totals from the totals kept per day by their index, and those of
+    // every date from the totals kept per kind and a seek of the first and last time, and its
+    // rows by the span of keys, unsorted; a card number's rows by the index of members and its unique
     // number; a holder's members and an operation number's rows by their trigram indexes; a
     // short text over few keys on each row of the span.
     void plansAtAMillion_data()
@@ -392,21 +396,28 @@ private slots:
         QTest::addColumn<QStringList>("totals"); // steps of the totals' plans
         QTest::addColumn<QStringList>("page"); // steps of the first page's plan
         QTest::addColumn<bool>("sorts"); // the rows read before the page's are sorted
-        const QDateTime year(QDate(2024, 1, 1), QTime(0, 0));
+        // A month of the shop's, whose operations lie within a few months.
+        const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
         const QString span = u"SEARCH a USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"_s;
         const QString days = u"SEARCH a USING INDEX ux_hy_caiwurhz_1 (userid=? AND riqi>? AND riqi<?)"_s;
         const QString byMember = u"SEARCH a USING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
-        QTest::newRow("a year") << reports::JournalFilter { .from = year, .to = year.addYears(1) }
+        QTest::newRow("a month") << reports::JournalFilter { .from = march, .to = march.addMonths(1) }
                                 << QStringList { days } << QStringList { span } << false;
-        QTest::newRow("a store and an operator in a year")
-            << reports::JournalFilter { .from = year, .to = year.addYears(1), .did = 1, .ygid = 1 }
+        QTest::newRow("every date")
+            << reports::JournalFilter { .from = QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+                                        .to = QDateTime(QDate(2031, 1, 1), QTime(0, 0)) }
+            << QStringList { u"SEARCH a USING INDEX ux_hy_caiwuhz_1 (userid=?)"_s,
+                             u"SEARCH c USING COVERING INDEX ix_hy_caiwumx_3 (userid=?)"_s }
+            << QStringList { span } << false;
+        QTest::newRow("a store and an operator in a month")
+            << reports::JournalFilter { .from = march, .to = march.addMonths(1), .did = 1, .ygid = 1 }
             << QStringList { days } << QStringList { u"AND rowid>? AND rowid<?)"_s } << false;
         QTest::newRow("a card number")
             << reports::JournalFilter { .card = u"K001"_s }
             << QStringList { byMember, u"SEARCH hy_hy USING COVERING INDEX ux_hy_hy_1 (userid=? AND bianhao=?)"_s }
             << QStringList { byMember } << true;
-        QTest::newRow("part of a holder in a year")
-            << reports::JournalFilter { .from = year, .to = year.addYears(1), .ming = u"王小明"_s }
+        QTest::newRow("part of a holder in a month")
+            << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"王小明"_s }
             << QStringList { byMember, u"SCAN hy_hy_search VIRTUAL TABLE"_s }
             << QStringList { byMember, u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true;
         QTest::newRow("part of an operation number")
@@ -416,7 +427,7 @@ private slots:
                              u"SCAN hy_caiwumx_search VIRTUAL TABLE"_s }
             << false;
         QTest::newRow("one character of a holder over few keys")
-            << reports::JournalFilter { .from = year, .to = year.addYears(1), .ming = u"明"_s }
+            << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"明"_s }
             << QStringList { days, span, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s }
             << QStringList { span, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s } << false;
     }
