@@ -104,8 +104,9 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 //
 // A filter of a period of whole days, the kind, the store and the operator alone (the opening's
 // period, a query without texts) is summed from the totals the database keeps per day, kind,
-// store and operator (hy_caiwurhz), and without a period, store or operator from those it keeps
-// per kind: a few rows a day however many operations a day holds. A card number, a holder or an
+// store and operator (hy_caiwurhz), and without a store or operator, and a period only if it
+// takes in every operation, from those it keeps per kind: a few rows a day however many
+// operations a day holds. A card number, a holder or an
 // operation number finds its members or its operations first, by the unique card number or by
 // the trigram index of the searched texts, and the journal's rows are read by them; the totals
 // are those rows' sums. Either way the totals give the span of keys the rows lie in: operations
