@@ -6,6 +6,7 @@
 #include "foundation/db/model.h"
 #include "foundation/db/recordset.h"
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +39,8 @@ namespace {
 
     // The rows of a list's first page.
     constexpr double PageRows = 500;
+    // How many rows walking a span for a page may read for each row gathering them would.
+    constexpr double WalkedPerGathered = 4;
 
     // A text found anywhere within a column, as the trigram index of the column's table finds
     // it; shorter texts have no trigram.
@@ -368,11 +371,14 @@ JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter
         list.totalsRead << totalsSelect(backend, userid, counted, without);
         list.totals = readTotals(conn, list.totalsRead.last());
     }
-    // Where the texts' rows are many among the keys they span, walking the span by the key for
-    // a page reads fewer rows than gathering all of the texts' rows and sorting them, and it
-    // spares looking for all of their members again.
+    // Where the texts' rows are many among the keys they span, a page is read sooner by walking
+    // the span by the key and checking each row than by gathering all of the texts' rows,
+    // joining their names and sorting them: the walk may read a few times as many rows (each a
+    // seek of the key and of the row's member, no more), and it spares looking for all of the
+    // members again.
     const double span = double(list.totals.last - list.totals.first + 1);
-    const bool dense = double(list.totals.rows) * double(list.totals.rows) > PageRows * span;
+    const double walked = PageRows * span / std::max<double>(list.totals.rows, 1);
+    const bool dense = walked < WalkedPerGathered * double(list.totals.rows);
     list.where = textConditions(userid, filter, dense || checksRows(filter, without))
         + exactly(filter) + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
     return list;
