@@ -104,16 +104,17 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 //
 // A filter of a period of whole days, the kind, the store and the operator alone (the opening's
 // period, a query without texts) is summed from the totals the database keeps per day, kind,
-// store and operator (hy_caiwurhz), and without a store or operator, and a period only if it
+// store and operator (hy_caiwurhz); without a store or operator, and with no period or one that
 // takes in every operation, from those it keeps per kind: a few rows a day however many
-// operations a day holds. A card number, a holder or an
-// operation number finds its members or its operations first, by the unique card number or by
-// the trigram index of the searched texts, and the journal's rows are read by them; the totals
-// are those rows' sums. Either way the totals give the span of keys the rows lie in: operations
-// are written in the order of their times, so the list reads the span by its key and the first
-// page is the span's first rows, the period only checked on each row read (by the times, the
-// back ends would gather and sort the whole period for it, as neither knows that times and keys
-// go together).
+// operations a day holds. A card number, a holder or an operation number finds its members or
+// its operations first, by the unique card number or by the trigram index of the searched
+// texts, and the journal's rows are read by them; the totals are those rows' sums. Either way
+// the totals give the span of keys the rows lie in: operations are written in the order of
+// their times, so the list reads the span by its key and the first page is the span's first
+// rows, the period only checked on each row read (by the times, the back ends would gather and
+// sort the whole period for it, as neither knows that times and keys go together). Where the
+// members' rows are many among the keys they span, the page walks the span too, each row's
+// member checked, rather than gather and sort all of them.
 //
 // A text of one or two characters has no trigram. Then the totals without the texts come first,
 // and when the keys they span are few the journal's rows there are read and each one's member or
