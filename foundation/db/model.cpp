@@ -72,8 +72,10 @@ std::vector<Table> describe()
           {"jifenzeng", ColumnType::Decimal, nullptr, true}},
          // The journal's totals over a period, and the keys they span, read from the index of
          // the times alone (version 17); the first and last key of a kind, found by a seek
-         // (version 20).
-         {index({"userid", "bianhao"}), index({"userid", "hyid"}),
+         // (version 20); the totals of members' rows, and their keys, from the index of members
+         // alone (version 21).
+         {index({"userid", "bianhao"}),
+          index({"userid", "hyid", "shijian", "lei", "jine", "mingxi", "cwmxid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
           index({"userid", "did"}), index({"userid", "lei", "cwmxid"})},
          // The journal's query finds an operation number's rows by it (version 21).

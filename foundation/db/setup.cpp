@@ -616,11 +616,15 @@ const std::vector<Migration> &migrations()
              createMissingTables(s);
              createRunningTotals(s, true);
          }},
-        // The journal's operation numbers searched by a trigram index; its totals per day,
-        // kind, store and operator, kept by triggers, and summed from the journal there already.
+        // The journal's operation numbers searched by a trigram index, and the figures of its
+        // members' rows read from the index of members; its totals per day, kind, store and
+        // operator, kept by triggers, and summed from the journal there already.
         {21,
          [](Session &s) {
              const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_2"));
+             for (const QString &statement : createStatements(journal, s.backend()))
+                 s.plain(statement);
              if (s.backend() == Backend::Sqlite) {
                  for (const QString &statement : searchIndexStatements(journal, Backend::Sqlite))
                      s.plain(statement);

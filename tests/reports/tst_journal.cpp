@@ -387,9 +387,9 @@ private slots:
     // a million operations and members (the embedded back end plans by them alone): a period's,
     // store's and operator's totals from the totals kept per day by their index, and those of
     // every date from the totals kept per kind and a seek of the first and last time, and its
-    // rows by the span of keys, unsorted; a card number's rows by the index of members and its unique
-    // number; a holder's members and an operation number's rows by their trigram indexes; a
-    // short text over few keys on each row of the span.
+    // rows by the span of keys, unsorted; a card number's rows by the index of members (their
+    // totals by it alone) and its unique number; a holder's members and an operation number's
+    // rows by their trigram indexes; a short text over few keys on each row of the span.
     void plansAtAMillion_data()
     {
         QTest::addColumn<reports::JournalFilter>("filter");
@@ -401,6 +401,9 @@ private slots:
         const QString span = u"SEARCH a USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"_s;
         const QString days = u"SEARCH a USING INDEX ux_hy_caiwurhz_1 (userid=? AND riqi>? AND riqi<?)"_s;
         const QString byMember = u"SEARCH a USING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
+        // The totals of members' rows read the index of members alone.
+        const QString byMemberAlone
+            = u"SEARCH a USING COVERING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
         QTest::newRow("a month") << reports::JournalFilter { .from = march, .to = march.addMonths(1) }
                                 << QStringList { days } << QStringList { span } << false;
         QTest::newRow("every date")
@@ -414,11 +417,11 @@ private slots:
             << QStringList { days } << QStringList { u"AND rowid>? AND rowid<?)"_s } << false;
         QTest::newRow("a card number")
             << reports::JournalFilter { .card = u"K001"_s }
-            << QStringList { byMember, u"SEARCH hy_hy USING COVERING INDEX ux_hy_hy_1 (userid=? AND bianhao=?)"_s }
+            << QStringList { byMemberAlone, u"SEARCH hy_hy USING COVERING INDEX ux_hy_hy_1 (userid=? AND bianhao=?)"_s }
             << QStringList { byMember } << true;
         QTest::newRow("part of a holder in a month")
             << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"王小明"_s }
-            << QStringList { byMember, u"SCAN hy_hy_search VIRTUAL TABLE"_s }
+            << QStringList { byMemberAlone, u"SCAN hy_hy_search VIRTUAL TABLE"_s }
             << QStringList { byMember, u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true;
         QTest::newRow("part of an operation number")
             << reports::JournalFilter { .bianhao = u"JS'1"_s }

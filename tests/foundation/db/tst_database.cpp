@@ -344,7 +344,8 @@ private slots:
 
     // A database from before the journal's totals per day gets them in its upgrade, summed from
     // its journal for every account, day, kind, store and operator, and kept from then on; the
-    // trigram index of its operation numbers comes with them, holding the numbers there already.
+    // trigram index of its operation numbers comes with them, holding the numbers there already,
+    // and the index of members holds their rows' figures.
     void journalDailyTotalsComeWithTheUpgrade()
     {
         test::TestService service(test::currentBackend());
@@ -354,7 +355,10 @@ private slots:
             ? Sql("select count(*) as n from hy_caiwumx_search where hy_caiwumx_search match"
                   " '\"Q-0\"'")
             : Sql("select count(*) as n from pg_indexes where indexname='ix_hy_caiwumx_trgm_bianhao'");
-        const QStringList downgrade = embedded
+        const Sql memberIndexColumns = embedded
+            ? Sql("select count(*) as n from pragma_index_info('ix_hy_caiwumx_2')")
+            : Sql("select indnatts as n from pg_index where indexrelid='ix_hy_caiwumx_2'::regclass");
+        QStringList downgrade = embedded
             ? QStringList { u"drop trigger hy_caiwurhz_ai"_s, u"drop trigger hy_caiwurhz_ad"_s,
                             u"drop trigger hy_caiwurhz_au"_s, u"drop table hy_caiwurhz"_s,
                             u"drop trigger hy_caiwumx_search_ai"_s,
@@ -364,7 +368,10 @@ private slots:
             : QStringList { u"drop function hy_caiwurhz_keep() cascade"_s,
                             u"drop table hy_caiwurhz"_s,
                             u"drop index ix_hy_caiwumx_trgm_bianhao"_s };
+        downgrade << u"drop index ix_hy_caiwumx_2"_s
+                  << u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s;
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz")), 0);
+        QCOMPARE(countOf(c, memberIndexColumns), 7);
         for (const QString &statement : downgrade)
             QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
         c.ExecuteSql(Sql("update schema_version set version=20"));
@@ -395,6 +402,7 @@ private slots:
         QCOMPARE(day.decimal(u"jine").toPlainText() + u' ' + QString::number(day.integer(u"shu")),
                  u"0.2 2"_s);
         QCOMPARE(countOf(c, numberIndex), 1);
+        QCOMPARE(countOf(c, memberIndexColumns), 7);
         write(other, u"续卡"_s, 0, QDate(2024, 3, 2));
         c.ExecuteSql(Sql("delete from hy_caiwumx where userid=? and lei='消费'", { service.userid }));
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
