@@ -32,6 +32,7 @@
 #include <QThread>
 
 #include <numeric>
+#include <optional>
 
 using namespace tavelro;
 using namespace tavelro::db;
@@ -1004,13 +1005,24 @@ private slots:
 
     // A statement kept prepared is planned for its values at every run: after five runs the
     // server would otherwise settle on one plan for any values, and what a list reads for a
-    // year would depend on the days asked before on the connection.
+    // year would depend on the days asked before on the connection. Within a transaction, a
+    // posting's statements may keep the plan the server settles on.
+    void aKeptStatementIsPlannedForItsValuesEachTime_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::addRow("outside a transaction: a list's read") << false;
+        QTest::addRow("within a transaction: a posting's") << true;
+    }
     void aKeptStatementIsPlannedForItsValuesEachTime()
     {
+        QFETCH(bool, inTransaction);
         test::TestService service(test::currentBackend());
         if (service.backend() != Backend::Postgres)
             QSKIP("the embedded back end plans each statement once, for any values");
         CAdoConn c;
+        std::optional<Transaction> posting;
+        if (inTransaction)
+            posting.emplace(c);
         for (int day = 1; day <= 8; ++day)
             c.GetRecordset(Sql("select count(*) as n from hy_caiwumx where userid=? and shijian>=?",
                                { service.userid, QDateTime(QDate(2024, 1, day), QTime(0, 0)) }));
@@ -1019,8 +1031,12 @@ private slots:
             "select generic_plans, custom_plans from pg_prepared_statements where statement like "
             "'%from hy_caiwumx where userid=$1 and shijian>=$2'")));
         QVERIFY(plans.next());
-        QCOMPARE(plans.value(0).toInt(), 0);
-        QCOMPARE(plans.value(1).toInt(), 8);
+        if (inTransaction) {
+            QVERIFY(plans.value(0).toInt() > 0);
+        } else {
+            QCOMPARE(plans.value(0).toInt(), 0);
+            QCOMPARE(plans.value(1).toInt(), 8);
+        }
     }
 
     // A workstation that looked members up by an index while their number grew leaves the
