@@ -1,8 +1,12 @@
 #pragma once
-// The plan a back end chooses for a statement, printed for a benchmark's record (see
-// tests/support/plans.h).
+// The plan a back end chooses for a statement, printed for a benchmark's record: SQLite's query
+// plan for the statement with its values bound, or PostgreSQL's plan as it ran, with the rows
+// each step read, for the statement with its values written in (see tests/support/plans.h). The
+// values are the benchmark's own numbers, names and dates.
 
 #include "tests/support/plans.h"
+
+#include "foundation/db/adoconn.h"
 
 #include <QTextStream>
 
@@ -12,8 +16,9 @@ inline void printPlan(db::Connection &conn, const QString &what, const db::Sql &
 {
     QTextStream out(stdout);
     out << "  plan of " << what << ":\n";
-    for (const QString &step : test::planSteps(conn, sql))
-        out << "    " << step << '\n';
+    const bool pg = conn.backend() == db::Backend::Postgres;
+    for (const QString &line : test::planOf(conn, sql, pg ? test::Planned::Ran : test::Planned::AsIs))
+        out << "    " << line << '\n';
 }
 
 } // namespace tavelro::bench

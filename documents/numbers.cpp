@@ -77,14 +77,16 @@ QString formatDocNumber(const DocumentKind &kind, const QString &ygid, const QDa
 
 int readCounter(db::Connection &conn, qint64 userid, const DocumentKind &kind)
 {
-    const int counter = storedCounter(conn, userid, kind);
-    if (counter >= 0)
-        return counter;
-    db::Transaction t(conn);
-    createCounterRow(conn, userid, kind);
-    const int created = storedCounter(conn, userid, kind);
-    t.commit();
-    return created;
+    return db::runPosting(conn, [&]() -> int {
+        const int counter = storedCounter(conn, userid, kind);
+        if (counter >= 0)
+            return counter;
+        db::Transaction t(conn);
+        createCounterRow(conn, userid, kind);
+        const int created = storedCounter(conn, userid, kind);
+        t.commit();
+        return created;
+    });
 }
 
 bool numberUsed(db::Connection &conn, qint64 userid, const DocumentKind &kind,

@@ -4,7 +4,8 @@
 //
 //   tavelro-load [--database URL | --home DIR] [--setup] [--accounts A] [--members M]
 //                [--seed S] [--ops N] [--procs P] [--kill K]
-//                [--restart-command CMD --restarts R] [--copy-to DIR] [--verbose]
+//                [--restart-command CMD --restarts R] [--copy-to DIR] [--during CMD]
+//                [--verbose]
 //
 // Without --database or --home it works on the program's own database. --setup makes A load
 // accounts (default 1) with M members of each card type (default 20) first. The run spreads N
@@ -13,13 +14,15 @@
 // same arguments (one worker replays exactly; several meet each other in another order). --kill kills K workers with SIGKILL at random
 // moments and starts each again for its remaining operations; --restart-command runs CMD (which
 // restarts the server) R times during the run; --copy-to copies the embedded file (with its
-// write-ahead log) into DIR's data folder halfway through. It prints the operations done, the
-// refusals by text, the errors by text, the throughput and the p50/p99 time of a posting; on the
-// service back end also the most connections the database had at once (not counted in a run that
-// restarts the server).
+// write-ahead log) into DIR's data folder halfway through; --during runs CMD (the set-up of a new
+// version, say) once beside the workers, at a random moment of the run's first half. It prints
+// the operations done, the refusals by text, the errors by text, the throughput and the p50/p99
+// time of a posting; on the service back end also the most connections the database had at once
+// (not counted in a run that restarts the server).
 //
-// Exit: 0 when every worker did its operations and no error came outside a server restart or
-// without a text to show, 1 otherwise, 2 for wrong arguments or a database that cannot be opened.
+// Exit: 0 when every worker did its operations, no error came outside a server restart or
+// without a text to show and the command --during names succeeded, 1 otherwise, 2 for wrong
+// arguments or a database that cannot be opened.
 
 #include "subsystems/subsystems.h"
 #include "foundation/db/adoconn.h"
@@ -255,10 +258,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption copyTo(u"copy-to"_s,
                                     u"Copy the embedded file into DIR halfway through."_s,
                                     u"DIR"_s);
+    const QCommandLineOption during(u"during"_s,
+                                    u"A command run once beside the workers (an upgrade)."_s,
+                                    u"CMD"_s);
     const QCommandLineOption verbose(u"verbose"_s, u"Show the workers' logs."_s);
     const QCommandLineOption worker(u"worker"_s, u"(internal) run as a worker."_s, u"USERID"_s);
     parser.addOptions({ database, home, setup, accountsOpt, membersOpt, seedOpt, opsOpt, procsOpt,
-                        killOpt, restartCommand, restartsOpt, copyTo, verbose, worker });
+                        killOpt, restartCommand, restartsOpt, copyTo, during, verbose, worker });
     parser.process(app);
 
     QStringList databaseArgs;
@@ -336,6 +342,11 @@ int main(int argc, char *argv[])
     QList<qint64> killAt = moments(kills);
     QList<qint64> restartAt = moments(restarts);
     qint64 copyAt = parser.isSet(copyTo) ? ops / 2 : -1;
+    // Drawn after the other moments, so that a seed replays those as it did without it.
+    qint64 duringAt = parser.isSet(during) ? run.m_random.bounded(std::max(1, ops / 2)) : -1;
+    QProcess beside;
+    beside.setStandardOutputFile(QProcess::nullDevice());
+    beside.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     int killed = 0;
     int restarted = 0;
     bool restarting = false;
@@ -373,9 +384,14 @@ int main(int argc, char *argv[])
             }
             running = true;
         }
+        const qint64 progressed = run.t.done + run.t.refused + run.t.errors;
+        // Started even when the workers are through, which a short run's may be at once.
+        if (duringAt >= 0 && (progressed >= duringAt || !running)) {
+            duringAt = -1;
+            beside.start(u"/bin/sh"_s, { u"-c"_s, parser.value(during) });
+        }
         if (!running)
             break;
-        const qint64 progressed = run.t.done + run.t.refused + run.t.errors;
         if (!killAt.isEmpty() && progressed >= killAt.first()) {
             killAt.removeFirst();
             std::vector<Slot *> live;
@@ -426,6 +442,12 @@ int main(int argc, char *argv[])
         QThread::msleep(2);
     }
     const double seconds = double(elapsed.nsecsElapsed()) / 1e9;
+    if (parser.isSet(during)) {
+        beside.waitForFinished(-1);
+        if (beside.error() == QProcess::FailedToStart || beside.exitStatus() != QProcess::NormalExit
+            || beside.exitCode() != 0)
+            run.t.fatal << u"the command beside the run ended with %1"_s.arg(beside.exitCode());
+    }
 
     const Tally &t = run.t;
     out << "operations " << t.done + t.refused + t.errors << " in " << QString::number(seconds, 'f', 1)

@@ -3,11 +3,14 @@
 #include "daohangview.h"
 #include "tavelroapp.h"
 
+#include "accounts/engine/rights.h"
 #include "accounts/windows/rightchecks.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/clock.h"
 #include "foundation/platform/paths.h"
+#include "foundation/session/session.h"
 #include "foundation/ui/commands.h"
+#include "foundation/ui/guard.h"
 #include "foundation/ui/icons.h"
 #include "foundation/ui/waitdlg.h"
 
@@ -18,6 +21,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -103,6 +107,13 @@ CMainFrame::CMainFrame(QWidget *parent)
     newHome->setShortcut(QKeySequence::New);
     connect(newHome, &QAction::triggered, this, &CMainFrame::newHomePage);
     addAction(newHome);
+
+    // A right is asked when a window opens: the windows a new operator could not open go. Under a
+    // busy box the code that opened it is still at work in one of them.
+    connect(&session(), &Session::operatorChanged, this, [this] {
+        followOperator();
+        ui::afterBusyBoxes(this, [this] { closeWindowsBeyondOperator(); });
+    });
 
     SetPaneText(0, platform::now().toString(u"yyyy年MM月dd日"));
     connect(&m_clock, &QTimer::timeout, this, &CMainFrame::OnTimer);
@@ -217,8 +228,40 @@ bool CMainFrame::runCommand(QStringView caption)
         return false;
     if (!command.right.isEmpty() && !accounts::checkCommandRight(session(), command.right))
         return true;
+    const QScopedValueRollback running(m_runningRight, command.right);
     command.run(*this);
     return true;
+}
+
+void CMainFrame::closeWindowsBeyondOperator()
+{
+    QList<QMdiSubWindow *> closing;
+    QHash<QString, bool> granted; // by right, asked once each
+    const bool answered = ui::guarded(this, [&] {
+        for (QMdiSubWindow *child : m_mdiArea->subWindowList()) {
+            for (const QString &right : ui::requiredRights(child->widget())) {
+                auto known = granted.constFind(right);
+                if (known == granted.cend())
+                    known = granted.insert(right, accounts::rightGranted(session().conn(),
+                                                                          session().userid(),
+                                                                          session().op(), right));
+                if (!*known) {
+                    closing << child;
+                    break;
+                }
+            }
+        }
+    });
+    // A window the operator might not open goes as one he may not.
+    if (!answered) {
+        closing.clear();
+        for (QMdiSubWindow *child : m_mdiArea->subWindowList()) {
+            if (!ui::requiredRights(child->widget()).isEmpty())
+                closing << child;
+        }
+    }
+    for (QMdiSubWindow *child : std::as_const(closing))
+        child->close();
 }
 
 tavelro::Session &CMainFrame::session()
@@ -228,6 +271,7 @@ tavelro::Session &CMainFrame::session()
 
 CChildFrame *CMainFrame::openChildView(QWidget *view)
 {
+    ui::requireRight(view, m_runningRight);
     auto *frame = new CChildFrame;
     // A view that asks something before it fills (the movement view's period) is already known
     // by its own name while it asks.

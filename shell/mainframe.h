@@ -31,7 +31,8 @@ public:
 
     // Runs the menu command with this caption as the menu does: the right of an ordinary
     // operator first, where the command tests one. False when the command is not available.
-    // The commands are those registered when the frame was built.
+    // The commands are those registered when the frame was built. The views the command opens
+    // need its right for as long as they stay open (ui::requireRight()).
     bool runCommand(QStringView caption);
     // The menu's action of a command (also on the tool bar), or null.
     QAction *commandAction(QStringView caption) const;
@@ -68,6 +69,9 @@ private:
     void OnTimer();
     // Shows the session's operator in pane 2 when another one logged in since it was shown.
     void followOperator();
+    // Closes every child window whose view needs a right the operator lacks: all of them that
+    // need one when the database cannot say.
+    void closeWindowsBeyondOperator();
 
     QMdiArea *m_mdiArea = nullptr;
     QVector<QLabel *> m_panes;
@@ -75,6 +79,7 @@ private:
     QTimer m_clock;
     unsigned m_nAppLook = 0;
     QString m_shownOperator;
+    QString m_runningRight; // the right of the command running now, given to the views it opens
 };
 
 // Builds the main window with its home page and the layout of the last run; the start-up shows it.

@@ -131,13 +131,26 @@ bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
 void CTavelroApp::checkDataFileBeside()
 {
     m_fileCheck = std::make_unique<db::QuickCheckBeside>(m_dataFile);
-    // Found once the program is up, the damage is told on the windows' thread as a statement
-    // that meets it tells it; the program goes on refusing every statement on the file until the
-    // operator ends it. Found while the start runs, it is held back for the start to tell at its
-    // end (each step of the start would tell it again otherwise).
+    // The check has stopped every write on the file by the time this is heard, on the windows'
+    // thread; the program goes on refusing every statement on the file until the operator ends it.
+    // A start still running stops at its next step without telling it again.
     QObject::connect(m_fileCheck.get(), &db::QuickCheckBeside::damaged, m_fileCheck.get(),
-                     [file = m_dataFile] { platform::msg::framework(db::damagedFileText(file)); });
-    m_fileCheck->start(true);
+                     [this] { tellDamage(); });
+    QObject::connect(m_fileCheck.get(), &db::QuickCheckBeside::couldNotRun, m_fileCheck.get(),
+                     [file = m_dataFile] { platform::msg::warn(db::uncheckedFileText(file)); });
+    m_fileCheck->start();
+}
+
+void CTavelroApp::tellDamage()
+{
+    if (!std::exchange(m_damageTold, true))
+        platform::msg::framework(db::damagedFileText(m_dataFile));
+}
+
+void CTavelroApp::stopIfDamaged() const
+{
+    if (db::isDamaged(m_dataFile))
+        throw db::DbError(db::damagedFileText(m_dataFile));
 }
 
 bool CTavelroApp::InitInstance()
@@ -154,10 +167,6 @@ bool CTavelroApp::InitInstance()
         if (config.backend == db::Backend::Sqlite) {
             m_dataFile = config.embeddedFile();
             db::ensureDatabase(config, uncleanEnd ? db::FileCheck::Quick : db::FileCheck::None);
-            // After a clean end the file is read through all the same, beside the start: damage
-            // done to it since (a disk, a copy, a hand) stops writing as soon as it is found.
-            if (!uncleanEnd)
-                checkDataFileBeside();
         }
 
         connYonghu().Connect();
@@ -166,6 +175,10 @@ bool CTavelroApp::InitInstance()
 
         if (!claimSingleInstance(m_instanceLock))
             return false;
+        // After a clean end the file is read through all the same, beside the start: damage done
+        // to it since (a disk, a copy, a hand) stops writing as soon as it is found.
+        if (!m_dataFile.isEmpty() && !uncleanEnd)
+            checkDataFileBeside();
 
         // The account.
         m_strXuhao = shell::workstationId();
@@ -185,6 +198,9 @@ bool CTavelroApp::InitInstance()
         // The service's databases and the account's data.
         {
             ui::WaitBox box = ui::openWaitBox(nullptr, QStringLiteral("正在检测网络..."));
+            // Damage found meanwhile ends the start here, told once, before the new account's
+            // set-up writes anything.
+            stopIfDamaged();
             conn().Connect();
             if (!m_bConnected) {
                 box.reset();
@@ -210,6 +226,7 @@ bool CTavelroApp::InitInstance()
             CBangdingDlg prompt(m_session);
             platform::runDialog(&prompt);
         }
+        stopIfDamaged();
 
         // The main window with its home page.
         CMainFrame *frame = createMainFrame();
@@ -225,14 +242,13 @@ bool CTavelroApp::InitInstance()
         // The workstation's store.
         if (!accounts::settleWorkstationStore(m_session))
             platform::exitProcess(1);
-
-        // Damage the check beside found while the start ran stops the start, as it does after
-        // an unclean end.
-        if (m_fileCheck && m_fileCheck->release())
-            throw db::DbError(db::damagedFileText(m_dataFile));
     } catch (const db::DbError &e) {
-        // Without its account, operator and store the program cannot serve the counter.
-        platform::msg::framework(e.description());
+        // Without its account, operator and store the program cannot serve the counter. Damage
+        // the check beside told already is not told again.
+        if (db::isDamaged(m_dataFile))
+            tellDamage();
+        else
+            platform::msg::framework(e.description());
         platform::exitProcess(1);
     }
 

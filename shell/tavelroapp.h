@@ -132,9 +132,16 @@ public:
 private:
     // Starts the quick check of the data file beside the start and the operator's work.
     void checkDataFileBeside();
+    // Tells the operator that the data file is damaged, unless that was told already.
+    void tellDamage();
+    // Ends the start with the damaged file's error when the file was found damaged meanwhile.
+    void stopIfDamaged() const;
     // Stops a check still running, and lets go of the lock at the program's end; a data file
     // found damaged keeps it behind.
     void releaseInstanceLock();
+
+    // Whether the operator has been told that the data file is damaged: once is enough.
+    bool m_damageTold = false;
 };
 
 extern CTavelroApp theApp;

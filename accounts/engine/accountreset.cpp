@@ -26,11 +26,13 @@ const QStringList &defaultTables()
 
 void deleteAccountRows(db::Connection &conn, qint64 userid, const QStringList &tables)
 {
-    db::Transaction transaction(conn);
-    for (const QString &table : tables)
-        conn.ExecuteSql(Sql("delete from ") + Sql::identifier(table)
-                        + Sql(" where userid=?", { userid }));
-    transaction.commit();
+    db::runPosting(conn, [&] {
+        db::Transaction transaction(conn);
+        for (const QString &table : tables)
+            conn.ExecuteSql(Sql("delete from ") + Sql::identifier(table)
+                            + Sql(" where userid=?", { userid }));
+        transaction.commit();
+    });
 }
 
 } // namespace tavelro::accounts

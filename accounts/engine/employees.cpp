@@ -71,6 +71,22 @@ namespace {
         return self && count == 1;
     }
 
+    // Journal rows, members who name the employee as their salesperson, and timings, open or
+    // settled, that name the employee as 经手.
+    bool referenced(db::Connection &conn, qint64 userid, qint64 ygid)
+    {
+        const Sql uses[] = {
+            Sql("select cwmxid from hy_caiwumx where ygid=? and userid=?", { ygid, userid }),
+            Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid }),
+            Sql("select jsid from hy_jishi where ygid=? and userid=?", { ygid, userid }),
+        };
+        for (const Sql &use : uses) {
+            if (found(conn, use))
+                return true;
+        }
+        return false;
+    }
+
     // Blanks around a number or name are nobody's intent, and "001 " beside "001" would pass the
     // uniqueness test yet look the same in every list.
     EmployeeFields trimmed(EmployeeFields fields)
@@ -132,103 +148,113 @@ QString workstationStoreName(db::Connection &conn, qint64 userid, const QString 
 
 EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFields &typed)
 {
-    const EmployeeFields fields = trimmed(typed);
-    if (const QString refusal = passwordRefusal(fields.password); !refusal.isEmpty())
-        return { 0, refusal };
-    if (numberOrNameTaken(conn, userid, fields, 0))
-        return { 0, kDuplicate };
-    return writeUnique(conn, userid, fields, 0, [&]() -> EmployeeResult {
-        db::Transaction transaction(conn);
-        const std::optional<qint64> did = storeForUse(conn, userid, fields.storeName);
-        if (!did)
-            return { 0, kStoreMissing };
-        const qint64 ygid = conn.Insert(QStringLiteral("hy_yuangong"),
-                                        { { "userid", userid },
-                                          { "bianhao", fields.bianhao },
-                                          { "mima", CMd5::HexDigest(fields.password) },
-                                          { "pinyin", fields.pinyin },
-                                          { "ming", fields.ming },
-                                          { "tel", fields.tel },
-                                          { "dizhi", fields.dizhi },
-                                          { "did", *did },
-                                          { "jibie", fields.admin ? AdminLevel : OrdinaryLevel },
-                                          { "bangding", 0 } });
-        conn.announce(topics::Employees);
-        transaction.commit();
-        return { ygid, {} };
+    return db::runPosting(conn, [&]() -> EmployeeResult {
+        const EmployeeFields fields = trimmed(typed);
+        if (const QString refusal = passwordRefusal(fields.password); !refusal.isEmpty())
+            return { 0, refusal };
+        if (numberOrNameTaken(conn, userid, fields, 0))
+            return { 0, kDuplicate };
+        return writeUnique(conn, userid, fields, 0, [&]() -> EmployeeResult {
+            db::Transaction transaction(conn);
+            const std::optional<qint64> did = storeForUse(conn, userid, fields.storeName);
+            if (!did)
+                return { 0, kStoreMissing };
+            const qint64 ygid = conn.Insert(QStringLiteral("hy_yuangong"),
+                                            { { "userid", userid },
+                                              { "bianhao", fields.bianhao },
+                                              { "mima", CMd5::HexDigest(fields.password) },
+                                              { "pinyin", fields.pinyin },
+                                              { "ming", fields.ming },
+                                              { "tel", fields.tel },
+                                              { "dizhi", fields.dizhi },
+                                              { "did", *did },
+                                              { "jibie", fields.admin ? AdminLevel : OrdinaryLevel },
+                                              { "bangding", 0 } });
+            conn.announce(topics::Employees);
+            transaction.commit();
+            return { ygid, {} };
+        });
     });
 }
 
 EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
                             const EmployeeFields &typed, const QString &oldTel)
 {
-    const EmployeeFields fields = trimmed(typed);
-    // An empty password keeps the stored one.
-    if (!fields.password.isEmpty()) {
-        if (const QString refusal = passwordRefusal(fields.password); !refusal.isEmpty())
-            return { 0, refusal };
-    }
-    if (found(conn,
-              Sql("select ygid from hy_yuangong where bianhao=? and ygid<>? and userid=?",
-                  { fields.bianhao, ygid, userid })))
-        return { 0, kNumberTaken };
-    // Names must stay unique as well: the schema holds the account to it.
-    if (numberOrNameTaken(conn, userid, fields, ygid))
-        return { 0, kDuplicate };
-    if (!findEmployee(conn, userid, ygid))
-        return { 0, kEmployeeMissing };
-
-    return writeUnique(conn, userid, fields, ygid, [&]() -> EmployeeResult {
-        db::Transaction transaction(conn);
-        if (!fields.admin && lastAdmin(conn, userid, ygid))
-            return { 0, kLastAdmin };
-        // Held until the commit: a delete of the employee waits, and so does one of the store.
-        if (!db::lockForChange(conn, "hy_yuangong", "ygid", ygid, userid))
+    return db::runPosting(conn, [&]() -> EmployeeResult {
+        const EmployeeFields fields = trimmed(typed);
+        // An empty password keeps the stored one.
+        if (!fields.password.isEmpty()) {
+            if (const QString refusal = passwordRefusal(fields.password); !refusal.isEmpty())
+                return { 0, refusal };
+        }
+        if (found(conn,
+                  Sql("select ygid from hy_yuangong where bianhao=? and ygid<>? and userid=?",
+                      { fields.bianhao, ygid, userid })))
+            return { 0, kNumberTaken };
+        // Names must stay unique as well: the schema holds the account to it.
+        if (numberOrNameTaken(conn, userid, fields, ygid))
+            return { 0, kDuplicate };
+        if (!findEmployee(conn, userid, ygid))
             return { 0, kEmployeeMissing };
-        const std::optional<qint64> did = storeForUse(conn, userid, fields.storeName);
-        if (!did)
-            return { 0, kStoreMissing };
-        Sql update("update hy_yuangong set bianhao=?,pinyin=?,ming=?,tel=?,dizhi=?,did=?,jibie=?",
-                   { fields.bianhao, fields.pinyin, fields.ming, fields.tel, fields.dizhi, *did,
-                     fields.admin ? AdminLevel : OrdinaryLevel });
-        if (!fields.password.isEmpty())
-            update += Sql(",mima=?", { CMd5::HexDigest(fields.password) });
-        conn.ExecuteSql(update + Sql(" where ygid=? and userid=?", { ygid, userid }));
-        // The account's phone belongs to the employee who had it; it follows that employee.
-        conn.ExecuteSql(
-            Sql("update ") + accountsTable(conn)
-            + Sql(" set dianhua=? where yhid=? and dianhua=?", { fields.tel, userid, oldTel }));
-        conn.announce(topics::Employees);
-        transaction.commit();
-        return { ygid, {} };
+
+        return writeUnique(conn, userid, fields, ygid, [&]() -> EmployeeResult {
+            db::Transaction transaction(conn);
+            if (!fields.admin && lastAdmin(conn, userid, ygid))
+                return { 0, kLastAdmin };
+            // Held until the commit: a delete of the employee waits, and so does one of the store.
+            if (!db::lockForChange(conn, "hy_yuangong", "ygid", ygid, userid))
+                return { 0, kEmployeeMissing };
+            const std::optional<qint64> did = storeForUse(conn, userid, fields.storeName);
+            if (!did)
+                return { 0, kStoreMissing };
+            Sql update("update hy_yuangong set bianhao=?,pinyin=?,ming=?,tel=?,dizhi=?,did=?,jibie=?",
+                       { fields.bianhao, fields.pinyin, fields.ming, fields.tel, fields.dizhi, *did,
+                         fields.admin ? AdminLevel : OrdinaryLevel });
+            if (!fields.password.isEmpty())
+                update += Sql(",mima=?", { CMd5::HexDigest(fields.password) });
+            conn.ExecuteSql(update + Sql(" where ygid=? and userid=?", { ygid, userid }));
+            // The account's phone belongs to the employee who had it; it follows that employee.
+            conn.ExecuteSql(
+                Sql("update ") + accountsTable(conn)
+                + Sql(" set dianhua=? where yhid=? and dianhua=?", { fields.tel, userid, oldTel }));
+            conn.announce(topics::Employees);
+            transaction.commit();
+            return { ygid, {} };
+        });
     });
+}
+
+QString employeeDeleteRefusal(db::Connection &conn, qint64 userid, qint64 ygid)
+{
+    if (referenced(conn, userid, ygid))
+        return kReferenced;
+    const db::Recordset admins = conn.GetRecordset(
+        Sql("select ygid from hy_yuangong where jibie=? and userid=? order by ygid",
+            { AdminLevel, userid }));
+    if (admins.size() == 1 && admins.integer(u"ygid") == ygid)
+        return kLastAdmin;
+    return {};
 }
 
 QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid)
 {
-    db::Transaction transaction(conn);
-    // The administrators' rows first, in their order, as a demotion takes them; the employee's
-    // own row after them, so that no two changes of employees wait for each other in a circle.
-    const bool last = lastAdmin(conn, userid, ygid);
-    db::lockForChange(conn, "hy_yuangong", "ygid", ygid, userid);
-    // Journal rows, members who name the employee as their salesperson, and timings, open or
-    // settled, that name the employee as 经手.
-    const Sql uses[] = {
-        Sql("select cwmxid from hy_caiwumx where ygid=? and userid=?", { ygid, userid }),
-        Sql("select hyid from hy_hy where ygid=? and userid=?", { ygid, userid }),
-        Sql("select jsid from hy_jishi where ygid=? and userid=?", { ygid, userid }),
-    };
-    for (const Sql &use : uses) {
-        if (found(conn, use))
+    return db::runPosting(conn, [&]() -> QString {
+        db::Transaction transaction(conn);
+        // The administrators' rows first, in their order, as a demotion takes them; the employee's
+        // own row after them, so that no two changes of employees wait for each other in a circle.
+        const bool last = lastAdmin(conn, userid, ygid);
+        db::lockForChange(conn, "hy_yuangong", "ygid", ygid, userid);
+        // Asked again under the locks: a posting may have named the employee since the question.
+        if (referenced(conn, userid, ygid))
             return kReferenced;
-    }
-    // Without an administrator nobody could set rights or make another one.
-    if (last)
-        return kLastAdmin;
-    conn.ExecuteSql(Sql("delete from hy_yuangong where ygid=? and userid=?", { ygid, userid }));
-    conn.announce(topics::Employees);
-    transaction.commit();
-    return {};
+        // Without an administrator nobody could set rights or make another one.
+        if (last)
+            return kLastAdmin;
+        conn.ExecuteSql(Sql("delete from hy_yuangong where ygid=? and userid=?", { ygid, userid }));
+        conn.announce(topics::Employees);
+        transaction.commit();
+        return {};
+    });
 }
 
 QString phoneBindRefusal(db::Connection &conn, qint64 userid, const QString &phone)
@@ -247,13 +273,15 @@ QString phoneBindRefusal(db::Connection &conn, qint64 userid, const QString &pho
 void bindEmployeePhone(db::Connection &conn, qint64 userid, qint64 ygid, const QString &phone,
                        const QString &oldTel)
 {
-    db::Transaction transaction(conn);
-    conn.ExecuteSql(Sql("update hy_yuangong set bangding=1,tel=? where ygid=? and userid=?",
-                        { phone, ygid, userid }));
-    conn.ExecuteSql(Sql("update ") + accountsTable(conn)
-                    + Sql(" set dianhua=? where dianhua=? and yhid=?", { phone, oldTel, userid }));
-    conn.announce(topics::Employees);
-    transaction.commit();
+    db::runPosting(conn, [&] {
+        db::Transaction transaction(conn);
+        conn.ExecuteSql(Sql("update hy_yuangong set bangding=1,tel=? where ygid=? and userid=?",
+                            { phone, ygid, userid }));
+        conn.ExecuteSql(Sql("update ") + accountsTable(conn)
+                        + Sql(" set dianhua=? where dianhua=? and yhid=?", { phone, oldTel, userid }));
+        conn.announce(topics::Employees);
+        transaction.commit();
+    });
 }
 
 void unbindEmployeePhone(db::Connection &conn, qint64 userid, qint64 ygid)

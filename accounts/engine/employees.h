@@ -75,6 +75,10 @@ EmployeeResult addEmployee(db::Connection &conn, qint64 userid, const EmployeeFi
 EmployeeResult editEmployee(db::Connection &conn, qint64 userid, qint64 ygid,
                             const EmployeeFields &fields, const QString &oldTel);
 
+// What refuses the employee's delete before the operator is asked, as the records stand: a
+// journal row, member or timing that names the employee ("无法完成删除,至少有一条信息与其关联!"),
+// or the account's last administrator ("系统至少要保留一个系统管理员"); empty when none does.
+QString employeeDeleteRefusal(db::Connection &conn, qint64 userid, qint64 ygid);
 // Deletes an employee whom no journal row, member or timing refers to, and never the account's
 // last administrator. Returns the refusal, or an empty text when the employee is gone.
 QString deleteEmployee(db::Connection &conn, qint64 userid, qint64 ygid);

@@ -28,43 +28,45 @@ void addBuiltinAdministrator(db::Connection &main, db::Connection &accountsDb, q
 
 void provisionAccount(db::Connection &main, db::Connection &accounts, qint64 userid)
 {
-    db::Transaction transaction(main);
+    db::runPosting(main, [&] {
+        db::Transaction transaction(main);
 
-    if (main.GetRecordset(Sql("select ygid from hy_yuangong where userid=?", {userid})).atEnd())
-        addBuiltinAdministrator(main, accounts, userid);
+        if (main.GetRecordset(Sql("select ygid from hy_yuangong where userid=?", {userid})).atEnd())
+            addBuiltinAdministrator(main, accounts, userid);
 
-    // A default is copied when the account has no row of the same name; an account that changed a
-    // right, a template or its receipt settings keeps its own row instead of getting the default
-    // again beside it.
-    main.ExecuteSql(Sql("insert into hy_jldanwei(userid,danwei) select ?,d.danwei from yqb_chushi.jldanwei d"
-                        " where not exists(select 1 from hy_jldanwei a where a.danwei=d.danwei and a.userid=?)"
-                        " on conflict (userid,danwei) do nothing",
-                        {userid, userid}));
-    main.ExecuteSql(Sql("insert into hy_dxmoban(userid,ming,neirong,luokuan,xt) select ?,d.ming,d.neirong,d.luokuan,d.xt"
-                        " from yqb_chushi.dxmoban d"
-                        " where not exists(select 1 from hy_dxmoban a where a.ming=d.ming and a.userid=?)",
-                        {userid, userid}));
-    main.ExecuteSql(Sql("insert into hy_quan(userid,ming,quan) select ?,d.ming,d.quan from yqb_chushi.quan d"
-                        " where not exists(select 1 from hy_quan a where a.ming=d.ming and a.userid=?)",
-                        {userid, userid}));
-    main.ExecuteSql(Sql("insert into hy_shezhi(userid,lei,ming,canshu) select ?,d.lei,d.ming,d.canshu"
-                        " from yqb_chushi.shezhi d"
-                        " where not exists(select 1 from hy_shezhi a where a.lei=d.lei and a.ming=d.ming and a.userid=?)",
-                        {userid, userid}));
-    main.ExecuteSql(Sql("insert into hy_xiaopiao(userid,ziti1,ziti2,daxiao1,daxiao2,beizhu)"
-                        " select ?,d.ziti1,d.ziti2,d.daxiao1,d.daxiao2,d.beizhu from yqb_chushi.xiaopiao d"
-                        " where d.xpid=(select min(xpid) from yqb_chushi.xiaopiao)"
-                        " and not exists(select 1 from hy_xiaopiao a where a.userid=?)",
-                        {userid, userid}));
+        // A default is copied when the account has no row of the same name; an account that changed a
+        // right, a template or its receipt settings keeps its own row instead of getting the default
+        // again beside it.
+        main.ExecuteSql(Sql("insert into hy_jldanwei(userid,danwei) select ?,d.danwei from yqb_chushi.jldanwei d"
+                            " where not exists(select 1 from hy_jldanwei a where a.danwei=d.danwei and a.userid=?)"
+                            " on conflict (userid,danwei) do nothing",
+                            {userid, userid}));
+        main.ExecuteSql(Sql("insert into hy_dxmoban(userid,ming,neirong,luokuan,xt) select ?,d.ming,d.neirong,d.luokuan,d.xt"
+                            " from yqb_chushi.dxmoban d"
+                            " where not exists(select 1 from hy_dxmoban a where a.ming=d.ming and a.userid=?)",
+                            {userid, userid}));
+        main.ExecuteSql(Sql("insert into hy_quan(userid,ming,quan) select ?,d.ming,d.quan from yqb_chushi.quan d"
+                            " where not exists(select 1 from hy_quan a where a.ming=d.ming and a.userid=?)",
+                            {userid, userid}));
+        main.ExecuteSql(Sql("insert into hy_shezhi(userid,lei,ming,canshu) select ?,d.lei,d.ming,d.canshu"
+                            " from yqb_chushi.shezhi d"
+                            " where not exists(select 1 from hy_shezhi a where a.lei=d.lei and a.ming=d.ming and a.userid=?)",
+                            {userid, userid}));
+        main.ExecuteSql(Sql("insert into hy_xiaopiao(userid,ziti1,ziti2,daxiao1,daxiao2,beizhu)"
+                            " select ?,d.ziti1,d.ziti2,d.daxiao1,d.daxiao2,d.beizhu from yqb_chushi.xiaopiao d"
+                            " where d.xpid=(select min(xpid) from yqb_chushi.xiaopiao)"
+                            " and not exists(select 1 from hy_xiaopiao a where a.userid=?)",
+                            {userid, userid}));
 
-    if (main.GetRecordset(Sql("select lid from hy_hylei where ming='云签本' and userid=?", {userid})).atEnd()) {
-        main.Insert(QStringLiteral("hy_hylei"),
-                    {{"userid", userid}, {"ming", QStringLiteral("云签本")}, {"chongzhi", 0}, {"jifen", 0},
-                     {"zhekou", 0}, {"jici", 0}, {"daoqi", 0}, {"beizhu", QString()}});
-    }
+        if (main.GetRecordset(Sql("select lid from hy_hylei where ming='云签本' and userid=?", {userid})).atEnd()) {
+            main.Insert(QStringLiteral("hy_hylei"),
+                        {{"userid", userid}, {"ming", QStringLiteral("云签本")}, {"chongzhi", 0}, {"jifen", 0},
+                         {"zhekou", 0}, {"jici", 0}, {"daoqi", 0}, {"beizhu", QString()}});
+        }
 
-    main.ExecuteSql(Sql("update hy_shangpin set jiru=0 where jiru is null and userid=?", {userid}));
-    transaction.commit();
+        main.ExecuteSql(Sql("update hy_shangpin set jiru=0 where jiru is null and userid=?", {userid}));
+        transaction.commit();
+    });
 }
 
 void upgradeData(db::Connection &initialData, db::Connection &main, qint64 userid)
@@ -72,15 +74,19 @@ void upgradeData(db::Connection &initialData, db::Connection &main, qint64 useri
     // The defaults are read on their own connection, whose failure says that a key file is gone;
     // both rows of a step are written through the main one, so they land together.
     const QString redemption = QStringLiteral("兑换发送短信");
-    if (initialData.GetRecordset(Sql("select sid from shezhi where lei='duihuan'")).atEnd()) {
+    db::runPosting(main, [&] {
+        if (!initialData.GetRecordset(Sql("select sid from shezhi where lei='duihuan'")).atEnd())
+            return;
         db::Transaction transaction(main);
         main.Insert(QStringLiteral("yqb_chushi.shezhi"), {{"lei", QStringLiteral("duihuan")}, {"ming", redemption}, {"canshu", 0}});
         main.ExecuteSql(Sql("insert into hy_shezhi(userid,lei,ming,canshu) select ?,'duihuan',?,0"
                             " where not exists(select 1 from hy_shezhi where lei='duihuan' and ming=? and userid=?)",
                             {userid, redemption, redemption, userid}));
         transaction.commit();
-    }
-    if (initialData.GetRecordset(Sql("select mbid from dxmoban where ming='兑换'")).atEnd()) {
+    });
+    db::runPosting(main, [&] {
+        if (!initialData.GetRecordset(Sql("select mbid from dxmoban where ming='兑换'")).atEnd())
+            return;
         const QString text = QStringLiteral("尊敬的{客户},您于{时间}在本店兑换{兑换积分}积分,还剩{剩余积分}积分");
         db::Transaction transaction(main);
         main.Insert(QStringLiteral("yqb_chushi.dxmoban"),
@@ -89,7 +95,7 @@ void upgradeData(db::Connection &initialData, db::Connection &main, qint64 useri
                             " where not exists(select 1 from hy_dxmoban where ming='兑换' and userid=?)",
                             {userid, text, userid}));
         transaction.commit();
-    }
+    });
 }
 
 } // namespace tavelro::accounts

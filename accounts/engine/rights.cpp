@@ -35,18 +35,20 @@ QMap<QString, bool> loadRights(db::Connection &conn, qint64 userid)
 
 void saveRights(db::Connection &conn, qint64 userid, const QMap<QString, bool> &rights)
 {
-    db::Transaction transaction(conn);
-    for (const QString &name : rights::names()) {
-        const int quan = rights.value(name, false) ? 1 : 0;
-        // The schema keeps one row per account and right, so the update touches at most one row;
-        // a right the account lacks is added rather than silently left ungranted.
-        if (conn.ExecuteSql(db::Sql("update hy_quan set quan=? where ming=? and userid=?",
-                                    { quan, name, userid }))
-            == 0)
-            conn.Insert(QStringLiteral("hy_quan"),
-                        { { "userid", userid }, { "ming", name }, { "quan", quan } });
-    }
-    transaction.commit();
+    db::runPosting(conn, [&] {
+        db::Transaction transaction(conn);
+        for (const QString &name : rights::names()) {
+            const int quan = rights.value(name, false) ? 1 : 0;
+            // The schema keeps one row per account and right, so the update touches at most one row;
+            // a right the account lacks is added rather than silently left ungranted.
+            if (conn.ExecuteSql(db::Sql("update hy_quan set quan=? where ming=? and userid=?",
+                                        { quan, name, userid }))
+                == 0)
+                conn.Insert(QStringLiteral("hy_quan"),
+                            { { "userid", userid }, { "ming", name }, { "quan", quan } });
+        }
+        transaction.commit();
+    });
 }
 
 } // namespace tavelro::accounts

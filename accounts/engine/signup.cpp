@@ -63,39 +63,41 @@ SignUpRefusal checkSignUpForm(const SignUpForm &typed)
 
 SignUpResult signUp(db::Connection &conn, const SignUpForm &typed)
 {
-    const SignUpForm form = trimmed(typed);
-    if (SignUpRefusal refusal = checkSignUpForm(form))
-        return { 0, refusal };
+    return db::runPosting(conn, [&]() -> SignUpResult {
+        const SignUpForm form = trimmed(typed);
+        if (SignUpRefusal refusal = checkSignUpForm(form))
+            return { 0, refusal };
 
-    const QString accounts = tableOn(conn, Database::Yonghu, "yonghu");
-    // The checks run inside the transaction: the embedded back end then holds its write lock, so
-    // a name found free stays free until the commit; the service back end's unique indexes refuse
-    // a twin that another workstation saved meanwhile.
-    db::Transaction transaction(conn);
-    if (taken(conn, accounts, Sql("yonghu=?", { form.userName })))
-        return { 0, refuse(u"该用户已存在!", SignUpField::UserName) };
-    if (taken(conn, accounts, Sql("dianhua=?", { form.phone })))
-        return { 0, refuse(u"预留电话已被注册!", SignUpField::Phone) };
+        const QString accounts = tableOn(conn, Database::Yonghu, "yonghu");
+        // The checks run inside the transaction: the embedded back end then holds its write lock, so
+        // a name found free stays free until the commit; the service back end's unique indexes refuse
+        // a twin that another workstation saved meanwhile.
+        db::Transaction transaction(conn);
+        if (taken(conn, accounts, Sql("yonghu=?", { form.userName })))
+            return { 0, refuse(u"该用户已存在!", SignUpField::UserName) };
+        if (taken(conn, accounts, Sql("dianhua=?", { form.phone })))
+            return { 0, refuse(u"预留电话已被注册!", SignUpField::Phone) };
 
-    const qint64 yhid = conn.Insert(accounts,
-                                    { { "yonghu", form.userName },
-                                      { "mima", CMd5::HexDigest(form.password) },
-                                      { "ming", form.shopName },
-                                      { "dianhua", form.phone },
-                                      { "dizhi", form.address },
-                                      { "qq", form.qq },
-                                      { "youjian", form.email },
-                                      { "shenhe", 0 },
-                                      { "dxzt", 1 },
-                                      { "dxgl", 0 } });
-    conn.Insert(tableOn(conn, Database::Duanxin, "cangku"),
-                { { "yhid", yhid }, { "shu", FirstMessageStock } });
-    conn.Insert(
-        tableOn(conn, Database::Duanxin, "mingxi"),
-        { { "yhid", yhid }, { "lei", QStringLiteral("购买") }, { "shu", FirstMessageStock } });
-    addBuiltinAdmin(conn, yhid, form.phone, 0);
-    transaction.commit();
-    return { yhid, {} };
+        const qint64 yhid = conn.Insert(accounts,
+                                        { { "yonghu", form.userName },
+                                          { "mima", CMd5::HexDigest(form.password) },
+                                          { "ming", form.shopName },
+                                          { "dianhua", form.phone },
+                                          { "dizhi", form.address },
+                                          { "qq", form.qq },
+                                          { "youjian", form.email },
+                                          { "shenhe", 0 },
+                                          { "dxzt", 1 },
+                                          { "dxgl", 0 } });
+        conn.Insert(tableOn(conn, Database::Duanxin, "cangku"),
+                    { { "yhid", yhid }, { "shu", FirstMessageStock } });
+        conn.Insert(
+            tableOn(conn, Database::Duanxin, "mingxi"),
+            { { "yhid", yhid }, { "lei", QStringLiteral("购买") }, { "shu", FirstMessageStock } });
+        addBuiltinAdmin(conn, yhid, form.phone, 0);
+        transaction.commit();
+        return { yhid, {} };
+    });
 }
 
 } // namespace tavelro::accounts

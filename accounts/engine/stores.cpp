@@ -114,28 +114,30 @@ QString signatureFromStoreName(const QString &name)
 StoreResult addStore(db::Connection &conn, qint64 userid, const StoreFields &typed,
                      const QString &xuhao)
 {
-    const StoreFields fields = trimmed(typed);
-    return writeNamed(conn, userid, fields.ming, 0, kExists, [&]() -> StoreResult {
-        db::Transaction transaction(conn);
-        const qint64 did = conn.Insert(QStringLiteral("hy_dian"),
-                                       { { "userid", userid },
-                                         { "ming", fields.ming },
-                                         { "dianhua", fields.dianhua },
-                                         { "dizhi", fields.dizhi },
-                                         { "xuhao", xuhao } });
-        // The built-in administrator is made before the account has a store and waits for its
-        // first one here, as does anyone else added meanwhile.
-        conn.ExecuteSql(
-            db::Sql("update hy_yuangong set did=? where did=0 and userid=?", { did, userid }));
-        if (!found(conn, db::Sql("select qmid from hy_dxqianming where userid=?", { userid }))) {
-            const QString signature
-                = xuhao.isEmpty() ? QStringLiteral("默认") : signatureFromStoreName(fields.ming);
-            conn.Insert(QStringLiteral("hy_dxqianming"),
-                        { { "userid", userid }, { "ming", signature } });
-        }
-        conn.announce(topics::Stores);
-        transaction.commit();
-        return { did, {} };
+    return db::runPosting(conn, [&]() -> StoreResult {
+        const StoreFields fields = trimmed(typed);
+        return writeNamed(conn, userid, fields.ming, 0, kExists, [&]() -> StoreResult {
+            db::Transaction transaction(conn);
+            const qint64 did = conn.Insert(QStringLiteral("hy_dian"),
+                                           { { "userid", userid },
+                                             { "ming", fields.ming },
+                                             { "dianhua", fields.dianhua },
+                                             { "dizhi", fields.dizhi },
+                                             { "xuhao", xuhao } });
+            // The built-in administrator is made before the account has a store and waits for its
+            // first one here, as does anyone else added meanwhile.
+            conn.ExecuteSql(
+                db::Sql("update hy_yuangong set did=? where did=0 and userid=?", { did, userid }));
+            if (!found(conn, db::Sql("select qmid from hy_dxqianming where userid=?", { userid }))) {
+                const QString signature
+                    = xuhao.isEmpty() ? QStringLiteral("默认") : signatureFromStoreName(fields.ming);
+                conn.Insert(QStringLiteral("hy_dxqianming"),
+                            { { "userid", userid }, { "ming", signature } });
+            }
+            conn.announce(topics::Stores);
+            transaction.commit();
+            return { did, {} };
+        });
     });
 }
 
@@ -170,26 +172,28 @@ StoreResult editStore(db::Connection &conn, qint64 userid, qint64 did, const Sto
 
 QString deleteStore(db::Connection &conn, qint64 userid, qint64 did, qint64 ownDid)
 {
-    db::Transaction transaction(conn);
-    db::lockForChange(conn, "hy_dian", "did", did, userid);
-    if (found(conn,
-              db::Sql("select did from hy_caiwumx where did=? and userid=?", { did, userid })))
-        return kReferenced;
-    if (did == ownDid)
-        return QStringLiteral("本地门店无法删除!");
-    // Employees, stock and its movements name their store by did: deleting it would leave them
-    // in a store nobody can see or choose any more.
-    if (found(conn,
-              db::Sql("select did from hy_yuangong where did=? and userid=?", { did, userid })))
-        return kReferenced;
-    if (found(conn, db::Sql("select did from hy_ckkucun where did=? and userid=?", { did, userid }))
-        || found(conn,
-                 db::Sql("select did from hy_kucunmx where did=? and userid=?", { did, userid })))
-        return kReferenced;
-    conn.ExecuteSql(db::Sql("delete from hy_dian where did=? and userid=?", { did, userid }));
-    conn.announce(topics::Stores);
-    transaction.commit();
-    return {};
+    return db::runPosting(conn, [&]() -> QString {
+        db::Transaction transaction(conn);
+        db::lockForChange(conn, "hy_dian", "did", did, userid);
+        if (found(conn,
+                  db::Sql("select did from hy_caiwumx where did=? and userid=?", { did, userid })))
+            return kReferenced;
+        if (did == ownDid)
+            return QStringLiteral("本地门店无法删除!");
+        // Employees, stock and its movements name their store by did: deleting it would leave them
+        // in a store nobody can see or choose any more.
+        if (found(conn,
+                  db::Sql("select did from hy_yuangong where did=? and userid=?", { did, userid })))
+            return kReferenced;
+        if (found(conn, db::Sql("select did from hy_ckkucun where did=? and userid=?", { did, userid }))
+            || found(conn,
+                     db::Sql("select did from hy_kucunmx where did=? and userid=?", { did, userid })))
+            return kReferenced;
+        conn.ExecuteSql(db::Sql("delete from hy_dian where did=? and userid=?", { did, userid }));
+        conn.announce(topics::Stores);
+        transaction.commit();
+        return {};
+    });
 }
 
 } // namespace tavelro::accounts

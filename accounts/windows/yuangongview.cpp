@@ -76,6 +76,11 @@ int CYuangongView::nameColumn() const
     return 3;
 }
 
+QString CYuangongView::deleteRefusal(qint64 key)
+{
+    return accounts::employeeDeleteRefusal(m_conn, session().userid(), key);
+}
+
 QString CYuangongView::deleteRecord(qint64 key)
 {
     return accounts::deleteEmployee(m_conn, session().userid(), key);

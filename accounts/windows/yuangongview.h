@@ -20,6 +20,7 @@ protected:
     bool editRecord(qint64 key) override;
     QString deleteQuestion() const override;
     int nameColumn() const override;
+    QString deleteRefusal(qint64 key) override;
     QString deleteRecord(qint64 key) override;
     QString searchKind() const override;
     QList<tavelro::ui::ExportColumn> exportColumns() const override;

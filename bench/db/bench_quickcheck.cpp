@@ -4,7 +4,8 @@
 // is timed with the file in the page cache (a start soon after a crash) and with the file's pages
 // dropped from it first (a start after a power cut). Then the check a clean start runs beside
 // its work: from its start to its end, file cached and read from disk, and how long a check
-// stopped half-way (the program ending) takes to let go. Prints the file's size and the medians.
+// stopped half-way (the program ending) takes to let go, reading or waiting for the lock of
+// another program that holds the file. Prints the file's size and the medians.
 //
 //     build/bin/bench_quickcheck [rounds [members [journal rows]]]
 
@@ -73,7 +74,7 @@ int main(int argc, char *argv[])
         if (check.wait() != QuickCheckBeside::Outcome::Sound)
             qFatal("the check beside did not find the file sound");
     };
-    std::vector<double> clean, warm, cold, beside, besideCold, stopped;
+    std::vector<double> clean, warm, cold, beside, besideCold, stopped, lockedOut;
     for (int r = 0; r <= rounds; ++r) {
         const double c = timed([&] { ensureDatabase(config); });
         const double w = timed([&] { ensureDatabase(config, FileCheck::Quick); });
@@ -89,6 +90,16 @@ int main(int argc, char *argv[])
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             s = timed([&] { check.reset(); });
         }
+        double l = 0;
+        {
+            const test::FileLockedElsewhere lock(file);
+            if (!lock.held())
+                qFatal("the file could not be locked");
+            auto check = std::make_unique<QuickCheckBeside>(file);
+            check->start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            l = timed([&] { check.reset(); });
+        }
         if (r == 0)
             continue;
         clean.push_back(c);
@@ -97,6 +108,7 @@ int main(int argc, char *argv[])
         beside.push_back(b);
         besideCold.push_back(bc);
         stopped.push_back(s);
+        lockedOut.push_back(l);
     }
     out << "set-up alone (a clean start): " << QString::number(median(clean), 'f', 1) << '\n'
         << "with the quick check, file cached: " << QString::number(median(warm), 'f', 1) << '\n'
@@ -107,6 +119,9 @@ int main(int argc, char *argv[])
         << "the check beside, start to end, file read from disk: "
         << QString::number(median(besideCold), 'f', 1) << '\n'
         << "a check beside stopped after 100 ms, until it let go: "
-        << QString::number(median(stopped), 'f', 1) << '\n';
+        << QString::number(median(stopped), 'f', 1) << '\n'
+        << "a check beside waiting for another program's lock, stopped after 100 ms, until it "
+           "let go: "
+        << QString::number(median(lockedOut), 'f', 1) << '\n';
     return 0;
 }

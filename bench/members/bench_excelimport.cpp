@@ -10,9 +10,11 @@
 // (shared strings instead of inline ones, its own XML), if it is installed. With `blank` last the
 // sheet holds `members` rows of five columns each followed by blank cells (a text of one blank,
 // the way a sheet formatted far to the right carries them) up to the size asked: a workbook of
-// a few hundred kilobytes whose sheet is hundreds of mebibytes of nothing.
+// a few hundred kilobytes whose sheet is hundreds of mebibytes of nothing. With `whitespace` last
+// the sheet's size is blank text (lines of spaces) between the rows instead, all of it in one run
+// with one member.
 //
-//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric|blank]]]]   (TAVELRO_TEST_PG adds the service back end)
+//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric|blank|whitespace]]]]   (TAVELRO_TEST_PG adds the service back end)
 
 #include "bench/measure.h"
 #include "tests/support/testservice.h"
@@ -96,6 +98,21 @@ bool writeWorkbook(const QString &path, int mebibytes, int members)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
+// A row of the streamed sheets: the header for 0, else member `i` with `tail` after its cells.
+QByteArray streamedRow(qint64 i, const QByteArray &tail)
+{
+    const auto text = [](const QByteArray &t) {
+        return R"(<c t="inlineStr"><is><t>)" + t + "</t></is></c>";
+    };
+    if (i == 0)
+        return R"(<row r="1">)" + text("会员卡号") + text("持卡人") + text("联系电话") + text("地址")
+            + text("积分") + "</row>";
+    const QByteArray n = QByteArray::number(i);
+    return R"(<row r=")" + QByteArray::number(i + 1) + R"(">)" + text("C" + n.rightJustified(7, '0'))
+        + text("会员" + n) + text("139" + n.rightJustified(8, '0')) + text("东街1号")
+        + R"(<c><v>)" + QByteArray::number(i % 100) + "</v></c>" + tail + "</row>";
+}
+
 // Members whose rows run on with blank cells to the last column, `mebibytes` of sheet XML.
 bool writeBlankWorkbook(const QString &path, int mebibytes, int members)
 {
@@ -106,20 +123,31 @@ bool writeBlankWorkbook(const QString &path, int mebibytes, int members)
     QByteArray tail;
     for (qint64 i = 0; i < blanks; ++i)
         tail += blank;
-    const auto text = [](const QByteArray &t) {
-        return R"(<c t="inlineStr"><is><t>)" + t + "</t></is></c>";
-    };
     return test::writeStreamedWorkbook(path, [&](qint64 piece) -> QByteArray {
-        if (piece > members)
+        return piece > members ? QByteArray() : streamedRow(piece, tail);
+    });
+}
+
+// Members with `mebibytes` of blank text, lines of spaces, shared out between their rows: with
+// one member, one run of blanks between the header and that member's row.
+bool writeWhitespaceWorkbook(const QString &path, int mebibytes, int members)
+{
+    QByteArray lines;
+    while (lines.size() < 1024 * 1024)
+        lines += QByteArray(63, ' ') + '\n';
+    const qint64 perGap = qint64(mebibytes) * 1024 * 1024 / members;
+    qint64 member = 0;
+    qint64 gapLeft = 0;
+    return test::writeStreamedWorkbook(path, [&](qint64) -> QByteArray {
+        if (gapLeft > 0) {
+            const qint64 n = std::min<qint64>(gapLeft, lines.size());
+            gapLeft -= n;
+            return lines.left(n);
+        }
+        if (member > members)
             return {};
-        if (piece == 0)
-            return R"(<row r="1">)" + text("会员卡号") + text("持卡人") + text("联系电话")
-                + text("地址") + text("积分") + "</row>";
-        const QByteArray n = QByteArray::number(piece);
-        return R"(<row r=")" + QByteArray::number(piece + 1) + R"(">)"
-            + text("C" + n.rightJustified(7, '0')) + text("会员" + n)
-            + text("139" + n.rightJustified(8, '0')) + text("东街1号") + R"(<c><v>)"
-            + QByteArray::number(piece % 100) + "</v></c>" + tail + "</row>";
+        gapLeft = member < members ? perGap : 0;
+        return streamedRow(member++, {});
     });
 }
 
@@ -172,8 +200,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QString path = dir.filePath(u"members.xlsx"_s);
     QTextStream out(stdout);
-    if (!(writer == u"blank" ? writeBlankWorkbook(path, mebibytes, members)
-                             : writeWorkbook(path, mebibytes, members))) {
+    const bool written = writer == u"blank" ? writeBlankWorkbook(path, mebibytes, members)
+        : writer == u"whitespace"             ? writeWhitespaceWorkbook(path, mebibytes, members)
+                                              : writeWorkbook(path, mebibytes, members);
+    if (!written) {
         out << "could not write the workbook" << Qt::endl;
         return 1;
     }

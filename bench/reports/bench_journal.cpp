@@ -12,11 +12,20 @@
 // shop of bench_scale (a million members with a journal row each) by card number, holder and
 // operation number: one line per condition, then the plans of its totals and first page.
 //
-//     QT_QPA_PLATFORM=offscreen build/bin/bench_journal [rounds [embedded|postgres [part]]]
+// With "accounts" as the part, the database holds beside that account 100 small ones, each with
+// 20 members and 300 operations over the same two years, written among the large account's as a
+// file shared by many shops has them. It prints the large account's month and 显示全部 and a small
+// account's month and 显示全部, each opened and painted, with the plans of their pages; then
+// what a posting costs whose commit has the journal analysed (as an import's has its tables, and
+// the hourly upkeep a table grown far past its figures), beside the same posting without, and how
+// long another till's postings wait meanwhile.
+//
+//     QT_QPA_PLATFORM=offscreen build/bin/bench_journal [rounds [embedded|postgres|both [part]]]
 //
 // part: `opening` (the opening, 显示全部 and the scrolling), `queries` (the journal shop's
-// 查询条件) or `scale` (the million members'); all of them without one. With TAVELRO_BENCH_KEEP
-// naming a folder the journal shop is kept for the program (see keepShop()).
+// 查询条件), `scale` (the million members') or `accounts` (the file of several accounts); all
+// but `accounts` without one. With TAVELRO_BENCH_KEEP naming a folder the journal shop is kept
+// for the program (see keepShop()).
 
 #include "bench/backends.h"
 #include "bench/measure.h"
@@ -26,6 +35,7 @@
 #include "tests/accounts/operatorfixture.h"
 
 #include "foundation/db/cursor.h"
+#include "foundation/db/transaction.h"
 #include "foundation/ui/grid.h"
 #include "foundation/ui/shijianduandlg.h"
 #include "reports/engine/journal.h"
@@ -45,6 +55,9 @@
 #include <QSpinBox>
 #include <QTextStream>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -62,10 +75,54 @@ const QDate Month(2024, 6, 1);
 // The members of the shop of bench_scale, where a card or a holder is one in a million.
 constexpr int ScaleMembers = 1000000;
 
+// The file of several accounts: beside the large account, small ones with a few members and
+// operations each. Their operations come three to every hundred of the large account's, each
+// small account's in turn.
+constexpr int SmallAccounts = 100;
+constexpr int SmallMembers = 20;
+constexpr int SmallOperations = 300;
+constexpr int LargeInTurn = 100;
+constexpr int SmallInTurn = 3;
+static_assert(Operations / LargeInTurn * SmallInTurn == SmallAccounts * SmallOperations);
+
+// An account as its workstation logs in to it.
+struct Account
+{
+    qint64 userid = 0;
+    qint64 did = 0;
+    qint64 ygid = 0;
+};
+
+// The small accounts, each with its administrator, a store and its members, made before the
+// journal.
+QList<Account> addSmallAccounts(test::OperatorFixture &f)
+{
+    QList<Account> accounts;
+    for (int k = 0; k < SmallAccounts; ++k) {
+        Account a;
+        a.userid
+            = f.service.addAccount(u"shop%1"_s.arg(k), u"1370000%1"_s.arg(k, 4, 10, QChar(u'0')));
+        a.did = f.conn.Insert(u"hy_dian"_s, { { "userid", a.userid }, { "ming", u"总店"_s } });
+        a.ygid = f.conn
+                     .GetRecordset(
+                         db::Sql("select ygid from hy_yuangong where userid=?", { a.userid }))
+                     .integer(u"ygid");
+        f.conn.ExecuteSql(db::Sql(
+            "with recursive n(i) as (select 0 union all select i+1 from n"
+            " where i<?) insert into hy_hy (userid,lid,bianhao,ming,dianhua)"
+            " select ?,(select min(lid) from hy_hylei where userid=?),"
+            "'K'||i,'会员'||i,cast(? as text) || i from n",
+            { SmallMembers - 1, a.userid, a.userid, u"136%1"_s.arg(k, 4, 10, QChar(u'0')) }));
+        accounts << a;
+    }
+    return accounts;
+}
+
 // Five card types, three stores, ten employees, the members, then the journal set-wise: the
 // operations follow each other about every 63 seconds from 1 January 2023, four kinds in turn,
-// one member after another.
-void addJournal(test::OperatorFixture &f)
+// one member after another. With small accounts, theirs come among them, every 61 seconds
+// together over the same two years.
+void addJournal(test::OperatorFixture &f, const QList<Account> &small)
 {
     const bool pg = f.conn.backend() == db::Backend::Postgres;
     bench::RawStatements raw(f.conn);
@@ -87,21 +144,71 @@ void addJournal(test::OperatorFixture &f)
                                              u"会员%1"_s.arg(i), u"139%1"_s.arg(i, 8, 10, QChar(u'0')) });
     const qint64 firstMember = f.conn.GetRecordset(db::Sql(
         "select min(hyid) as m from hy_hy where userid=?", { userid })).integer(u"m");
-    const QString numbers = pg ? u"generate_series(0, %1) as n(i)"_s.arg(Operations - 1)
-                               : u"n"_s;
-    const QString with = pg ? QString()
-                            : u"with recursive n(i) as (select 0 union all select i+1 from n"
-                              " where i<%1) "_s.arg(Operations - 1);
-    const QString time = pg ? u"timestamp '2023-01-01' + i * interval '63 seconds'"_s
-                            : u"datetime('2023-01-01', '+' || (i*63) || ' seconds')"_s;
-    const QString kind = u"case i % 4 when 0 then '充值' when 1 then '消费' when 2 then '续卡'"
+    const int rows = Operations + int(small.size()) * SmallOperations;
+    const QString numbers = pg ? u"generate_series(0, %1) as n(i)"_s.arg(rows - 1) : u"n"_s;
+    const QString count = pg ? QString()
+                             : u"recursive n(i) as (select 0 union all select i+1 from n"
+                               " where i<%1)"_s.arg(rows - 1);
+    const QString kind = u"case %1 % 4 when 0 then '充值' when 1 then '消费' when 2 then '续卡'"
                          " else '计时消费' end"_s;
-    QSqlQuery journal = raw.prepared(
-        with
-        + u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
-          " select ?, ? + i % %1, ? + i % 3, ? + i % 10, 'OP' || i, %2, (i % 500 + 1) * 1000000,"
-          " (i % 300 + 1) * 1000000, '', %3 from %4"_s.arg(Members).arg(kind, time, numbers));
-    bench::RawStatements::exec(journal, { userid, firstMember, stores.first(), staff.first() });
+    QVariantList values;
+    QString statement;
+    if (small.isEmpty()) {
+        const QString time = pg ? u"timestamp '2023-01-01' + i * interval '63 seconds'"_s
+                                : u"datetime('2023-01-01', '+' || (i*63) || ' seconds')"_s;
+        statement = (count.isEmpty() ? QString() : u"with "_s + count + u' ')
+            + u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,"
+              "shijian) select ?, ? + i % %1, ? + i % 3, ? + i % 10, 'OP' || i, %2,"
+              " (i % 500 + 1) * 1000000, (i % 300 + 1) * 1000000, '', %3 from %4"_s
+                  .arg(Members)
+                  .arg(kind.arg(u"i"_s), time, numbers);
+        values = { userid, firstMember, stores.first(), staff.first() };
+    } else {
+        // Row i of the journal is the large account's when it comes among the first hundred of
+        // its turn (its own number l), else the small account s of the turn's next three.
+        const int turn = LargeInTurn + SmallInTurn;
+        const QString isLarge = u"i % %1 < %2"_s.arg(turn).arg(LargeInTurn);
+        const QString l = u"(i / %1 * %2 + i % %1)"_s.arg(turn).arg(LargeInTurn);
+        const QString s = u"(i / %1 * %2 + i % %1 - %3) % %4"_s.arg(turn)
+                              .arg(SmallInTurn)
+                              .arg(LargeInTurn)
+                              .arg(small.size());
+        const QString time = pg ? u"timestamp '2023-01-01' + i * interval '61 seconds'"_s
+                                : u"datetime('2023-01-01', '+' || (i*61) || ' seconds')"_s;
+        QStringList accounts;
+        for (qsizetype k = 0; k < small.size(); ++k) {
+            accounts << u"(cast(? as bigint),cast(? as bigint),cast(? as bigint),cast(? as bigint),"
+                        "cast(? as bigint))"_s;
+            const qint64 first
+                = f.conn
+                      .GetRecordset(db::Sql("select min(hyid) as m from hy_hy where userid=?",
+                                            { small[k].userid }))
+                      .integer(u"m");
+            values << k << small[k].userid << first << small[k].did << small[k].ygid;
+        }
+        values << userid << firstMember << stores.first() << staff.first();
+        const auto either = [&](const QString &large, const QString &other) {
+            return u"case when %1 then %2 else %3 end"_s.arg(isLarge, large, other);
+        };
+        statement = u"with "_s + (count.isEmpty() ? QString() : count + u", "_s)
+            + u"a(k,userid,hyid,did,ygid) as (values "_s + accounts.join(u',') + u")"_s
+            + u" insert into hy_caiwumx "
+              u"(userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
+              " select "_s
+            + either(u"cast(? as bigint)"_s, u"a.userid"_s) + u", "_s
+            + either(u"cast(? as bigint) + %1 % %2"_s.arg(l).arg(Members),
+                     u"a.hyid + i % %1"_s.arg(SmallMembers))
+            + u", "_s + either(u"cast(? as bigint) + %1 % 3"_s.arg(l), u"a.did"_s) + u", "_s
+            + either(u"cast(? as bigint) + %1 % 10"_s.arg(l), u"a.ygid"_s) + u", "_s
+            + either(u"'OP' || %1"_s.arg(l), u"'S' || i"_s) + u", "_s
+            + either(kind.arg(l), kind.arg(u"i"_s)) + u", "_s
+            + either(u"(%1 % 500 + 1) * 1000000"_s.arg(l), u"(i % 50 + 1) * 1000000"_s) + u", "_s
+            + either(u"(%1 % 300 + 1) * 1000000"_s.arg(l), u"(i % 30 + 1) * 1000000"_s)
+            + u", '', "_s + time + u" from "_s + numbers
+            + u" left join a on a.k = case when not ("_s + isLarge + u") then "_s + s + u" end"_s;
+    }
+    QSqlQuery journal = raw.prepared(statement);
+    bench::RawStatements::exec(journal, values);
     raw.plain(u"COMMIT"_s);
     // What the program runs after a bulk change.
     f.conn.analyze({ u"hy_caiwumx"_s, u"hy_hy"_s, u"hy_hylei"_s, u"hy_yuangong"_s, u"hy_dian"_s });
@@ -140,17 +247,18 @@ CLiushuiView *openMonth(test::OperatorFixture &f, test::TestWorkspace &workspace
     return openJournal(workspace);
 }
 
-void checkShown(CLiushuiView *view)
+// A small account's month holds a dozen lines.
+void checkShown(CLiushuiView *view, int rows = 100)
 {
-    if (view->m_grid->rowCount() < 100 || view->m_grid->footerRow() < 0)
+    if (view->m_grid->rowCount() < rows || view->m_grid->footerRow() < 0)
         qFatal("nothing shown");
 }
 
-double openView(test::OperatorFixture &f, test::TestWorkspace &workspace)
+double openView(test::OperatorFixture &f, test::TestWorkspace &workspace, int rows = 100)
 {
     CLiushuiView *view = nullptr;
     const double ms = timed([&] { view = openMonth(f, workspace); });
-    checkShown(view);
+    checkShown(view, rows);
     workspace.views.clear();
     return ms;
 }
@@ -312,7 +420,7 @@ void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
     for (const db::Sql &read : list.totalsRead)
         printPlan(f.conn, asked.name + u": totals"_s, read);
     printPlan(f.conn, asked.name + u": first page"_s,
-              reports::journalSelect(userid) + list.where
+              list.select + list.where
                   + db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501"));
 }
 
@@ -431,28 +539,35 @@ void runScale(db::Backend backend, int rounds, const QString &name)
         printQueryPlans(f, asked);
 }
 
-// Which parts run: the opening, 显示全部 and the scrolling, the journal shop's 查询条件, the
-// million members' 查询条件.
-bool Opening = true;
-bool Queries = true;
-bool Scale = true;
-
-void runJournal(db::Backend backend, int rounds, const QString &name)
+// The plans of an account's journal pages and totals as the window reads them: the month's first
+// page and totals, 显示全部's first page and a page after half its operations, its kept totals,
+// one kind's and the sum over every row.
+void printPlans(db::Connection &conn, qint64 userid, const QString &whose)
 {
-    test::OperatorFixture f(backend);
-    f.logIn(test::OperatorFixture::Administrator);
-    addJournal(f);
-    test::TestWorkspace workspace;
-    keepShop(f);
-    if (Queries) {
-        const QList<Asked> queries = journalQueries();
-        measureQueries(f, workspace, name, queries, rounds);
-        for (const Asked &asked : queries)
-            printQueryPlans(f, asked);
-    }
-    if (!Opening)
-        return;
+    const QDateTime from(Month, QTime(0, 0));
+    const db::Sql page = db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501");
+    const reports::JournalList month
+        = reports::journalList(conn, userid, { .from = from, .to = from.addMonths(1) });
+    printPlan(conn, whose + u"the month's first page"_s, month.select + month.where + page);
+    for (const db::Sql &read : month.totalsRead)
+        printPlan(conn, whose + u"the month's totals"_s, read);
+    const reports::JournalList all = reports::journalList(conn, userid, {});
+    printPlan(conn, whose + u"显示全部's first page"_s, all.select + all.where + page);
+    printPlan(conn, whose + u"显示全部's page after half the operations"_s,
+              all.select + all.where
+                  + db::Sql(" and a.cwmxid>?", { (all.totals.first + all.totals.last) / 2 })
+                  + page);
+    printPlan(conn, whose + u"显示全部's totals"_s,
+              reports::journalKindTotalsSelect(userid, QString()));
+    printPlan(conn, whose + u"one kind's totals"_s,
+              reports::journalKindTotalsSelect(userid, u"消费"_s));
+    printPlan(conn, whose + u"显示全部's totals summed over every row"_s,
+              reports::journalTotalsSelect(userid, db::Sql()));
+}
 
+void runOneAccount(test::OperatorFixture &f, const QString &name, int rounds)
+{
+    test::TestWorkspace workspace;
     const QDateTime from(Month, QTime(0, 0));
     const reports::JournalFilter month { .from = from, .to = from.addMonths(1) };
     std::vector<double> opened, totals;
@@ -503,32 +618,162 @@ void runJournal(db::Backend backend, int rounds, const QString &name)
                         << " ms (" << median(processor)
                         << " ms of processor time here), peak memory +" << peakKb / 1024
                         << " MB (median of " << scrolled.size() << ")\n";
+    printPlans(f.conn, f.service.userid, QString());
+}
 
+// The session's workstation logged in to the account as its administrator.
+void logInTo(const Account &a)
+{
+    Session &session = test::OperatorFixture::session();
+    session.setUserid(a.userid);
+    session.setStoreId(a.did);
+    session.setOperator({ a.ygid, u"pelto"_s, test::OperatorFixture::Administrator });
+}
+
+// A posting of one journal row of the account, timed from its start until its commit returns;
+// `analysed` marks the journal for analysis after the commit, as an import marks its tables.
+double posting(db::Connection &conn, qint64 userid, bool analysed)
+{
+    return timed([&] {
+        db::Transaction t(conn);
+        conn.Insert(u"hy_caiwumx"_s,
+                    { { "userid", userid }, { "lei", u"充值"_s }, { "bianhao", u"BENCH"_s } });
+        if (analysed)
+            conn.analyze({ u"hy_caiwumx"_s });
+        t.commit();
+    });
+}
+
+// Another till of the shop posting all the while on a connection of its own: the longest any of
+// its postings took.
+class Neighbour
+{
+public:
+    explicit Neighbour(qint64 userid)
+        : m_thread([this, userid] {
+            db::CAdoConn conn;
+            while (!m_stop) {
+                const double ms = posting(conn, userid, false);
+                m_longest = std::max(m_longest.load(), ms);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    {
+    }
+    double stop()
+    {
+        m_stop = true;
+        m_thread.join();
+        return m_longest;
+    }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<double> m_longest { 0 };
+    std::thread m_thread;
+};
+
+// What the posting whose commit has the journal analysed costs its till, beside the same posting
+// without; and the longest another till's posting waited meanwhile, beside its longest while
+// the same postings ran without analysis.
+void measureAnalysis(test::OperatorFixture &f, const QString &name, int rounds)
+{
     const qint64 userid = f.service.userid;
-    const db::Sql page = db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501");
-    const reports::JournalList monthList = reports::journalList(f.conn, userid, month);
-    printPlan(f.conn, u"the month's first page"_s,
-              reports::journalSelect(userid) + monthList.where + page);
-    for (const db::Sql &read : monthList.totalsRead)
-        printPlan(f.conn, u"the month's totals"_s, read);
-    const reports::JournalList all = reports::journalList(f.conn, userid, {});
-    printPlan(f.conn, u"显示全部's first page"_s, reports::journalSelect(userid) + all.where + page);
-    printPlan(f.conn, u"显示全部's page after half the operations"_s,
-              reports::journalSelect(userid) + all.where
-                  + db::Sql(" and a.cwmxid>?", { (all.totals.first + all.totals.last) / 2 })
-                  + page);
-    printPlan(f.conn, u"显示全部's totals"_s,
-              reports::journalKindTotalsSelect(userid, QString()));
-    printPlan(f.conn, u"one kind's totals"_s,
-              reports::journalKindTotalsSelect(userid, u"消费"_s));
-    printPlan(f.conn, u"显示全部's totals summed over every row"_s,
-              reports::journalTotalsSelect(userid, db::Sql()));
+    std::vector<double> plain, analysed, waitedPlain, waitedAnalysed;
+    for (int r = -1; r < rounds; ++r) {
+        for (const bool analyse : { false, true }) {
+            Neighbour neighbour(userid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const double ms = posting(f.conn, userid, analyse);
+            // Long enough for an analysis still running beside to end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const double waited = neighbour.stop();
+            if (r < 0)
+                continue;
+            (analyse ? analysed : plain).push_back(ms);
+            (analyse ? waitedAnalysed : waitedPlain).push_back(waited);
+        }
+    }
+    QTextStream(stdout) << name << ": a posting whose commit has the journal of "
+                        << test::rowCount(f.conn, "hy_caiwumx")
+                        << " rows analysed: " << median(analysed)
+                        << " ms, the same posting without: " << median(plain)
+                        << " ms; another till's longest posting meanwhile: "
+                        << median(waitedAnalysed)
+                        << " ms, without the analysis: " << median(waitedPlain) << " ms (" << rounds
+                        << " rounds, medians)\n";
+}
+
+// The large account and a small one of the file of several accounts: each one's month and
+// 显示全部 as its workstation opens them, and the plans of their pages.
+void runAccounts(test::OperatorFixture &f, const QList<Account> &small, const QString &name,
+                 int rounds)
+{
+    test::TestWorkspace workspace;
+    const Account large { f.service.userid, f.service.did, f.service.adminYgid };
+    const Account &one = small.at(small.size() / 2);
+    const struct
+    {
+        const Account &account;
+        QString whose;
+        int monthRows;
+    } accounts[]
+        = { { large, u"the large account's "_s, 100 }, { one, u"a small account's "_s, 1 } };
+    for (const auto &a : accounts) {
+        logInTo(a.account);
+        std::vector<double> opened, shown;
+        for (int r = -1; r < rounds; ++r) {
+            const double o = openView(f, workspace, a.monthRows);
+            const double s = showAll(f, workspace);
+            if (r >= 0) {
+                opened.push_back(o);
+                shown.push_back(s);
+            }
+        }
+        QTextStream(stdout) << name << ", " << SmallAccounts
+                            << " small accounts beside the large one: " << a.whose
+                            << "month opened and painted: " << median(opened)
+                            << " ms, 显示全部: " << median(shown) << " ms (" << rounds
+                            << " rounds, medians)\n";
+    }
+    measureAnalysis(f, name, rounds);
+    for (const auto &a : accounts)
+        printPlans(f.conn, a.account.userid, a.whose);
+}
+
+// Which parts run: the opening, 显示全部 and the scrolling, the journal shop's 查询条件, the
+// million members' 查询条件; or the file of several accounts alone.
+bool Opening = true;
+bool Queries = true;
+bool Scale = true;
+bool Accounts = false;
+
+void runJournal(db::Backend backend, int rounds, const QString &name)
+{
+    test::OperatorFixture f(backend);
+    f.logIn(test::OperatorFixture::Administrator);
+    const QList<Account> small = Accounts ? addSmallAccounts(f) : QList<Account>();
+    addJournal(f, small);
+    if (Accounts) {
+        runAccounts(f, small, name, rounds);
+        return;
+    }
+    keepShop(f);
+    if (Queries) {
+        test::TestWorkspace workspace;
+        const QList<Asked> queries = journalQueries();
+        measureQueries(f, workspace, name, queries, rounds);
+        for (const Asked &asked : queries)
+            printQueryPlans(f, asked);
+    }
+    if (Opening)
+        runOneAccount(f, name, rounds);
 }
 
 void run(db::Backend backend, int rounds)
 {
     const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
-    if (Opening || Queries)
+    if (Opening || Queries || Accounts)
         runJournal(backend, rounds, name);
     if (Scale)
         runScale(backend, rounds, name);
@@ -544,6 +789,7 @@ int main(int argc, char **argv)
         Opening = part == u"opening";
         Queries = part == u"queries";
         Scale = part == u"scale";
+        Accounts = part == u"accounts";
     }
     return bench::runOnBackends(argc, argv, 5, run);
 }

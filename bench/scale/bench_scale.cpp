@@ -1,23 +1,29 @@
 // How the everyday reads and postings grow with the size of a shop: a shop of N members (10,000
-// unless told), as many journal rows and stock movements, and N/10 goods kept in stock in two
-// stores, made set-wise in one transaction. Then, through the engine's own functions, the median
-// of a few rounds of: the expired cards (the member list's statement narrowed by their condition,
-// its first page read, as 过期提醒 lists them), the expiring and birthday reminders (the count
-// their dialog shows, then the same list as 查看 opens it); the member list window opened
-// offscreen with both reminders set, until its first page and both reminder dialogs are up; a
-// search of the member list by phone, a rare name, card number and three characters of a name
-// (first page); one recharge posting (median of 50); the stock view over all stores (first page
-// and the totals); the movements of one goods in all stores (first page); and 显示全部 then
-// scrolling to the end: the member list's statement over all members loaded into a grid and
-// brought in a page at a time as the view asks at its end, with the growth of the process's peak
-// memory it costs. On the embedded back end and, when TAVELRO_TEST_PG names a server, on
-// PostgreSQL. Prints one line per measurement with the back end and N. Windows need no display
-// (offscreen unless QT_QPA_PLATFORM says otherwise).
+// unless told), as many journal rows, stock movements and timings, and N/10 goods kept in stock in
+// two stores, made set-wise. Then, through the engine's own functions, the median of a few rounds
+// of: the expired cards (the member list's statement narrowed by their condition, its first page
+// read, as 过期提醒 lists them), the expiring and birthday reminders (the count their dialog
+// shows, then the same list as 查看 opens it); the member list window opened offscreen with both
+// reminders set, until its first page and both reminder dialogs are up; a search of the member
+// list by phone, a rare name, card number, three, two and one characters of a name, identity
+// number and address (first page); one recharge posting (median of 50); the stock view over all
+// stores and over one category (first page and the totals); the movements of one goods in all
+// stores (first page); the checkout's goods and the timed goods found by code; the timing list
+// (计时消费) on all times and on a month, and searched by document number, member and goods (first
+// page); and 显示全部 then scrolling to the end: the member list's statement over all members
+// loaded into a grid and brought in a page at a time as the view asks at its end, with the growth
+// of the process's peak memory it costs. On the embedded back end and, when TAVELRO_TEST_PG names
+// a server, on PostgreSQL. Prints one line per measurement with the back end and N. Windows need
+// no display (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
 // With "plans" last, it prints the plans of the list windows' first pages and of a page after
-// the middle of each list instead.
+// the middle of each list instead, and of the first pages of the searches and the timing list's
+// month, and of the goods found by code; with "all" last, those plans and then the times. With
+// "plans accounts", the database holds beside the shop 100 small accounts of 100 members each,
+// made as the shop is, and it prints each list's plans and the median time of its first page for
+// the shop and for a small account.
 //
-//     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans]]]]
+//     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans [accounts]|all]]]]
 
 #include "bench/measure.h"
 #include "bench/plans.h"
@@ -25,13 +31,16 @@
 #include "tests/support/testservice.h"
 
 #include "cashdesk/engine/kinds.h"
+#include "cashdesk/engine/listsearch.h"
 #include "cashdesk/engine/recharge.h"
+#include "cashdesk/engine/timing.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
 #include "foundation/ui/grid.h"
 #include "goods/engine/goodslist.h"
+#include "goods/engine/orderlines.h"
 #include "goods/engine/stockqueries.h"
 #include "members/engine/listsearch.h"
 #include "members/engine/memberlist.h"
@@ -66,6 +75,7 @@ constexpr int Postings = 50;
 const members::ReminderSetting Within7 { members::kTixingQian, 7 };
 const members::ReminderSetting Within30 { members::kTixingQian, 30 };
 const QString kMembersTitle = u"会员信息查询"_s;
+const QString kTimingsTitle = u"计时消费查询"_s;
 
 QString nameEnd(int i)
 {
@@ -93,16 +103,43 @@ struct Shop : bench::ScaleShop
         return cursor.fetch(PageRows).size();
     }
 
-    db::Sql search(const QString &name, const QString &value) const
+    db::Sql search(const QString &name, const QString &value,
+                   const QString &title = kMembersTitle) const
     {
         search::Input in;
         in.value = value;
         in.userid = userid;
         in.today = today;
-        const std::optional<db::Sql> where = search::where(kMembersTitle, name, in);
+        const std::optional<db::Sql> where = search::where(title, name, in);
         if (!where)
             qFatal("no search %s", qPrintable(name));
         return *where;
+    }
+
+    // The timing list narrowed by the condition, its first page read as its window opens it.
+    int timingsFirstPage(const db::Sql &condition)
+    {
+        db::Cursor cursor = conn.openCursor(cashdesk::timingListSelect(userid) + condition,
+                                            cashdesk::timingListOrder());
+        return cursor.fetch(PageRows).size();
+    }
+
+    // The month the timing list is opened on: the one that began a year ago, in the middle of
+    // the timings' two years.
+    QDate timingMonth() const
+    {
+        const QDate d = today.addYears(-1);
+        return QDate(d.year(), d.month(), 1);
+    }
+
+
+    // The timing of the member in the middle.
+    db::Recordset middleTiming()
+    {
+        return conn.GetRecordset(db::Sql(
+            "select a.jsid,a.bianhao,b.ming from hy_jishi a join hy_hy b on b.hyid=a.hyid"
+            " where a.userid=? and b.userid=? and b.bianhao=?",
+            { userid, userid, u"K%1"_s.arg(1000000 + n / 2) }));
     }
 };
 
@@ -241,36 +278,105 @@ struct MemberListOpening
 
 using Measure = std::function<void(const QString &what, const std::function<int()> &work)>;
 
-// The member list searched within the texts of one member in the middle.
-void measureSearches(Shop &shop, const Measure &measure)
+// The stock view narrowed to the account's first category, which holds all of its goods.
+db::Sql firstCategory(db::Connection &conn, qint64 userid)
+{
+    return goods::goodsCategoryCondition(
+        conn.GetRecordset(db::Sql("select min(leiid) as leiid from hy_splei where userid=?",
+                                  { userid }))
+            .integer(u"leiid"));
+}
+
+// The code of the goods in the middle.
+QString goodsCode(const Shop &shop)
+{
+    return u"SP%1"_s.arg(std::max(1, shop.n / 10) / 2);
+}
+
+// The member list's searches within the texts of one member in the middle.
+std::vector<std::pair<QString, db::Sql>> memberSearches(const Shop &shop)
 {
     const int middle = shop.n / 2;
-    const std::pair<QString, db::Sql> searches[] = {
+    return {
         { u"phone"_s, shop.search(u"按照联系电话查找"_s, QString::number(13810000000LL + middle)) },
         { u"a rare name"_s, shop.search(u"按照持卡人查找"_s, u"会员%1"_s.arg(middle)) },
         { u"card number"_s,
           shop.search(u"按照卡号(编号)查找"_s, u"K%1"_s.arg(1000000 + middle)) },
         { u"three characters of a name"_s, shop.search(u"按照持卡人查找"_s, nameEnd(middle)) },
+        { u"two characters of a name"_s,
+          shop.search(u"按照持卡人查找"_s, nameEnd(middle).right(2)) },
+        { u"one character of a name"_s,
+          shop.search(u"按照持卡人查找"_s, nameEnd(middle).left(1)) },
+        { u"identity number"_s,
+          shop.search(u"按照证件号查找"_s, bench::identityNumber(middle)) },
+        { u"address"_s, shop.search(u"按照地址查找"_s, u"东街%1号"_s.arg(middle % 500)) },
     };
-    for (const auto &[by, condition] : searches)
+}
+
+void measureSearches(Shop &shop, const Measure &measure)
+{
+    for (const auto &[by, condition] : memberSearches(shop))
         measure(u"member search by %1, first page"_s.arg(by),
                 [&] { return shop.firstPage(condition); });
 }
 
-// The plans of the list windows' pages over the shop: each list's first page and its page after
-// the middle of its keys, as the cursor reads them.
-void printListPlans(Shop &shop)
+// The timing list (计时消费) as it opens on all times and on a month (its keys found first, as
+// each fill finds them), and searched by document number, member and goods: their conditions.
+std::vector<std::pair<QString, std::function<db::Sql()>>> timingLists(Shop &shop)
 {
-    const qint64 userid = shop.userid;
+    const db::Recordset middle = shop.middleTiming();
+    const QDate month = shop.timingMonth();
+    const auto search = [&shop](const QString &name, const QString &value) {
+        return [condition = shop.search(name, value, kTimingsTitle)] { return condition; };
+    };
+    return {
+        { u"timing list"_s, [] { return db::Sql(); } },
+        { u"timing list of a month"_s,
+          [&shop, month] {
+              return cashdesk::timingPeriodKeys(
+                  shop.conn, shop.userid, cashdesk::timingsOfMonth(month.year(), month.month()));
+          } },
+        { u"timing search by document number"_s,
+          search(u"按照单据编号查找"_s, middle.text(u"bianhao")) },
+        { u"timing search by member"_s, search(u"按照会员查找"_s, middle.text(u"ming")) },
+        { u"timing search by goods"_s, search(u"按照商品查找"_s, u"计时107"_s) },
+    };
+}
+
+void measureTimings(Shop &shop, const Measure &measure)
+{
+    for (const auto &[what, condition] : timingLists(shop))
+        measure(what + u", first page"_s, [&] { return shop.timingsFirstPage(condition()); });
+}
+
+// The plans of the statements a page reads, one after another until it is full.
+void printPagePlans(db::Connection &conn, const QString &what, const db::Sql &select,
+                    const db::Order &order, const QVariantList &last = {})
+{
+    const QList<db::Sql> statements = db::Cursor::pageStatements(select, order, last, 501);
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        bench::printPlan(conn, u"%1 (%2 of %3)"_s.arg(what).arg(i + 1).arg(statements.size()),
+                         statements.at(i));
+}
+
+// The plans of the list windows' pages over an account: each list's first page and its page
+// after the middle of its keys, as the cursor reads them. With rounds, the median time of the
+// first page too.
+void printListPlans(db::Connection &conn, qint64 userid, qint64 did, const QString &whose,
+                    int rounds = 0)
+{
     const auto middle = [&](const char *table, const char *key) {
-        return shop.conn.GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
-                                      + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
-                                      + db::Sql("))/2 as m from ") + db::Sql::identifier(QString::fromLatin1(table))
-                                      + db::Sql(" where userid=?", { userid }))
+        return conn
+            .GetRecordset(db::Sql("select (min(") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql(")+max(") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql("))/2 as m from ")
+                          + db::Sql::identifier(QString::fromLatin1(table))
+                          + db::Sql(" where userid=?", { userid }))
             .integer(u"m");
     };
     const qint64 spid = middle("hy_shangpin", "spid");
-    reports::JournalTotals all = reports::journalKindTotals(shop.conn, userid, {});
+    const reports::JournalList journal = reports::journalList(conn, userid, {});
+    const reports::JournalTotals &all = journal.totals;
     struct List
     {
         QString name;
@@ -286,29 +392,121 @@ void printListPlans(Shop &shop)
           members::memberListKey(), middle("hy_hy", "hyid") },
         { u"goods list"_s, goods::goodsListSelect(userid), goods::goodsListKey(), spid },
         { u"stock, all stores"_s, goods::stockListSelect(userid, 0), goods::stockListKey(), spid },
-        { u"stock, one store"_s, goods::stockListSelect(userid, shop.service.did),
+        { u"stock, one store"_s, goods::stockListSelect(userid, did), goods::stockListKey(), spid },
+        { u"stock of one category"_s, goods::stockListSelect(userid, 0) + firstCategory(conn, userid),
           goods::stockListKey(), spid },
         { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
           goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
         { u"journal, 显示全部"_s,
-          reports::journalSelect(userid) + reports::journalList(shop.conn, userid, {}).where,
+          journal.select + journal.where,
           reports::journalKey(), (all.first + all.last) / 2 },
     };
     for (const List &list : lists) {
         const db::Sql page = db::Cursor::orderBy(list.key) + db::Sql(" limit 501");
-        bench::printPlan(shop.conn, list.name + u": first page"_s, list.select + page);
-        bench::printPlan(shop.conn, list.name + u": page after the middle"_s,
+        if (rounds > 0) {
+            const std::vector<double> ms
+                = ::rounds(rounds, [&] { conn.openCursor(list.select, list.key).fetch(PageRows); });
+            QTextStream(stdout) << whose << list.name
+                                << ", first page: " << QString::number(median(ms), 'f', 2)
+                                << " ms\n";
+        }
+        bench::printPlan(conn, whose + list.name + u": first page"_s, list.select + page);
+        bench::printPlan(conn, whose + list.name + u": page after the middle"_s,
                          list.select + db::Sql(" and ") + db::Sql::identifier(list.key)
                              + db::Sql(">?", { list.middle }) + page);
     }
+    // The timing list, ordered by several columns: the page after the middle goes on from a
+    // settled timing there.
+    const db::Sql timings = cashdesk::timingListSelect(userid);
+    printPagePlans(conn, whose + u"timing list: first page"_s, timings,
+                   cashdesk::timingListOrder());
+    printPagePlans(conn, whose + u"timing list: page after the middle"_s, timings,
+                   cashdesk::timingListOrder(), { 1, middle("hy_jishi", "jsid") });
 }
 
-void run(db::Backend backend, int n, int count, bool plansOnly)
+// The plans of the searches' first pages, the timing list's month among them, and of the goods
+// found by code.
+void printSearchPlans(Shop &shop)
 {
-    Shop shop(backend, n);
-    if (plansOnly) {
-        printListPlans(shop);
+    const qint64 userid = shop.userid;
+    const db::Sql page = db::Sql(" limit 501");
+    for (const auto &[by, condition] : memberSearches(shop))
+        bench::printPlan(shop.conn, u"member search by %1: first page"_s.arg(by),
+                         members::memberListSelect(userid, true) + condition
+                             + db::Cursor::orderBy(members::memberListKey()) + page);
+    for (const auto &[what, condition] : timingLists(shop)) {
+        const db::Sql narrowed = condition();
+        if (!narrowed.isEmpty())
+            printPagePlans(shop.conn, what + u": first page"_s,
+                           cashdesk::timingListSelect(userid) + narrowed,
+                           cashdesk::timingListOrder());
+    }
+    // A page after the middle of the month, among its settled timings.
+    const QDate month = shop.timingMonth();
+    const db::Sql period = cashdesk::timingsOfMonth(month.year(), month.month());
+    const qint64 middle
+        = shop.conn
+              .GetRecordset(db::Sql("select (min(a.jsid)+max(a.jsid))/2 as m from hy_jishi a"
+                                    " where a.userid=?",
+                                    { userid })
+                            + period)
+              .integer(u"m");
+    printPagePlans(shop.conn, u"timing list of a month: page after the middle"_s,
+                   cashdesk::timingListSelect(userid)
+                       + cashdesk::timingPeriodKeys(shop.conn, userid, period),
+                   cashdesk::timingListOrder(), { 1, middle });
+    bench::printPlan(shop.conn, u"checkout's goods found by code"_s,
+                     goods::goodsByNameOrCode(userid, goodsCode(shop)));
+}
+
+// Beside the shop, small accounts as a file of several shops holds them, each made as the shop
+// is with a hundred members; the one in the middle is returned.
+constexpr int SmallAccounts = 100;
+constexpr int SmallMembers = 100;
+
+struct SmallAccount
+{
+    qint64 userid = 0;
+    qint64 did = 0;
+};
+
+SmallAccount addSmallAccounts(Shop &shop)
+{
+    SmallAccount middle;
+    for (int k = 0; k < SmallAccounts; ++k) {
+        SmallAccount a;
+        a.userid = shop.service.addAccount(u"shop%1"_s.arg(k),
+                                           u"1370000%1"_s.arg(k, 4, 10, QChar(u'0')));
+        a.did = shop.conn.Insert(u"hy_dian"_s, { { "userid", a.userid }, { "ming", u"总店"_s } });
+        const qint64 ygid = shop.conn
+                                .GetRecordset(db::Sql("select ygid from hy_yuangong where userid=?",
+                                                      { a.userid }))
+                                .integer(u"ygid");
+        bench::ScaleShop::fill(shop.conn, a.userid, a.did, ygid, SmallMembers, shop.today);
+        if (k == SmallAccounts / 2)
+            middle = a;
+    }
+    return middle;
+}
+
+enum class Output { Times, Plans, Both };
+
+void run(db::Backend backend, int n, int count, Output output, bool severalAccounts)
+{
+    Shop shop(backend, n, true);
+    if (output == Output::Plans && severalAccounts) {
+        const SmallAccount small = addSmallAccounts(shop);
+        const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
+        printListPlans(shop.conn, shop.userid, shop.service.did,
+                       name + u", the shop beside %1 small accounts: "_s.arg(SmallAccounts), count);
+        printListPlans(shop.conn, small.userid, small.did, name + u", a small account: "_s, count);
         return;
+    }
+    if (output != Output::Times) {
+        printListPlans(shop.conn, shop.userid, shop.service.did, QString());
+        printSearchPlans(shop);
+        if (output == Output::Plans)
+            return;
     }
     const QString name = backend == db::Backend::Sqlite ? u"embedded  "_s : u"PostgreSQL"_s;
     const auto measure = [&](const QString &what, const std::function<int()> &work) {
@@ -339,6 +537,20 @@ void run(db::Backend backend, int n, int count, bool plansOnly)
         return rows;
     });
     measure(u"movements of one goods in all stores, first page"_s, movementsOfOneGoods(shop));
+    const db::Sql category = firstCategory(shop.conn, shop.userid);
+    measure(u"stock view of one category, first page and totals"_s, [&] {
+        db::Cursor cursor = shop.conn.openCursor(goods::stockListSelect(shop.userid, 0) + category,
+                                                 goods::stockListKey());
+        const int rows = cursor.fetch(PageRows).size();
+        goods::stockTotal(shop.conn, shop.userid, 0, category);
+        return rows;
+    });
+    const QString code = goodsCode(shop);
+    measure(u"checkout's goods found by code"_s,
+            [&] { return int(goods::findGoods(shop.conn, shop.userid, code).size()); });
+    measure(u"timed goods found by code"_s,
+            [&] { return int(cashdesk::findTimedGoods(shop.conn, shop.userid, u"JS7"_s).size()); });
+    measureTimings(shop, measure);
 
     // Recharges of members of the type that takes them, each posting timed alone.
     db::Recordset cards = shop.conn.GetRecordset(
@@ -392,10 +604,15 @@ int main(int argc, char **argv)
     const int count = argument(argc, argv, 2, 5);
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     members::registerListSearch();
-    const bool plansOnly = argc > 4 && QString::fromLocal8Bit(argv[4]) == u"plans";
+    cashdesk::registerListSearch();
+    const QString shown = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    const Output output = shown == u"plans" ? Output::Plans
+        : shown == u"all"                   ? Output::Both
+                                            : Output::Times;
+    const bool severalAccounts = argc > 5 && QString::fromLocal8Bit(argv[5]) == u"accounts";
     if (only != u"postgres")
-        run(db::Backend::Sqlite, n, count, plansOnly);
+        run(db::Backend::Sqlite, n, count, output, severalAccounts);
     if (only != u"embedded" && test::postgresAvailable())
-        run(db::Backend::Postgres, n, count, plansOnly);
+        run(db::Backend::Postgres, n, count, output, severalAccounts);
     return 0;
 }

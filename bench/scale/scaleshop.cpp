@@ -1,24 +1,42 @@
 #include "scaleshop.h"
 
+#include "foundation/db/statistics.h"
 #include "foundation/db/transaction.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavelro::bench {
 
-ScaleShop::ScaleShop(db::Backend backend, int members)
+namespace {
+
+    // The whole number a statement reads as k.
+    qint64 number(db::CAdoConn &conn, const db::Sql &sql)
+    {
+        return conn.GetRecordset(sql).integer(u"k");
+    }
+
+} // namespace
+
+ScaleShop::ScaleShop(db::Backend backend, int members, bool timings)
     : service(backend)
     , userid(service.userid)
     , n(members)
     , today(QDate::currentDate())
 {
     rechargeType = fill(conn, service, n, today);
+    if (timings)
+        addTimings(conn, service, n, today);
 }
 
 qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int n,
                        const QDate &today)
 {
-    const qint64 userid = service.userid;
+    return fill(conn, service.userid, service.did, service.adminYgid, n, today);
+}
+
+qint64 ScaleShop::fill(db::CAdoConn &conn, qint64 userid, qint64 did, qint64 ygid, int n,
+                       const QDate &today)
+{
     qint64 rechargeType = 0;
     db::Transaction transaction(conn);
     for (int i = 0; i < 10; ++i) {
@@ -42,12 +60,14 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int
         { n - 1, userid });
     conn.ExecuteSql(
         numbers
-        + db::Sql("insert into hy_hy (userid,lid,bianhao,ming,dianhua,dizhi,chusheng,nong,"
+        + db::Sql("insert into hy_hy (userid,lid,bianhao,ming,dianhua,dizhi,zheng,chusheng,nong,"
                   "jifen,yufu,xiaofei,daoqi,zuofei,beizhu) select ?,t.lid,'K'||(1000000+i),"
                   "'会员'||i||substr(?,cast(1+i%50 as integer),1)"
                   "||substr(?,cast(1+(i/50)%50 as integer),1)"
                   "||substr(?,cast(1+(i/2500)%50 as integer),1),"
-                  "'138'||(10000000+i),'东街'||(i%500)||'号',",
+                  "'138'||(10000000+i),'东街'||(i%500)||'号','33'||(1000+i%9000)"
+                  "||(1960+(i/7)%40)||substr(''||(101+(i/3)%12),2)"
+                  "||substr(''||(101+(i/11)%28),2)||(1000+(i/9000)%9000),",
                   { userid, NameChars, NameChars, NameChars })
         + db::Sql::addDays(db::Sql("i%14600"), db::Sql("?", { QDate(1960, 1, 1) }))
         + db::Sql(",0,(i%3000)*1000000,(i%700)*1000000,(i%900)*1000000,")
@@ -61,7 +81,7 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int
                             "mingxi,beizhu) select userid,hyid,?,?,'XF'||hyid,'消费',"
                             "(hyid%500)*1000000,(hyid%90)*1000000,'会员卡消费' from hy_hy"
                             " where userid=?",
-                            { service.did, service.adminYgid, userid }));
+                            { did, ygid, userid }));
     const qint64 store2
         = conn.Insert(u"hy_dian"_s, { { "userid", userid }, { "ming", u"二店"_s } });
     const qint64 category
@@ -71,31 +91,30 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int
         " insert into hy_shangpin (userid,leiid,ming,bianma,danwei,jia,jiru)"
         " select ?,?,'商品'||i,'SP'||i,'件',2000000,1 from n",
         { std::max(1, n / 10) - 1, userid, category }));
-    for (const qint64 did : { service.did, store2 })
+    for (const qint64 store : { did, store2 })
         conn.ExecuteSql(db::Sql("insert into hy_ckkucun (userid,did,spid,ckkucun) select"
                                 " userid,?,spid,(spid%97)*500000 from hy_shangpin"
                                 " where userid=?",
-                                { did, userid }));
+                                { store, userid }));
     conn.ExecuteSql(db::Sql("insert into hy_kucun (userid,spid,kucun) select userid,spid,"
                             "sum(ckkucun) from hy_ckkucun where userid=? group by userid,spid",
                             { userid }));
     // A movement per member, spread over the goods and both stores. The goods were made by
     // one statement, so their keys follow one another from the first.
-    const qint64 firstSpid
-        = conn.GetRecordset(db::Sql("select min(spid) as spid from hy_shangpin where userid=?",
-                                    { userid }))
-              .integer(u"spid");
+    const qint64 firstSpid = number(
+        conn, db::Sql("select min(spid) as k from hy_shangpin where userid=?", { userid }));
     conn.ExecuteSql(db::Sql(
         "insert into hy_kucunmx (userid,bianhao,lei,did,ygid,spid,shu,jia,jine,beizhu)"
         " select userid,'JH'||hyid,'进货',case when hyid%2=0 then cast(? as bigint)"
         " else cast(? as bigint) end,?,?+hyid%?,1000000,2000000,2000000,'' from hy_hy"
         " where userid=?",
-        { service.did, store2, service.adminYgid, firstSpid, std::max(1, n / 10), userid }));
+        { did, store2, ygid, firstSpid, std::max(1, n / 10), userid }));
     // Statistics as the program keeps them after a bulk change: the tables filled are
     // analysed once their rows are in.
     conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s, u"hy_caiwumx"_s, u"hy_shangpin"_s,
                    u"hy_splei"_s, u"hy_ckkucun"_s, u"hy_kucun"_s, u"hy_kucunmx"_s });
     transaction.commit();
+    db::waitForAnalysesBeside();
     const db::Recordset counted = conn.GetRecordset(db::Sql(
         "select (select count(*) from hy_hy where userid=?) as hy,"
         " (select count(*) from hy_caiwumx where userid=?) as cw,"
@@ -105,6 +124,57 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int
         || counted.integer(u"mx") != n)
         qFatal("the shop was not made");
     return rechargeType;
+}
+
+void ScaleShop::addTimings(db::CAdoConn &conn, const test::TestService &service, int n,
+                           const QDate &today)
+{
+    const qint64 userid = service.userid;
+    db::Transaction transaction(conn);
+    const qint64 category
+        = number(conn, db::Sql("select min(leiid) as k from hy_splei where userid=?", { userid }));
+    conn.ExecuteSql(db::Sql(
+        "with recursive n(i) as (select cast(0 as bigint) union all select i+1 from n where i<199)"
+        " insert into hy_shangpin (userid,leiid,ming,bianma,danwei,jia,jiru)"
+        " select ?,?,'计时'||i,'JS'||i,'小时',10000000,0 from n",
+        { userid, category }));
+    const qint64 firstTimed = number(
+        conn, db::Sql("select min(spid) as k from hy_shangpin where userid=? and bianma='JS0'",
+                      { userid }));
+    const qint64 firstMember
+        = number(conn, db::Sql("select min(hyid) as k from hy_hy where userid=?", { userid }));
+    const QDateTime start(today.addDays(-730), QTime(0, 0));
+    const qint64 apart = std::max<qint64>(1, 730LL * 86400 / n);
+    // k: the member's place; t1: the timing's start.
+    const bool pg = conn.backend() == db::Backend::Postgres;
+    const db::Sql timed = pg
+        ? db::Sql("select userid,hyid,hyid-? as k,"
+                  "cast(? as timestamp)+(hyid-?)*?*interval '1 second' as t1 from hy_hy"
+                  " where userid=?",
+                  { firstMember, start, firstMember, apart, userid })
+        : db::Sql("select userid,hyid,k,datetime(?,'+'||(k*?)||' seconds') as t1 from"
+                  " (select userid,hyid,hyid-? as k from hy_hy where userid=?)",
+                  { start, apart, firstMember, userid });
+    const db::Sql day = pg ? db::Sql("to_char(t1,'YYYYMMDD')||lpad(cast(k%10000 as text),4,'0')")
+                           : db::Sql("strftime('%Y%m%d',t1)||substr('000'||(k%10000),-4)");
+    const db::Sql end = pg ? db::Sql("t1+(1+k%4)*interval '1 hour'")
+                           : db::Sql("datetime(t1,'+'||(1+k%4)||' hours')");
+    const db::Sql insert
+        = db::Sql("insert into hy_jishi (userid,bianhao,ygid,hyid,spid,shijian1,shijian2,fangshi,"
+                  "jia,jine,beizhu,jiesuan) select userid,'JSXF'||?||",
+                  { service.adminYgid })
+        + day + db::Sql(",?,hyid,?+k%200,t1,", { service.adminYgid, firstTimed }) + end
+        + db::Sql(",'小时',10000000,(1+k%4)*10000000,'',"
+                  "case when k%1000=0 or k>=? then 0 else 1 end from (",
+                  { n - 100 })
+        + timed + db::Sql(") s order by hyid");
+    conn.ExecuteSql(insert);
+    conn.analyze({ u"hy_shangpin"_s, u"hy_jishi"_s });
+    transaction.commit();
+    // The planner reads the shop with the statistics the analyses beside gather.
+    db::waitForAnalysesBeside();
+    if (number(conn, db::Sql("select count(*) as k from hy_jishi where userid=?", { userid })) != n)
+        qFatal("the timings were not made");
 }
 
 } // namespace tavelro::bench

@@ -38,7 +38,11 @@ void registerListSearch()
           },
           // A timing lies in the range when it started on or after the first day and ended by
           // the end of the last.
-          .timeRange = timingsWithin });
+          .timeRange = timingsWithin,
+          // A member's or goods' few timings are found by their key among the timings.
+          .indexed = { { u"a"_s, u"hy_jishi"_s },
+                       { u"b"_s, u"hy_hy"_s, u"a.hyid"_s },
+                       { u"c"_s, u"hy_shangpin"_s, u"a.spid"_s } } });
 }
 
 } // namespace tavelro::cashdesk

@@ -30,6 +30,7 @@ namespace tavelro::cashdesk {
 
 inline const QString kCardVoid = QStringLiteral("该会员卡已作废不能充值!");
 inline const QString kRechargeZero = QStringLiteral("充值金额不能为0!");
+inline const QString kRechargeNegative = QStringLiteral("充值金额不能为负数!");
 inline const QString kNoSuchRecharge = QStringLiteral("该充值流水不存在!");
 inline const QString kBalanceBelowRecharge
     = QStringLiteral("卡上余额已少于该次充值的金额,不能作废!");

@@ -47,9 +47,12 @@ namespace {
             return refuse(kNoMember, Field::Card);
         if (request.wupin.isEmpty())
             return refuse(kRedeemNoGift, Field::Gift);
-        // The field takes digits only; anything else that reaches here is no number of points.
-        if (request.points <= Decimal())
+        if (request.points.isZero())
             return refuse(kRedeemZero, Field::Points);
+        // The field takes digits only: a caller of its own may still hand a negative figure,
+        // which would give the card points.
+        if (request.points.isNegative())
+            return refuse(kRedeemNegative, Field::Points);
         if (const FigureFault fault = checkFigure(request.points, figures::Whole);
             fault != FigureFault::None)
             return refuse(figureFaultText(fault, figures::Whole), Field::Points);
@@ -84,59 +87,63 @@ void clearGifts(db::Connection &conn, qint64 userid)
 RedemptionResult redemptionCheck(db::Connection &conn, qint64 userid,
                                  const RedemptionRequest &request)
 {
-    MemberPosting posting(conn, userid);
-    qint64 hydhid = 0;
-    bool added = false;
-    RedemptionResult result = check(posting, conn, userid, request, hydhid, added);
-    if (added)
-        posting.commit();
-    return result;
+    return db::runPosting(conn, [&]() -> RedemptionResult {
+        MemberPosting posting(conn, userid);
+        qint64 hydhid = 0;
+        bool added = false;
+        RedemptionResult result = check(posting, conn, userid, request, hydhid, added);
+        if (added)
+            posting.commit();
+        return result;
+    });
 }
 
 RedemptionResult postRedemption(db::Connection &conn, qint64 userid,
                                 const RedemptionRequest &request)
 {
-    MemberPosting posting(conn, userid);
-    qint64 hydhid = 0;
-    bool added = false;
-    RedemptionResult result = check(posting, conn, userid, request, hydhid, added);
-    if (result.refusal)
-        return result;
-    // Taken only while the card holds them: the lock above already makes it so here, and the
-    // condition keeps it so for any writer that does not lock.
-    if (conn.ExecuteSql(db::Sql("update hy_hy set jifen=jifen-? where hyid=? and userid=?"
-                                " and jifen>=?",
-                                { QVariant::fromValue(request.points), request.hyid, userid,
-                                  QVariant::fromValue(request.points) }))
-        != 1) {
-        result.refusal = kRedeemTooMany;
-        result.field = Field::Points;
-        return result;
-    }
-    result.hyclid = conn.Insert(u"hy_hyjifencl"_s,
-                                { { "userid", userid },
-                                  { "hyid", request.hyid },
-                                  { "hydhid", hydhid },
-                                  { "jifen1", QVariant::fromValue(result.before) },
-                                  { "jifen2", QVariant::fromValue(request.points) },
-                                  { "jifen3", QVariant::fromValue(result.left) },
-                                  { "ygid", request.ygid },
-                                  { "beizhu", request.beizhu } });
-    conn.announce(members::topics::Members);
+    return db::runPosting(conn, [&]() -> RedemptionResult {
+        MemberPosting posting(conn, userid);
+        qint64 hydhid = 0;
+        bool added = false;
+        RedemptionResult result = check(posting, conn, userid, request, hydhid, added);
+        if (result.refusal)
+            return result;
+        // Taken only while the card holds them: the lock above already makes it so here, and the
+        // condition keeps it so for any writer that does not lock.
+        if (conn.ExecuteSql(db::Sql("update hy_hy set jifen=jifen-? where hyid=? and userid=?"
+                                    " and jifen>=?",
+                                    { QVariant::fromValue(request.points), request.hyid, userid,
+                                      QVariant::fromValue(request.points) }))
+            != 1) {
+            result.refusal = kRedeemTooMany;
+            result.field = Field::Points;
+            return result;
+        }
+        result.hyclid = conn.Insert(u"hy_hyjifencl"_s,
+                                    { { "userid", userid },
+                                      { "hyid", request.hyid },
+                                      { "hydhid", hydhid },
+                                      { "jifen1", QVariant::fromValue(result.before) },
+                                      { "jifen2", QVariant::fromValue(request.points) },
+                                      { "jifen3", QVariant::fromValue(result.left) },
+                                      { "ygid", request.ygid },
+                                      { "beizhu", request.beizhu } });
+        conn.announce(members::topics::Members);
 
-    DuihuanNotice n;
-    n.phone = posting.member().text(u"dianhua");
-    n.hyclid = result.hyclid;
-    n.holder = posting.member().text(u"ming");
-    n.time = conn.GetRecordset(db::Sql("select shijian from hy_hyjifencl where hyclid=?"
-                                       " and userid=?",
-                                       { result.hyclid, userid }))
-                 .dateTime(u"shijian");
-    n.redeemed = request.points.toPlainText();
-    n.left = result.left.toPlainText();
-    n.store = request.store;
-    result.noticeError = posting.commit(n, result.notice);
-    return result;
+        DuihuanNotice n;
+        n.phone = posting.member().text(u"dianhua");
+        n.hyclid = result.hyclid;
+        n.holder = posting.member().text(u"ming");
+        n.time = conn.GetRecordset(db::Sql("select shijian from hy_hyjifencl where hyclid=?"
+                                           " and userid=?",
+                                           { result.hyclid, userid }))
+                     .dateTime(u"shijian");
+        n.redeemed = request.points.toPlainText();
+        n.left = result.left.toPlainText();
+        n.store = request.store;
+        result.noticeError = posting.commit(n, result.notice);
+        return result;
+    });
 }
 
 } // namespace tavelro::cashdesk

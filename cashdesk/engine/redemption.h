@@ -34,6 +34,7 @@ namespace tavelro::cashdesk {
 // goes under "报错信息".
 inline const QString kRedeemNoGift = QStringLiteral("没有可兑换的物品!");
 inline const QString kRedeemZero = QStringLiteral("兑换积分不能为0!");
+inline const QString kRedeemNegative = QStringLiteral("兑换积分不能为负数!");
 inline const QString kRedeemCardVoid = QStringLiteral("该会员卡已作废不能兑换!");
 inline const QString kRedeemTooMany
     = QStringLiteral("错误:待处理(兑换)的积分超过了该会员所累计的积分!");

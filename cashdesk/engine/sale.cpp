@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -44,23 +45,24 @@ namespace {
         Decimal jine;
     };
 
-    PricedLine priced(const SaleLine &line, bool kept)
+    // The line's cells read whole under their columns' rules into `l`, or why one holds no
+    // figure its column keeps, in the words after the line's name ("单价不是有效的数字!").
+    std::optional<QString> priced(const SaleLine &line, bool kept, PricedLine &l)
     {
-        return { line.spid,
-                 kept,
-                 leadingFigure(line.shu),
-                 leadingFigure(line.jia),
-                 leadingFigure(line.zhekou),
-                 leadingFigure(line.jine) };
-    }
-
-    // Why a cell's figure may not be stored: the column's name and the rule's text.
-    std::optional<QString> cellFault(const QString &column, Decimal value, const FigureRule &rule)
-    {
-        const FigureFault fault = checkFigure(value, rule);
-        if (fault == FigureFault::None)
-            return std::nullopt;
-        return column + figureFaultText(fault, rule);
+        l = { line.spid, kept, {}, {}, {}, {} };
+        const std::tuple<const QString &, QString, const FigureRule &, Decimal &> cells[] = {
+            { line.shu, u"数量"_s, figures::Quantity, l.shu },
+            { line.jia, u"单价"_s, figures::Money, l.jia },
+            { line.zhekou, u"折扣"_s, figures::Quantity, l.zhekou },
+            { line.jine, u"金额"_s, figures::Money, l.jine },
+        };
+        for (const auto &[text, column, rule, into] : cells) {
+            const Figure figure = readFigure(text, rule);
+            if (!figure.ok())
+                return figureFaultText(column, figure.fault, rule);
+            into = figure.value;
+        }
+        return std::nullopt;
     }
 
     // Why the line's figures may not be posted, in the words after its name. A line brings goods
@@ -68,18 +70,12 @@ namespace {
     // its quantity's, would pay the card for goods sold (or charge it for goods brought back).
     // What the line comes to before and after its discount stays within a figure's limit too:
     // the confirmation totals the one, the grid shows the other.
-    std::optional<QString> lineFault(const PricedLine &l)
+    std::optional<QString> lineFault(const SaleLine &line, bool kept, PricedLine &l)
     {
+        if (std::optional<QString> fault = priced(line, kept, l))
+            return fault;
         if (l.shu.isZero())
             return kSaleQuantityZero;
-        if (auto fault = cellFault(u"数量"_s, l.shu, figures::Quantity))
-            return fault;
-        if (auto fault = cellFault(u"单价"_s, l.jia, figures::Money))
-            return fault;
-        if (auto fault = cellFault(u"折扣"_s, l.zhekou, figures::Quantity))
-            return fault;
-        if (auto fault = cellFault(u"金额"_s, l.jine, figures::Money))
-            return fault;
         if (l.jia.isNegative())
             return kSalePriceNegative;
         if (l.zhekou.isNegative())
@@ -100,16 +96,6 @@ namespace {
     }
 
 } // namespace
-
-Decimal leadingFigure(const QString &text)
-{
-    try {
-        return Decimal::fromLeadingNumber(text);
-    } catch (const DecimalOverflow &) {
-        // A figure beyond the money type: the posting's range check names it.
-        return text.trimmed().startsWith(u'-') ? Decimal::min() : Decimal::max();
-    }
-}
 
 Decimal lineAmount(Decimal percent, Decimal price, Decimal quantity)
 {
@@ -136,7 +122,8 @@ std::optional<QString> saleLinesFault(const QList<SaleLine> &lines)
     for (const SaleLine &line : lines) {
         if (line.spid == 0)
             continue;
-        if (const std::optional<QString> fault = lineFault(priced(line, false)))
+        PricedLine l;
+        if (const std::optional<QString> fault = lineFault(line, false, l))
             return lineError(line, *fault);
     }
     return std::nullopt;
@@ -148,10 +135,10 @@ SaleTotals saleTotals(const QList<SaleLine> &lines)
     for (const SaleLine &line : lines) {
         if (line.spid == 0)
             continue;
-        const Decimal shu = leadingFigure(line.shu);
+        const Decimal shu = shownFigure(line.shu);
         totals.shu += shu;
-        totals.yuanjia += leadingFigure(line.jia) * shu;
-        totals.jine += leadingFigure(line.jine);
+        totals.yuanjia += shownFigure(line.jia) * shu;
+        totals.jine += shownFigure(line.jine);
     }
     return totals;
 }
@@ -206,107 +193,109 @@ std::optional<Confirmation> confirmation(db::Connection &conn, qint64 userid, qi
 SaleResult postSale(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                     const SaleRequest &request, bool notify)
 {
-    SaleResult result;
-    auto refuse = [&](const QString &text, bool row = false) {
-        result.refusal = text;
-        result.rowRefusal = row;
-        return result;
-    };
+    return db::runPosting(conn, [&]() -> SaleResult {
+        SaleResult result;
+        auto refuse = [&](const QString &text, bool row = false) {
+            result.refusal = text;
+            result.rowRefusal = row;
+            return result;
+        };
 
-    MemberPosting posting(conn, userid);
-    if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
-        return refuse(*refusal);
-    const db::Recordset &member = posting.member();
-    const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
-    if (!type)
-        return refuse(kNoMember);
-    if (expiryPassed(*type, member.date(u"daoqi"), platform::today()))
-        return refuse(kSaleCardExpiredOrVoid);
-
-    QList<PricedLine> lines;
-    for (const SaleLine &line : request.lines) {
-        if (line.spid == 0)
-            continue;
-        const std::optional<bool> kept = goods::holdGoods(conn, userid, line.spid);
-        if (!kept)
-            return refuse(lineError(line, kSaleGoodsGone), true);
-        const PricedLine l = priced(line, *kept);
-        if (const std::optional<QString> fault = lineFault(l))
-            return refuse(lineError(line, *fault), true);
-        if (!sellsGoods(*type, line.spid))
-            return refuse(lineError(line, kSaleNotCountedGoodsOfType), true);
-        lines.append(l);
-    }
-    if (lines.isEmpty())
-        return refuse(kSaleNoLines);
-    if (request.jingshou == 0)
-        return refuse(accounts::kEmployeeMissing);
-    if (const std::optional<QString> refusal
-        = documents::holdJournalNames(conn, userid, request.jingshou, 0))
-        return refuse(*refusal);
-
-    Decimal uses, amount;
-    for (const PricedLine &l : std::as_const(lines)) {
-        uses += l.shu;
-        amount += l.jine;
-    }
-    // What the card gives: uses on a counted card with a limit, money on a stored-value card.
-    const bool debits = checkoutDebitsBalance(*type);
-    const Decimal base = type->jici ? uses : amount;
-    const Decimal balance = member.decimal(u"yufu");
-    if (const std::optional<QString> refusal = topUpRefusal(*type, request.topUp))
-        return refuse(*refusal);
-    const Decimal topUp = request.topUp;
-    if (debits && type->jici && balance < base)
-        return refuse(kSaleUsesShort);
-    if (debits && !type->jici && balance + topUp < base)
-        return refuse(kSaleBalanceChanged);
-    const Decimal earned = Decimal::fromInt(pointsEarned(*type, base));
-    const Decimal change = debits ? -base : Decimal();
-
-    if (!topUp.isZero())
-        result.topUpBianhao = postTopUp(conn, userid, request, topUp);
-
-    result.bianhao = doc.claim(conn, userid);
-    chargeCard(conn, userid, request,
-               { kinds::Sale, result.bianhao, request.jingshou, amount, base, change, earned },
-               topUp);
-
-    QList<goods::StockMovement> movements;
-    for (const PricedLine &l : std::as_const(lines)) {
-        conn.ExecuteSql(db::Sql("insert into hy_spxfmx"
-                                " (userid, hyid, bianhao, spid, shu, jia, zhekou, jine, beizhu)"
-                                " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                { userid, request.hyid, result.bianhao, l.spid,
-                                  QVariant::fromValue(l.shu), QVariant::fromValue(l.jia),
-                                  QVariant::fromValue(l.zhekou), QVariant::fromValue(l.jine),
-                                  request.beizhu }));
-        if (l.kept)
-            movements.append({ l.spid, l.shu, l.jia, l.jine });
-    }
-    if (!movements.isEmpty()) {
-        if (const std::optional<QString> refusal = goods::postMovements(
-                conn, userid, kinds::Sale, goods::StockWay::Out, result.bianhao, request.did,
-                request.jingshou, request.beizhu, movements, goods::Signs::Signed))
+        MemberPosting posting(conn, userid);
+        if (const std::optional<QString> refusal = posting.lockMember(request, kSaleCardExpiredOrVoid))
             return refuse(*refusal);
-    }
-    result.base = base;
-    result.earned = earned;
-    result.points = member.decimal(u"jifen") + earned;
-    if (!notify) {
-        posting.commit();
+        const db::Recordset &member = posting.member();
+        const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));
+        if (!type)
+            return refuse(kNoMember);
+        if (expiryPassed(*type, member.date(u"daoqi"), platform::today()))
+            return refuse(kSaleCardExpiredOrVoid);
+
+        QList<PricedLine> lines;
+        for (const SaleLine &line : request.lines) {
+            if (line.spid == 0)
+                continue;
+            const std::optional<bool> kept = goods::holdGoods(conn, userid, line.spid);
+            if (!kept)
+                return refuse(lineError(line, kSaleGoodsGone), true);
+            PricedLine l;
+            if (const std::optional<QString> fault = lineFault(line, *kept, l))
+                return refuse(lineError(line, *fault), true);
+            if (!sellsGoods(*type, line.spid))
+                return refuse(lineError(line, kSaleNotCountedGoodsOfType), true);
+            lines.append(l);
+        }
+        if (lines.isEmpty())
+            return refuse(kSaleNoLines);
+        if (request.jingshou == 0)
+            return refuse(accounts::kEmployeeMissing);
+        if (const std::optional<QString> refusal
+            = documents::holdJournalNames(conn, userid, request.jingshou, 0))
+            return refuse(*refusal);
+
+        Decimal uses, amount;
+        for (const PricedLine &l : std::as_const(lines)) {
+            uses += l.shu;
+            amount += l.jine;
+        }
+        // What the card gives: uses on a counted card with a limit, money on a stored-value card.
+        const bool debits = checkoutDebitsBalance(*type);
+        const Decimal base = type->jici ? uses : amount;
+        const Decimal balance = member.decimal(u"yufu");
+        if (const std::optional<QString> refusal = topUpRefusal(*type, request.topUp))
+            return refuse(*refusal);
+        const Decimal topUp = request.topUp;
+        if (debits && type->jici && balance < base)
+            return refuse(kSaleUsesShort);
+        if (debits && !type->jici && balance + topUp < base)
+            return refuse(kSaleBalanceChanged);
+        const Decimal earned = Decimal::fromInt(pointsEarned(*type, base));
+        const Decimal change = debits ? -base : Decimal();
+
+        if (!topUp.isZero())
+            result.topUpBianhao = postTopUp(conn, userid, request, topUp);
+
+        result.bianhao = doc.claim(conn, userid);
+        chargeCard(conn, userid, request,
+                   { kinds::Sale, result.bianhao, request.jingshou, amount, base, change, earned },
+                   topUp);
+
+        QList<goods::StockMovement> movements;
+        for (const PricedLine &l : std::as_const(lines)) {
+            conn.ExecuteSql(db::Sql("insert into hy_spxfmx"
+                                    " (userid, hyid, bianhao, spid, shu, jia, zhekou, jine, beizhu)"
+                                    " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                    { userid, request.hyid, result.bianhao, l.spid,
+                                      QVariant::fromValue(l.shu), QVariant::fromValue(l.jia),
+                                      QVariant::fromValue(l.zhekou), QVariant::fromValue(l.jine),
+                                      request.beizhu }));
+            if (l.kept)
+                movements.append({ l.spid, l.shu, l.jia, l.jine });
+        }
+        if (!movements.isEmpty()) {
+            if (const std::optional<QString> refusal = goods::postMovements(
+                    conn, userid, kinds::Sale, goods::StockWay::Out, result.bianhao, request.did,
+                    request.jingshou, request.beizhu, movements, goods::Signs::Signed))
+                return refuse(*refusal);
+        }
+        result.base = base;
+        result.earned = earned;
+        result.points = member.decimal(u"jifen") + earned;
+        if (!notify) {
+            posting.commit();
+            return result;
+        }
+        XiaofeiNotice n;
+        n.phone = member.text(u"dianhua");
+        n.holder = member.text(u"ming");
+        n.bianhao = result.bianhao;
+        n.hyid = request.hyid;
+        n.earned = earned.toPlainText();
+        n.points = result.points.toPlainText();
+        n.store = request.store;
+        result.noticeError = posting.commit(n, result.notice);
         return result;
-    }
-    XiaofeiNotice n;
-    n.phone = member.text(u"dianhua");
-    n.holder = member.text(u"ming");
-    n.bianhao = result.bianhao;
-    n.hyid = request.hyid;
-    n.earned = earned.toPlainText();
-    n.points = result.points.toPlainText();
-    n.store = request.store;
-    result.noticeError = posting.commit(n, result.notice);
-    return result;
+    });
 }
 
 std::optional<StoredSale> loadSale(db::Connection &conn, qint64 userid, const QString &bianhao)
@@ -334,19 +323,21 @@ std::optional<StoredSale> loadSale(db::Connection &conn, qint64 userid, const QS
 
 std::optional<QString> voidSale(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
-    db::Transaction transaction(conn);
-    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
-        return kVoidNotAllowed;
-    // Locked, so that two workstations voiding the sale at once take it back once: the second
-    // finds it gone. A sale from before the journal kept its effect: the rule of the card's type
-    // now.
-    if (!giveBackCharge(conn, userid, kinds::Sale, bianhao, checkoutDebitsBalance))
-        return kNoSuchSale;
-    conn.ExecuteSql(db::Sql("delete from hy_spxfmx where bianhao=? and userid=?",
-                            { bianhao, userid }));
-    goods::reverseMovements(conn, userid, kinds::Sale, goods::StockWay::Out, bianhao);
-    transaction.commit();
-    return std::nullopt;
+    return db::runPosting(conn, [&]() -> std::optional<QString> {
+        db::Transaction transaction(conn);
+        if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
+            return kVoidNotAllowed;
+        // Locked, so that two workstations voiding the sale at once take it back once: the second
+        // finds it gone. A sale from before the journal kept its effect: the rule of the card's type
+        // now.
+        if (!giveBackCharge(conn, userid, kinds::Sale, bianhao, checkoutDebitsBalance))
+            return kNoSuchSale;
+        conn.ExecuteSql(db::Sql("delete from hy_spxfmx where bianhao=? and userid=?",
+                                { bianhao, userid }));
+        goods::reverseMovements(conn, userid, kinds::Sale, goods::StockWay::Out, bianhao);
+        transaction.commit();
+        return std::nullopt;
+    });
 }
 
 } // namespace tavelro::cashdesk

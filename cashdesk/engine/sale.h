@@ -1,10 +1,11 @@
 #pragma once
 // The checkout: a sale of goods and services to a member against the card.
 //
-// Pricing works on the texts of the line grid's cells, as the operator left them: a cell is read
-// by its leading number (blanks, a sign, digits and one point; anything else ends it; no digits
-// is 0), and every amount is computed from exact numbers and rounded once, to whole units, half
-// away from zero.
+// Pricing works on the texts of the line grid's cells, as the operator left them. The posting
+// reads each cell whole under its column's rule and refuses a text that is no number (a
+// full-width digit, "NaN", "-", "1e5", an empty cell) by its row and column, as the grid refuses
+// it at the keyboard: no such text is ever read as 0. Every amount is computed from exact
+// numbers and rounded once, to whole units, half away from zero.
 //
 // A sale is one transaction: its number, the journal row, one line row per grid line, the stock
 // and a movement of every line whose goods are kept in stock, the member's balance, consumption
@@ -57,10 +58,6 @@ inline const QString kSaleUsesShort = QStringLiteral("卡上剩余次数不足,�
 inline const QString kSaleBalanceChanged = QStringLiteral("卡上余额已变动,请重新结账!");
 inline const QString kNoSuchSale = QStringLiteral("该消费流水不存在!");
 
-// A cell's figure by its leading number ("1." is 1, "1e3" is 1, "-" and "." are 0). A number
-// beyond the money type reads as its largest value of that sign, which the posting refuses.
-Decimal leadingFigure(const QString &text);
-
 // The amount of a line: "%0.0f" of discount% × price × quantity, from the exact product
 // (discount 85, price 10: 9; three of them: 26). Throws DecimalOverflow beyond the money type.
 Decimal lineAmount(Decimal percent, Decimal price, Decimal quantity);
@@ -78,7 +75,8 @@ struct SaleLine
 };
 
 // The figures of the totals row: quantity, price × quantity and amount, each the exact sum of
-// the cells' figures (rows without goods count 0).
+// the cells' figures as the grid shows them (shownFigure(): rows without goods, and cells that
+// hold no number, which the posting refuses, count 0).
 struct SaleTotals
 {
     Decimal shu;
@@ -89,9 +87,10 @@ struct SaleTotals
 SaleTotals saleTotals(const QList<SaleLine> &lines);
 
 // The first line whose own figures may not be posted, as "错误:第N行," + name + why; nothing when
-// every line's may. A line's quantity is not 0; its cells hold what their columns keep (a
-// quantity or discount of at most five decimals, a price or amount of two, each below the limit
-// of a typed figure: "数量小数不能超过5位!", "金额数值超出范围!"); its price and discount are not
+// every line's may. Its cells hold numbers that their columns keep (a quantity or discount of at
+// most five decimals, a price or amount of two, each below the limit of a typed figure:
+// "数量不是有效的数字!", "数量小数不能超过5位!", "金额数值超出范围!"); its quantity is not 0;
+// its price and discount are not
 // below 0; its amount is 0 or has its quantity's sign; and its price × quantity and the amount
 // its cells make stay below that limit. A quantity may be negative: goods brought back, whose
 // stock goes up by it, with an amount to match. The window asks before the confirmation opens,

@@ -55,14 +55,18 @@ namespace {
         Decimal jine;
     };
 
-    std::optional<QString> figureFault(const QString &field, Decimal value)
+    // A field's figure into `value`, or why it may not be stored, naming the field. An empty
+    // field is 0, as the dialog has always posted it; any other text that is no number is
+    // refused, never read as 0.
+    std::optional<QString> fieldFault(const QString &field, const QString &text, Decimal &value)
     {
-        FigureFault fault = checkFigure(value, figures::Money);
-        if (fault == FigureFault::None && value.isNegative())
-            fault = FigureFault::Range;
-        if (fault == FigureFault::None)
-            return std::nullopt;
-        return field + figureFaultText(fault, figures::Money);
+        const Figure figure = readField(text, figures::Money);
+        if (!figure.ok())
+            return figureFaultText(field, figure.fault, figures::Money);
+        if (figure.value.isNegative())
+            return field + kTimingNegative;
+        value = figure.value;
+        return std::nullopt;
     }
 
     // The member locked, then the checks of OK in their order, with the goods and the employee
@@ -84,11 +88,9 @@ namespace {
         CheckedTiming checked { *type, timingCount(request.unit, request.from, request.to), {}, {} };
         if (checked.count <= 0)
             return kTimingBadSpan;
-        checked.jia = leadingFigure(request.jia);
-        checked.jine = leadingFigure(request.jine);
-        if (auto fault = figureFault(u"计时单价"_s, checked.jia))
+        if (auto fault = fieldFault(u"计时单价"_s, request.jia, checked.jia))
             return *fault;
-        if (auto fault = figureFault(u"计时金额"_s, checked.jine))
+        if (auto fault = fieldFault(u"计时金额"_s, request.jine, checked.jine))
             return *fault;
         if (!goods::holdGoods(conn, userid, request.spid)
             || !timedGoodsById(conn, userid, request.spid))
@@ -184,32 +186,34 @@ std::optional<TimedGoods> timedGoodsById(db::Connection &conn, qint64 userid, qi
 TimingResult startTiming(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                          const TimingRequest &request)
 {
-    MemberPosting posting(conn, userid);
-    const auto checked = lockAndCheck(conn, userid, posting, request);
-    if (const QString *refusal = std::get_if<QString>(&checked))
-        return refused(*refusal);
-    const CheckedTiming &timing = std::get<CheckedTiming>(checked);
+    return db::runPosting(conn, [&]() -> TimingResult {
+        MemberPosting posting(conn, userid);
+        const auto checked = lockAndCheck(conn, userid, posting, request);
+        if (const QString *refusal = std::get_if<QString>(&checked))
+            return refused(*refusal);
+        const CheckedTiming &timing = std::get<CheckedTiming>(checked);
 
-    TimingResult result;
-    result.bianhao = doc.claim(conn, userid);
-    result.count = timing.count;
-    result.amount = timing.jine;
-    conn.Insert(u"hy_jishi"_s,
-                { { "userid", userid },
-                  { "bianhao", result.bianhao },
-                  { "ygid", request.jingshou },
-                  { "hyid", request.hyid },
-                  { "spid", request.spid },
-                  { "shijian1", storedStart(request.unit, request.from) },
-                  { "shijian2", storedEnd(request.unit, request.to) },
-                  { "fangshi", unitText(request.unit) },
-                  { "jia", QVariant::fromValue(timing.jia) },
-                  { "jine", QVariant::fromValue(timing.jine) },
-                  { "beizhu", request.beizhu },
-                  { "jiesuan", 0 } });
-    conn.announce(topics::Timings);
-    posting.commit();
-    return result;
+        TimingResult result;
+        result.bianhao = doc.claim(conn, userid);
+        result.count = timing.count;
+        result.amount = timing.jine;
+        conn.Insert(u"hy_jishi"_s,
+                    { { "userid", userid },
+                      { "bianhao", result.bianhao },
+                      { "ygid", request.jingshou },
+                      { "hyid", request.hyid },
+                      { "spid", request.spid },
+                      { "shijian1", storedStart(request.unit, request.from) },
+                      { "shijian2", storedEnd(request.unit, request.to) },
+                      { "fangshi", unitText(request.unit) },
+                      { "jia", QVariant::fromValue(timing.jia) },
+                      { "jine", QVariant::fromValue(timing.jine) },
+                      { "beizhu", request.beizhu },
+                      { "jiesuan", 0 } });
+        conn.announce(topics::Timings);
+        posting.commit();
+        return result;
+    });
 }
 
 std::optional<StoredTiming> loadTiming(db::Connection &conn, qint64 userid,
@@ -247,116 +251,120 @@ std::optional<StoredTiming> loadTiming(db::Connection &conn, qint64 userid,
 TimingResult settleTiming(db::Connection &conn, qint64 userid, const QString &bianhao,
                           const SettleRequest &request, bool notify)
 {
-    // The timing before the member, as its void takes them: a settlement and a void of the same
-    // timing take turns on its row.
-    db::Transaction transaction(conn);
-    const db::Recordset stored = conn.GetRecordset(
-        db::Sql("select jsid,hyid,fangshi,shijian1,shijian2,jiesuan from hy_jishi"
-                " where bianhao=? and userid=? order by jsid",
-                { bianhao, userid })
-        + db::Sql::forUpdate());
-    if (stored.isEmpty())
-        return refused(kNoSuchTiming);
-    const bool journaled = !conn.GetRecordset(db::Sql("select cwmxid from hy_caiwumx"
-                                                      " where bianhao=? and userid=?",
-                                                      { bianhao, userid }))
-                                .isEmpty();
-    if (stored.flag(u"jiesuan") || journaled)
-        return refused(kTimingSettled);
-    if (request.hyid != stored.integer(u"hyid"))
-        return refused(kNoMember);
+    return db::runPosting(conn, [&]() -> TimingResult {
+        // The timing before the member, as its void takes them: a settlement and a void of the same
+        // timing take turns on its row.
+        db::Transaction transaction(conn);
+        const db::Recordset stored = conn.GetRecordset(
+            db::Sql("select jsid,hyid,fangshi,shijian1,shijian2,jiesuan from hy_jishi"
+                    " where bianhao=? and userid=? order by jsid",
+                    { bianhao, userid })
+            + db::Sql::forUpdate());
+        if (stored.isEmpty())
+            return refused(kNoSuchTiming);
+        const bool journaled = !conn.GetRecordset(db::Sql("select cwmxid from hy_caiwumx"
+                                                          " where bianhao=? and userid=?",
+                                                          { bianhao, userid }))
+                                    .isEmpty();
+        if (stored.flag(u"jiesuan") || journaled)
+            return refused(kTimingSettled);
+        if (request.hyid != stored.integer(u"hyid"))
+            return refused(kNoMember);
 
-    MemberPosting posting(conn, userid);
-    const auto checked = lockAndCheck(conn, userid, posting, request);
-    if (const QString *refusal = std::get_if<QString>(&checked))
-        return refused(*refusal);
-    const CheckedTiming &timing = std::get<CheckedTiming>(checked);
-    const db::Recordset &member = posting.member();
-    // A card that pays in money pays a timing from its balance; a counted card's balance is
-    // uses, which a timing never takes.
-    const bool debits = paysInMoney(timing.type);
-    if (std::optional<QString> refusal = topUpRefusal(timing.type, request.topUp))
-        return refused(*refusal);
-    const Decimal topUp = request.topUp;
-    if (debits && member.decimal(u"yufu") + topUp < timing.jine)
-        return refused(kSaleBalanceChanged);
-    const Decimal earned = Decimal::fromInt(pointsEarned(timing.type, timing.jine));
-    const Decimal change = debits ? -timing.jine : Decimal();
+        MemberPosting posting(conn, userid);
+        const auto checked = lockAndCheck(conn, userid, posting, request);
+        if (const QString *refusal = std::get_if<QString>(&checked))
+            return refused(*refusal);
+        const CheckedTiming &timing = std::get<CheckedTiming>(checked);
+        const db::Recordset &member = posting.member();
+        // A card that pays in money pays a timing from its balance; a counted card's balance is
+        // uses, which a timing never takes.
+        const bool debits = paysInMoney(timing.type);
+        if (std::optional<QString> refusal = topUpRefusal(timing.type, request.topUp))
+            return refused(*refusal);
+        const Decimal topUp = request.topUp;
+        if (debits && member.decimal(u"yufu") + topUp < timing.jine)
+            return refused(kSaleBalanceChanged);
+        const Decimal earned = Decimal::fromInt(pointsEarned(timing.type, timing.jine));
+        const Decimal change = debits ? -timing.jine : Decimal();
 
-    TimingResult result;
-    result.bianhao = bianhao;
-    result.count = timing.count;
-    result.amount = timing.jine;
-    if (!topUp.isZero())
-        result.topUpBianhao = postTopUp(conn, userid, request, topUp);
+        TimingResult result;
+        result.bianhao = bianhao;
+        result.count = timing.count;
+        result.amount = timing.jine;
+        if (!topUp.isZero())
+            result.topUpBianhao = postTopUp(conn, userid, request, topUp);
 
-    chargeCard(conn, userid, request,
-               { kinds::TimedSale, bianhao, request.jingshou, timing.jine, timing.jine, change,
-                 earned },
-               topUp);
-    const Decimal shu = timing.jia.isZero()
-        ? Decimal()
-        : Decimal::mulDiv(timing.jine, Decimal::fromInt(1), timing.jia, 0);
-    conn.ExecuteSql(db::Sql("insert into hy_spxfmx"
-                            " (userid, hyid, bianhao, spid, shu, jia, zhekou, jine, beizhu)"
-                            " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                            { userid, request.hyid, bianhao, request.spid,
-                              QVariant::fromValue(shu), QVariant::fromValue(timing.jia),
-                              QVariant::fromValue(Decimal::fromInt(100)),
-                              QVariant::fromValue(timing.jine), request.beizhu }));
-    if (conn.ExecuteSql(db::Sql("update hy_jishi set jiesuan=1 where jsid=? and jiesuan=0",
-                                { stored.integer(u"jsid") }))
-        != 1)
-        return refused(kTimingSettled);
-    conn.announce(topics::Timings);
+        chargeCard(conn, userid, request,
+                   { kinds::TimedSale, bianhao, request.jingshou, timing.jine, timing.jine, change,
+                     earned },
+                   topUp);
+        const Decimal shu = timing.jia.isZero()
+            ? Decimal()
+            : Decimal::mulDiv(timing.jine, Decimal::fromInt(1), timing.jia, 0);
+        conn.ExecuteSql(db::Sql("insert into hy_spxfmx"
+                                " (userid, hyid, bianhao, spid, shu, jia, zhekou, jine, beizhu)"
+                                " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                { userid, request.hyid, bianhao, request.spid,
+                                  QVariant::fromValue(shu), QVariant::fromValue(timing.jia),
+                                  QVariant::fromValue(Decimal::fromInt(100)),
+                                  QVariant::fromValue(timing.jine), request.beizhu }));
+        if (conn.ExecuteSql(db::Sql("update hy_jishi set jiesuan=1 where jsid=? and jiesuan=0",
+                                    { stored.integer(u"jsid") }))
+            != 1)
+            return refused(kTimingSettled);
+        conn.announce(topics::Timings);
 
-    result.earned = earned;
-    result.points = member.decimal(u"jifen") + earned;
-    if (!notify) {
-        posting.commit();
+        result.earned = earned;
+        result.points = member.decimal(u"jifen") + earned;
+        if (!notify) {
+            posting.commit();
+            transaction.commit();
+            return result;
+        }
+        JishiNotice n;
+        n.phone = member.text(u"dianhua");
+        n.bianhao = bianhao;
+        n.hyid = request.hyid;
+        n.holder = member.text(u"ming");
+        n.byHour = timingUnit(stored.text(u"fangshi")) != TimingUnit::Day;
+        n.start = stored.dateTime(u"shijian1");
+        n.end = stored.dateTime(u"shijian2");
+        n.amount = timing.jine.toPlainText();
+        // A type without points earns none and tells no total.
+        n.earned = earned.toPlainText();
+        n.points = timing.type.jifen ? result.points.toPlainText() : u"0"_s;
+        n.store = request.store;
+        result.noticeError = posting.commit(n, result.notice);
         transaction.commit();
         return result;
-    }
-    JishiNotice n;
-    n.phone = member.text(u"dianhua");
-    n.bianhao = bianhao;
-    n.hyid = request.hyid;
-    n.holder = member.text(u"ming");
-    n.byHour = timingUnit(stored.text(u"fangshi")) != TimingUnit::Day;
-    n.start = stored.dateTime(u"shijian1");
-    n.end = stored.dateTime(u"shijian2");
-    n.amount = timing.jine.toPlainText();
-    // A type without points earns none and tells no total.
-    n.earned = earned.toPlainText();
-    n.points = timing.type.jifen ? result.points.toPlainText() : u"0"_s;
-    n.store = request.store;
-    result.noticeError = posting.commit(n, result.notice);
-    transaction.commit();
-    return result;
+    });
 }
 
 std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QString &bianhao)
 {
-    db::Transaction transaction(conn);
-    if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
-        return kVoidNotAllowed;
-    // Locked, so that two workstations voiding the timing at once take it back once: the second
-    // finds it gone.
-    const db::Recordset timing = conn.GetRecordset(
-        db::Sql("select jsid from hy_jishi where bianhao=? and userid=? order by jsid",
-                { bianhao, userid })
-        + db::Sql::forUpdate());
-    if (timing.isEmpty())
-        return kNoSuchTiming;
-    // An open timing has no journal row: nothing goes back to the card.
-    giveBackCharge(conn, userid, kinds::TimedSale, bianhao, paysInMoney);
-    conn.ExecuteSql(db::Sql("delete from hy_spxfmx where bianhao=? and userid=?",
-                            { bianhao, userid }));
-    conn.ExecuteSql(db::Sql("delete from hy_jishi where bianhao=? and userid=?",
-                            { bianhao, userid }));
-    conn.announce(topics::Timings);
-    transaction.commit();
-    return std::nullopt;
+    return db::runPosting(conn, [&]() -> std::optional<QString> {
+        db::Transaction transaction(conn);
+        if (!accounts::optionOn(conn, userid, kGroup, u"允许作废"_s))
+            return kVoidNotAllowed;
+        // Locked, so that two workstations voiding the timing at once take it back once: the second
+        // finds it gone.
+        const db::Recordset timing = conn.GetRecordset(
+            db::Sql("select jsid from hy_jishi where bianhao=? and userid=? order by jsid",
+                    { bianhao, userid })
+            + db::Sql::forUpdate());
+        if (timing.isEmpty())
+            return kNoSuchTiming;
+        // An open timing has no journal row: nothing goes back to the card.
+        giveBackCharge(conn, userid, kinds::TimedSale, bianhao, paysInMoney);
+        conn.ExecuteSql(db::Sql("delete from hy_spxfmx where bianhao=? and userid=?",
+                                { bianhao, userid }));
+        conn.ExecuteSql(db::Sql("delete from hy_jishi where bianhao=? and userid=?",
+                                { bianhao, userid }));
+        conn.announce(topics::Timings);
+        transaction.commit();
+        return std::nullopt;
+    });
 }
 
 db::Sql timingListSelect(qint64 userid)
@@ -379,22 +387,49 @@ QString timingListKey()
 
 db::Order timingListOrder()
 {
-    return { { u"a.jiesuan"_s }, { timingListKey(), true } };
+    // Open and settled timings each read as a stretch of their own, newest first, from the index
+    // of the order: a page never sorts the account's timings, whatever narrows the list.
+    return { { u"a.jiesuan"_s, false, { 0, 1 } }, { timingListKey(), true } };
 }
 
 db::Sql timingsWithin(const QDate &from, const QDate &to)
 {
-    // The times compare as their "yyyy-MM-dd hh:mm:ss" texts.
-    return db::Sql(" and ") + db::Sql::text120(db::Sql("a.shijian1"))
-        + db::Sql(">=?", { from.toString(u"yyyy-MM-dd 00:00:00") }) + db::Sql(" and ")
-        + db::Sql::text120(db::Sql("a.shijian2"))
-        + db::Sql("<=?", { to.toString(u"yyyy-MM-dd 23:59:59") });
+    // Compared as the stored times, so that the index of the starts reads the range. A timing
+    // ends after it starts (its count is positive), so one that ends by the end of `to` starts
+    // before it too: the second bound keeps the index's range short and leaves no timing out.
+    const QDateTime first(from, QTime(0, 0));
+    const QDateTime end(to.addDays(1), QTime(0, 0));
+    return db::Sql(" and a.shijian1>=? and a.shijian1<? and a.shijian2<?", { first, end, end });
 }
 
 db::Sql timingsOfMonth(int year, int month)
 {
-    return db::Sql(" and ") + db::Sql::year(db::Sql("a.shijian1")) + db::Sql("=?", { year })
-        + db::Sql(" and ") + db::Sql::month(db::Sql("a.shijian1")) + db::Sql("=?", { month });
+    const QDateTime first(QDate(year, month, 1), QTime(0, 0));
+    return db::Sql(" and a.shijian1>=? and a.shijian1<?", { first, first.addMonths(1) });
+}
+
+db::Sql timingPeriodKeys(db::Connection &conn, qint64 userid, const db::Sql &period)
+{
+    const db::Recordset within = conn.GetRecordset(
+        db::Sql("select min(a.jsid) as first,max(a.jsid) as last,count(*) as n from hy_jishi a"
+                " where a.userid=?",
+                { userid })
+        + period);
+    if (within.isEmpty() || within.integer(u"n") == 0)
+        return period;
+    const qint64 first = within.integer(u"first");
+    const qint64 last = within.integer(u"last");
+    const db::Recordset spanned = conn.GetRecordset(
+        db::Sql("select count(*) as n from hy_jishi a where a.userid=? and a.jsid>=? and a.jsid<=?",
+                { userid, first, last }));
+    // The embedded back end keeps no histograms: it guesses a bound of a range to leave a
+    // quarter of the rows, and of two upper bounds of the key starts from the one written first.
+    // From the span's, every later page would read the period again from its newest timing; told
+    // that the span's upper bound leaves half, it starts each page at the last timing read.
+    const db::Sql keys = conn.backend() == db::Backend::Sqlite
+        ? db::Sql(" and a.jsid>=? and likelihood(a.jsid<=?, 0.5)", { first, last })
+        : db::Sql(" and a.jsid>=? and a.jsid<=?", { first, last });
+    return spanned.integer(u"n") == within.integer(u"n") ? keys : period + keys;
 }
 
 } // namespace tavelro::cashdesk

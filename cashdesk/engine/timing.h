@@ -44,6 +44,8 @@ inline const QString kNoSuchTiming = QStringLiteral("该计时单据不存在或
 inline const QString kTimingSettled = QStringLiteral("该计时消费已结算!");
 inline const QString kVoidTimingQuestion = QStringLiteral("确定要作废该计时消费吗?");
 inline const QString kTimingVoided = QStringLiteral("该计时消费已删除!");
+// After the field's name, "计时单价" or "计时金额": a figure below 0.
+inline const QString kTimingNegative = QStringLiteral("不能为负数!");
 
 enum class TimingUnit { Hour, Day };
 
@@ -90,8 +92,8 @@ struct TimingRequest : members::MemberOperation
     TimingUnit unit = TimingUnit::Hour; // the unit the dialog computed with
     QDateTime from;
     QDateTime to;
-    QString jia; // the unit price field's text ("" reads 0)
-    QString jine; // the amount field's text ("" reads 0)
+    QString jia; // the unit price field's text ("" reads 0; a text that is no number is refused)
+    QString jine; // the amount field's text (the same)
 };
 
 struct TimingResult
@@ -172,5 +174,14 @@ db::Order timingListOrder();
 // timings that start in the month.
 db::Sql timingsWithin(const QDate &from, const QDate &to);
 db::Sql timingsOfMonth(int year, int month);
+// The conditions the list reads a period's timings by: the keys from the first to the last of
+// them, and the period too only when a timing of another time lies between those keys (the
+// period alone when it holds none). Timings are started in the order of their times, so a
+// period's timings are as a rule a stretch of keys: read by the keys alone, the list's first
+// page is the first of that stretch in the list's own order, where by the times the back ends
+// would gather and sort all of the period's timings for it, as neither can know that times and
+// keys go together. Read afresh for each fill, as timings started since lie beyond the keys read
+// before. Throws DbError.
+db::Sql timingPeriodKeys(db::Connection &conn, qint64 userid, const db::Sql &period);
 
 } // namespace tavelro::cashdesk

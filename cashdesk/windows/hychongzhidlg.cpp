@@ -284,7 +284,7 @@ void CHychongzhiDlg::ComputeTotal()
     Decimal base;
     if (const auto &member = m_form->member())
         base = members::carriedBalance(member->yufu, m_form->statusShown() == Expired, m_bNoCarry);
-    m_strZonge = (base + Decimal::fromLeadingNumber(m_strJine)).toPlainText();
+    m_strZonge = (base + shownFigure(m_strJine)).toPlainText();
 }
 
 void CHychongzhiDlg::OnChangeCash()
@@ -362,6 +362,12 @@ void CHychongzhiDlg::OnOK()
 bool CHychongzhiDlg::PostChongzhi()
 {
     const auto &member = m_form->member();
+    const std::optional<Decimal> cash = ui::postedFigure(m_edtXianjin, u"充值现金"_s);
+    if (!cash)
+        return false;
+    const std::optional<Decimal> amount = ui::postedFigure(m_edtJine, u"充值金额"_s);
+    if (!amount)
+        return false;
     cashdesk::RechargeResult result;
     if (!ui::guarded(this, [&] {
             cashdesk::RechargeRequest request;
@@ -369,8 +375,8 @@ bool CHychongzhiDlg::PostChongzhi()
             request.shownCard = m_form->shownCard();
             request.did = m_session.storeId();
             request.ygid = m_session.op().ygid;
-            request.cash = Decimal::fromLeadingNumber(m_strXianjin);
-            request.amount = Decimal::fromLeadingNumber(m_strJine);
+            request.cash = *cash;
+            request.amount = *amount;
             request.expiry = m_dtDaoqi.date();
             request.beizhu = m_strBeizhu;
             request.store = m_strDian;

@@ -201,9 +201,7 @@ void CHyduihuanDlg::OnMemberLoaded(const members::MemberCard &member)
 void CHyduihuanDlg::UpdateRemaining()
 {
     const Decimal before = m_form->member() ? m_form->member()->jifen : Decimal();
-    ui::guarded(this, [&] {
-        m_strJifen3 = (before - Decimal::fromLeadingNumber(m_strJifen2)).toPlainText();
-    });
+    ui::guarded(this, [&] { m_strJifen3 = (before - shownFigure(m_strJifen2)).toPlainText(); });
 }
 
 void CHyduihuanDlg::OnChangeJifen()
@@ -277,11 +275,12 @@ void CHyduihuanDlg::OnOK()
         return true;
     };
 
+    const std::optional<Decimal> points = ui::postedFigure(m_edtJifen2, u"兑换积分"_s);
+    if (!points)
+        return;
+    request.points = *points;
     cashdesk::RedemptionResult result;
-    if (!ui::guarded(this, [&] {
-            request.points = Decimal::fromLeadingNumber(m_strJifen2);
-            result = cashdesk::redemptionCheck(conn, userid, request);
-        })
+    if (!ui::guarded(this, [&] { result = cashdesk::redemptionCheck(conn, userid, request); })
         || refused(result))
         return;
     if (m_bYanzheng && !members::verifyMember(m_session, m_form->member()->dianhua, this))

@@ -364,7 +364,7 @@ void CHyxiaofeiDlg::addGoods(const QList<qint64> &spids, int intoRow)
         // A line the operator filled is never written over, but for the one double-clicked.
         const int row = intoRow >= 0 ? intoRow : m_lines->freeRow();
         intoRow = -1;
-        const Decimal price = cashdesk::leadingFigure(found->jia);
+        const Decimal price = shownFigure(found->jia);
         m_grid->setText(row, ColSpid, QString::number(found->spid));
         m_grid->setText(row, ColName, found->ming);
         m_grid->setText(row, ColUnit, found->danwei);
@@ -463,12 +463,11 @@ void CHyxiaofeiDlg::OnGridLeaveCell(int row, int col)
     // Only quantity, price and discount recompute the amount: one typed by hand stays.
     bool inRange = true;
     if (col == ColShu || col == ColJia || col == ColZhekou) {
-        using cashdesk::leadingFigure;
         try {
             m_grid->setText(row, ColJine,
-                            cashdesk::lineAmount(leadingFigure(m_grid->text(row, ColZhekou)),
-                                                 leadingFigure(m_grid->text(row, ColJia)),
-                                                 leadingFigure(m_grid->text(row, ColShu)))
+                            cashdesk::lineAmount(shownFigure(m_grid->text(row, ColZhekou)),
+                                                 shownFigure(m_grid->text(row, ColJia)),
+                                                 shownFigure(m_grid->text(row, ColShu)))
                                 .toPlainText());
         } catch (const DecimalOverflow &) {
             inRange = false;
@@ -549,7 +548,8 @@ void CHyxiaofeiDlg::LoadRecord()
 
 void CHyxiaofeiDlg::OnOK()
 {
-    m_lines->commit();
+    if (!m_lines->commit())
+        return;
     if (m_form->handleViewOk())
         return;
     // The sale goes only to the member whose card the field shows.

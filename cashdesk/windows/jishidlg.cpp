@@ -421,16 +421,14 @@ void CJishiDlg::ComputeAmount()
 {
     const int count = currentCount();
     (unit() == TimingUnit::Day ? m_nTianshu : m_nXiaoshi) = count;
-    m_edtJine->setText(
-        cashdesk::timingAmount(cashdesk::leadingFigure(m_edtJia->text()), count).toPlainText());
+    m_edtJine->setText(cashdesk::timingAmount(shownFigure(m_edtJia->text()), count).toPlainText());
 }
 
 void CJishiDlg::OnChangeAmount()
 {
     const int count = currentCount();
     (unit() == TimingUnit::Day ? m_nTianshu : m_nXiaoshi) = count;
-    if (const auto price
-        = cashdesk::priceForAmount(cashdesk::leadingFigure(m_edtJine->text()), count))
+    if (const auto price = cashdesk::priceForAmount(shownFigure(m_edtJine->text()), count))
         m_edtJia->setText(price->toFixed(1));
 }
 
@@ -482,6 +480,9 @@ bool CJishiDlg::checkInput()
         platform::msg::info(cashdesk::kTimingNoGoods, this);
         return false;
     }
+    // The amount is worked out from the price, which must be a figure first.
+    if (!ui::postedFigure(m_edtJia, u"计时单价"_s))
+        return false;
     ComputeAmount();
     if (currentCount() <= 0) {
         platform::msg::info(cashdesk::kTimingBadSpan, this);
@@ -549,7 +550,7 @@ void CJishiDlg::SettleJishi()
     cashdesk::SettleRequest settle;
     static_cast<cashdesk::TimingRequest &>(settle) = request();
     if (member.chongzhi) {
-        const Decimal amount = cashdesk::leadingFigure(settle.jine);
+        const Decimal amount = shownFigure(settle.jine);
         const std::optional<cashdesk::Confirmation> confirmation = cashdesk::confirmation(
             conn, userid, member.hyid, { Decimal::fromInt(currentCount()), amount, amount },
             Decimal::fromInt(100));

@@ -1,6 +1,7 @@
 #include "adoconn.h"
 #include "damage.h"
 #include "dberror.h"
+#include "statistics.h"
 #include "transaction.h"
 
 
@@ -26,14 +27,12 @@ constexpr int StatementCacheLimit = 128;
 
 // How long a statement of the embedded back end waits for another workstation's write lock.
 constexpr int BusyTimeoutMs = 60000;
+// SQLite's primary result code of a statement that found the write lock taken.
+constexpr int SqliteBusy = 5;
 
 // How often a connection that stays open looks after the embedded back end's statistics, as
 // SQLite advises for long-lived connections; it is done at a commit once this much has passed.
 constexpr qint64 OptimizeIntervalMs = 60 * 60 * 1000;
-
-// Rows an analysis of the embedded back end reads per index: enough for the planner's estimates,
-// and an analysis of a million-row table takes milliseconds instead of seconds.
-constexpr int AnalysisLimit = 1000;
 
 QString nextConnectionName()
 {
@@ -150,7 +149,7 @@ void Connection::close()
         // SQLite asks a closing connection to renew what statistics its statements showed
         // to be stale; it costs nothing when none are.
         else if (db.isOpen())
-            optimizeEmbedded();
+            optimizeEmbedded(false);
         db.close();
     }
     if (m_transactionDepth > 0)
@@ -237,15 +236,19 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
         return false;
     }
-    // Touch the schema so a damaged file is reported now, by name.
+    // Touch the schema so a damaged file is reported now, by name, with what to do about it: a
+    // damaged header is no different from a damaged page.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
         qCWarning(lcDb) << "cannot read" << path << q.lastError().text();
+        if (markIfDamaged(q.lastError(), path))
+            error = damagedFileText(path);
         return false;
     }
     if (!q.exec(QStringLiteral("PRAGMA analysis_limit=%1").arg(AnalysisLimit)))
         qCWarning(lcDb) << "analysis limit not set:" << q.lastError().text();
     m_sinceOptimize.start();
+    m_statisticsRead = analysesBeside();
     error.clear();
     return true;
 }
@@ -255,7 +258,8 @@ bool Connection::openPostgres(QSqlDatabase &db, QString &error)
     m_config.applyTo(db, QStringLiteral("tavelro"));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
-        error = db.lastError().text();
+        qCWarning(lcDb).noquote() << "cannot connect:" << db.lastError().text().simplified();
+        error = cannotConnectText(m_config.describe());
         return false;
     }
     return preparePostgres(db, error);
@@ -279,7 +283,8 @@ bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
         " set_config('plan_cache_mode', 'force_custom_plan', false)"));
     q.addBindValue(databaseName(m_database));
     if (!q.exec()) {
-        error = q.lastError().text();
+        qCWarning(lcDb).noquote() << "cannot prepare the session:" << q.lastError().text().simplified();
+        error = failureText(q.lastError().nativeErrorCode(), Backend::Postgres);
         return false;
     }
     // Insertion times are the shop's local time, as on the embedded back end.
@@ -302,6 +307,11 @@ void Connection::ensureOpen()
     // Found damaged by this connection or another one: nothing more runs on the file.
     if (isDamaged(m_file))
         throw DbError(damagedFileText(m_file));
+    // The file was analysed beside: this connection plans by the new statistics from its next
+    // statement on. Outside a transaction it does not wait for a workstation that holds the
+    // write lock (the next statement tries again); inside one it holds the lock already.
+    if (!m_file.isEmpty() && m_statisticsRead != analysesBeside())
+        reloadStatistics(m_transactionDepth > 0);
 }
 
 Connection::Statement &Connection::prepared(const QString &text, bool forwardOnly)
@@ -335,24 +345,33 @@ bool Connection::serverLost() const
 void Connection::fail(const QSqlError &e, const Sql::Rendered &r)
 {
     // The bound values stay out of the log: they may be password digests or a member's data.
-    // So does the server's detail line, which repeats the values of the refused row.
+    // So does the server's detail line, which repeats the values of the refused row. The operator
+    // reads the failure in the system's words; its cause is here.
     qCWarning(lcDb).noquote() << "statement failed:" << r.text
                               << "| values bound:" << r.values.size()
                               << "| code:" << e.nativeErrorCode() << "|"
-                              << e.databaseText().section(u'\n', 0, 0);
+                              << (e.databaseText().isEmpty() ? e.driverText()
+                                                             : e.databaseText().section(u'\n', 0, 0));
     throwIfDamaged(e, m_file, r.text);
-    QString description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    QString code = e.nativeErrorCode();
     if (serverLost()) {
-        // Qt's driver may have closed the connection already and tell nothing more.
-        if (description.trimmed().isEmpty())
-            description = QStringLiteral("与数据库服务器的连接已断开");
         // The server went away: what this connection prepared is gone with it, and nothing of an
         // open transaction landed. The operator reads the loss; the next query connects again.
         m_state = State::Failed;
-        m_connectError = description;
+        m_connectError = kConnectionLostText;
         m_reconnect = true;
+        throw DbError(kConnectionLostText, code, r.text);
     }
-    throw DbError(description, e.nativeErrorCode(), r.text);
+    if (m_transactionDepth > 0 && (isTransient(code) || !m_transientCode.isEmpty())) {
+        // The server rolled the whole transaction back, whichever part of it failed (a
+        // savepoint's too): nothing of it may land, and what fails in it after that fails for
+        // the same reason, so that its posting runs again whole (see runPosting()).
+        if (m_transientCode.isEmpty())
+            m_transientCode = code;
+        code = m_transientCode;
+        m_rollbackOnly = true;
+    }
+    throw DbError(failureText(code, backend()), code, r.text);
 }
 
 Connection::Statement &Connection::run(const Sql &sql)
@@ -538,7 +557,7 @@ void Connection::analyze(const QStringList &tables)
             throw DbError(QStringLiteral("unknown table %1").arg(table));
     }
     if (m_transactionDepth == 0) {
-        runAnalyze(tables);
+        runAnalyze(tables, false);
         return;
     }
     for (const QString &table : tables) {
@@ -547,7 +566,7 @@ void Connection::analyze(const QStringList &tables)
     }
 }
 
-void Connection::runAnalyze(const QStringList &tables)
+void Connection::runAnalyze(const QStringList &tables, bool beside)
 {
     try {
         ensureOpen();
@@ -557,8 +576,12 @@ void Connection::runAnalyze(const QStringList &tables)
     }
     for (const QString &table : tables) {
         if (backend() == Backend::Sqlite) {
-            analyzeEmbedded((Sql("analyze ") + Sql::identifier(table)).render(backend()).text,
-                            findTable(table, m_database));
+            const QString statement
+                = nativeText((Sql("analyze ") + Sql::identifier(table)).render(backend()).text);
+            if (beside)
+                analyseBeside(m_file, statement, findTable(table, m_database));
+            else
+                analyzeEmbedded(statement, findTable(table, m_database));
             continue;
         }
         // On the service back end a vacuum comes with the analysis: it marks the pages of the
@@ -574,94 +597,28 @@ void Connection::runAnalyze(const QStringList &tables)
 
 void Connection::analyzeEmbedded(const QString &statement, const Table *table)
 {
-    QSqlQuery q(handle());
-    // The analysis and its correction land together: no workstation plans by the figures
-    // between them.
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        qCInfo(lcDb) << "analyze not run now:" << statement << q.lastError().text();
-        return;
-    }
-    const bool analysed = q.exec(nativeText(statement));
-    if (!analysed)
-        qCWarning(lcDb) << "analyze failed:" << statement << q.lastError().text();
-    else if (table)
-        correctAccountFigures(*table);
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        qCWarning(lcDb) << "analyze not kept:" << statement << q.lastError().text();
-        q.exec(QStringLiteral("ROLLBACK"));
-        return;
-    }
-    // The planner reads its statistics with the schema: this reads them again, and the
-    // statements prepared before are planned afresh.
-    if (analysed && table && !q.exec(QStringLiteral("ANALYZE sqlite_schema")))
-        qCWarning(lcDb) << "statistics not reloaded:" << q.lastError().text();
+    if (analyseEmbedded(handle(), statement, table) && table)
+        reloadStatistics(true);
 }
 
-void Connection::correctAccountFigures(const Table &table)
+void Connection::reloadStatistics(bool wait)
 {
-    if (!table.account)
-        return;
-    // SQLite's analysis within its limit reads the first rows of an index and then skips to the
-    // next value of its first column. Every index here starts with the account, so in the file of
-    // one shop it reads a thousand rows of that shop and stops: the account's figure says a
-    // thousand rows where the shop has a million, and the planner reads an account by any index
-    // that starts with it and sorts the whole account for a page. The figure is put right: the
-    // rows of the index over the accounts the table holds, which a walk from one account to the
-    // next along the index counts in a few steps.
-    const QString name = QString::fromLatin1(table.name);
-    const QString account = QString::fromLatin1(table.account);
+    // The planner reads its statistics with the schema, which an analysis leaves as it was: this
+    // reads them again, and the statements prepared before are planned afresh. It takes the
+    // write lock for a moment.
+    const quint64 renewed = analysesBeside();
     QSqlQuery q(handle());
-    if (!q.exec(QStringLiteral("with recursive u(v) as (select min(%2) from %1 union all"
-                               " select (select min(%2) from %1 where %2>u.v) from u"
-                               " where u.v is not null) select count(v) from u")
-                    .arg(name, account))
-        || !q.next()) {
-        qCWarning(lcDb) << "accounts not counted:" << name << q.lastError().text();
-        return;
-    }
-    const qint64 accounts = q.value(0).toLongLong();
-    q.finish();
-    if (accounts == 0)
-        return;
-    for (std::size_t i = 0; i < table.indexes.size(); ++i) {
-        if (account.compare(QLatin1StringView(table.indexes[i].columns.front()), Qt::CaseInsensitive))
-            continue;
-        const QString index = indexName(table, i);
-        q.prepare(QStringLiteral("select stat from sqlite_stat1 where tbl=? and idx=?"));
-        q.addBindValue(name);
-        q.addBindValue(index);
-        if (!q.exec() || !q.next())
-            continue;
-        // The rows of the index, a figure for each of its columns, then any words of SQLite's.
-        QStringList stat = q.value(0).toString().split(u' ');
-        q.finish();
-        bool ok = false;
-        const qint64 rows = stat.value(0).toLongLong(&ok);
-        if (!ok || stat.size() < 2)
-            continue;
-        // A column that kept one value over all the rows the analysis read (its figure no
-        // smaller than the one before it) tells nothing but that its values run longer: it is
-        // taken to keep it over the account, never to pick a thousand rows of a million.
-        qint64 sampledBefore = stat[1].toLongLong();
-        stat[1] = QString::number(std::max<qint64>(1, (rows + accounts - 1) / accounts));
-        for (qsizetype column = 2; column < stat.size(); ++column) {
-            const qint64 sampled = stat[column].toLongLong(&ok);
-            if (!ok)
-                break;
-            if (sampled >= sampledBefore)
-                stat[column] = stat[column - 1];
-            sampledBefore = sampled;
-        }
-        q.prepare(QStringLiteral("update sqlite_stat1 set stat=? where tbl=? and idx=?"));
-        q.addBindValue(stat.join(u' '));
-        q.addBindValue(name);
-        q.addBindValue(index);
-        if (!q.exec())
-            qCWarning(lcDb) << "statistics not corrected:" << index << q.lastError().text();
-    }
+    if (!wait)
+        q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    if (q.exec(QStringLiteral("ANALYZE sqlite_schema")))
+        m_statisticsRead = renewed;
+    else if ((q.lastError().nativeErrorCode().toInt() & 0xff) != SqliteBusy)
+        qCInfo(lcDb) << "statistics not reloaded now:" << q.lastError().text();
+    if (!wait)
+        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
 }
 
-void Connection::optimizeEmbedded()
+void Connection::optimizeEmbedded(bool beside)
 {
     if (backend() != Backend::Sqlite)
         return;
@@ -689,7 +646,10 @@ void Connection::optimizeEmbedded()
             if (!described)
                 described = findTable(d, table);
         }
-        analyzeEmbedded(analysis, described);
+        if (beside)
+            analyseBeside(m_file, nativeText(analysis), described);
+        else
+            analyzeEmbedded(nativeText(analysis), described);
     }
     q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
 }
@@ -700,6 +660,7 @@ void Connection::begin()
     if (m_transactionDepth++ > 0)
         return;
     m_rollbackOnly = false;
+    m_transientCode.clear();
     m_undo.clear();
     m_announced.clear();
     m_toAnalyze.clear();
@@ -724,7 +685,12 @@ void Connection::commit()
         m_rollbackOnly = false;
         undoInMemory();
         execPlain(QStringLiteral("ROLLBACK"));
-        throw DbError(damaged ? damagedFileText(m_file) : QStringLiteral("事务已回滚"));
+        if (damaged)
+            throw DbError(damagedFileText(m_file));
+        // A part that gave way to the server's rollback did not save the rest.
+        if (!m_transientCode.isEmpty())
+            throw DbError(failureText(m_transientCode, backend()), m_transientCode);
+        throw DbError(QStringLiteral("事务已回滚"));
     }
     try {
         execPlain(QStringLiteral("COMMIT"));
@@ -737,12 +703,14 @@ void Connection::commit()
     }
     m_undo.clear();
     m_savepoints.clear();
+    // The embedded back end's analyses hold the write lock: they run beside, and the posting
+    // returns without them.
     QStringList toAnalyze;
     toAnalyze.swap(m_toAnalyze);
     if (!toAnalyze.isEmpty())
-        runAnalyze(toAnalyze);
+        runAnalyze(toAnalyze, true);
     if (m_sinceOptimize.isValid() && m_sinceOptimize.hasExpired(OptimizeIntervalMs))
-        optimizeEmbedded();
+        optimizeEmbedded(true);
     QStringList announced;
     announced.swap(m_announced);
     if (m_changeReceiver && !announced.isEmpty())
@@ -822,8 +790,9 @@ void Connection::rollbackToSavepoint()
         m_rollbackOnly = true;
         return;
     }
-    // An inner guard that gave up inside the part gave up the part only.
-    m_rollbackOnly = mark.rollbackOnly;
+    // An inner guard that gave up inside the part gave up the part only; the server's rollback
+    // of the whole transaction stands.
+    m_rollbackOnly = mark.rollbackOnly || !m_transientCode.isEmpty();
     m_announced.resize(mark.announced);
     undoInMemorySince(mark.undo);
 }
@@ -881,6 +850,12 @@ void Savepoint::release()
 {
     m_done = true;
     m_connection.releaseSavepoint();
+}
+
+bool postingRunsAgain(const Connection &connection, const DbError &error, int attempt)
+{
+    // Joined to an open transaction, the posting is a part of another one, which runs again whole.
+    return !connection.inTransaction() && runAgainAfter(error, attempt);
 }
 
 void requireTransaction(const Connection &connection)

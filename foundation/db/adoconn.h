@@ -98,8 +98,10 @@ public:
     // Brings the query planner's statistics of the tables up to date after a bulk change (an
     // import, a clean-up of many rows), so that the next queries plan for the rows the tables hold
     // now; on the service back end the tables are vacuumed too, so that index-only scans read no
-    // rows. Inside a transaction it waits for the commit and is dropped by a rollback. Statistics
-    // help, they are not data: a back end that refuses the analysis is logged, not thrown.
+    // rows. Inside a transaction it waits for the commit and is dropped by a rollback; on the
+    // embedded back end it then runs beside, and the commit returns without it (see
+    // statistics.h). Statistics help, they are not data: a back end that refuses the analysis is
+    // logged, not thrown.
     void analyze(const QStringList &tables);
 
     // What this connection has asked of its server since it was made: the statements it ran
@@ -152,14 +154,18 @@ private:
     Statement &run(const Sql &sql);
     Statement &run(const Sql::Rendered &r, bool forwardOnly = true);
     void execPlain(const QString &text);
-    void runAnalyze(const QStringList &tables);
-    // An analysis of the embedded back end, the statement given; with the table of the model it
-    // analyses, its account's figures corrected (see the definition).
+    // The analyses of the tables, or on the embedded back end with `beside` handed to the thread
+    // beside (see statistics.h).
+    void runAnalyze(const QStringList &tables, bool beside);
+    // An analysis of the embedded back end on this connection, the statement given; with the
+    // table of the model it analyses, its account's figures corrected (see statistics.h).
     void analyzeEmbedded(const QString &statement, const Table *table);
-    void correctAccountFigures(const Table &table);
+    // Reads the embedded back end's statistics again, or with `wait` false tries to and leaves
+    // it for later when another workstation holds the write lock.
+    void reloadStatistics(bool wait);
     // The embedded back end's own upkeep of its statistics (PRAGMA optimize), which never waits
-    // for another workstation's write lock.
-    void optimizeEmbedded();
+    // for another workstation's write lock; with `beside` its analyses go to the thread beside.
+    void optimizeEmbedded(bool beside);
     // Ends the open cursors, so none holds a statement on a connection that goes.
     void endCursors();
     [[noreturn]] void fail(const QSqlError &error, const Sql::Rendered &r);
@@ -190,12 +196,18 @@ private:
     std::vector<std::weak_ptr<Cursor::State>> m_cursors;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
+    // The code of the deadlock or serialization failure for which the server rolled back the
+    // open transaction, empty while none did.
+    QString m_transientCode;
     std::vector<std::function<void()>> m_undo;
     QStringList m_announced;
     QStringList m_toAnalyze;
     // Since the embedded back end last looked after its statistics on this connection (hourly,
     // at a commit).
     QElapsedTimer m_sinceOptimize;
+    // The analyses beside (see statistics.h) committed when this connection last read the
+    // embedded back end's statistics.
+    quint64 m_statisticsRead = 0;
     // What the transaction held in memory when each open savepoint was set, innermost last.
     struct SavepointMark
     {

@@ -76,28 +76,81 @@ Sql Cursor::orderBy(const Order &order)
 
 namespace {
 
-    // The records after `last` in the order: by the first column that differs from it.
-    Sql after(const Order &order, const std::vector<QVariant> &last)
+    Sql beyond(const OrderKey &key, const QVariant &value)
     {
-        const auto beyond = [&](qsizetype i) {
-            return Sql::identifier(order.at(i).column)
-                + Sql(order.at(i).descending ? " < ?" : " > ?", { last[std::size_t(i)] });
-        };
-        if (order.size() == 1)
-            return beyond(0);
-        Sql sql("(");
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            if (i > 0)
-                sql += Sql(" or ");
-            sql += Sql("(");
-            for (qsizetype j = 0; j < i; ++j)
-                sql += Sql::identifier(order.at(j).column) + Sql("=? and ", { last[std::size_t(j)] });
-            sql += beyond(i) + Sql(")");
+        return Sql::identifier(key.column) + Sql(key.descending ? " < ?" : " > ?", { value });
+    }
+
+    Sql equal(const OrderKey &key, const QVariant &value)
+    {
+        return Sql::identifier(key.column) + Sql("=?", { value });
+    }
+
+    // Records of the order that follow one another: those of the condition, in the order of its
+    // columns from `from` on (the columns before it are equal throughout).
+    struct Range
+    {
+        Sql condition;
+        qsizetype from = 0;
+    };
+
+    // The ranges of the records after `last` (none: from the first record), in the order they
+    // come. Each is one condition of equal columns and one column beyond, which an index of the
+    // order reads as one stretch; a condition that joined them with "or" leaves a planner the
+    // choice of walking the order from its start through every record before `last`, or of
+    // sorting the records of every range.
+    QList<Range> rangesAfter(const Order &order, const std::vector<QVariant> &last)
+    {
+        QList<Range> ranges;
+        const OrderKey &lead = order.first();
+        qsizetype group = -1; // the place of last's leading value among the lead's values
+        if (!last.empty()) {
+            for (qsizetype i = order.size() - 1; i >= 1; --i) {
+                Sql condition;
+                for (qsizetype j = 0; j < i; ++j)
+                    condition += equal(order.at(j), last[std::size_t(j)]) + Sql(" and ");
+                ranges.append({ condition + beyond(order.at(i), last[std::size_t(i)]), i });
+            }
+            group = lead.values.indexOf(last.front());
+            if (group < 0) {
+                // Ungrouped, or among the values after the groups.
+                ranges.append({ beyond(lead, last.front()), 0 });
+                return ranges;
+            }
         }
-        return sql + Sql(")");
+        if (lead.values.isEmpty()) {
+            ranges.append({ Sql(), 0 });
+            return ranges;
+        }
+        for (qsizetype v = group + 1; v < lead.values.size(); ++v)
+            ranges.append({ equal(lead, lead.values.at(v)), 1 });
+        // Rows beyond the values are rare by their naming: the embedded back end is told, or it
+        // reads whatever else narrows the list and sorts it to find none.
+        ranges.append({ Sql::rare(beyond(lead, lead.values.last())), 0 });
+        return ranges;
+    }
+
+    Sql rangeStatement(const Sql &select, const Order &order, const Range &range, int rows)
+    {
+        Sql sql = select;
+        if (!range.condition.isEmpty())
+            sql += Sql(" and ") + range.condition;
+        // Only the last column is left to order a range of one value of the lead.
+        const Order rest = order.mid(range.from);
+        return sql + Cursor::orderBy(rest.isEmpty() ? order : rest) + Sql(" limit ?", { rows });
     }
 
 } // namespace
+
+QList<Sql> Cursor::pageStatements(const Sql &select, const Order &order, const QVariantList &last,
+                                  int rows)
+{
+    QList<Sql> statements;
+    const std::vector<QVariant> after(last.cbegin(), last.cend());
+    for (const Range &range : rangesAfter(order, after))
+        statements.append(rangeStatement(select, order, range, rows));
+    return statements;
+}
 
 void Cursor::readPage(int rows)
 {
@@ -106,48 +159,17 @@ void Cursor::readPage(int rows)
         s.end();
         return;
     }
-    Sql sql = s.select;
-    if (!s.lastKey.empty())
-        sql += Sql(" and ") + after(s.order, s.lastKey);
-    sql += orderBy(s.order) + Sql(" limit ?", { rows });
-    const Sql::Rendered r = sql.render(s.conn->backend());
     try {
-        // The service back end's driver reads a forward-only result a row at a time, each row
-        // a result of its own; a page comes whole instead, and is no larger than the page.
-        Connection::Statement &statement
-            = s.conn->run(r, s.conn->backend() != Backend::Postgres);
-        QSqlQuery &query = statement.query;
-        if (!statement.header)
-            statement.header = Recordset::headerOf(query);
-        if (!s.header) {
-            s.header = statement.header;
-            const QStringList &names = s.header->names;
-            for (const OrderKey &key : std::as_const(s.order)) {
-                const QString name = key.column.section(u'.', -1);
-                const auto found = std::find_if(names.cbegin(), names.cend(), [&](const QString &n) {
-                    return n.compare(name, Qt::CaseInsensitive) == 0;
-                });
-                if (found == names.cend())
-                    throw DbError(
-                        QStringLiteral("the list's key %1 is not one of its columns").arg(name),
-                        {}, r.text);
-                s.keyColumns.push_back(int(found - names.cbegin()));
-            }
-        }
         // What was fetched goes; the records in hand move to the front.
         s.cells.erase(s.cells.begin(), s.cells.begin() + std::ptrdiff_t(s.next) * s.width());
         s.rows -= s.next;
         s.next = 0;
-        s.cells.reserve(s.cells.size() + std::size_t(rows) * std::size_t(s.width()));
-        QSqlError error;
-        const int read = appendRows(query, s.width(), s.cells, error);
-        if (error.isValid()) {
-            query.finish();
-            s.conn->m_statements.erase(r.text);
-            s.conn->fail(error, r);
+        int read = 0;
+        for (const Range &range : rangesAfter(s.order, s.lastKey)) {
+            read += readRange(rangeStatement(s.select, s.order, range, rows - read), rows - read);
+            if (read == rows)
+                break;
         }
-        query.finish();
-        s.rows += read;
         s.exhausted = read < rows;
         if (read > 0) {
             const std::size_t lastRow = std::size_t(s.rows - 1) * std::size_t(s.width());
@@ -159,6 +181,43 @@ void Cursor::readPage(int rows)
         s.end();
         throw;
     }
+}
+
+int Cursor::readRange(const Sql &sql, int rows)
+{
+    State &s = *d;
+    const Sql::Rendered r = sql.render(s.conn->backend());
+    // The service back end's driver reads a forward-only result a row at a time, each row a
+    // result of its own; a page comes whole instead, and is no larger than the page.
+    Connection::Statement &statement = s.conn->run(r, s.conn->backend() != Backend::Postgres);
+    QSqlQuery &query = statement.query;
+    if (!statement.header)
+        statement.header = Recordset::headerOf(query);
+    if (!s.header) {
+        s.header = statement.header;
+        const QStringList &names = s.header->names;
+        for (const OrderKey &key : std::as_const(s.order)) {
+            const QString name = key.column.section(u'.', -1);
+            const auto found = std::find_if(names.cbegin(), names.cend(), [&](const QString &n) {
+                return n.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (found == names.cend())
+                throw DbError(QStringLiteral("the list's key %1 is not one of its columns").arg(name),
+                              {}, r.text);
+            s.keyColumns.push_back(int(found - names.cbegin()));
+        }
+    }
+    s.cells.reserve(s.cells.size() + std::size_t(rows) * std::size_t(s.width()));
+    QSqlError error;
+    const int read = appendRows(query, s.width(), s.cells, error);
+    if (error.isValid()) {
+        query.finish();
+        s.conn->m_statements.erase(r.text);
+        s.conn->fail(error, r);
+    }
+    query.finish();
+    s.rows += read;
+    return read;
 }
 
 Recordset Cursor::fetch(int rows)

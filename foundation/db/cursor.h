@@ -12,8 +12,10 @@
 // and asks for each page on its own: the statement, "and key > the last key read", ordered by
 // the key, as many rows as the page wants. A list may be ordered by columns before its key, and
 // each column either way (open timings first, then newest first): a page then goes on after the
-// last record's values of all of them. So a page is a statement run on the cursor's
-// connection like any other, and between pages nothing stays open: no statement, no second
+// last record's values of all of them, by a statement for each stretch of the order that follows
+// it (the records that share all but the last column with it, then those that share one column
+// fewer, and so on), until the page is full. So a page is a statement (at a stretch's end a few)
+// run on the cursor's connection like any other, and between pages nothing stays open: no statement, no second
 // connection, no transaction, no snapshot. A long list costs the database nothing while it waits
 // half read, on either back end, and the connection runs other statements (and postings) between
 // pages.
@@ -42,6 +44,12 @@ struct OrderKey
 {
     QString column;
     bool descending = false;
+    // Only for the first column of an order of several: the few values it takes, in the list's
+    // order (open timings, then settled ones). The rows of each value are read as a stretch of
+    // their own, by the value and the rest of the order, so that an index that leads with the
+    // column and goes on with the rest of the order reads every page as one stretch, whatever
+    // else narrows the list; rows of any other value follow them, beyond the last value.
+    QVariantList values = {};
 };
 using Order = QList<OrderKey>;
 
@@ -73,6 +81,11 @@ public:
     // reads the whole list at once in the order a cursor gives it.
     static Sql orderBy(const QString &key);
     static Sql orderBy(const Order &order);
+    // The statements a page of at most `rows` records reads, in turn until it has them, after a
+    // record whose values of the order are `last` (none: the first page), for a record of their
+    // plans.
+    static QList<Sql> pageStatements(const Sql &select, const Order &order,
+                                     const QVariantList &last, int rows);
 
 private:
     friend class Connection;
@@ -80,6 +93,8 @@ private:
     explicit Cursor(std::shared_ptr<State> state);
     // Reads the next page after the records in hand, `rows` at most.
     void readPage(int rows);
+    // Appends the records of one statement of a page; returns how many it read.
+    int readRange(const Sql &sql, int rows);
 
     std::shared_ptr<State> d;
 };

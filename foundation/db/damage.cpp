@@ -46,6 +46,12 @@ QString damagedFileText(const QString &path)
         .arg(path);
 }
 
+QString uncheckedFileText(const QString &path)
+{
+    return QStringLiteral("数据库文件 %1 本次未能检查是否完好(该文件可能正被其他程序占用,或无法读取)。程序照常运行,下次启动时将再次检查。")
+        .arg(path);
+}
+
 bool isDamaged(const QString &path)
 {
     Registry &r = registry();
@@ -101,11 +107,18 @@ QStringList quickCheckFindings(const QSqlDatabase &db)
 
 } // namespace
 
-void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement)
+bool markIfDamaged(const QSqlError &error, const QString &file)
 {
     if (file.isEmpty() || !isDamageVerdict(error))
-        return;
+        return false;
     markDamaged(file);
+    return true;
+}
+
+void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement)
+{
+    if (!markIfDamaged(error, file))
+        return;
     throw DbError(damagedFileText(file), error.nativeErrorCode(), statement);
 }
 
@@ -119,8 +132,9 @@ void quickCheck(const QSqlDatabase &db, const QString &file)
     throw DbError(damagedFileText(file));
 }
 
-QuickCheckBeside::QuickCheckBeside(QString file)
+QuickCheckBeside::QuickCheckBeside(QString file, std::chrono::milliseconds busyWait)
     : m_file(std::move(file))
+    , m_busyWait(busyWait)
 {
 }
 
@@ -128,7 +142,7 @@ QuickCheckBeside::~QuickCheckBeside()
 {
     m_stop = true;
     // SQLite forgets an interrupt that comes just before the check's statement starts: it is asked
-    // again until the thread is through.
+    // again until the thread is through. A check waiting for a lock sees the stop itself.
     while (m_thread.joinable() && m_outcome == Outcome::Running) {
         {
             const QMutexLocker lock(&m_checking);
@@ -141,21 +155,11 @@ QuickCheckBeside::~QuickCheckBeside()
         m_thread.join();
 }
 
-void QuickCheckBeside::start(bool held)
+void QuickCheckBeside::start()
 {
     if (m_thread.joinable() || m_outcome != Outcome::Running)
         return;
-    m_held = held;
     m_thread = std::thread([this] { run(); });
-}
-
-bool QuickCheckBeside::release()
-{
-    const QMutexLocker lock(&m_holding);
-    m_held = false;
-    if (m_heldBack)
-        markDamaged(m_file);
-    return std::exchange(m_heldBack, false);
 }
 
 QuickCheckBeside::Outcome QuickCheckBeside::wait()
@@ -163,6 +167,20 @@ QuickCheckBeside::Outcome QuickCheckBeside::wait()
     if (m_thread.joinable())
         m_thread.join();
     return m_outcome;
+}
+
+int QuickCheckBeside::waitForLock(void *check, int attempt)
+{
+    auto *self = static_cast<QuickCheckBeside *>(check);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        self->m_busySince = now;
+    // SQLite's own busy time-out sleeps through an interrupt, which would hold the program's end
+    // for as long as the other program keeps its lock.
+    if (self->m_stop || now - self->m_busySince >= self->m_busyWait)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 1;
 }
 
 void QuickCheckBeside::run()
@@ -175,13 +193,15 @@ void QuickCheckBeside::run()
         // The file as the program's connections open it: it must be there already.
         db.setDatabaseName(QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded)
                            + QStringLiteral("?mode=rw"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=60000"));
+        // The wait for another program's lock is the check's own (waitForLock).
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
         const QVariant handle = db.open() ? db.driver()->handle() : QVariant();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 && !m_stop) {
             {
                 const QMutexLocker lock(&m_checking);
                 m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
             }
+            sqlite3_busy_handler(m_sqlite, &QuickCheckBeside::waitForLock, this);
             QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only=1"));
             try {
                 const QStringList findings = quickCheckFindings(db);
@@ -206,17 +226,16 @@ void QuickCheckBeside::run()
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    bool tell = false;
-    if (outcome == Outcome::Damaged) {
-        const QMutexLocker lock(&m_holding);
-        m_heldBack = m_held;
-        tell = !m_held;
-        if (tell)
-            markDamaged(m_file);
-    }
+    // Marked before anyone hears of it: from here on no statement of the process writes into the
+    // file, whatever the start or the operator is doing.
+    if (outcome == Outcome::Damaged)
+        markDamaged(m_file);
+    const bool stopped = m_stop;
     m_outcome = outcome;
-    if (tell)
+    if (outcome == Outcome::Damaged)
         emit damaged();
+    else if (outcome == Outcome::NotRun && !stopped)
+        emit couldNotRun();
 }
 
 } // namespace tavelro::db

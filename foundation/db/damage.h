@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 class QSqlDatabase;
@@ -19,14 +20,19 @@ namespace tavelro::db {
 // What the operator reads: the file is damaged, where it is, and that nothing more is written.
 QString damagedFileText(const QString &path);
 
+// What the operator reads when the check beside the work could not read the file through: it goes
+// on unchecked this time, and the next start checks it again.
+QString uncheckedFileText(const QString &path);
+
 // Whether the file was found damaged in this process.
 bool isDamaged(const QString &path);
 // Records that the file is damaged (and logs it once).
 void markDamaged(const QString &path);
 
 // When `error` is SQLite's verdict that the file is damaged or no database at all, marks `file`
-// and throws the DbError of a damaged file; otherwise returns. `file` is empty on the service back
-// end, whose errors are never this verdict.
+// and returns true. `file` is empty on the service back end, whose errors are never this verdict.
+bool markIfDamaged(const QSqlError &error, const QString &file);
+// As markIfDamaged(), and throws the DbError of a damaged file then; otherwise returns.
 void throwIfDamaged(const QSqlError &error, const QString &file, const QString &statement = {});
 
 // SQLite's quick check of an embedded file open on `db`: every page read and its structure
@@ -37,27 +43,31 @@ void quickCheck(const QSqlDatabase &db, const QString &file);
 
 // The quick check of the embedded file run beside the program's work, on a thread and a
 // connection of its own, so that a start after a clean end is as quick as it was without it.
-// Damage it finds is marked as any statement's find is (every connection of the process then
-// refuses the file), and damaged() is emitted from the checking thread; a receiver on the object's
-// own thread gets it there, or never once the object is gone. Until the check ends, work goes on
-// as before: a statement that meets the damage is refused on its own, a posting that does not
-// meet it lands, and a transaction still open when the check finds the damage commits nothing.
-// Destroying the object stops a check still running and waits for its thread.
+// Damage it finds is marked at once, as any statement's find is (every connection of the process
+// then refuses the file, in the middle of a start too), and damaged() is emitted from the checking
+// thread; a receiver on the object's own thread gets it there, or never once the object is gone.
+// Until the check ends, work goes on as before: a statement that meets the damage is refused on its
+// own, a posting that does not meet it lands, and a transaction still open when the check finds
+// the damage commits nothing.
+// A check that cannot read the file (another program holds it locked longer than `busyWait`, or
+// it cannot be opened) emits couldNotRun(). Destroying the object stops a check still running,
+// one waiting for a lock too, and waits for its thread, which lets go within milliseconds.
 class QuickCheckBeside : public QObject
 {
     Q_OBJECT
 public:
     enum class Outcome { Running, Sound, Damaged, NotRun };
 
-    explicit QuickCheckBeside(QString file);
+    // The program's own connections never lock a reader out of the file; a lock held longer
+    // than this is another program's.
+    static constexpr std::chrono::milliseconds DefaultBusyWait {5000};
+
+    explicit QuickCheckBeside(QString file,
+                              std::chrono::milliseconds busyWait = DefaultBusyWait);
     ~QuickCheckBeside() override;
 
-    // Starts the check, once, after the receivers of damaged() are connected. A held check keeps
-    // damage it finds back (neither marked nor signalled) until release().
-    void start(bool held = false);
-    // Ends the holding. True when the check found damage meanwhile: it is marked now, and the
-    // caller tells it (no damaged() then).
-    bool release();
+    // Starts the check, once, after the receivers of the signals are connected.
+    void start();
 
     // Waits until the check has ended: Sound, Damaged, or NotRun when it could not run or was
     // stopped (logged).
@@ -65,16 +75,19 @@ public:
 
 signals:
     void damaged();
+    void couldNotRun();
 
 private:
     void run();
+    // SQLite's busy handler of the check's connection: waits for the lock in short steps, so that
+    // the end of the program is never held by it.
+    static int waitForLock(void *check, int attempt);
 
     QString m_file;
+    std::chrono::milliseconds m_busyWait;
+    std::chrono::steady_clock::time_point m_busySince; // the checking thread's own
     std::atomic<bool> m_stop {false};
     std::atomic<Outcome> m_outcome {Outcome::Running};
-    QMutex m_holding; // guards the two below
-    bool m_held = false;
-    bool m_heldBack = false;
     QMutex m_checking; // guards the handle below, set while the check may run on it
     sqlite3 *m_sqlite = nullptr;
     std::thread m_thread;

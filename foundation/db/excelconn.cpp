@@ -224,6 +224,12 @@ namespace {
     };
 
     // One part of the zip, unpacked as it is read: the XML reader pulls from it a piece at a time.
+    // A long run of blanks (spaces, tabs, line ends) is cut short on the way. The XML reader
+    // holds character data whole up to the next markup, two bytes a character, so blank lines a
+    // program leaves between the rows would be held in full, however many hundred mebibytes they
+    // make. Between elements blanks mean nothing, and in a text a run longer than a cell holds
+    // (32,767 characters, a line end written as CR LF being two bytes) is no cell's text. Parts
+    // are UTF-8, where these bytes are never part of another character.
     class ZipPart : public QIODevice
     {
     public:
@@ -245,16 +251,37 @@ namespace {
     protected:
         qint64 readData(char *data, qint64 size) override
         {
-            const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(size));
-            if (n < 0)
-                m_failed = true;
-            return n;
+            // A piece of blanks only gives nothing to hand on: the next one is read then, as an
+            // empty read would end the part.
+            for (;;) {
+                const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(size));
+                if (n <= 0) {
+                    m_failed = m_failed || n < 0;
+                    return n;
+                }
+                qint64 kept = 0;
+                for (zip_int64_t i = 0; i < n; ++i) {
+                    const char c = data[i];
+                    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+                        if (++m_blanks > KeptBlanks)
+                            continue;
+                    } else {
+                        m_blanks = 0;
+                    }
+                    data[kept++] = c;
+                }
+                if (kept > 0)
+                    return kept;
+            }
         }
         qint64 writeData(const char *, qint64) override { return -1; }
 
     private:
+        static constexpr qint64 KeptBlanks = 2 * 32767;
+
         zip_file_t *m_file;
         bool m_failed = false;
+        qint64 m_blanks = 0; // the blanks just before what is read next
     };
 
 } // namespace
@@ -287,6 +314,9 @@ namespace {
             unsigned int count = 0;
             if (freexl_get_info(m_handle.m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
                 return false;
+            unsigned int dateMode = FREEXL_BIFF_DATEMODE_1900;
+            freexl_get_info(m_handle.m_handle, FREEXL_BIFF_DATEMODE, &dateMode);
+            m_from1904 = dateMode == FREEXL_BIFF_DATEMODE_1904;
             for (unsigned short i = 0; i < count; ++i) {
                 const char *name = nullptr;
                 if (freexl_get_worksheet_name(m_handle.m_handle, i, &name) != FREEXL_OK)
@@ -300,7 +330,11 @@ namespace {
 
         std::unique_ptr<ExcelRows::Source> rows(int sheet) const override;
 
-        static ExcelCell cell(const FreeXL_CellValue &value)
+        // The cell as freexl gives it. freexl makes a date text of a number in a date format
+        // even when the number is past the last day, and of some other day: the cell's own
+        // number among `numbers` stands for it then.
+        static ExcelCell cell(const FreeXL_CellValue &value, const QHash<quint32, double> &numbers,
+                              quint32 key)
         {
             using Kind = ExcelCell::Kind;
             switch (value.type) {
@@ -310,11 +344,14 @@ namespace {
             case FREEXL_CELL_DOUBLE:
                 return { Kind::Number, CAdoConnExcel::numberText(value.value.double_value),
                          value.value.double_value };
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: {
+            case FREEXL_CELL_TIME:
+                if (const auto number = numbers.constFind(key); number != numbers.cend())
+                    return { Kind::Number, CAdoConnExcel::numberText(*number), *number };
+                [[fallthrough]];
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT: {
                 QString text = QString::fromUtf8(value.value.text_value);
                 return { text.isEmpty() ? Kind::Empty : Kind::Text, text, 0 };
             }
@@ -326,6 +363,7 @@ namespace {
         QString m_path;
         XlsHandle m_handle;
         QStringList m_names;
+        bool m_from1904 = false;
     };
 
     // freexl holds the sheet already (an .xls has at most 65,536 rows); the rows are made from it
@@ -354,7 +392,8 @@ namespace {
                 FreeXL_CellValue value;
                 if (freexl_get_cell_value(m_book->m_handle.m_handle, r, c, &value) != FREEXL_OK)
                     throw DbError(CAdoConnExcel::notAWorkbook(m_book->m_path));
-                putCell(row, c, XlsWorkbook::cell(value));
+                putCell(row, c,
+                        XlsWorkbook::cell(value, m_extra.numbers, XlsCells::key(int(r), c)));
             }
             for (auto it = m_extra.cells.lowerBound(XlsCells::key(int(r), 0));
                  it != m_extra.cells.cend() && it.key() < XlsCells::key(int(r) + 1, 0); ++it)
@@ -379,7 +418,7 @@ namespace {
         if (freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)) != FREEXL_OK
             || freexl_worksheet_dimensions(h, &rowCount, &columnCount) != FREEXL_OK)
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
-        std::optional<XlsCells> extra = readXlsCells(m_path, sheet);
+        std::optional<XlsCells> extra = readXlsCells(m_path, sheet, m_from1904);
         if (!extra)
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
         return std::make_unique<XlsRows>(
@@ -525,7 +564,7 @@ namespace {
             if (!ok)
                 return std::nullopt;
             const NumberKind kind = m_styleKinds.value(style, NumberKind::Number);
-            if (kind != NumberKind::Number)
+            if (kind != NumberKind::Number && !CAdoConnExcel::beyondLastDay(number, m_from1904))
                 return ExcelCell { Kind::Text, serialText(number, kind, m_from1904), 0 };
             return ExcelCell { Kind::Number, CAdoConnExcel::numberText(number), number };
         }
@@ -815,6 +854,11 @@ QString CAdoConnExcel::numberText(double value)
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
+}
+
+bool CAdoConnExcel::beyondLastDay(double serial, bool from1904)
+{
+    return serial >= (from1904 ? 2957004 : 2958466);
 }
 
 QString CAdoConnExcel::notReadable(const QString &path)

@@ -8,18 +8,21 @@
 // whole, and read by a thread of its own a few hundred rows (at most about a mebibyte of cells)
 // ahead of the caller, in order; the rows' object stops it when it goes. A row holds only its
 // cells with a value, so blank cells cost nothing, however far a sheet's formatting reaches to
-// the right or down. The first row with a value holds the column names and is not handed out,
-// and neither is a row without any value (LibreOffice leaves those out of an .xlsx, gnumeric
-// keeps them): each row carries its own number in the sheet instead. Columns go by position from
-// column A.
+// the right or down, and neither do blank lines between the rows. The first row with a value
+// holds the column names and is not handed out, and neither is a row without any value
+// (LibreOffice leaves those out of an .xlsx, gnumeric keeps them): each row carries its own
+// number in the sheet instead. Columns go by position from column A.
 //
 // A cell without a value, or with a text of blanks only, reads as "" (an empty cell); every other
 // cell reads as its text: a number as the shortest
 // text that gives it back, in full up to 15 significant digits ("12", "3.05", a phone typed as a
 // number "13800138000"), beyond that with an exponent; a date as "yyyy-MM-dd", a date with a time
-// as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss"; TRUE and FALSE as Excel shows them. A text is
+// as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss", but a number in a date or time format that is
+// past the last day (a phone typed into a column formatted as dates) as the number it is; TRUE
+// and FALSE as Excel shows them. A text is
 // what the cell shows: the characters of its runs, without the file's own line breaks and
-// indentation between them.
+// indentation between them (in an .xlsx, a run of blanks longer than any cell holds is cut
+// short).
 //
 // A formula cell reads as the result the workbook saved with it, which is what Excel and
 // LibreOffice show. Programs that write workbooks without computing them (xlwt, openpyxl) save
@@ -101,6 +104,10 @@ public:
 
     // A number as the workbook connection writes it (see above).
     static QString numberText(double value);
+    // Whether a serial day number is past 9999-12-31, the last day a workbook counts (day
+    // 2,958,465 from 1900, 2,957,003 from 1904): it names no day, so a cell formatted as a date
+    // shows the number itself, as LibreOffice and gnumeric show it.
+    static bool beyondLastDay(double serial, bool from1904);
 
     // The texts of the failures.
     static QString notReadable(const QString &path);

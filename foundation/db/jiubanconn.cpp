@@ -126,9 +126,10 @@ bool CAdoConnJiubanSql::Connect()
     }
     if (error.isEmpty())
         return true;
-    m_connectError = error;
-    // The driver's text names the server and login, never the password.
+    // The driver's text names the server and login, never the password. The operator reads the
+    // failure the connect reported, each time the connection is used again.
     qCWarning(lcOldEdition) << "connect failed:" << m_strServer << m_strUid << error;
+    m_connectError = kServerFailure;
     reportConnectFailure(kServerFailure);
     m_bConnected = 0;
     return false;
@@ -153,8 +154,9 @@ Recordset CAdoConnJiubanSql::GetRecordset(const Sql &sql)
     if (!ok || !q.exec()) {
         const QSqlError e = q.lastError();
         qCWarning(lcOldEdition).noquote() << "statement failed:" << r.text << e.text();
-        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(),
-                      e.nativeErrorCode(), r.text);
+        // ODBC names its failures by SQLSTATE, as the service back end does.
+        throw DbError(failureText(e.nativeErrorCode(), Backend::Postgres), e.nativeErrorCode(),
+                      r.text);
     }
     Recordset rows = Recordset::fromQuery(q);
     q.finish();

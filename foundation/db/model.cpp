@@ -1,4 +1,7 @@
 #include "model.h"
+#include "dberror.h"
+
+#include <algorithm>
 
 #include <functional>
 
@@ -24,6 +27,10 @@ Index index(std::vector<const char *> cols)
 {
     return {std::move(cols), false, nullptr};
 }
+Index accountKeys(const char *account, const char *key)
+{
+    return {{account, key}, false, nullptr, true};
+}
 
 std::vector<Table> describe()
 {
@@ -44,7 +51,11 @@ std::vector<Table> describe()
           index({"userid", "lid", "daoqi", "zuofei"}), index({"userid", "srmd", "nong", "lid"}),
           // The member reports' totals, over every card type or one, read it alone (version 19).
           index({"userid", "lid", "yufu", "xiaofei", "jifen"})},
-         {"bianhao", "ming", "pinyin", "dianhua"}},
+         // Every text the member list searches within (the address, identity and QQ numbers
+         // since version 22); the names and the address are found by one and two characters
+         // too.
+         {"bianhao", "ming", "pinyin", "dianhua", "dizhi", "zheng", "qq"},
+         {"ming", "pinyin", "dizhi"}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
           integer("jici"), integer("chongzhi"), integer("daoqi"), text("beizhu")},
@@ -72,13 +83,15 @@ std::vector<Table> describe()
           {"jifenzeng", ColumnType::Decimal, nullptr, true}},
          // The journal's totals over a period, and the keys they span, read from the index of
          // the times alone (version 17); the first and last key of a kind, found by a seek
-         // (version 20); the totals of members' rows, and their keys, from the index of members
-         // alone (version 21).
+         // (version 20); an account's rows in the order of their keys, so that a page of its
+         // list reads its own rows alone in a file of many accounts (version 23); the totals of
+         // members' rows, and their keys, from the index of members alone (version 24).
          {index({"userid", "bianhao"}),
           index({"userid", "hyid", "shijian", "lei", "jine", "mingxi", "cwmxid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
-          index({"userid", "did"}), index({"userid", "lei", "cwmxid"})},
-         // The journal's query finds an operation number's rows by it (version 21).
+          index({"userid", "did"}), index({"userid", "lei", "cwmxid"}),
+          accountKeys("userid", "cwmxid")},
+         // The journal's query finds an operation number's rows by it (version 24).
          {"bianhao"}},
         // The journal's sums per account and kind as its rows store them, and how many rows
         // there are, kept by the database itself on every change of the journal (see
@@ -88,7 +101,7 @@ std::vector<Table> describe()
          {unique({"userid", "lei"})}},
         // The same per day of the rows' times, kind, store and operator, with keys the day's
         // rows of each lie between (kept by the triggers too, see dailyTotalsStatements(),
-        // version 21): a period's totals and the span of its keys read a few rows a day.
+        // version 24): a period's totals and the span of its keys read a few rows a day.
         {D::Yqb, "hy_caiwurhz", nullptr, "userid",
          {account("userid"), {"riqi", ColumnType::Date}, text("lei"), ref("did"), ref("ygid"),
           dec("jine"), dec("mingxi"), integer("shu"), ref("cwmxid1"), ref("cwmxid2")},
@@ -101,7 +114,12 @@ std::vector<Table> describe()
          {key("jsid"), account("userid"), text("bianhao"), ref("ygid"), ref("hyid"), ref("spid"),
           datetime("shijian1"), datetime("shijian2"), text("fangshi"), dec("jia"), dec("jine"),
           text("beizhu"), integer("jiesuan")},
-         {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"})}},
+         // The list's order, open timings first and the newest first within each, with the
+         // goods, which a search by goods looks at before it reads a timing; and a member's
+         // timings, for the member's search and delete (version 22).
+         {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"}),
+          index({"userid", "jiesuan", "jsid desc", "spid"}), index({"userid", "hyid"})},
+         {"bianhao"}},
         // A gift once per account: two tills naming the same new gift make one (version 14).
         {D::Yqb, "hy_hyduihuan", "hydhid", "userid",
          {key("hydhid"), account("userid"), text("wupin")},
@@ -124,7 +142,10 @@ std::vector<Table> describe()
         {D::Yqb, "hy_shangpin", "spid", "userid",
          {key("spid"), account("userid"), ref("leiid"), text("bianma"), text("ming"),
           text("pinyin"), text("danwei"), dec("jia"), {"jiru", ColumnType::Int, "0", true}},
-         {unique({"userid", "ming"}), index({"userid", "leiid"}), index({"userid", "spid"})}},
+         // A category's goods in key order, and the goods of a code (version 22).
+         {unique({"userid", "ming"}), index({"userid", "leiid", "spid"}), index({"userid", "spid"}),
+          index({"userid", "bianma"})},
+         {"bianma", "ming", "pinyin"}},
         {D::Yqb, "hy_splei", "leiid", "userid",
          {key("leiid"), account("userid"), text("lei")},
          {unique({"userid", "lei"})}},
@@ -335,6 +356,15 @@ bool Table::isSearched(QStringView n) const
     return false;
 }
 
+bool Table::isShortSearched(QStringView n) const
+{
+    for (const char *c : shortSearched) {
+        if (n.compare(QLatin1StringView(c), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 const std::vector<Table> &tables()
 {
     static const std::vector<Table> all = describe();
@@ -425,17 +455,19 @@ QString embeddedStatement(const QString &statement)
     return out;
 }
 
-QStringList createStatements(Database db, Backend b)
+QStringList createStatements(Database db, Backend b, const QSet<QString> &present)
 {
     QStringList out;
     for (const Table &t : tables()) {
         if (t.database == db)
-            out << createStatements(t, b);
+            out << createStatements(t, b, present);
     }
+    if (b == Backend::Postgres && db == Database::Yqb)
+        out << shortGramsStatements(present);
     return out;
 }
 
-QStringList createStatements(const Table &t, Backend b)
+QStringList createStatements(const Table &t, Backend b, const QSet<QString> &present)
 {
     const bool pg = b == Backend::Postgres;
     const QString schema = databaseName(t.database);
@@ -454,7 +486,11 @@ QStringList createStatements(const Table &t, Backend b)
                                                           pg ? QString() : u" STRICT"_qs);
     for (std::size_t n = 0; n < t.indexes.size(); ++n) {
         const Index &ix = t.indexes[n];
+        if (pg && ix.embeddedOnly)
+            continue;
         const QString ixName = indexName(t, n);
+        if (present.contains(ixName))
+            continue;
         const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
         if (pg)
             out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
@@ -466,11 +502,47 @@ QStringList createStatements(const Table &t, Backend b)
     return out;
 }
 
+QStringList shortGramsStatements(const QSet<QString> &present)
+{
+    QStringList indexes;
+    for (const Table &t : tables()) {
+        for (const char *c : t.shortSearched) {
+            const QString name = u"ix_%1_grams_%2"_qs.arg(QLatin1StringView(t.name),
+                                                          QLatin1StringView(c));
+            if (!present.contains(name))
+                indexes << u"CREATE INDEX IF NOT EXISTS %1 ON %2.%3 USING gin (yqb.%4(%5))"_qs.arg(
+                    name, databaseName(t.database), QLatin1StringView(t.name),
+                    QLatin1StringView(ShortGrams), QLatin1StringView(c));
+        }
+    }
+    if (indexes.isEmpty())
+        return {};
+    // Distinct, so a name of one character repeated holds it once.
+    return QStringList { u"CREATE OR REPLACE FUNCTION yqb.%1(t text) RETURNS text[] LANGUAGE sql"
+                         " IMMUTABLE STRICT PARALLEL SAFE AS $$ select array(select distinct"
+                         " substr(lower(t), i, n) from generate_series(1, char_length(t)) i,"
+                         " (values (1), (2)) g(n) where i + n - 1 <= char_length(t)) $$"_qs.arg(
+                             QLatin1StringView(ShortGrams)) }
+        + indexes;
+}
+
 QString indexName(const Table &table, std::size_t position)
 {
     return u"%1_%2_%3"_qs.arg(table.indexes.at(position).unique ? u"ux" : u"ix",
                               QString::fromLatin1(table.name))
         .arg(position + 1);
+}
+
+QString indexOver(const Table &table, std::initializer_list<const char *> columns)
+{
+    for (std::size_t i = 0; i < table.indexes.size(); ++i) {
+        const std::vector<const char *> &has = table.indexes[i].columns;
+        if (std::equal(has.begin(), has.end(), columns.begin(), columns.end(),
+                       [](const char *a, const char *b) { return qstrcmp(a, b) == 0; }))
+            return indexName(table, i);
+    }
+    throw DbError(
+        u"%1 has no index over the columns asked for"_qs.arg(QLatin1StringView(table.name)));
 }
 
 QString searchTableName(const Table &table)
@@ -586,11 +658,15 @@ void postgresJournalTriggers(QStringList &out, QStringView table,
     };
     for (const auto &trigger : triggers) {
         const QString name = table.toString() + QLatin1StringView(trigger.suffix);
-        out << u"DROP TRIGGER IF EXISTS %1 ON yqb.hy_caiwumx"_qs.arg(name);
-        out << u"CREATE TRIGGER %1 AFTER %2 ON yqb.hy_caiwumx REFERENCING %3 FOR EACH STATEMENT"
-               " EXECUTE FUNCTION yqb.%4_keep()"_qs.arg(name, QLatin1StringView(trigger.event),
-                                                        QLatin1StringView(trigger.transitions),
-                                                        table);
+        // Made where missing, never dropped first: dropping a trigger locks the journal against
+        // every till, a void holding its row too, while creating one lets them be.
+        out << u"DO $do$ BEGIN"
+               " IF NOT EXISTS (SELECT 1 FROM pg_trigger"
+               " WHERE tgrelid = 'yqb.hy_caiwumx'::regclass AND tgname = '%1') THEN"
+               " CREATE TRIGGER %1 AFTER %2 ON yqb.hy_caiwumx REFERENCING %3 FOR EACH STATEMENT"
+               " EXECUTE FUNCTION yqb.%4_keep();"
+               " END IF; END $do$"_qs.arg(name, QLatin1StringView(trigger.event),
+                                         QLatin1StringView(trigger.transitions), table);
     }
 }
 
@@ -723,7 +799,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 21;
+    return 24;
 }
 
 } // namespace tavelro::db

@@ -4,8 +4,10 @@
 
 #include "sql.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <vector>
 
 namespace tavelro::db {
@@ -39,6 +41,9 @@ struct Index
     std::vector<const char *> columns;
     bool unique = false;
     const char *where = nullptr; // a partial index's condition, the same text on both back ends
+    // Made on the embedded back end alone: the account and the key, which the service back end's
+    // primary key is already.
+    bool embeddedOnly = false;
 };
 
 struct Table
@@ -52,10 +57,20 @@ struct Table
     // Text columns searched for any part of them (Sql::contains), which a trigram index serves
     // (Sql::trigramCandidates).
     std::vector<const char *> searched = {};
+    // Searched columns whose one and two characters long texts the service back end finds by an
+    // index of their characters and pairs of characters (see ShortGrams), which trigrams cannot.
+    std::vector<const char *> shortSearched = {};
 
     const Column *column(QStringView name) const;
     bool isSearched(QStringView column) const;
+    bool isShortSearched(QStringView column) const;
 };
+
+// The service back end's function (in the schema yqb) of a text that gives the characters and
+// pairs of characters of its lower case: a column holds a text of one or two characters in any
+// case, as ilike finds it, exactly where the function of the column holds the text's lower case.
+// The short searched columns are indexed by it (GIN).
+inline constexpr char ShortGrams[] = "short_grams";
 
 const std::vector<Table> &tables();
 const Table *findTable(Database db, QStringView name);
@@ -67,13 +82,22 @@ const Table *findTable(QStringView qualifiedName, Database current);
 // qualified column of the accounts table ("yonghu.dianhua") and quoted text stay as written.
 QString embeddedStatement(const QString &statement);
 
-// The statements that create one database's tables and indexes on a back end.
-QStringList createStatements(Database db, Backend backend);
-// The same for one table.
-QStringList createStatements(const Table &table, Backend backend);
+// The statements that create one database's tables and indexes on a back end (on the service
+// back end the main database's short searched columns' indexes too, shortGramsStatements()).
+// Indexes named in `present` are left out: the database has them already.
+QStringList createStatements(Database db, Backend backend, const QSet<QString> &present = {});
+// The same for one table (without the short searched columns' indexes).
+QStringList createStatements(const Table &table, Backend backend,
+                             const QSet<QString> &present = {});
+// The service back end's ShortGrams function and the GIN indexes of the short searched columns
+// not named in `present`; the function only while an index is to be made.
+QStringList shortGramsStatements(const QSet<QString> &present = {});
 
 // The name of a table's index, by its place among the table's indexes (from 0).
 QString indexName(const Table &table, std::size_t position);
+// The name of the table's index over exactly these columns, in this order; throws DbError when
+// the table has none (see Sql::indexedBy()).
+QString indexOver(const Table &table, std::initializer_list<const char *> columns);
 
 // The full-text table of the embedded back end that indexes a table's searched columns by trigrams.
 QString searchTableName(const Table &table);

@@ -212,7 +212,7 @@ QString readText(const QVariant &v)
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return readDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     default:
         return v.toString();
     }
@@ -313,10 +313,32 @@ QDateTime Recordset::dateTime(QStringView name) const
     return readDateTime(cell(name));
 }
 
+namespace {
+
+    // A stored clock time as a moment of the machine's zone. A time its zone skipped (the hour a
+    // summer time began, which a workstation or server in another zone wrote) is no local moment
+    // at all, and Qt leaves it invalid: it is kept at the offset the zone had the day before,
+    // where it shows, exports and binds again as the clock time stored.
+    QDateTime storedLocalTime(QDate day, QTime time)
+    {
+        QDateTime local(day, time);
+        if (local.isValid() || !day.isValid() || !time.isValid())
+            return local;
+        const QDateTime dayBefore(day.addDays(-1), time);
+        return QDateTime(day, time, Qt::OffsetFromUTC,
+                         dayBefore.isValid() ? dayBefore.offsetFromUtc() : 0);
+    }
+
+} // namespace
+
 QDateTime readDateTime(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
+    // The service's driver reads a timestamp as a local moment, which keeps its day and clock
+    // time even where the zone skipped them.
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime read = v.toDateTime();
+        return read.isValid() ? read : storedLocalTime(read.date(), read.time());
+    }
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().startOfDay();
     const QString s = v.toString();
@@ -328,7 +350,7 @@ QDateTime readDateTime(const QVariant &v)
         const int h = digitsAt(s, 11, 2), m = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
         const QTime time = h >= 0 && m >= 0 && sec >= 0 ? QTime(h, m, sec) : QTime();
         if (day.isValid() && time.isValid())
-            return QDateTime(day, time);
+            return storedLocalTime(day, time);
     }
     QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())

@@ -20,37 +20,78 @@ namespace {
         return c;
     }
 
-    // What the index of the columns' table makes of the text: the candidates, or nothing when the
-    // columns are not all of one indexed table.
-    db::Sql candidates(const Kind &kind, const QStringList &columns, const Input &input)
+    // One or two characters: a text no trigram holds, whose characters and pairs the service
+    // back end indexes. Nothing typed finds every row, as the plain search does.
+    bool isShortText(const QString &text)
+    {
+        const qsizetype length = text.toUcs4().size();
+        return length > 0 && length < 3;
+    }
+
+    // What finds a short text within the columns on the service back end, in place of the
+    // containing() fragment: the rows whose columns' characters and pairs hold its lower case,
+    // exactly the rows ilike finds, as ilike compares the lower cases (where lower case keeps
+    // the number of characters, as the server's libc collations do). The index of characters
+    // and pairs serves it, and its statistics (how many rows each character and pair is in) let
+    // the planner weigh a rare text, found by the index, against a common one, found at once by
+    // walking the list's order; a like beside it would have the planner take every common
+    // text for a rare one.
+    db::Sql shortTextFragment(const QStringList &columns, const QString &text)
+    {
+        db::Sql any;
+        for (const QString &column : columns) {
+            if (!any.isEmpty())
+                any += db::Sql(" or ");
+            any += db::Sql::identifier(QString::fromLatin1(db::ShortGrams)) + db::Sql("(")
+                + db::Sql::identifier(column) + db::Sql(") @> array[lower(?)]", { text });
+        }
+        return db::Sql(" and (") + any + db::Sql(")");
+    }
+
+    // Where the kind's index of the columns' table serves a containing() search of the text:
+    // the fragment narrowed by the candidates the index finds, or as it was when it has none
+    // (the columns are not all of one indexed table, or the text has no trigram).
+    db::Sql indexed(const Kind &kind, const QStringList &columns, const Input &input,
+                    const db::Sql &fragment)
     {
         if (columns.isEmpty())
-            return {};
+            return fragment;
         const QString alias = columns.first().section(u'.', 0, 0);
         for (const IndexedTable &indexed : kind.indexed) {
             if (indexed.alias != alias)
                 continue;
             const db::Table *table = db::findTable(indexed.table, db::Database::Yqb);
             if (!table || !table->key)
-                return {};
+                return fragment;
             QStringList names;
+            bool shortSearched = true;
             for (const QString &column : columns) {
                 const QString name = column.section(u'.', 1);
                 if (column.section(u'.', 0, 0) != alias || !table->isSearched(name))
-                    return {};
+                    return fragment;
+                shortSearched = shortSearched && table->isShortSearched(name);
                 names << name;
             }
+            if (shortSearched && isShortText(input.value))
+                return db::Sql::perBackend(fragment, shortTextFragment(columns, input.value));
             const QString key = QString::fromLatin1(table->key);
-            return db::Sql::trigramCandidates(
-                db::Sql::identifier(alias + u'.' + key),
-                { .table = indexed.table,
-                  .key = key,
-                  .searchTable = db::searchTableName(*table),
-                  .account = table->account ? QString::fromLatin1(table->account) : QString(),
-                  .accountId = input.userid },
-                names, input.value);
+            const db::Sql::TrigramIndex index {
+                .table = indexed.table,
+                .key = key,
+                .searchTable = db::searchTableName(*table),
+                .account = table->account ? QString::fromLatin1(table->account) : QString(),
+                .accountId = input.userid
+            };
+            db::Sql found = db::Sql::trigramCandidates(db::Sql::identifier(alias + u'.' + key),
+                                                       index, names, input.value);
+            // The joined table found by its key too, so that a planner that starts from it
+            // does not read it whole for the condition on its texts.
+            if (!indexed.via.isEmpty())
+                found += db::Sql::trigramCandidates(db::Sql::identifier(indexed.via), index, names,
+                                                    input.value);
+            return found + fragment;
         }
-        return {};
+        return fragment;
     }
 
 } // namespace
@@ -92,7 +133,7 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
             continue;
         db::Sql fragment = c.where ? c.where(input) : db::Sql();
         if (!c.columns.isEmpty())
-            fragment = candidates(*kind, c.columns, input) + fragment;
+            fragment = indexed(*kind, c.columns, input, fragment);
         if (input.byTime && kind->timeRange)
             fragment += kind->timeRange(input.from, input.to);
         return fragment;

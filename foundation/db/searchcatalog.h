@@ -50,16 +50,23 @@ struct Condition
     // The fragment; an empty one narrows nothing.
     std::function<db::Sql(const Input &)> where;
     // The columns ("a.ming") in which a containing() condition looks for the text: where a table
-    // of the kind indexes them all, its index finds the candidates the fragment then decides on.
+    // of the kind indexes them all, its index finds the candidates the fragment then decides on;
+    // one or two characters within columns the service back end indexes by their characters and
+    // pairs are found there by that index in place of the fragment.
     QStringList columns;
 };
 
 // A table of a kind's query by its alias ("a" for "hy_hy a"); the columns its model marks as
-// searched are served by their trigram index.
+// searched are served by their trigram index, and those it marks as short searched by their index
+// of characters and pairs on the service back end.
 struct IndexedTable
 {
     QString alias;
     QString table; // as statements name it: "hy_hy", or qualified "yqb.hy_hy"
+    // For a table the query joins by its key: the query's own column that holds that key
+    // ("a.hyid" for the timing's member), which the candidates narrow besides the table's key,
+    // so that the list's rows are found by that column's index rather than through the join.
+    QString via = {};
 };
 
 struct Kind

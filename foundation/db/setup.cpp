@@ -30,6 +30,9 @@ namespace {
 // check finds nothing newer.
 constexpr int ProgramVersion = 2007;
 
+// The journal's narrow index of members, renamed when the wide one took its name (version 24).
+const QString RetiredJournalIndex = QStringLiteral("ix_hy_caiwumx_2_narrow");
+
 // A schema change: brings a database from version - 1 to version.
 struct Migration
 {
@@ -42,15 +45,18 @@ QString cannotOpen(const QString &path)
     return QStringLiteral("无法打开数据库文件 %1").arg(path);
 }
 
-// Whether an existing file looks like an SQLite database at all. An empty or foreign file is
-// refused before SQLite touches it: SQLite would take an empty file for a new database and write
-// into it.
-bool looksLikeDatabase(const QString &path)
+// What the first bytes of an existing file say. An empty or foreign file is refused before SQLite
+// touches it: SQLite would take an empty file for a new database and write into it.
+enum class Header { Database, Empty, Foreign, Unreadable };
+
+Header headerOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+        return Header::Unreadable;
+    if (file.size() == 0)
+        return Header::Empty;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16) ? Header::Database : Header::Foreign;
 }
 
 // A set-up connection: may create the embedded file, runs statements and fails loudly.
@@ -68,16 +74,24 @@ public:
             m_name);
         if (config.backend == Backend::Postgres) {
             config.applyTo(db, QStringLiteral("tavelro-setup"));
-            if (!db.open())
-                throw DbError(db.lastError().text() + u' ' + config.describe());
+            if (!db.open()) {
+                qCWarning(lcDb).noquote() << "cannot connect:" << config.describe()
+                                          << db.lastError().text().simplified();
+                throw DbError(cannotConnectText(config.describe()));
+            }
             plain(QStringLiteral("SET client_min_messages TO warning"));
             return;
         }
         const QString path = config.embeddedFile();
         m_file = path;
         QString cause;
-        if (QFileInfo::exists(path) && !looksLikeDatabase(path)) {
+        // A file that is there but no database (its header overwritten, a half-written copy) is
+        // damaged, and the operator is told what to do about it; a missing or empty one is not.
+        bool damaged = false;
+        const Header header = QFileInfo::exists(path) ? headerOf(path) : Header::Database;
+        if (header != Header::Database) {
             cause = QStringLiteral("not a database file");
+            damaged = header == Header::Foreign;
         } else {
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
@@ -85,8 +99,10 @@ public:
                 cause = db.lastError().text();
             } else {
                 QSqlQuery probe(db);
-                if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+                if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                     cause = probe.lastError().text();
+                    damaged = markIfDamaged(probe.lastError(), path);
+                }
             }
         }
         if (!cause.isEmpty()) {
@@ -94,6 +110,10 @@ public:
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
+            if (damaged) {
+                markDamaged(path);
+                throw DbError(damagedFileText(path));
+            }
             throw DbError(cannotOpen(path));
         }
     }
@@ -148,6 +168,17 @@ public:
         return q.value(0).toInt();
     }
 
+    // The indexes a schema of the service back end has.
+    QSet<QString> presentIndexes(Database db)
+    {
+        QSet<QString> present;
+        QSqlQuery q = exec(Sql("select indexname from pg_indexes where schemaname=?",
+                               { databaseName(db) }));
+        while (q.next())
+            present.insert(q.value(0).toString());
+        return present;
+    }
+
     // The embedded file read through before anything is written (see db::quickCheck).
     void quickCheck()
     {
@@ -158,8 +189,12 @@ public:
 private:
     [[noreturn]] void failed(const QSqlQuery &q, const QString &text)
     {
-        throwIfDamaged(q.lastError(), m_file, text);
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), text);
+        const QSqlError e = q.lastError();
+        qCWarning(lcDb).noquote() << "set-up statement failed:" << text
+                                  << "| code:" << e.nativeErrorCode() << "|"
+                                  << e.text().simplified();
+        throwIfDamaged(e, m_file, text);
+        throw DbError(failureText(e.nativeErrorCode(), m_config.backend), e.nativeErrorCode(), text);
     }
 
     DbConfig m_config;
@@ -231,7 +266,7 @@ private:
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
-            if ((!create && !looksLikeDatabase(path)) || !db.open()) {
+            if ((!create && headerOf(path) != Header::Database) || !db.open()) {
                 qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(name);
@@ -401,10 +436,24 @@ void insertInitialData(Session &s)
 // unique are made unique first: an account's units once each, the first of a repeated one kept
 // (version 6); an account's gifts once each, the first of a repeated one kept and its
 // redemptions moved over to it, so the redemption detail still lists them (version 14).
-// The tables and indexes of today's model that a database lacks.
+// The tables and indexes of today's model that a database lacks. On the service back end an
+// index that is there already is left out: its statement, IF NOT EXISTS or not, would lock its
+// table against every writer until the set-up commits.
 void createModelTables(Session &s, Database db)
 {
-    for (const QString &statement : createStatements(db, s.backend()))
+    const QSet<QString> present
+        = s.backend() == Backend::Postgres ? s.presentIndexes(db) : QSet<QString>();
+    for (const QString &statement : createStatements(db, s.backend(), present))
+        s.plain(statement);
+}
+
+// The same for one table.
+void createModelTable(Session &s, const Table &table)
+{
+    const QSet<QString> present = s.backend() == Backend::Postgres
+        ? s.presentIndexes(table.database)
+        : QSet<QString>();
+    for (const QString &statement : createStatements(table, s.backend(), present))
         s.plain(statement);
 }
 
@@ -509,6 +558,16 @@ void addBirthdayKeys(Session &s)
     createMissingTables(s);
 }
 
+// The schema the service back end's pg_trgm lives in; empty where the server lacks it.
+QString trigramSchema(Session &s)
+{
+    QSqlQuery where = s.exec(Sql("select n.nspname from pg_extension e join pg_namespace n"
+                                 " on n.oid=e.extnamespace where e.extname='pg_trgm'"));
+    const QString schema = where.next() ? where.value(0).toString() : QString();
+    where.finish();
+    return schema;
+}
+
 // The trigram indexes of the searched columns, filled from the rows there already. On the service
 // back end they need pg_trgm, which a server may lack or the role may not be allowed to create:
 // then searches go on as scans, as before, and the log says why.
@@ -527,15 +586,15 @@ void createSearchIndexes(Session &s)
     try {
         s.plain(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA yqb"));
         // Installed before, it may live in another schema.
-        QSqlQuery where = s.exec(Sql("select n.nspname from pg_extension e join pg_namespace n"
-                                     " on n.oid=e.extnamespace where e.extname='pg_trgm'"));
-        const QString schema = where.next() ? where.value(0).toString() : QString();
-        where.finish();
+        const QString schema = trigramSchema(s);
         for (const QString &statement :
              searchIndexStatements(Database::Yqb, Backend::Postgres, schema))
             s.plain(statement);
         s.plain(QStringLiteral("RELEASE SAVEPOINT trigram_indexes"));
     } catch (const DbError &e) {
+        // The server rolled back the whole set-up, not only this part: it runs again whole.
+        if (isTransient(e))
+            throw;
         qCInfo(lcDb).noquote() << "no trigram indexes: searches within member texts scan the"
                                   " members instead:" << e.description();
         s.plain(QStringLiteral("ROLLBACK TO SAVEPOINT trigram_indexes"));
@@ -616,15 +675,43 @@ const std::vector<Migration> &migrations()
              createMissingTables(s);
              createRunningTotals(s, true);
          }},
+        // The lists read their pages and searches from indexes: the timings in their order and
+        // by member, a category's goods in key order (the index of categories gains the key),
+        // goods by code, and trigram indexes of the members' addresses, identity and QQ
+        // numbers, the timings' numbers and the goods' codes and names; on the service back end
+        // the names and addresses by one and two characters too.
+        {22,
+         [](Session &s) {
+             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_shangpin_2"));
+             if (s.backend() == Backend::Sqlite) {
+                 // The members' full-text table is made again with the columns searched since.
+                 for (const char *trigger : { "ai", "ad", "au" })
+                     s.plain(QStringLiteral("drop trigger if exists yqb.hy_hy_search_%1")
+                                 .arg(QLatin1StringView(trigger)));
+                 s.plain(QStringLiteral("drop table if exists yqb.hy_hy_search"));
+             }
+             createMissingTables(s);
+             createSearchIndexes(s);
+         }},
+        // A page of an account's journal reads its rows by an index of the account's keys, on
+        // the embedded back end (the service back end's primary key is that index).
+        {23, [](Session &s) { createModelTables(s, Database::Yqb); }},
         // The journal's operation numbers searched by a trigram index, and the figures of its
         // members' rows read from the index of members; its totals per day, kind, store and
         // operator, kept by triggers, and summed from the journal there already.
-        {21,
+        {24,
          [](Session &s) {
              const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
-             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_2"));
-             for (const QString &statement : createStatements(journal, s.backend()))
-                 s.plain(statement);
+             if (s.backend() == Backend::Sqlite) {
+                 s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_2"));
+             } else {
+                 // Dropped here, the narrow index would lock the journal against the tills until
+                 // the upgrade commits; it steps aside for the wide one and goes after the commit
+                 // (dropRetiredIndexes()).
+                 s.plain(QStringLiteral("ALTER INDEX IF EXISTS yqb.ix_hy_caiwumx_2 RENAME TO ")
+                         + RetiredJournalIndex);
+             }
+             createModelTable(s, journal);
              if (s.backend() == Backend::Sqlite) {
                  for (const QString &statement : searchIndexStatements(journal, Backend::Sqlite))
                      s.plain(statement);
@@ -632,20 +719,14 @@ const std::vector<Migration> &migrations()
              } else {
                  // Where the server lacks pg_trgm, the searches of members scan them already
                  // (version 9), and so do those of operation numbers.
-                 QSqlQuery trgm = s.exec(Sql("select n.nspname from pg_extension e join"
-                                             " pg_namespace n on n.oid=e.extnamespace"
-                                             " where e.extname='pg_trgm'"));
-                 const QString schema = trgm.next() ? trgm.value(0).toString() : QString();
-                 trgm.finish();
+                 const QString schema = trigramSchema(s);
                  if (!schema.isEmpty()) {
                      for (const QString &statement :
                           searchIndexStatements(journal, Backend::Postgres, schema))
                          s.plain(statement);
                  }
              }
-             for (const QString &statement :
-                  createStatements(*findTable(Database::Yqb, u"hy_caiwurhz"), s.backend()))
-                 s.plain(statement);
+             createModelTable(s, *findTable(Database::Yqb, u"hy_caiwurhz"));
              for (const QString &statement : dailyTotalsStatements(s.backend()))
                  s.plain(statement);
              for (const QString &statement : fillDailyTotalsStatements(s.backend()))
@@ -653,6 +734,44 @@ const std::vector<Migration> &migrations()
          }},
     };
     return list;
+}
+
+// The service's tills go on posting while a workstation of a new version upgrades the database,
+// and the upgrade takes its locks in their order. Before its first change it locks the members'
+// table EXCLUSIVE, which every posting on a card meets at its first step (the row lock on its
+// member): such a posting is through or waits there holding nothing, so none of them holds the
+// journal against the index and triggers the steps add to it next. Readers, and a void that holds
+// its journal row while it waits for its member, do not stand in the way. Locked one by one as the
+// steps come to them, a table the upgrade held while it waited for another, which a till held
+// while it waited for the first, made the server end one of the two.
+void lockTheMembers(Session &s)
+{
+    s.plain(QStringLiteral("LOCK TABLE yqb.hy_hy IN EXCLUSIVE MODE"));
+}
+
+// After the upgrade's commit, an index that stepped aside goes once no till holds its table:
+// waiting on, it would hold every till that comes after, so it waits a moment at most, and a
+// set-up that finds the table held leaves the index to the next one.
+void dropRetiredIndexes(Session &s)
+{
+    if (s.backend() != Backend::Postgres)
+        return;
+    const QString index = QStringLiteral("yqb.") + RetiredJournalIndex;
+    QSqlQuery present = s.exec(Sql("select to_regclass(?) is not null", { index }));
+    if (!present.next() || !present.value(0).toBool())
+        return;
+    try {
+        s.plain(QStringLiteral("BEGIN"));
+        s.plain(QStringLiteral("SET LOCAL lock_timeout = '200ms'"));
+        s.plain(QStringLiteral("DROP INDEX IF EXISTS ") + index);
+        s.plain(QStringLiteral("COMMIT"));
+    } catch (const DbError &) {
+        try {
+            s.plain(QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+        }
+        qCInfo(lcDb) << "the retired index" << index << "stays until the next set-up";
+    }
 }
 
 void createOrUpgrade(Session &s)
@@ -683,6 +802,8 @@ void createOrUpgrade(Session &s)
                               .arg(stored)
                               .arg(schemaVersion()));
         } else {
+            if (pg && stored < schemaVersion())
+                lockTheMembers(s);
             for (const Migration &m : migrations()) {
                 if (m.version > stored)
                     m.apply(s);
@@ -720,7 +841,17 @@ void ensureDatabase(const DbConfig &config, FileCheck check)
     Session s(config);
     if (check == FileCheck::Quick)
         s.quickCheck();
-    createOrUpgrade(s);
+    // An upgrade beside open tills that the server ends to break a deadlock runs again whole.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            createOrUpgrade(s);
+            dropRetiredIndexes(s);
+            return;
+        } catch (const DbError &e) {
+            if (!runAgainAfter(e, attempt))
+                throw;
+        }
+    }
 }
 
 int storedSchemaVersion(const DbConfig &config)

@@ -100,15 +100,26 @@ Sql Sql::contains(const Sql &column, const QString &value)
 Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStringList &columns,
                            const QString &value)
 {
-    if (value.toUcs4().size() < 3 || columns.isEmpty())
+    const QList<uint> points = value.toUcs4();
+    if (points.size() < 3 || columns.isEmpty())
         return {};
+    // Only the text's end is looked up. The numbers searched for (cards, phones, identity and
+    // document numbers) share their beginnings with many others (a prefix, a region, a kind's
+    // letters and the day), whose trigrams the index would read for every row that has them;
+    // their ends tell them apart. The rows with the whole text are among those the end finds.
+    constexpr qsizetype Probe = 10;
+    const QString probe = points.size() <= Probe
+        ? value
+        : QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData())
+                                + (points.size() - Probe),
+                            Probe);
     // The service back end: the same search on the table alone, which its GIN indexes serve, as
     // an array computed once.
     Sql within;
     for (const QString &column : columns) {
         if (!within.isEmpty())
             within += Sql(" or ");
-        within += contains(identifier(column), value);
+        within += contains(identifier(column), probe);
     }
     if (!index.account.isEmpty())
         within = identifier(index.account) + Sql("=? and (", { index.accountId }) + within + Sql(")");
@@ -116,18 +127,12 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
         + Sql(" from ") + identifier(index.table) + Sql(" where ") + within + Sql("))");
     // The embedded back end: an FTS5 string (quotes doubled) limited to the columns, a phrase of
     // the text's trigrams.
-    QString quoted = value;
+    QString quoted = probe;
     quoted.replace(u'"', QStringLiteral("\"\""));
     const Sql fts = identifier(index.searchTable);
     const Sql embedded = Sql(" and ") + key + Sql(" in (select rowid from ") + fts + Sql(" where ")
         + fts + Sql(" match ?)", { u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"' });
-    Sql s;
-    auto part = std::make_shared<Part>();
-    part->node = [service, embedded](Backend b, Rendered &out) {
-        renderInto(b == Backend::Postgres ? service : embedded, b, out);
-    };
-    s.m_parts.push_back(std::move(part));
-    return s;
+    return perBackend(embedded, service);
 }
 
 #define TAVELRO_NODE(body)                                                                         \
@@ -144,6 +149,13 @@ Sql Sql::keyIn(const Sql &key, const Sql &select)
         text(out, b == Backend::Postgres ? u" = any(array(" : u" in (");
         renderInto(select, b, out);
         text(out, b == Backend::Postgres ? u"))" : u")");
+    }));
+}
+
+Sql Sql::perBackend(const Sql &embedded, const Sql &service)
+{
+    TAVELRO_NODE(([embedded, service](Backend b, Rendered &out) {
+        renderInto(b == Backend::Postgres ? service : embedded, b, out);
     }));
 }
 
@@ -280,6 +292,17 @@ Sql Sql::rare(const Sql &condition)
     }));
 }
 
+Sql Sql::indexedBy(const QString &index)
+{
+    const Sql name = identifier(index);
+    TAVELRO_NODE(([name](Backend b, Rendered &out) {
+        if (b == Backend::Sqlite) {
+            text(out, u" indexed by ");
+            renderInto(name, b, out);
+        }
+    }));
+}
+
 Sql Sql::forUpdate()
 {
     TAVELRO_NODE(([](Backend be, Rendered &out) {
@@ -313,6 +336,17 @@ Sql::Rendered Sql::render(Backend backend) const
         }
     }
     return out;
+}
+
+bool operator==(const Sql &a, const Sql &b)
+{
+    for (const Backend backend : { Backend::Sqlite, Backend::Postgres }) {
+        const Sql::Rendered x = a.render(backend);
+        const Sql::Rendered y = b.render(backend);
+        if (x.text != y.text || x.values != y.values)
+            return false;
+    }
+    return true;
 }
 
 QVariant bindable(const QVariant &value, Backend)

@@ -40,6 +40,8 @@ public:
     Sql &bind(const QVariant &value);
 
     bool isEmpty() const { return m_parts.empty(); }
+    // The same statement: the same text and values as either back end runs it.
+    friend bool operator==(const Sql &a, const Sql &b);
 
     // A table or column name taken from code (never from input): letters, digits, '_' and '.' only.
     // Anything else throws DbError.
@@ -58,9 +60,10 @@ public:
         QString account;
         qint64 accountId = 0;
     };
-    // " and key in (...)", for a query that reads the indexed table with `key` as its key: the keys
-    // of the rows whose columns hold the text anywhere, as the index finds them, collected before
-    // the query runs. Only a narrowing: the query's own contains() decides (the embedded
+    // " and key in (...)", for a query that reads the indexed table with `key` as its key (or
+    // holds the table's key in `key`, as a timing holds its member's): the keys of the rows whose
+    // columns hold the text's last ten characters anywhere, as the index finds them, collected
+    // before the query runs. Only a narrowing: the query's own contains() decides (the embedded
     // full-text table folds case more widely than like does). Found first, the few candidates
     // spare a cursor's planner from walking the key order through every row for the first of a
     // rare match. Renders nothing for a text of fewer than three characters: it has no trigram.
@@ -72,6 +75,8 @@ public:
     // it would plan from its guess of how many rows a text's match finds; the embedded back end
     // reads a list subquery so already.
     static Sql keyIn(const Sql &key, const Sql &select);
+    // One fragment on the embedded back end, another on the service back end.
+    static Sql perBackend(const Sql &embedded, const Sql &service);
     // The text of a date-time as "yyyy-MM-dd HH:mm:ss" (the old convert(varchar(19),x,120)).
     static Sql text120(const Sql &expr);
     static Sql year(const Sql &expr);
@@ -90,6 +95,13 @@ public:
     // rather than seek that value. The service back end plans by statistics of the column's
     // values and gets the condition alone.
     static Sql rare(const Sql &condition);
+    // After a table in a statement's from: the embedded back end's planner reads it through the
+    // index named (one of the model's, see indexOver()), whatever its statistics say. For a
+    // list's page whose only sound path is that index: those statistics keep one figure of rows
+    // for every account of the file, however unequal the accounts, and by it a page of a small
+    // account would read a large one's rows, or a large account's page sort all of its rows.
+    // The service back end keeps statistics of each account and chooses alone: renders nothing.
+    static Sql indexedBy(const QString &index);
     // Locks the rows read for the rest of the transaction on the service back end; the embedded
     // back end already serialises writing transactions.
     static Sql forUpdate();

@@ -24,11 +24,40 @@ namespace {
         Continue = 0x003C,
         RString = 0x00D6,
         SharedFormula = 0x04BC,
+        Number = 0x0203,
+        Rk = 0x027E,
+        MulRk = 0x00BD,
     };
 
     quint16 u16(QByteArrayView data, qsizetype at)
     {
         return qFromLittleEndian<quint16>(data.data() + at);
+    }
+
+    quint32 u32(QByteArrayView data, qsizetype at)
+    {
+        return qFromLittleEndian<quint32>(data.data() + at);
+    }
+
+    double f64(QByteArrayView data, qsizetype at)
+    {
+        double value;
+        std::memcpy(&value, data.data() + at, sizeof value);
+        return qFromLittleEndian(value);
+    }
+
+    // A number kept in 32 bits: a whole number of 30 bits or the upper 30 bits of a double,
+    // either of them a hundred times the value when its lowest bit says so.
+    double rkValue(quint32 rk)
+    {
+        double value;
+        if (rk & 0x02) {
+            value = qint32(rk) >> 2;
+        } else {
+            const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+            std::memcpy(&value, &bits, sizeof value);
+        }
+        return (rk & 0x01) ? value / 100 : value;
     }
 
     // The `length` bytes from `at`, fewer where the data ends first.
@@ -223,7 +252,7 @@ bool formulaGivesText(const QByteArray &tokens)
         && isTextFunction(function);
 }
 
-std::optional<XlsCells> readXlsCells(const QString &path, int sheet)
+std::optional<XlsCells> readXlsCells(const QString &path, int sheet, bool from1904)
 {
     const std::optional<QByteArray> stream = workbookStream(path);
     if (!stream)
@@ -247,6 +276,11 @@ std::optional<XlsCells> readXlsCells(const QString &path, int sheet)
     const auto put = [&](quint16 row, quint16 column, ExcelCell cell) {
         result.cells.insert(XlsCells::key(row, column), std::move(cell));
         result.rows = std::max(result.rows, row + 1);
+    };
+    // A number freexl may make a date text of: kept when it names no day.
+    const auto keepNumber = [&](quint16 row, quint16 column, double value) {
+        if (CAdoConnExcel::beyondLastDay(value, from1904))
+            result.numbers.insert(XlsCells::key(row, column), value);
     };
     // Formulas whose saved number may stand for a text: the cell and its tokens, or the first
     // cell of the shared formula it uses.
@@ -275,9 +309,7 @@ std::optional<XlsCells> readXlsCells(const QString &path, int sheet)
             const quint32 key = XlsCells::key(row, column);
             textPending.reset();
             if (u16(body, 12) != 0xFFFF) {
-                double value;
-                std::memcpy(&value, body.data() + 6, sizeof value);
-                value = qFromLittleEndian(value);
+                const double value = f64(body, 6);
                 put(row, column,
                     { ExcelCell::Kind::Number, CAdoConnExcel::numberText(value), value });
                 if (biff8 && body.size() >= 22) {
@@ -326,6 +358,17 @@ std::optional<XlsCells> readXlsCells(const QString &path, int sheet)
                          0 };
             }
             put(u16(body, 0), u16(body, 2), cell);
+        } else if (record->type == Number && body.size() >= 14) {
+            keepNumber(u16(body, 0), u16(body, 2), f64(body, 6));
+        } else if (record->type == Rk && body.size() >= 10) {
+            keepNumber(u16(body, 0), u16(body, 2), rkValue(u32(body, 6)));
+        } else if (record->type == MulRk && body.size() >= 6) {
+            // The row and its first column, then the format and number of each cell in turn,
+            // then the last column.
+            const quint16 row = u16(body, 0);
+            const quint16 first = u16(body, 2);
+            for (qsizetype i = 0; 4 + 6 * (i + 1) + 2 <= body.size(); ++i)
+                keepNumber(row, quint16(first + i), rkValue(u32(body, 4 + 6 * i + 2)));
         } else if (record->type == SharedFormula && body.size() >= 10) {
             // Its range's first cell names it; its tokens stand behind every cell of the range.
             const quint32 first = XlsCells::key(u16(body, 0), quint8(body.at(4)));

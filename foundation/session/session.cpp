@@ -81,6 +81,12 @@ Session::~Session()
         m_connections.setLocalData(nullptr);
 }
 
+void Session::setOperator(Operator op)
+{
+    m_operator = std::move(op);
+    emit operatorChanged();
+}
+
 void Session::clear()
 {
     m_userid = 0;

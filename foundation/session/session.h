@@ -48,7 +48,8 @@ public:
     void setUserid(qint64 userid) { m_userid = userid; }
 
     const Operator &op() const { return m_operator; }
-    void setOperator(Operator op) { m_operator = std::move(op); }
+    // Emits operatorChanged().
+    void setOperator(Operator op);
 
     // The store this workstation is bound to (0: none yet) and the workstation's identifier.
     qint64 storeId() const { return m_storeId; }
@@ -79,6 +80,9 @@ signals:
     // After a commit (or a single statement outside a transaction) that announced changes: the
     // kinds of records it changed. Emitted in the thread that committed.
     void changed(const QStringList &topics);
+    // An operator logged in, or a field of the operator was written: the windows opened under
+    // the former one's rights must be asked again.
+    void operatorChanged();
 
 private:
     struct Connections;

@@ -1,5 +1,6 @@
 #include "edits.h"
 
+#include "foundation/desktop/messagebox.h"
 #include "foundation/util/gbk.h"
 
 #include <QApplication>
@@ -7,7 +8,9 @@
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -25,7 +28,7 @@ bool typesText(const QKeyEvent *event)
 }
 
 // Ctrl with a letter: on the old fields these came as control characters and were refused, so
-// copy, cut, paste and undo by shortcut do nothing there.
+// copy, cut and undo by shortcut do nothing there.
 bool isCtrlLetter(const QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -87,19 +90,67 @@ void RestrictedEdit::pasteAdmitted()
 void RestrictedEdit::tellRefusal(const QString &tip)
 {
     QApplication::beep();
-    QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), tip, this, QRect(), 3000);
+    // A tip of the field's own: Qt's tool tip goes as soon as the window gets its focus back,
+    // which after a paste from the context menu comes just after the tip, so that the refused
+    // paste passed without a word.
+    if (!m_tip) {
+        m_tip = new QLabel(this, Qt::ToolTip);
+        m_tip->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_tip->setPalette(QToolTip::palette());
+        m_tip->setFont(QToolTip::font());
+        m_tip->setForegroundRole(QPalette::ToolTipText);
+        m_tip->setBackgroundRole(QPalette::ToolTipBase);
+        m_tip->setAutoFillBackground(true);
+        m_tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_tip->setMargin(2);
+        m_tipTimer = new QTimer(this);
+        m_tipTimer->setSingleShot(true);
+        connect(m_tipTimer, &QTimer::timeout, m_tip, &QWidget::hide);
+    }
+    m_tip->setText(tip);
+    m_tip->adjustSize();
+    m_tip->move(mapToGlobal(cursorRect().bottomLeft()) + QPoint(0, 2));
+    m_tip->show();
+    m_tipTimer->start(3000);
     emit refused(tip);
+}
+
+QString RestrictedEdit::shownTip() const
+{
+    return m_tip && m_tip->isVisible() ? m_tip->text() : QString();
+}
+
+void RestrictedEdit::hideTip()
+{
+    if (m_tip)
+        m_tip->hide();
+}
+
+void RestrictedEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // The context menu borrows the focus for a moment; the operator has not left the field.
+    if (event->reason() != Qt::PopupFocusReason)
+        hideTip();
+}
+
+void RestrictedEdit::hideEvent(QHideEvent *event)
+{
+    hideTip();
+    QLineEdit::hideEvent(event);
 }
 
 void RestrictedEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (m_ctrlLetters == CtrlLetters::Swallow && isCtrlLetter(event)
-        && !event->matches(QKeySequence::SelectAll)) {
+    // Ctrl+V pastes as the menu does, through the rule; it comes before the Ctrl letters that
+    // do nothing here.
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        pasteAdmitted();
         event->accept();
         return;
     }
-    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
-        pasteAdmitted();
+    if (m_ctrlLetters == CtrlLetters::Swallow && isCtrlLetter(event)
+        && !event->matches(QKeySequence::SelectAll)) {
         event->accept();
         return;
     }
@@ -243,14 +294,27 @@ CShuziEdit::Admission CShuziEdit::admit(const QString &text, int pos,
 
 void CShuziEdit::focusOutEvent(QFocusEvent *event)
 {
-    QLineEdit::focusOutEvent(event);
-    // The context menu borrows the focus for a moment; the operator has not left the field.
+    RestrictedEdit::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason)
         return;
     // A lone minus sign is no number; anything else stays exactly as typed.
     if (text() == QLatin1String("-"))
         setText(QString());
 }
+
+namespace tavelro::ui {
+
+std::optional<Decimal> postedFigure(CShuziEdit *edit, const QString &name)
+{
+    const Figure figure = readField(edit->text(), edit->rule());
+    if (figure.ok())
+        return figure.value;
+    platform::msg::info(figureFaultText(name, figure.fault, edit->rule()), edit->window());
+    edit->setFocus();
+    return std::nullopt;
+}
+
+} // namespace tavelro::ui
 
 CLongEdit::CLongEdit(QWidget *parent)
     : CappedEdit(MaxBytes, parent)

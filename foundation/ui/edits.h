@@ -14,6 +14,10 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <optional>
+
+class QLabel;
+class QTimer;
 
 namespace tavelro::ui {
 
@@ -23,6 +27,9 @@ class RestrictedEdit : public QLineEdit
 public:
     // Pastes the clipboard through the field's rule; the context menu's paste comes here.
     void pasteAdmitted();
+    // What the field tells at its last refusal while it shows it (for three seconds, or until
+    // the operator leaves the field); empty otherwise.
+    QString shownTip() const;
 
 signals:
     // The rule refused what the operator typed, pasted or committed; `tip` is what the field
@@ -30,8 +37,8 @@ signals:
     void refused(const QString &tip);
 
 protected:
-    // The number and user-name fields take no clipboard shortcuts (Ctrl with a letter other than
-    // select-all); the free-text fields keep them.
+    // The number and user-name fields take no Ctrl shortcuts but select-all and paste (which
+    // goes through the rule, as the menu's does); the free-text fields keep them all.
     enum class CtrlLetters { Pass, Swallow };
     RestrictedEdit(CtrlLetters ctrlLetters, QWidget *parent);
 
@@ -48,6 +55,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     Admission admitAtCaret(const QString &insertion) const;
@@ -55,8 +64,11 @@ private:
     void insertAdmitted(const QString &insertion);
     void pasteFrom(QClipboard::Mode mode);
     void tellRefusal(const QString &tip);
+    void hideTip();
 
     CtrlLetters m_ctrlLetters;
+    QLabel *m_tip = nullptr;
+    QTimer *m_tipTimer = nullptr;
 };
 
 } // namespace tavelro::ui
@@ -83,6 +95,12 @@ private:
 };
 
 namespace tavelro::ui {
+
+// The figure a number field holds as its form posts it (readField(): an empty field is 0), or
+// nothing once the operator has been told why not, by the field's name ("充值现金不是有效的数字!"),
+// with the focus on the field. A text the field holds that is no number (a lone minus sign) is
+// never read as 0.
+std::optional<Decimal> postedFigure(CShuziEdit *edit, const QString &name);
 
 // Free text capped in GBK bytes, the way the old code page counted: a Chinese character takes two.
 class CappedEdit : public RestrictedEdit

@@ -234,12 +234,12 @@ void ListWindow::setCondition(const db::Sql &condition)
 
 db::Sql ListWindow::query() const
 {
-    return selectPart() + m_condition + narrowPart() + db::Cursor::orderBy(rowOrder());
+    return selectPart() + searchPart() + narrowPart() + db::Cursor::orderBy(rowOrder());
 }
 
 db::Cursor ListWindow::openRows()
 {
-    return m_conn.openCursor(selectPart() + m_condition + narrowPart(), rowOrder());
+    return m_conn.openCursor(selectPart() + searchPart() + narrowPart(), rowOrder());
 }
 
 void ListWindow::RefreshGrid()

@@ -165,6 +165,10 @@ protected:
     virtual QList<ListColumn> columns() const = 0;
     // The query up to and including its account filter.
     virtual db::Sql selectPart() const = 0;
+    // The search as the list reads it: by default the search itself. A list may read a search of
+    // its own making in a form of its own (the timings' period by the keys it spans). Throws
+    // DbError.
+    virtual db::Sql searchPart() const { return m_condition; }
     // What narrows the list after the search (the member list's reminder).
     virtual db::Sql narrowPart() const { return {}; }
     // The unique column the list is ordered by and read in pages by (see db::Cursor).
@@ -186,7 +190,7 @@ protected:
     virtual QString deleteQuestion() const = 0;
     virtual int nameColumn() const { return 2; }
     // What refuses the key's record before the question, as the record stands (a system
-    // template); empty to ask. Throws DbError.
+    // template, an employee whom records name); empty to ask. Throws DbError.
     virtual QString deleteRefusal(qint64 /*key*/) { return {}; }
     // Deletes the key's record; the refusal to show, or empty when it is gone.
     virtual QString deleteRecord(qint64 key) = 0;

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
@@ -47,7 +48,34 @@ protected:
     }
 };
 
+// The boxes open now, and what waits for the last of them to go.
+struct BusyBoxes
+{
+    struct Waiting
+    {
+        QPointer<const QObject> context;
+        std::function<void()> action;
+    };
+    int open = 0;
+    QList<Waiting> waiting;
+};
+
+BusyBoxes &busyBoxes()
+{
+    static BusyBoxes boxes;
+    return boxes;
+}
+
 } // namespace
+
+void afterBusyBoxes(const QObject *context, std::function<void()> action)
+{
+    BusyBoxes &boxes = busyBoxes();
+    if (boxes.open == 0)
+        action();
+    else
+        boxes.waiting.append({ context, std::move(action) });
+}
 
 // The box belongs to its owner's top-level window: owned by a view inside the workspace, its first
 // showing left the main window unpainted under the X11 window manager until the next click.
@@ -62,6 +90,19 @@ BusyBoxBase::BusyBoxBase(QWidget *parent, QSize dialogUnits)
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The thin frame the box had before it lost its caption.
     setStyleSheet(QStringLiteral("CWaitDlg, CJinduDlg { border: 1px solid gray; }"));
+    ++busyBoxes().open;
+}
+
+BusyBoxBase::~BusyBoxBase()
+{
+    BusyBoxes &boxes = busyBoxes();
+    --boxes.open;
+    // An action may open a box of its own, which then holds the rest.
+    while (boxes.open == 0 && !boxes.waiting.isEmpty()) {
+        const BusyBoxes::Waiting next = boxes.waiting.takeFirst();
+        if (next.context)
+            next.action();
+    }
 }
 
 bool BusyBoxBase::Create()

@@ -22,6 +22,8 @@ class BusyBoxBase : public QDialog
 {
     Q_OBJECT
 public:
+    ~BusyBoxBase() override;
+
     // Creates the window; false when it cannot be created.
     bool Create();
     // Shows the box over its owner (the screen when it has none) and paints it now.
@@ -113,6 +115,13 @@ private:
     std::atomic<qint64> m_items { 0 };
     std::atomic<bool> m_posted { false };
 };
+
+// Runs `action` at once when no busy box is open, else when the last one goes, unless `context`
+// is gone by then. The code that opened a box is at work under it, and whatever it runs the
+// events of meanwhile (a box's painting, the work beside the windows) must not close a window
+// from under that code, which would return to a deleted window. Boxes belong to the windows'
+// thread; so does this.
+void afterBusyBoxes(const QObject *context, std::function<void()> action);
 
 // Runs `work` on a thread of its own while `box` shows: the windows keep painting, and the
 // operator's input, closing a window included, waits until the work is done. What the work throws

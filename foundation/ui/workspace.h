@@ -3,6 +3,8 @@
 // its list windows and over which it shows its dialogs. The shell's main window is the one
 // workspace of the program; tests give their own.
 
+#include <QStringList>
+
 class QWidget;
 
 namespace tavelro {
@@ -21,5 +23,12 @@ public:
     // Shows a view in a new maximised child window; each call opens one more.
     virtual void openView(QWidget *view) = 0;
 };
+
+// The rights an ordinary operator needs to keep a view open: the right of the command that opened
+// it, and each right its opener or the view itself checked on the way in. A right is asked when a
+// window opens; these are asked again when another operator logs in, and a view that operator
+// could not open closes.
+void requireRight(QWidget *view, const QString &right);
+QStringList requiredRights(const QWidget *view);
 
 } // namespace tavelro::ui

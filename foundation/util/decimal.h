@@ -56,7 +56,9 @@ public:
     static std::optional<Decimal> parse(QStringView text, int places = Places);
     // The leading number of a text: blanks, a sign, digits and one point are taken, anything else
     // ends it, and a text without digits is 0. No exponents: "1e5" is 1. Rounded once to `places`
-    // decimals like parse(); a number beyond the range throws DecimalOverflow.
+    // decimals like parse(); a number beyond the range throws DecimalOverflow. For texts the
+    // database holds from older editions; a figure typed or handed to a posting is read whole
+    // (parse(), foundation/util/figures.h), so that "１" or "NaN" is never taken for 0.
     static Decimal fromLeadingNumber(QStringView text, int places = Places);
 
     constexpr qint64 raw() const { return m_raw; }

@@ -49,6 +49,16 @@ Figure readFigure(QStringView text, const FigureRule &rule)
     return { *value, FigureFault::None };
 }
 
+Figure readField(QStringView text, const FigureRule &rule)
+{
+    return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
+}
+
+Decimal shownFigure(QStringView text)
+{
+    return Decimal::parse(text).value_or(Decimal());
+}
+
 FigureFault checkFigure(Decimal value, const FigureRule &rule)
 {
     // A figure beyond the limit is out of range whatever its decimals: a text of too many
@@ -77,6 +87,16 @@ QString figureFaultText(FigureFault fault, const FigureRule &rule)
         return DecimalOverflow().description();
     }
     return {};
+}
+
+QString figureFaultText(const QString &name, FigureFault fault, const FigureRule &rule)
+{
+    if (fault == FigureFault::None)
+        return {};
+    // "请输入正确的数字!" after a name would ask rather than say what is wrong.
+    if (fault == FigureFault::NotANumber)
+        return name + u"不是有效的数字!"_s;
+    return name + figureFaultText(fault, rule);
 }
 
 QString figureHint(const FigureRule &rule)

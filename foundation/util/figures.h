@@ -55,12 +55,23 @@ struct Figure
 // may be left holding them; "", "-", "1e3", "+1" and "1,5" are no number. The decimals are counted
 // as typed, so "1.500" has three.
 Figure readFigure(QStringView text, const FigureRule &rule);
+// A field's text as a form posts it: an empty field is 0 (the form's check of 0 names it), and
+// anything else is held to the rule as readFigure() holds it. No text that is no number (a
+// full-width digit, "NaN", "-", "1e5") ever reads as 0.
+Figure readField(QStringView text, const FigureRule &rule);
 // A value that was not typed (a carried or computed figure) held to the rule's decimals and limit.
 FigureFault checkFigure(Decimal value, const FigureRule &rule);
+// What a window works out from a figure's text to show it (a line's amount from its price, a
+// total): the number, or 0 for a text that is none. A posting never reads a text so: it refuses
+// what is no number, by its name.
+Decimal shownFigure(QStringView text);
 
 // What a dialog says of a refused figure: "请输入正确的数字!", "小数不能超过2位!", "请输入整数!",
 // "数值超出范围!"; empty for FigureFault::None.
 QString figureFaultText(FigureFault fault, const FigureRule &rule);
+// The same after the figure's name, as a posting names what it refuses: "数量不是有效的数字!",
+// "单价小数不能超过2位!", "金额数值超出范围!".
+QString figureFaultText(const QString &name, FigureFault fault, const FigureRule &rule);
 // What a field of the rule takes, told at a refused keystroke: "只能输入数字,小数不超过2位".
 QString figureHint(const FigureRule &rule);
 

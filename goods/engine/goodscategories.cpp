@@ -60,50 +60,56 @@ std::optional<GoodsCategory> loadCategory(db::Connection &conn, qint64 userid, q
 
 CategoryResult addCategory(db::Connection &conn, qint64 userid, const QString &lei)
 {
-    CategoryResult result;
-    const std::optional<QString> name = checkName(lei, result);
-    if (!name)
-        return result;
-    db::Transaction transaction(conn);
-    if (nameTaken(conn, userid, *name, 0))
-        return refused(kCategoryExists);
-    const qint64 leiid
-        = conn.Insert(QStringLiteral("hy_splei"), { { "userid", userid }, { "lei", *name } });
-    conn.announce(topics::Categories);
-    transaction.commit();
-    return { leiid, {} };
+    return db::runPosting(conn, [&]() -> CategoryResult {
+        CategoryResult result;
+        const std::optional<QString> name = checkName(lei, result);
+        if (!name)
+            return result;
+        db::Transaction transaction(conn);
+        if (nameTaken(conn, userid, *name, 0))
+            return refused(kCategoryExists);
+        const qint64 leiid
+            = conn.Insert(QStringLiteral("hy_splei"), { { "userid", userid }, { "lei", *name } });
+        conn.announce(topics::Categories);
+        transaction.commit();
+        return { leiid, {} };
+    });
 }
 
 CategoryResult renameCategory(db::Connection &conn, qint64 userid, qint64 leiid, const QString &lei)
 {
-    CategoryResult result;
-    const std::optional<QString> name = checkName(lei, result);
-    if (!name)
-        return result;
-    db::Transaction transaction(conn);
-    if (!loadCategory(conn, userid, leiid))
-        return refused(kCategoryMissing);
-    if (nameTaken(conn, userid, *name, leiid))
-        return refused(kCategoryRenamedExists);
-    conn.ExecuteSql(
-        db::Sql("update hy_splei set lei=? where leiid=? and userid=?", { *name, leiid, userid }));
-    conn.announce(topics::Categories);
-    transaction.commit();
-    return { leiid, {} };
+    return db::runPosting(conn, [&]() -> CategoryResult {
+        CategoryResult result;
+        const std::optional<QString> name = checkName(lei, result);
+        if (!name)
+            return result;
+        db::Transaction transaction(conn);
+        if (!loadCategory(conn, userid, leiid))
+            return refused(kCategoryMissing);
+        if (nameTaken(conn, userid, *name, leiid))
+            return refused(kCategoryRenamedExists);
+        conn.ExecuteSql(
+            db::Sql("update hy_splei set lei=? where leiid=? and userid=?", { *name, leiid, userid }));
+        conn.announce(topics::Categories);
+        transaction.commit();
+        return { leiid, {} };
+    });
 }
 
 CategoryResult deleteCategory(db::Connection &conn, qint64 userid, qint64 leiid)
 {
-    db::Transaction transaction(conn);
-    db::lockForChange(conn, "hy_splei", "leiid", leiid, userid);
-    if (!conn.GetRecordset(db::Sql("select spid from hy_shangpin where leiid=? and userid=?",
-                                   { leiid, userid }))
-             .isEmpty())
-        return refused(kCategoryInUse);
-    conn.ExecuteSql(db::Sql("delete from hy_splei where leiid=? and userid=?", { leiid, userid }));
-    conn.announce(topics::Categories);
-    transaction.commit();
-    return { leiid, {} };
+    return db::runPosting(conn, [&]() -> CategoryResult {
+        db::Transaction transaction(conn);
+        db::lockForChange(conn, "hy_splei", "leiid", leiid, userid);
+        if (!conn.GetRecordset(db::Sql("select spid from hy_shangpin where leiid=? and userid=?",
+                                       { leiid, userid }))
+                 .isEmpty())
+            return refused(kCategoryInUse);
+        conn.ExecuteSql(db::Sql("delete from hy_splei where leiid=? and userid=?", { leiid, userid }));
+        conn.announce(topics::Categories);
+        transaction.commit();
+        return { leiid, {} };
+    });
 }
 
 } // namespace tavelro::goods

@@ -16,12 +16,6 @@ namespace {
         return { 0, text, field };
     }
 
-    // An empty text is 0; anything else is held to its field's rule.
-    Figure typedNumber(const QString &text, const FigureRule &rule)
-    {
-        return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
-    }
-
     QVariant bound(Decimal value)
     {
         return QVariant::fromValue(value);
@@ -44,7 +38,7 @@ namespace {
             return refused(kGoodsNameTooLong, GoodsField::Name);
         if (form.leiid == 0)
             return refused(kGoodsCategoryEmpty, GoodsField::Category);
-        const Figure jia = typedNumber(form.jia, figures::Money);
+        const Figure jia = readField(form.jia, figures::Money);
         if (!jia.ok())
             return refused(figureFaultText(jia.fault, figures::Money), GoodsField::Price);
         if (jia.value.isNegative())
@@ -54,7 +48,7 @@ namespace {
             if (form.did == 0)
                 return refused(kGoodsStoreMissing, GoodsField::Store);
             // Stock may stand below zero, as sales and returns can leave it.
-            const Figure kucun = typedNumber(form.kucun, figures::Quantity);
+            const Figure kucun = readField(form.kucun, figures::Quantity);
             if (!kucun.ok())
                 return refused(figureFaultText(kucun.fault, figures::Quantity), GoodsField::Stock);
             c.kucun = kucun.value;
@@ -160,67 +154,73 @@ bool hasMovements(db::Connection &conn, qint64 userid, qint64 spid)
 
 GoodsResult addGoods(db::Connection &conn, qint64 userid, const GoodsForm &form)
 {
-    Checked c;
-    if (GoodsResult checked = checkForm(form, c); !checked.ok())
-        return checked;
-    db::Transaction transaction(conn);
-    if (GoodsResult checked = checkRows(conn, userid, 0, form, c.ming); !checked.ok())
-        return checked;
-    db::Connection::Values values = goodsValues(form, c);
-    values.insert(values.begin(), { "userid", userid });
-    const qint64 spid = conn.Insert(QStringLiteral("hy_shangpin"), values);
-    addUnitIfNew(conn, userid, form.danwei);
-    if (form.jiru) {
-        setStoreStock(conn, userid, spid, form.did, c.kucun);
-        setTotalToSum(conn, userid, spid);
-    }
-    conn.announce(topics::Goods);
-    transaction.commit();
-    return { spid, {}, GoodsField::None };
+    return db::runPosting(conn, [&]() -> GoodsResult {
+        Checked c;
+        if (GoodsResult checked = checkForm(form, c); !checked.ok())
+            return checked;
+        db::Transaction transaction(conn);
+        if (GoodsResult checked = checkRows(conn, userid, 0, form, c.ming); !checked.ok())
+            return checked;
+        db::Connection::Values values = goodsValues(form, c);
+        values.insert(values.begin(), { "userid", userid });
+        const qint64 spid = conn.Insert(QStringLiteral("hy_shangpin"), values);
+        addUnitIfNew(conn, userid, form.danwei);
+        if (form.jiru) {
+            setStoreStock(conn, userid, spid, form.did, c.kucun);
+            setTotalToSum(conn, userid, spid);
+        }
+        conn.announce(topics::Goods);
+        transaction.commit();
+        return { spid, {}, GoodsField::None };
+    });
 }
 
 GoodsResult editGoods(db::Connection &conn, qint64 userid, qint64 spid, const GoodsForm &form)
 {
-    Checked c;
-    if (GoodsResult checked = checkForm(form, c); !checked.ok())
-        return checked;
-    db::Transaction transaction(conn);
-    // Locked until the commit: a delete of the goods waits, and so do the postings of its stock,
-    // whose changes the total below would otherwise miss.
-    if (!db::lockForChange(conn, "hy_shangpin", "spid", spid, userid))
-        return refused(kGoodsMissing, GoodsField::None);
-    if (GoodsResult checked = checkRows(conn, userid, spid, form, c.ming); !checked.ok())
-        return checked;
-    conn.ExecuteSql(db::Sql("update hy_shangpin set leiid=?,bianma=?,ming=?,pinyin=?,danwei=?,"
-                            "jia=?,jiru=? where spid=? and userid=?",
-                            { form.leiid, form.bianma, c.ming, form.pinyin, form.danwei,
-                              bound(c.jia), form.jiru ? 1 : 0, spid, userid }));
-    addUnitIfNew(conn, userid, form.danwei);
-    if (form.jiru) {
-        if (!hasMovements(conn, userid, spid))
-            setStoreStock(conn, userid, spid, form.did, c.kucun);
-        setTotalToSum(conn, userid, spid);
-    }
-    conn.announce(topics::Goods);
-    transaction.commit();
-    return { spid, {}, GoodsField::None };
+    return db::runPosting(conn, [&]() -> GoodsResult {
+        Checked c;
+        if (GoodsResult checked = checkForm(form, c); !checked.ok())
+            return checked;
+        db::Transaction transaction(conn);
+        // Locked until the commit: a delete of the goods waits, and so do the postings of its stock,
+        // whose changes the total below would otherwise miss.
+        if (!db::lockForChange(conn, "hy_shangpin", "spid", spid, userid))
+            return refused(kGoodsMissing, GoodsField::None);
+        if (GoodsResult checked = checkRows(conn, userid, spid, form, c.ming); !checked.ok())
+            return checked;
+        conn.ExecuteSql(db::Sql("update hy_shangpin set leiid=?,bianma=?,ming=?,pinyin=?,danwei=?,"
+                                "jia=?,jiru=? where spid=? and userid=?",
+                                { form.leiid, form.bianma, c.ming, form.pinyin, form.danwei,
+                                  bound(c.jia), form.jiru ? 1 : 0, spid, userid }));
+        addUnitIfNew(conn, userid, form.danwei);
+        if (form.jiru) {
+            if (!hasMovements(conn, userid, spid))
+                setStoreStock(conn, userid, spid, form.did, c.kucun);
+            setTotalToSum(conn, userid, spid);
+        }
+        conn.announce(topics::Goods);
+        transaction.commit();
+        return { spid, {}, GoodsField::None };
+    });
 }
 
 GoodsResult deleteGoods(db::Connection &conn, qint64 userid, qint64 spid)
 {
-    db::Transaction transaction(conn);
-    db::lockForChange(conn, "hy_shangpin", "spid", spid, userid);
-    for (const char *table : { "hy_spxfmx", "hy_hyjici", "hy_kucunmx", "hy_jishi" })
-        if (exists(conn,
-                   db::Sql("select spid from ") + db::Sql::identifier(QString::fromLatin1(table))
-                       + db::Sql(" where spid=? and userid=?", { spid, userid })))
-            return refused(kGoodsInUse, GoodsField::None);
-    for (const char *table : { "hy_shangpin", "hy_kucun", "hy_ckkucun" })
-        conn.ExecuteSql(db::Sql("delete from ") + db::Sql::identifier(QString::fromLatin1(table))
-                        + db::Sql(" where spid=? and userid=?", { spid, userid }));
-    conn.announce(topics::Goods);
-    transaction.commit();
-    return { spid, {}, GoodsField::None };
+    return db::runPosting(conn, [&]() -> GoodsResult {
+        db::Transaction transaction(conn);
+        db::lockForChange(conn, "hy_shangpin", "spid", spid, userid);
+        for (const char *table : { "hy_spxfmx", "hy_hyjici", "hy_kucunmx", "hy_jishi" })
+            if (exists(conn,
+                       db::Sql("select spid from ") + db::Sql::identifier(QString::fromLatin1(table))
+                           + db::Sql(" where spid=? and userid=?", { spid, userid })))
+                return refused(kGoodsInUse, GoodsField::None);
+        for (const char *table : { "hy_shangpin", "hy_kucun", "hy_ckkucun" })
+            conn.ExecuteSql(db::Sql("delete from ") + db::Sql::identifier(QString::fromLatin1(table))
+                            + db::Sql(" where spid=? and userid=?", { spid, userid }));
+        conn.announce(topics::Goods);
+        transaction.commit();
+        return { spid, {}, GoodsField::None };
+    });
 }
 
 QStringList listUnits(db::Connection &conn, qint64 userid)
@@ -235,17 +235,19 @@ QStringList listUnits(db::Connection &conn, qint64 userid)
 
 QStringList resetUnits(db::Connection &conn, qint64 userid)
 {
-    db::Transaction transaction(conn);
-    conn.ExecuteSql(db::Sql("delete from hy_jldanwei where userid=?", { userid }));
-    // A goods saved meanwhile may have added one of them again. ("where true" tells the embedded
-    // back end where the select ends.)
-    conn.ExecuteSql(db::Sql("insert into hy_jldanwei (userid, danwei) select ?, danwei "
-                            "from yqb_chushi.jldanwei where true order by jlid "
-                            "on conflict (userid, danwei) do nothing",
-                            { userid }));
-    QStringList units = listUnits(conn, userid);
-    transaction.commit();
-    return units;
+    return db::runPosting(conn, [&]() -> QStringList {
+        db::Transaction transaction(conn);
+        conn.ExecuteSql(db::Sql("delete from hy_jldanwei where userid=?", { userid }));
+        // A goods saved meanwhile may have added one of them again. ("where true" tells the embedded
+        // back end where the select ends.)
+        conn.ExecuteSql(db::Sql("insert into hy_jldanwei (userid, danwei) select ?, danwei "
+                                "from yqb_chushi.jldanwei where true order by jlid "
+                                "on conflict (userid, danwei) do nothing",
+                                { userid }));
+        QStringList units = listUnits(conn, userid);
+        transaction.commit();
+        return units;
+    });
 }
 
 } // namespace tavelro::goods

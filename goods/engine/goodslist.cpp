@@ -4,9 +4,12 @@ namespace tavelro::goods {
 
 db::Sql goodsListSelect(qint64 userid)
 {
+    // The goods before their categories, as the cross join names them, so the embedded back end
+    // reads the list in key order: left to choose, it begins with a shop's few categories and
+    // sorts all their goods for the first page.
     return db::Sql("select a.spid,b.lei,a.bianma,a.ming,a.danwei,a.jia,a.jiru"
-                   " from hy_shangpin a join hy_splei b on b.leiid=a.leiid and b.userid=a.userid"
-                   " where a.userid=?",
+                   " from hy_shangpin a cross join hy_splei b"
+                   " where b.leiid=a.leiid and b.userid=a.userid and a.userid=?",
                    { userid });
 }
 

@@ -20,7 +20,8 @@ void registerListSearch()
                      category,
                      containing(u"按照商品编号查找"_s, { u"a.bianma"_s }),
                      containing(u"按照商品名称查找"_s, { u"a.ming"_s, u"a.pinyin"_s }),
-                 } };
+                 },
+                 .indexed = { { u"a"_s, u"hy_shangpin"_s } } };
     registerKind(goods);
     // The stock list searches its goods as the goods list does.
     goods.title = u"库存查询"_s;

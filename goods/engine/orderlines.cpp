@@ -1,6 +1,7 @@
 #include "orderlines.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/util/figures.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,17 +15,21 @@ db::Recordset stockGoods(db::Connection &conn, qint64 userid)
 
 namespace {
 
+    db::Sql byNameOrCode(qint64 userid, const QString &text, const db::Sql &narrow)
+    {
+        return db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=?",
+                       { text, text, userid })
+            + narrow + db::Sql(" order by spid");
+    }
+
     QList<qint64> findByNameOrCode(db::Connection &conn, qint64 userid, const QString &text,
                                    const db::Sql &narrow)
     {
         QList<qint64> found;
         if (text.isEmpty())
             return found;
-        db::Recordset rs = conn.GetRecordset(
-            db::Sql("select spid from hy_shangpin where (ming=? or bianma=?) and userid=?",
-                    { text, text, userid })
-            + narrow + db::Sql(" order by spid"));
-        for (; !rs.atEnd(); rs.next())
+        for (db::Recordset rs = conn.GetRecordset(byNameOrCode(userid, text, narrow));
+             !rs.atEnd(); rs.next())
             found.append(rs.integer(u"spid"));
         return found;
     }
@@ -39,6 +44,11 @@ QList<qint64> findStockGoods(db::Connection &conn, qint64 userid, const QString 
 QList<qint64> findGoods(db::Connection &conn, qint64 userid, const QString &text)
 {
     return findByNameOrCode(conn, userid, text, db::Sql());
+}
+
+db::Sql goodsByNameOrCode(qint64 userid, const QString &text)
+{
+    return byNameOrCode(userid, text, db::Sql());
 }
 
 std::optional<OrderGoods> orderGoods(db::Connection &conn, qint64 userid, qint64 spid)
@@ -62,11 +72,6 @@ QList<OrderEmployee> orderEmployees(db::Connection &conn, qint64 userid)
     return employees;
 }
 
-Decimal cellFigure(const QString &text)
-{
-    return Decimal::parse(text).value_or(Decimal());
-}
-
 void leaveCell(LineCells &cells, OrderCell left)
 {
     if (cells.shu.isEmpty())
@@ -76,14 +81,14 @@ void leaveCell(LineCells &cells, OrderCell left)
     if (cells.jine.isEmpty())
         cells.jine = u"0"_s;
     const Decimal one = Decimal::fromInt(1);
-    const Decimal shu = cellFigure(cells.shu);
+    const Decimal shu = shownFigure(cells.shu);
     // Rounded once from the exact product or quotient, so a half is never moved twice.
     // A quantity of zero leaves no price to derive: it stays 0, as the order has always shown.
     if (left == OrderCell::Jine)
         cells.jia = shu.isZero() ? u"0"_s
-                                 : Decimal::mulDiv(cellFigure(cells.jine), one, shu, 0).toFixed(0);
+                                 : Decimal::mulDiv(shownFigure(cells.jine), one, shu, 0).toFixed(0);
     else
-        cells.jine = Decimal::mulDiv(cellFigure(cells.jia), shu, one, 0).toFixed(0);
+        cells.jine = Decimal::mulDiv(shownFigure(cells.jia), shu, one, 0).toFixed(0);
 }
 
 } // namespace tavelro::goods

@@ -5,9 +5,10 @@
 // A line's quantity, price and amount stay the texts the operator typed; leaving one of them
 // fills the line's empty cells and computes the other figure from exact numbers, rounded to whole
 // units half away from zero. The posting (stockposting.h) checks the texts again; a text that is
-// no number counts 0 here and is refused there.
+// no number counts 0 here (shownFigure()) and is refused there.
 
 #include "foundation/db/recordset.h"
+#include "foundation/db/sql.h"
 #include "foundation/util/decimal.h"
 
 #include <QList>
@@ -28,6 +29,9 @@ QList<qint64> findStockGoods(db::Connection &conn, qint64 userid, const QString 
 // Any goods of the account whose name or code is exactly the text, kept in stock or not, by spid;
 // none for an empty text. Throws DbError.
 QList<qint64> findGoods(db::Connection &conn, qint64 userid, const QString &text);
+// The statement findGoods() reads (for a non-empty text): the unique index of the names and the
+// index of the codes find the goods, however many the account has.
+db::Sql goodsByNameOrCode(qint64 userid, const QString &text);
 
 // What a new line of an order shows of its goods.
 struct OrderGoods
@@ -64,8 +68,5 @@ enum class OrderCell { Shu, Jia, Jine };
 // the price amount ÷ quantity (0 for no quantity), each "%0.0f". Throws DecimalOverflow for a
 // result beyond the money type.
 void leaveCell(LineCells &cells, OrderCell left);
-
-// A cell's figure for the totals and the computations: its number, or 0 for a text that is none.
-Decimal cellFigure(const QString &text);
 
 } // namespace tavelro::goods

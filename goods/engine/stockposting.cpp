@@ -30,7 +30,7 @@ namespace {
     std::optional<QString> valueFault(Decimal value, const LineFigure &figure)
     {
         if (const FigureFault fault = checkFigure(value, figure.rule); fault != FigureFault::None)
-            return figure.name + figureFaultText(fault, figure.rule);
+            return figureFaultText(figure.name, fault, figure.rule);
         if (figure.positive && value.isZero())
             return figure.name + u"不能为0!"_s;
         if (value.isNegative())
@@ -43,10 +43,8 @@ namespace {
     std::optional<QString> cellFault(const QString &text, const LineFigure &figure, Decimal &value)
     {
         const Figure typed = readFigure(text, figure.rule);
-        if (typed.fault == FigureFault::NotANumber)
-            return figure.name + u"不是有效的数字!"_s;
         if (!typed.ok())
-            return figure.name + figureFaultText(typed.fault, figure.rule);
+            return figureFaultText(figure.name, typed.fault, figure.rule);
         value = typed.value;
         return valueFault(value, figure);
     }
@@ -58,7 +56,7 @@ namespace {
                  { std::pair { m.shu, kShu }, std::pair { m.jia, kJia }, std::pair { m.jine, kJine } }) {
                 const FigureFault fault = checkFigure(value, figure.rule);
                 if (fault != FigureFault::None)
-                    return figure.name + figureFaultText(fault, figure.rule);
+                    return figureFaultText(figure.name, fault, figure.rule);
             }
             if (m.shu.isZero())
                 return kShu.name + u"不能为0!"_s;
@@ -128,60 +126,62 @@ StockWay stockWay(OrderKind kind)
 OrderResult postOrder(db::Connection &conn, qint64 userid, documents::DocumentNumber &doc,
                       const OrderRequest &request)
 {
-    OrderResult result;
-    auto refuse = [&](const QString &text) {
-        result.refusal = text;
+    return db::runPosting(conn, [&]() -> OrderResult {
+        OrderResult result;
+        auto refuse = [&](const QString &text) {
+            result.refusal = text;
+            return result;
+        };
+
+        db::Transaction transaction(conn);
+        QList<StockMovement> movements;
+        for (const OrderLine &line : request.lines) {
+            if (line.spid == 0)
+                continue;
+            // Held against its deletion until the commit, as is the store below.
+            const std::optional<bool> kept = holdGoods(conn, userid, line.spid);
+            if (!kept)
+                return refuse(lineError(line, u"不存在或已被删除!"_s));
+            if (!*kept)
+                return refuse(lineError(line, notKeptText(request.kind)));
+            StockMovement movement { line.spid, {}, {}, {} };
+            std::optional<QString> fault = cellFault(line.shu, kShu, movement.shu);
+            if (!fault)
+                fault = cellFault(line.jia, kJia, movement.jia);
+            if (!fault)
+                fault = cellFault(line.jine, kJine, movement.jine);
+            if (fault)
+                return refuse(lineError(line, *fault));
+            movements.append(movement);
+        }
+        if (movements.isEmpty())
+            return refuse(kNoGoodsLines);
+        if (!db::lockForUse(conn, "hy_dian", "did", request.did, userid))
+            return refuse(kNoStore);
+        // The employee is only looked up: a movement keeps its employee when that is deleted later.
+        if (!accountRowExists(conn,
+                              db::Sql("select ygid from hy_yuangong where ygid=? and userid=?",
+                                      { request.ygid, userid })))
+            return refuse(kNoEmployee);
+
+        result.bianhao = doc.claim(conn, userid);
+        const QString lei = documentKind(request.kind).lei;
+        for (const StockMovement &m : std::as_const(movements)) {
+            conn.ExecuteSql(db::Sql("insert into hy_jintui"
+                                    " (userid, bianhao, did, ygid, lei, spid, shu, jia, jine, beizhu)"
+                                    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                    { userid, result.bianhao, request.did, request.ygid, lei, m.spid,
+                                      QVariant::fromValue(m.shu), QVariant::fromValue(m.jia),
+                                      QVariant::fromValue(m.jine), request.beizhu }));
+        }
+        if (const std::optional<QString> refusal
+            = postMovements(conn, userid, documentKind(request.kind), stockWay(request.kind), result.bianhao, request.did, request.ygid,
+                            request.beizhu, movements))
+            return refuse(*refusal);
+        transaction.commit();
+        result.lines = int(movements.size());
         return result;
-    };
-
-    db::Transaction transaction(conn);
-    QList<StockMovement> movements;
-    for (const OrderLine &line : request.lines) {
-        if (line.spid == 0)
-            continue;
-        // Held against its deletion until the commit, as is the store below.
-        const std::optional<bool> kept = holdGoods(conn, userid, line.spid);
-        if (!kept)
-            return refuse(lineError(line, u"不存在或已被删除!"_s));
-        if (!*kept)
-            return refuse(lineError(line, notKeptText(request.kind)));
-        StockMovement movement { line.spid, {}, {}, {} };
-        std::optional<QString> fault = cellFault(line.shu, kShu, movement.shu);
-        if (!fault)
-            fault = cellFault(line.jia, kJia, movement.jia);
-        if (!fault)
-            fault = cellFault(line.jine, kJine, movement.jine);
-        if (fault)
-            return refuse(lineError(line, *fault));
-        movements.append(movement);
-    }
-    if (movements.isEmpty())
-        return refuse(kNoGoodsLines);
-    if (!db::lockForUse(conn, "hy_dian", "did", request.did, userid))
-        return refuse(kNoStore);
-    // The employee is only looked up: a movement keeps its employee when that is deleted later.
-    if (!accountRowExists(conn,
-                          db::Sql("select ygid from hy_yuangong where ygid=? and userid=?",
-                                  { request.ygid, userid })))
-        return refuse(kNoEmployee);
-
-    result.bianhao = doc.claim(conn, userid);
-    const QString lei = documentKind(request.kind).lei;
-    for (const StockMovement &m : std::as_const(movements)) {
-        conn.ExecuteSql(db::Sql("insert into hy_jintui"
-                                " (userid, bianhao, did, ygid, lei, spid, shu, jia, jine, beizhu)"
-                                " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                { userid, result.bianhao, request.did, request.ygid, lei, m.spid,
-                                  QVariant::fromValue(m.shu), QVariant::fromValue(m.jia),
-                                  QVariant::fromValue(m.jine), request.beizhu }));
-    }
-    if (const std::optional<QString> refusal
-        = postMovements(conn, userid, documentKind(request.kind), stockWay(request.kind), result.bianhao, request.did, request.ygid,
-                        request.beizhu, movements))
-        return refuse(*refusal);
-    transaction.commit();
-    result.lines = int(movements.size());
-    return result;
+    });
 }
 
 std::optional<QString> postMovements(db::Connection &conn, qint64 userid,
@@ -247,14 +247,16 @@ std::optional<StoredOrder> loadOrder(db::Connection &conn, qint64 userid, OrderK
 std::optional<QString> voidOrder(db::Connection &conn, qint64 userid, OrderKind kind,
                                  const QString &bianhao)
 {
-    db::Transaction transaction(conn);
-    const documents::DocumentKind &document = documentKind(kind);
-    if (reverseMovements(conn, userid, document, stockWay(kind), bianhao) == 0)
-        return kNoOrderLines;
-    conn.ExecuteSql(db::Sql("delete from hy_jintui where bianhao=? and lei=? and userid=?",
-                            { bianhao, document.lei, userid }));
-    transaction.commit();
-    return std::nullopt;
+    return db::runPosting(conn, [&]() -> std::optional<QString> {
+        db::Transaction transaction(conn);
+        const documents::DocumentKind &document = documentKind(kind);
+        if (reverseMovements(conn, userid, document, stockWay(kind), bianhao) == 0)
+            return kNoOrderLines;
+        conn.ExecuteSql(db::Sql("delete from hy_jintui where bianhao=? and lei=? and userid=?",
+                                { bianhao, document.lei, userid }));
+        transaction.commit();
+        return std::nullopt;
+    });
 }
 
 int reverseMovements(db::Connection &conn, qint64 userid, const documents::DocumentKind &kind,

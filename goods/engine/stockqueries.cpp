@@ -14,18 +14,21 @@ namespace {
     // Every join names the account too: the service back end's keys lead with it, and without it
     // a look-up by the other key alone reads through the whole index. Unique keys keep at most
     // one stock row per goods (and store), so the left join gives the same rows as a lookup per
-    // goods, in one pass.
+    // goods, in one pass. SQLite takes the goods before their categories, as the cross join names
+    // them, and so reads them in key order: left to choose, it began with the few categories and
+    // sorted all their goods for the first page.
     db::Sql stockFrom(qint64 userid, qint64 did)
     {
-        db::Sql from(
-            " from hy_shangpin a join hy_splei b on b.leiid=a.leiid and b.userid=a.userid");
+        db::Sql from(" from hy_shangpin a cross join hy_splei b");
         if (did == 0)
             from += db::Sql(" left join hy_kucun k on k.spid=a.spid and k.userid=a.userid");
         else
             from += db::Sql(
                 " left join hy_ckkucun k on k.spid=a.spid and k.userid=a.userid and k.did=?",
                 { did });
-        return from + db::Sql(" where a.jiru=1 and a.userid=?", { userid });
+        return from
+            + db::Sql(" where b.leiid=a.leiid and b.userid=a.userid and a.jiru=1 and a.userid=?",
+                      { userid });
     }
 
     db::Sql stockColumn(qint64 did)
@@ -48,41 +51,43 @@ QString stockListKey()
 
 Decimal stockTotal(db::Connection &conn, qint64 userid, qint64 did, const db::Sql &condition)
 {
-    // Stock is kept as whole millionths, so the database's sum is exact on both back ends. Goods
-    // without a stock row add nothing, so the sum walks the stock rows and looks up the goods
-    // and category of each by key, reading every row once. SQLite takes the tables in the order
-    // a cross join names them: left to choose, it went through the categories and read the goods
-    // of each by an index, ten times the work.
-    db::Sql sql = db::Sql("select sum(") + stockColumn(did) + db::Sql(") as total");
-    if (did == 0)
-        sql += db::Sql(" from hy_kucun k cross join hy_shangpin a cross join hy_splei b"
-                       " where k.userid=?",
-                       { userid });
-    else
-        sql += db::Sql(" from hy_ckkucun k cross join hy_shangpin a cross join hy_splei b"
-                       " where k.userid=? and k.did=?",
-                       { userid, did });
-    sql += db::Sql(" and a.spid=k.spid and a.userid=k.userid and a.jiru=1"
-                   " and b.leiid=a.leiid and b.userid=a.userid");
-    sql += condition;
-    const auto read = [&] {
-        const db::Recordset rs = conn.GetRecordset(sql);
-        return rs.atEnd() ? Decimal() : rs.decimal(u"total");
-    };
-    if (conn.backend() != db::Backend::Postgres || conn.inTransaction())
-        return read();
-    // PostgreSQL prices a hash join of two table scans below a merge of the stock and the goods
-    // in key order, though the merge reads the stock from its index alone and runs at a third of
-    // the time over 100,000 goods; and workers of its own only slow so short a statement. The two
-    // settings hold for this transaction alone, so nothing else the connection runs plans
-    // without them (inside a posting's transaction they would last to its end: the sum then runs
-    // as planned).
-    db::Transaction transaction(conn);
-    conn.GetRecordset(db::Sql("select set_config('enable_hashjoin', 'off', true),"
-                              " set_config('max_parallel_workers_per_gather', '0', true)"));
-    const Decimal total = read();
-    transaction.commit();
-    return total;
+    return db::runPosting(conn, [&]() -> Decimal {
+        // Stock is kept as whole millionths, so the database's sum is exact on both back ends. Goods
+        // without a stock row add nothing, so the sum walks the stock rows and looks up the goods
+        // and category of each by key, reading every row once. SQLite takes the tables in the order
+        // a cross join names them: left to choose, it went through the categories and read the goods
+        // of each by an index, ten times the work.
+        db::Sql sql = db::Sql("select sum(") + stockColumn(did) + db::Sql(") as total");
+        if (did == 0)
+            sql += db::Sql(" from hy_kucun k cross join hy_shangpin a cross join hy_splei b"
+                           " where k.userid=?",
+                           { userid });
+        else
+            sql += db::Sql(" from hy_ckkucun k cross join hy_shangpin a cross join hy_splei b"
+                           " where k.userid=? and k.did=?",
+                           { userid, did });
+        sql += db::Sql(" and a.spid=k.spid and a.userid=k.userid and a.jiru=1"
+                       " and b.leiid=a.leiid and b.userid=a.userid");
+        sql += condition;
+        const auto read = [&] {
+            const db::Recordset rs = conn.GetRecordset(sql);
+            return rs.atEnd() ? Decimal() : rs.decimal(u"total");
+        };
+        if (conn.backend() != db::Backend::Postgres || conn.inTransaction())
+            return read();
+        // PostgreSQL prices a hash join of two table scans below a merge of the stock and the goods
+        // in key order, though the merge reads the stock from its index alone and runs at a third of
+        // the time over 100,000 goods; and workers of its own only slow so short a statement. The two
+        // settings hold for this transaction alone, so nothing else the connection runs plans
+        // without them (inside a posting's transaction they would last to its end: the sum then runs
+        // as planned).
+        db::Transaction transaction(conn);
+        conn.GetRecordset(db::Sql("select set_config('enable_hashjoin', 'off', true),"
+                                  " set_config('max_parallel_workers_per_gather', '0', true)"));
+        const Decimal total = read();
+        transaction.commit();
+        return total;
+    });
 }
 
 Period Period::days(QDate first, QDate last)

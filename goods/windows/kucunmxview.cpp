@@ -159,6 +159,7 @@ void openKucunMxView(ui::Workspace &workspace, qint64 spid, qint64 did, QWidget 
     if (!accounts::checkCommandRight(workspace.session(), RightStock, parent))
         return;
     auto *view = new CKucunMxView(workspace.session(), spid, did);
+    ui::requireRight(view, RightStock);
     workspace.openView(view);
     view->OnInitialUpdate();
 }

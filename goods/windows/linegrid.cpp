@@ -1,5 +1,6 @@
 #include "linegrid.h"
 
+#include "foundation/desktop/messagebox.h"
 #include "foundation/session/session.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
@@ -23,7 +24,11 @@ public:
         , m_lines(lines)
         , m_rules(std::move(rules))
     {
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this] { m_editor = nullptr; });
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this] {
+            m_editor = nullptr;
+            // An edit that Return or a click elsewhere ended is told of once it has closed.
+            QMetaObject::invokeMethod(m_lines, &LineGrid::tellRefusedCell, Qt::QueuedConnection);
+        });
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
@@ -39,6 +44,18 @@ public:
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignCenter);
         m_editor = edit;
+        m_beyondLimit = false;
+        // A digit refused at the limit leaves the figure cut short of what was typed, until the
+        // operator changes the text again.
+        const QString beyond = figureFaultText(FigureFault::Range, rule);
+        connect(edit, &ui::RestrictedEdit::refused, this, [this, edit, beyond](const QString &tip) {
+            if (edit == m_editor && tip == beyond)
+                m_beyondLimit = true;
+        });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+            if (edit == m_editor)
+                m_beyondLimit = false;
+        });
         return edit;
     }
 
@@ -46,6 +63,26 @@ public:
     {
         QStyledItemDelegate::setEditorData(editor, index);
         static_cast<QLineEdit *>(editor)->selectAll();
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        // A paste refused whole leaves the cell's own text, which stands as it is.
+        if (editor == m_editor && m_beyondLimit
+            && static_cast<QLineEdit *>(editor)->text() != index.data().toString()) {
+            m_refused = index;
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    // The cell whose figure the last edit refused; invalid when none (or told already).
+    QModelIndex takeRefused()
+    {
+        const QModelIndex index = m_refused;
+        m_refused = QPersistentModelIndex();
+        return index;
     }
 
     void commit()
@@ -62,6 +99,8 @@ private:
     LineGrid *m_lines;
     QList<std::pair<int, FigureRule>> m_rules;
     mutable QPointer<QWidget> m_editor;
+    mutable bool m_beyondLimit = false;
+    mutable QPersistentModelIndex m_refused;
 };
 
 LineGrid::LineGrid(const Columns &columns, QWidget *parent)
@@ -70,6 +109,7 @@ LineGrid::LineGrid(const Columns &columns, QWidget *parent)
     , m_totals(new ui::Grid(parent))
     , m_delegate(new Delegate(this, columns.figures))
     , m_columnCount(int(columns.headers.size()))
+    , m_headers(columns.headers)
 {
     m_grid->setToolTip(u"双击修改信息"_s);
     // Tab leaves the grid, so the keyboard reaches the remark and OK; the arrows move in it.
@@ -174,9 +214,27 @@ void LineGrid::deleteCurrent()
     m_grid->setCurrentRow(qMin(current, int(rows.size()) - 1));
 }
 
-void LineGrid::commit()
+bool LineGrid::commit()
 {
     m_delegate->commit();
+    return !tellRefusedCell();
+}
+
+bool LineGrid::tellRefusedCell()
+{
+    const QModelIndex index = m_delegate->takeRefused();
+    if (!index.isValid())
+        return false;
+    const int row = index.row();
+    const int col = index.column();
+    const QString text = u"错误:第"_s + m_grid->text(row, NumberColumn) + u"行,"_s
+        + m_grid->text(row, NameColumn)
+        + figureFaultText(m_headers.value(col), FigureFault::Range, figures::Quantity);
+    platform::messageBox({ u"报错信息"_s, text, platform::Buttons::Ok, platform::Icon::Exclamation,
+                           m_grid->window() });
+    setCurrentCell(row, col);
+    m_grid->setFocus();
+    return true;
 }
 
 void LineGrid::returnPressed(QWidget *widget)

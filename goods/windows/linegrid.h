@@ -14,7 +14,10 @@
 //
 // The keyboard works the lines alike in every document: Tab enters the grid and leaves it for
 // the next field (the arrows move within it), typing opens the figure cell under the cursor,
-// and Return ends that cell, keeping what was typed, with the cursor still on it.
+// and Return ends that cell, keeping what was typed, with the cursor still on it. A figure whose
+// digits ran past the limit of a typed figure (a barcode scanned into the quantity) is not kept
+// cut short: the cell keeps what it held, and the line is told of by its row and column
+// ("错误:第1行,大米数量数值超出范围!") as the edit ends.
 
 #include "foundation/db/recordset.h"
 #include "foundation/db/sql.h"
@@ -51,6 +54,7 @@ public:
     // less: its first cell stands under both.
     static constexpr int NumberColumn = 0;
     static constexpr int IdColumn = 1;
+    static constexpr int NameColumn = 2; // the goods' name, for the messages
 
     struct Columns
     {
@@ -81,8 +85,10 @@ public:
     // 删除: the current line goes (the first when none is current) and the rows are numbered
     // again; the last row left is emptied instead. A row without goods stays.
     void deleteCurrent();
-    // Ends an open edit, keeping what was typed (the editor's cellLeft follows).
-    void commit();
+    // Ends an open edit, keeping what was typed (the editor's cellLeft follows). False when the
+    // figure typed ran past its limit: the operator has been told, and the cell holds what it
+    // held before.
+    bool commit();
     // Return pressed in `widget`: in the open editor it ends the edit (see commit) and gives
     // the focus back to the grid; any other widget is left alone.
     void returnPressed(QWidget *widget);
@@ -100,11 +106,14 @@ private:
     class Delegate;
     // The totals row takes the widths of the line columns above it.
     void syncTotalsColumns();
+    // Tells of the cell whose figure the last edit refused, if any; true when it did.
+    bool tellRefusedCell();
 
     ui::Grid *m_grid;
     ui::Grid *m_totals;
     Delegate *m_delegate;
     int m_columnCount;
+    QStringList m_headers;
     QList<int> m_figureColumns;
     bool m_readOnly = false;
 };

@@ -12,6 +12,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "foundation/util/figures.h"
 #include "goods/engine/topics.h"
 #include "goods/windows/linegrid.h"
 
@@ -356,9 +357,9 @@ void COrderDlg::OnAddChecked()
     appendGoods(m_goods->ticked());
 }
 
-void COrderDlg::commitCellEdit()
+bool COrderDlg::commitCellEdit()
 {
-    m_lines->commit();
+    return m_lines->commit();
 }
 
 void COrderDlg::OnTotals()
@@ -406,8 +407,8 @@ void COrderDlg::UpdateTotals()
     Decimal jine;
     ui::guarded(this, [&] {
         for (int row = 0; row < m_grid->rowCount(); ++row) {
-            shu += cellFigure(m_grid->text(row, ColShu));
-            jine += cellFigure(m_grid->text(row, ColJine));
+            shu += shownFigure(m_grid->text(row, ColShu));
+            jine += shownFigure(m_grid->text(row, ColJine));
         }
     });
     m_lines->setTotal(ColShu, shu.toPlainText());
@@ -427,7 +428,8 @@ QList<OrderLine> COrderDlg::lines() const
 
 void COrderDlg::OnOK()
 {
-    commitCellEdit();
+    if (!commitCellEdit())
+        return;
     if (isView())
         voidOrder();
     else

@@ -124,7 +124,7 @@ private:
     bool hasGoods(int row) const;
     void pickGoods(const QString &search, int intoRow);
     void UpdateTotals();
-    void commitCellEdit();
+    bool commitCellEdit(); // false: the cell's figure was refused and told
     void LoadOrder();
     void postOrder();
     void voidOrder();

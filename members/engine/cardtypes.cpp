@@ -328,55 +328,59 @@ std::optional<CardTypeForm> loadCardTypeForm(db::Connection &conn, qint64 userid
 
 CardTypeResult addCardType(db::Connection &conn, qint64 userid, const CardTypeForm &form)
 {
-    RuleValues values;
-    if (CardTypeResult checked = checkForm(form, values); !checked.ok())
-        return checked;
-    db::Transaction transaction(conn);
-    if (nameTaken(conn, userid, form.ming.trimmed(), 0))
-        return refused(kCardTypeExists, CardTypeField::Name);
-    if (form.jici && !allGoodsOfAccount(conn, userid, form.countedGoods))
-        return refused(kCardTypeNoGoods, CardTypeField::Goods);
-    const auto flag = [](bool on) { return on ? 1 : 0; };
-    // The rule rows carry the key the database gave this row, whatever other accounts add.
-    const qint64 lid = conn.Insert(QStringLiteral("hy_hylei"),
-                                   { { "userid", userid },
-                                     { "ming", form.ming.trimmed() },
-                                     { "jifen", flag(form.jifen) },
-                                     { "zhekou", flag(form.zhekou) },
-                                     { "jici", flag(form.jici) },
-                                     { "chongzhi", flag(form.chongzhi) },
-                                     { "daoqi", flag(form.daoqi) },
-                                     { "beizhu", form.beizhu } });
-    writeRules(conn, userid, lid, form, values);
-    conn.announce(topics::CardTypes);
-    transaction.commit();
-    return { lid, {} };
+    return db::runPosting(conn, [&]() -> CardTypeResult {
+        RuleValues values;
+        if (CardTypeResult checked = checkForm(form, values); !checked.ok())
+            return checked;
+        db::Transaction transaction(conn);
+        if (nameTaken(conn, userid, form.ming.trimmed(), 0))
+            return refused(kCardTypeExists, CardTypeField::Name);
+        if (form.jici && !allGoodsOfAccount(conn, userid, form.countedGoods))
+            return refused(kCardTypeNoGoods, CardTypeField::Goods);
+        const auto flag = [](bool on) { return on ? 1 : 0; };
+        // The rule rows carry the key the database gave this row, whatever other accounts add.
+        const qint64 lid = conn.Insert(QStringLiteral("hy_hylei"),
+                                       { { "userid", userid },
+                                         { "ming", form.ming.trimmed() },
+                                         { "jifen", flag(form.jifen) },
+                                         { "zhekou", flag(form.zhekou) },
+                                         { "jici", flag(form.jici) },
+                                         { "chongzhi", flag(form.chongzhi) },
+                                         { "daoqi", flag(form.daoqi) },
+                                         { "beizhu", form.beizhu } });
+        writeRules(conn, userid, lid, form, values);
+        conn.announce(topics::CardTypes);
+        transaction.commit();
+        return { lid, {} };
+    });
 }
 
 CardTypeResult editCardType(db::Connection &conn, qint64 userid, qint64 lid,
                             const CardTypeForm &form)
 {
-    RuleValues values;
-    if (CardTypeResult checked = checkForm(form, values); !checked.ok())
-        return checked;
-    db::Transaction transaction(conn);
-    // Held until the commit: a delete of the type waits, rather than leave its rules behind.
-    if (!db::lockForChange(conn, "hy_hylei", "lid", lid, userid))
-        return refused(kCardTypeMissing, CardTypeField::None);
-    if (nameTaken(conn, userid, form.ming.trimmed(), lid))
-        return refused(kCardTypeSameAsOther, CardTypeField::Name);
-    if (form.jici && !allGoodsOfAccount(conn, userid, form.countedGoods))
-        return refused(kCardTypeNoGoods, CardTypeField::Goods);
-    const auto flag = [](bool on) { return on ? 1 : 0; };
-    conn.ExecuteSql(
-        db::Sql("update hy_hylei set ming=?,jifen=?,zhekou=?,jici=?,chongzhi=?,daoqi=?,beizhu=? "
-                "where lid=? and userid=?",
-                { form.ming.trimmed(), flag(form.jifen), flag(form.zhekou), flag(form.jici),
-                  flag(form.chongzhi), flag(form.daoqi), form.beizhu, lid, userid }));
-    writeRules(conn, userid, lid, form, values);
-    conn.announce(topics::CardTypes);
-    transaction.commit();
-    return { lid, {} };
+    return db::runPosting(conn, [&]() -> CardTypeResult {
+        RuleValues values;
+        if (CardTypeResult checked = checkForm(form, values); !checked.ok())
+            return checked;
+        db::Transaction transaction(conn);
+        // Held until the commit: a delete of the type waits, rather than leave its rules behind.
+        if (!db::lockForChange(conn, "hy_hylei", "lid", lid, userid))
+            return refused(kCardTypeMissing, CardTypeField::None);
+        if (nameTaken(conn, userid, form.ming.trimmed(), lid))
+            return refused(kCardTypeSameAsOther, CardTypeField::Name);
+        if (form.jici && !allGoodsOfAccount(conn, userid, form.countedGoods))
+            return refused(kCardTypeNoGoods, CardTypeField::Goods);
+        const auto flag = [](bool on) { return on ? 1 : 0; };
+        conn.ExecuteSql(
+            db::Sql("update hy_hylei set ming=?,jifen=?,zhekou=?,jici=?,chongzhi=?,daoqi=?,beizhu=? "
+                    "where lid=? and userid=?",
+                    { form.ming.trimmed(), flag(form.jifen), flag(form.zhekou), flag(form.jici),
+                      flag(form.chongzhi), flag(form.daoqi), form.beizhu, lid, userid }));
+        writeRules(conn, userid, lid, form, values);
+        conn.announce(topics::CardTypes);
+        transaction.commit();
+        return { lid, {} };
+    });
 }
 
 QStringList goodsNames(db::Connection &conn, qint64 userid, const QList<qint64> &spids)
@@ -392,18 +396,20 @@ QStringList goodsNames(db::Connection &conn, qint64 userid, const QList<qint64> 
 
 CardTypeResult deleteCardType(db::Connection &conn, qint64 userid, qint64 lid)
 {
-    db::Transaction transaction(conn);
-    db::lockForChange(conn, "hy_hylei", "lid", lid, userid);
-    if (!conn.GetRecordset(
-                 db::Sql("select hyid from hy_hy where lid=? and userid=?", { lid, userid }))
-             .isEmpty())
-        return refused(kCardTypeInUse, CardTypeField::None);
-    conn.ExecuteSql(db::Sql("delete from hy_hylei where lid=? and userid=?", { lid, userid }));
-    for (const char *table : kRuleTables)
-        deleteRules(conn, userid, lid, table);
-    conn.announce(topics::CardTypes);
-    transaction.commit();
-    return { lid, {} };
+    return db::runPosting(conn, [&]() -> CardTypeResult {
+        db::Transaction transaction(conn);
+        db::lockForChange(conn, "hy_hylei", "lid", lid, userid);
+        if (!conn.GetRecordset(
+                     db::Sql("select hyid from hy_hy where lid=? and userid=?", { lid, userid }))
+                 .isEmpty())
+            return refused(kCardTypeInUse, CardTypeField::None);
+        conn.ExecuteSql(db::Sql("delete from hy_hylei where lid=? and userid=?", { lid, userid }));
+        for (const char *table : kRuleTables)
+            deleteRules(conn, userid, lid, table);
+        conn.announce(topics::CardTypes);
+        transaction.commit();
+        return { lid, {} };
+    });
 }
 
 } // namespace tavelro::members

@@ -34,6 +34,18 @@ namespace {
         return digits.mid(first).toString();
     }
 
+    // An unforeseen failure's text, with its own words when there is memory to write them: the
+    // entry point's handlers must not throw, and this is the one that allocates. The constant
+    // alone is shared, not copied.
+    QString unforeseenFailure(const char *what) noexcept
+    {
+        try {
+            return kImportInternalError + u'\n' + QString::fromLocal8Bit(what);
+        } catch (...) {
+            return kImportInternalError;
+        }
+    }
+
     // The columns the import reads: card number, holder, phone, address, points.
     constexpr int ImportColumns = 5;
 
@@ -191,9 +203,9 @@ ExcelImportResult importMembersFromWorkbook(db::Connection &conn, qint64 userid,
     } catch (const std::bad_alloc &) {
         failed.failure = kImportOutOfMemory;
     } catch (const std::exception &e) {
-        failed.failure = u"程序内部错误,本次导入没有写入任何会员。\n"_s + QString::fromLocal8Bit(e.what());
+        failed.failure = unforeseenFailure(e.what());
     } catch (...) {
-        failed.failure = u"程序内部错误,本次导入没有写入任何会员。"_s;
+        failed.failure = kImportInternalError;
     }
     return failed;
 }

@@ -35,6 +35,8 @@ inline const QString kImportLongCardNumber = QStringLiteral(
 inline const QString kImportDone = QStringLiteral("数据导入成功!");
 inline const QString kImportOutOfMemory
     = QStringLiteral("内存不足,本次导入没有写入任何会员。请关闭不用的窗口后重试。");
+// A failure nobody foresaw; its own words follow on a line of their own when they can be written.
+inline const QString kImportInternalError = QStringLiteral("程序内部错误,本次导入没有写入任何会员。");
 
 // The number test of the points column. Blanks around go (in place); what remains must be a run
 // of digits, or two runs joined by one point. Leading zeros of the whole part go ("007" → "7",

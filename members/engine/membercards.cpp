@@ -27,13 +27,6 @@ namespace {
         return result;
     }
 
-    // A figure as typed: empty is 0, anything else is held to its field's rule ("1e3" is no
-    // number).
-    Figure typedFigure(const QString &text, const FigureRule &rule)
-    {
-        return text.trimmed().isEmpty() ? Figure {} : readFigure(text, rule);
-    }
-
     struct Figures
     {
         Decimal jifen, xiaofei, yufu;
@@ -50,7 +43,7 @@ namespace {
             { form.yufu, figures::Money, typed.yufu },
         };
         for (const auto &[text, rule, into] : fields) {
-            const Figure figure = typedFigure(text, rule);
+            const Figure figure = readField(text, rule);
             if (!figure.ok()) {
                 typed.refusal = figureFaultText(figure.fault, rule);
                 break;
@@ -239,101 +232,105 @@ MemberCardResult checkMemberCardForm(const MemberCardForm &form)
 
 MemberCardResult addMemberCard(db::Connection &conn, qint64 userid, const MemberCardForm &typed)
 {
-    if (MemberCardResult checked = checkMemberCardForm(typed); !checked.ok())
-        return checked;
-    const MemberCardForm form = asStored(typed);
-    try {
-        db::Transaction transaction(conn);
-        if (cardOrPhoneTaken(conn, userid, form, 0))
-            return refused(kCardOrPhoneExists, MemberCardField::CardNumber);
-        const std::optional<CardType> type = typeForUse(conn, userid, form.typeName);
-        if (!type)
-            return refused(kNoCardType, MemberCardField::Type);
-        const bool oldMember = backEntry(conn, userid);
-        const FirstPosting first = firstPostingOnIssue(*type, oldMember);
-        if (const QString missing = missingRule(conn, userid, *type, first); !missing.isEmpty())
-            return refused(missing, MemberCardField::Type);
+    return db::runPosting(conn, [&]() -> MemberCardResult {
+        if (MemberCardResult checked = checkMemberCardForm(typed); !checked.ok())
+            return checked;
+        const MemberCardForm form = asStored(typed);
+        try {
+            db::Transaction transaction(conn);
+            if (cardOrPhoneTaken(conn, userid, form, 0))
+                return refused(kCardOrPhoneExists, MemberCardField::CardNumber);
+            const std::optional<CardType> type = typeForUse(conn, userid, form.typeName);
+            if (!type)
+                return refused(kNoCardType, MemberCardField::Type);
+            const bool oldMember = backEntry(conn, userid);
+            const FirstPosting first = firstPostingOnIssue(*type, oldMember);
+            if (const QString missing = missingRule(conn, userid, *type, first); !missing.isEmpty())
+                return refused(missing, MemberCardField::Type);
 
-        // A new card's figures come from its postings; only an old member brings its own.
-        const Figures typed = oldMember ? typedFigures(form) : Figures {};
-        db::Connection::Values values = holderValues(conn, userid, form, type->lid);
-        values.insert(values.begin(), { "userid", userid });
-        values.push_back({ "zuofei", 0 });
-        values.push_back({ "jifen", QVariant::fromValue(typed.jifen) });
-        values.push_back({ "xiaofei", QVariant::fromValue(typed.xiaofei) });
-        values.push_back({ "yufu", QVariant::fromValue(typed.yufu) });
-        values.push_back({ "daoqi", form.daoqi });
-        const qint64 hyid = conn.Insert(u"hy_hy"_s, values);
-        conn.announce(topics::Members);
-        transaction.commit();
+            // A new card's figures come from its postings; only an old member brings its own.
+            const Figures typed = oldMember ? typedFigures(form) : Figures {};
+            db::Connection::Values values = holderValues(conn, userid, form, type->lid);
+            values.insert(values.begin(), { "userid", userid });
+            values.push_back({ "zuofei", 0 });
+            values.push_back({ "jifen", QVariant::fromValue(typed.jifen) });
+            values.push_back({ "xiaofei", QVariant::fromValue(typed.xiaofei) });
+            values.push_back({ "yufu", QVariant::fromValue(typed.yufu) });
+            values.push_back({ "daoqi", form.daoqi });
+            const qint64 hyid = conn.Insert(u"hy_hy"_s, values);
+            conn.announce(topics::Members);
+            transaction.commit();
 
-        MemberCardResult result;
-        result.hyid = hyid;
-        result.next = plan(*type, first, hyid, form);
-        return result;
-    } catch (const db::DbError &) {
-        // Another workstation may have issued the number or phone meanwhile; the unique index
-        // refused this one. The transaction is over, so its card can be seen now.
-        if (cardOrPhoneTaken(conn, userid, form, 0))
-            return refused(kCardOrPhoneExists, MemberCardField::CardNumber);
-        throw;
-    }
+            MemberCardResult result;
+            result.hyid = hyid;
+            result.next = plan(*type, first, hyid, form);
+            return result;
+        } catch (const db::DbError &) {
+            // Another workstation may have issued the number or phone meanwhile; the unique index
+            // refused this one. The transaction is over, so its card can be seen now.
+            if (cardOrPhoneTaken(conn, userid, form, 0))
+                return refused(kCardOrPhoneExists, MemberCardField::CardNumber);
+            throw;
+        }
+    });
 }
 
 MemberCardResult editMemberCard(db::Connection &conn, qint64 userid, qint64 hyid,
                                 const MemberCardForm &typed)
 {
-    if (MemberCardResult checked = checkMemberCardForm(typed); !checked.ok())
-        return checked;
-    const MemberCardForm form = asStored(typed);
-    try {
-        db::Transaction transaction(conn);
-        const db::Recordset card = conn.GetRecordset(
-            db::Sql("select lid from hy_hy where hyid=? and userid=?", { hyid, userid })
-            + db::Sql::forUpdate());
-        if (card.isEmpty())
-            return refused(kMemberMissing, MemberCardField::None);
-        if (cardOrPhoneTaken(conn, userid, form, hyid))
-            return refused(kCardOrPhoneOfAnother, MemberCardField::CardNumber);
-        const std::optional<CardType> from = loadCardType(conn, userid, card.integer(u"lid"));
-        const std::optional<CardType> to = typeForUse(conn, userid, form.typeName);
-        if (!to)
-            return refused(kNoCardType, MemberCardField::Type);
-        if (from && !canMoveCard(*from, *to))
-            return refused(kCardTypeMoveRefused, MemberCardField::Type);
+    return db::runPosting(conn, [&]() -> MemberCardResult {
+        if (MemberCardResult checked = checkMemberCardForm(typed); !checked.ok())
+            return checked;
+        const MemberCardForm form = asStored(typed);
+        try {
+            db::Transaction transaction(conn);
+            const db::Recordset card = conn.GetRecordset(
+                db::Sql("select lid from hy_hy where hyid=? and userid=?", { hyid, userid })
+                + db::Sql::forUpdate());
+            if (card.isEmpty())
+                return refused(kMemberMissing, MemberCardField::None);
+            if (cardOrPhoneTaken(conn, userid, form, hyid))
+                return refused(kCardOrPhoneOfAnother, MemberCardField::CardNumber);
+            const std::optional<CardType> from = loadCardType(conn, userid, card.integer(u"lid"));
+            const std::optional<CardType> to = typeForUse(conn, userid, form.typeName);
+            if (!to)
+                return refused(kNoCardType, MemberCardField::Type);
+            if (from && !canMoveCard(*from, *to))
+                return refused(kCardTypeMoveRefused, MemberCardField::Type);
 
-        db::Connection::Values values = holderValues(conn, userid, form, to->lid);
-        values.push_back({ "zuofei", form.zuofei ? 1 : 0 });
-        // Figures a posting moved are the postings' alone: writing back what the form loaded
-        // would undo one made meanwhile.
-        if (backEntry(conn, userid) && !hasJournalRows(conn, userid, hyid)) {
-            const Figures typed = typedFigures(form);
-            values.push_back({ "jifen", QVariant::fromValue(typed.jifen) });
-            values.push_back({ "xiaofei", QVariant::fromValue(typed.xiaofei) });
-            values.push_back({ "yufu", QVariant::fromValue(typed.yufu) });
-        }
-        if (to->daoqi && accounts::optionOn(conn, userid, kCardOptionGroup, kExpiryEditOption))
-            values.push_back({ "daoqi", form.daoqi });
+            db::Connection::Values values = holderValues(conn, userid, form, to->lid);
+            values.push_back({ "zuofei", form.zuofei ? 1 : 0 });
+            // Figures a posting moved are the postings' alone: writing back what the form loaded
+            // would undo one made meanwhile.
+            if (backEntry(conn, userid) && !hasJournalRows(conn, userid, hyid)) {
+                const Figures typed = typedFigures(form);
+                values.push_back({ "jifen", QVariant::fromValue(typed.jifen) });
+                values.push_back({ "xiaofei", QVariant::fromValue(typed.xiaofei) });
+                values.push_back({ "yufu", QVariant::fromValue(typed.yufu) });
+            }
+            if (to->daoqi && accounts::optionOn(conn, userid, kCardOptionGroup, kExpiryEditOption))
+                values.push_back({ "daoqi", form.daoqi });
 
-        db::Sql update("update hy_hy set ");
-        bool firstColumn = true;
-        for (const auto &[column, value] : values) {
-            if (!std::exchange(firstColumn, false))
-                update += db::Sql(",");
-            update += db::Sql::identifier(QString::fromUtf8(column)) + db::Sql("=?");
-            update.bind(value);
+            db::Sql update("update hy_hy set ");
+            bool firstColumn = true;
+            for (const auto &[column, value] : values) {
+                if (!std::exchange(firstColumn, false))
+                    update += db::Sql(",");
+                update += db::Sql::identifier(QString::fromUtf8(column)) + db::Sql("=?");
+                update.bind(value);
+            }
+            conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { hyid, userid }));
+            conn.announce(topics::Members);
+            transaction.commit();
+            MemberCardResult result;
+            result.hyid = hyid;
+            return result;
+        } catch (const db::DbError &) {
+            if (cardOrPhoneTaken(conn, userid, form, hyid))
+                return refused(kCardOrPhoneOfAnother, MemberCardField::CardNumber);
+            throw;
         }
-        conn.ExecuteSql(update + db::Sql(" where hyid=? and userid=?", { hyid, userid }));
-        conn.announce(topics::Members);
-        transaction.commit();
-        MemberCardResult result;
-        result.hyid = hyid;
-        return result;
-    } catch (const db::DbError &) {
-        if (cardOrPhoneTaken(conn, userid, form, hyid))
-            return refused(kCardOrPhoneOfAnother, MemberCardField::CardNumber);
-        throw;
-    }
+    });
 }
 
 std::optional<StoredMemberCard> loadMemberCard(db::Connection &conn, qint64 userid, qint64 hyid)

@@ -68,23 +68,25 @@ db::Sql elevenCharacterPhones()
 
 QString deleteMember(db::Connection &conn, qint64 userid, qint64 hyid)
 {
-    db::Transaction transaction(conn);
-    db::lockForChange(conn, "hy_hy", "hyid", hyid, userid);
-    // Journal rows, redemptions and open timed sessions would lose their member.
-    const db::Sql uses[] = {
-        db::Sql("select hyid from hy_caiwumx where hyid=? and userid=?", { hyid, userid }),
-        db::Sql("select hyid from hy_hyjifencl where hyid=? and userid=?", { hyid, userid }),
-        db::Sql("select hyid from hy_jishi where hyid=? and userid=? and jiesuan=0",
-                { hyid, userid }),
-    };
-    for (const db::Sql &use : uses) {
-        if (!conn.GetRecordset(use).isEmpty())
-            return kMemberInUse;
-    }
-    conn.ExecuteSql(db::Sql("delete from hy_hy where hyid=? and userid=?", { hyid, userid }));
-    conn.announce(topics::Members);
-    transaction.commit();
-    return {};
+    return db::runPosting(conn, [&]() -> QString {
+        db::Transaction transaction(conn);
+        db::lockForChange(conn, "hy_hy", "hyid", hyid, userid);
+        // Journal rows, redemptions and open timed sessions would lose their member.
+        const db::Sql uses[] = {
+            db::Sql("select hyid from hy_caiwumx where hyid=? and userid=?", { hyid, userid }),
+            db::Sql("select hyid from hy_hyjifencl where hyid=? and userid=?", { hyid, userid }),
+            db::Sql("select hyid from hy_jishi where hyid=? and userid=? and jiesuan=0",
+                    { hyid, userid }),
+        };
+        for (const db::Sql &use : uses) {
+            if (!conn.GetRecordset(use).isEmpty())
+                return kMemberInUse;
+        }
+        conn.ExecuteSql(db::Sql("delete from hy_hy where hyid=? and userid=?", { hyid, userid }));
+        conn.announce(topics::Members);
+        transaction.commit();
+        return {};
+    });
 }
 
 } // namespace tavelro::members

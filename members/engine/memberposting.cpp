@@ -56,21 +56,23 @@ std::optional<QString> voidMemberPosting(db::Connection &conn, qint64 userid, co
                                          const QString &bianhao, const QString &noSuch,
                                          const QString &spent)
 {
-    db::Transaction transaction(conn);
-    if (!accounts::optionOn(conn, userid, group, QStringLiteral("允许作废")))
-        return kVoidNotAllowed;
-    const std::optional<CardChange> stored = storedCardChange(conn, userid, bianhao, kind);
-    if (!stored)
-        return noSuch;
-    // A member who is gone has no card to take the change from; the journal row goes all the
-    // same.
-    if (!lockMember(conn, userid, stored->hyid).isEmpty()
-        && !takeBackCardChange(conn, userid, *stored))
-        return spent;
-    documents::deleteJournal(conn, userid, bianhao);
-    withdrawNotice(conn, userid, bianhao);
-    transaction.commit();
-    return std::nullopt;
+    return db::runPosting(conn, [&]() -> std::optional<QString> {
+        db::Transaction transaction(conn);
+        if (!accounts::optionOn(conn, userid, group, QStringLiteral("允许作废")))
+            return kVoidNotAllowed;
+        const std::optional<CardChange> stored = storedCardChange(conn, userid, bianhao, kind);
+        if (!stored)
+            return noSuch;
+        // A member who is gone has no card to take the change from; the journal row goes all the
+        // same.
+        if (!lockMember(conn, userid, stored->hyid).isEmpty()
+            && !takeBackCardChange(conn, userid, *stored))
+            return spent;
+        documents::deleteJournal(conn, userid, bianhao);
+        withdrawNotice(conn, userid, bianhao);
+        transaction.commit();
+        return std::nullopt;
+    });
 }
 
 } // namespace tavelro::members

@@ -118,90 +118,92 @@ db::Sql oldMembersQuery()
 OldImportResult importOldMembers(db::Connection &conn, db::CAdoConnJiubanSql &source,
                                  qint64 userid, const Operator &op)
 {
-    OldImportResult result;
-    if (!accounts::rightGranted(conn, userid, op, kOldImportRight)) {
-        result.refusal = kOldImportRefused;
-        return result;
-    }
-    db::Recordset rows = source.GetRecordset(oldMembersQuery());
-
-    db::Transaction transaction(conn);
-    TakenMembers taken(conn, userid, TakenMembers::Blanks::Trimmed);
-
-    const qint64 salesperson = salespersonForUse(conn, userid, op.ygid);
-    QHash<QString, qint64> categories;
-    qint64 importType = 0;
-    bool categoryAdded = false;
-    for (; !rows.atEnd(); rows.next()) {
-        const QString bianhao = text(rows, u"bianhao"_s);
-        const QString dianhua = text(rows, u"dianhua"_s);
-        if (taken.has(bianhao, dianhua)) {
-            ++result.skipped;
-            continue;
+    return db::runPosting(conn, [&]() -> OldImportResult {
+        OldImportResult result;
+        if (!accounts::rightGranted(conn, userid, op, kOldImportRight)) {
+            result.refusal = kOldImportRefused;
+            return result;
         }
-        qint64 lid = 0;
-        const QString lei = text(rows, u"lei"_s);
-        auto category = categories.find(lei);
-        if (rows.isNull(u"leiid"_s)) {
-            if (!importType)
-                importType = importCardType(conn, userid);
-            lid = importType;
-            ++result.uncategorised;
-        } else if (category != categories.end()) {
-            lid = *category;
-        } else {
-            // Held against its deletion until the import commits.
-            const db::Recordset found = conn.GetRecordset(
-                db::Sql("select lid from hy_hylei where ming=? and userid=?", { lei, userid })
-                + db::Sql::forUse());
-            lid = found.isEmpty() ? 0 : found.integer(u"lid");
-            if (!lid) {
-                lid = conn.Insert(u"hy_hylei"_s,
-                                  { { "userid", userid },
-                                    { "ming", lei },
-                                    { "chongzhi", 0 },
-                                    { "jifen", 0 },
-                                    { "zhekou", 0 },
-                                    { "jici", 0 },
-                                    { "daoqi", 0 },
-                                    { "beizhu", text(rows, u"bz"_s) } });
-                categoryAdded = true;
+        db::Recordset rows = source.GetRecordset(oldMembersQuery());
+
+        db::Transaction transaction(conn);
+        TakenMembers taken(conn, userid, TakenMembers::Blanks::Trimmed);
+
+        const qint64 salesperson = salespersonForUse(conn, userid, op.ygid);
+        QHash<QString, qint64> categories;
+        qint64 importType = 0;
+        bool categoryAdded = false;
+        for (; !rows.atEnd(); rows.next()) {
+            const QString bianhao = text(rows, u"bianhao"_s);
+            const QString dianhua = text(rows, u"dianhua"_s);
+            if (taken.has(bianhao, dianhua)) {
+                ++result.skipped;
+                continue;
             }
-            categories.insert(lei, lid);
+            qint64 lid = 0;
+            const QString lei = text(rows, u"lei"_s);
+            auto category = categories.find(lei);
+            if (rows.isNull(u"leiid"_s)) {
+                if (!importType)
+                    importType = importCardType(conn, userid);
+                lid = importType;
+                ++result.uncategorised;
+            } else if (category != categories.end()) {
+                lid = *category;
+            } else {
+                // Held against its deletion until the import commits.
+                const db::Recordset found = conn.GetRecordset(
+                    db::Sql("select lid from hy_hylei where ming=? and userid=?", { lei, userid })
+                    + db::Sql::forUse());
+                lid = found.isEmpty() ? 0 : found.integer(u"lid");
+                if (!lid) {
+                    lid = conn.Insert(u"hy_hylei"_s,
+                                      { { "userid", userid },
+                                        { "ming", lei },
+                                        { "chongzhi", 0 },
+                                        { "jifen", 0 },
+                                        { "zhekou", 0 },
+                                        { "jici", 0 },
+                                        { "daoqi", 0 },
+                                        { "beizhu", text(rows, u"bz"_s) } });
+                    categoryAdded = true;
+                }
+                categories.insert(lei, lid);
+            }
+            const QDate chusheng = date(rows, u"chusheng"_s);
+            conn.Insert(u"hy_hy"_s,
+                        { { "userid", userid },
+                          { "lid", lid },
+                          { "bianhao", bianhao },
+                          { "ming", text(rows, u"ming"_s) },
+                          { "pinyin", text(rows, u"pinyin"_s) },
+                          { "dianhua", dianhua },
+                          { "dizhi", text(rows, u"dizhi"_s) },
+                          { "nong", flag(rows, u"nong"_s) },
+                          { "chusheng", chusheng },
+                          { "srmd", birthdayKey(chusheng) },
+                          { "zheng", text(rows, u"zheng"_s) },
+                          { "ygid", salesperson },
+                          { "qq", text(rows, u"qq"_s) },
+                          { "jifen", QVariant::fromValue(figure(rows, u"jifen"_s)) },
+                          { "xiaofei", QVariant::fromValue(figure(rows, u"xiaofei"_s)) },
+                          { "yufu", QVariant::fromValue(figure(rows, u"yufu"_s)) },
+                          { "daoqi", date(rows, u"daoqi"_s) },
+                          { "zuofei", flag(rows, u"zuofei"_s) },
+                          { "beizhu", text(rows, u"beizhu"_s) } });
+            taken.add(bianhao, dianhua);
+            ++result.imported;
         }
-        const QDate chusheng = date(rows, u"chusheng"_s);
-        conn.Insert(u"hy_hy"_s,
-                    { { "userid", userid },
-                      { "lid", lid },
-                      { "bianhao", bianhao },
-                      { "ming", text(rows, u"ming"_s) },
-                      { "pinyin", text(rows, u"pinyin"_s) },
-                      { "dianhua", dianhua },
-                      { "dizhi", text(rows, u"dizhi"_s) },
-                      { "nong", flag(rows, u"nong"_s) },
-                      { "chusheng", chusheng },
-                      { "srmd", birthdayKey(chusheng) },
-                      { "zheng", text(rows, u"zheng"_s) },
-                      { "ygid", salesperson },
-                      { "qq", text(rows, u"qq"_s) },
-                      { "jifen", QVariant::fromValue(figure(rows, u"jifen"_s)) },
-                      { "xiaofei", QVariant::fromValue(figure(rows, u"xiaofei"_s)) },
-                      { "yufu", QVariant::fromValue(figure(rows, u"yufu"_s)) },
-                      { "daoqi", date(rows, u"daoqi"_s) },
-                      { "zuofei", flag(rows, u"zuofei"_s) },
-                      { "beizhu", text(rows, u"beizhu"_s) } });
-        taken.add(bianhao, dianhua);
-        ++result.imported;
-    }
-    if (result.imported) {
-        conn.announce(topics::Members);
-        // The planner would otherwise go on counting the members the account held before.
-        conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s });
-    }
-    if (categoryAdded)
-        conn.announce(topics::CardTypes);
-    transaction.commit();
-    return result;
+        if (result.imported) {
+            conn.announce(topics::Members);
+            // The planner would otherwise go on counting the members the account held before.
+            conn.analyze({ u"hy_hy"_s, u"hy_hylei"_s });
+        }
+        if (categoryAdded)
+            conn.announce(topics::CardTypes);
+        transaction.commit();
+        return result;
+    });
 }
 
 QString oldImportSummary(const OldImportResult &result)

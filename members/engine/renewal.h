@@ -39,10 +39,6 @@ inline const QString kNoSuchRenewal = QStringLiteral("该续卡流水不存在!"
 inline const QString kUsesBelowRenewal
     = QStringLiteral("卡上剩余次数已少于该次续卡的次数,不能作废!");
 
-// The amount field's text as a number: its leading number, 0 for an empty or non-numeric text
-// ("1." is 1, "1e3" is 1, "-" is 0).
-Decimal typedAmount(const QString &text);
-
 struct RenewalRequest : MemberOperation
 {
     Decimal amount; // 续卡金额: not 0, and money as a field takes it (foundation/util/figures.h)

@@ -203,12 +203,15 @@ void CHyxukaDlg::OnOK()
 {
     if (m_form->handleViewOk())
         return;
+    const std::optional<Decimal> amount = ui::postedFigure(m_edtJine, u"续卡金额"_s);
+    if (!amount)
+        return;
     RenewalRequest request;
     request.hyid = m_form->hyid();
     request.shownCard = m_form->shownCard();
     request.did = m_session.storeId();
     request.ygid = m_session.op().ygid;
-    request.amount = typedAmount(m_edtJine->text());
+    request.amount = *amount;
     request.expiry = m_dtpDaoqi->date();
     request.beizhu = m_edtBeizhu->text();
     request.store = m_strDian;

@@ -4,6 +4,7 @@
 #include "cashdesk/engine/kinds.h"
 #include "documents/kinds.h"
 #include "foundation/db/adoconn.h"
+#include "foundation/db/cursor.h"
 #include "goods/engine/kinds.h"
 #include "members/engine/kinds.h"
 #include "members/engine/notices.h"
@@ -75,6 +76,8 @@ namespace {
     constexpr Owner Goods { "goods", "hy_shangpin", "spid" };
     constexpr Owner Store { "store", "hy_dian", "did" };
     constexpr Owner Employee { "employee", "hy_yuangong", "ygid" };
+    constexpr Owner CardType { "card type", "hy_hylei", "lid" };
+    constexpr Owner Category { "goods category", "hy_splei", "leiid" };
 
     struct Reference
     {
@@ -88,10 +91,11 @@ namespace {
     constexpr Reference RedemptionMember { "hy_hyjifencl", "hyid", "redemptions", Member };
 
     // Every other column that names a member, goods, store or employee (as the operator of a
-    // journal row, a member's salesperson or a timing's 经手) which no delete leaves behind. 0
-    // names none. An order's employee and a redemption's operator are not among them: deleting
-    // an employee looks only at the journal, the members and the timings, and those lists show
-    // such a row without the name. Nor is a redemption's gift: the gift list is cleared at will.
+    // journal row, a member's salesperson or a timing's 经手), a card type or a goods category,
+    // which no delete leaves behind. 0 names none. An order's employee and a redemption's
+    // operator are not among them: deleting an employee looks only at the journal, the members
+    // and the timings, and those lists show such a row without the name. Nor is a redemption's
+    // gift: the gift list is cleared at will.
     constexpr Reference References[] = {
         { "hy_jishi", "hyid", "timings", Member },
         { "hy_spxfmx", "hyid", "goods lines", Member },
@@ -110,6 +114,10 @@ namespace {
         { "hy_caiwumx", "ygid", "journal rows", Employee },
         { "hy_hy", "ygid", "members", Employee },
         { "hy_jishi", "ygid", "timings", Employee },
+        // A member's card type: the imports too hold the type they file members under (导入类别)
+        // until they commit.
+        { "hy_hy", "lid", "members", CardType },
+        { "hy_shangpin", "leiid", "goods", Category },
     };
 
     // A record gone while `rows` rows of the reference still name its key.
@@ -119,6 +127,21 @@ namespace {
                  u"gone, named by "_s + QString::fromLatin1(r.rows) + u": "_s
                      + QString::number(rows) + u" ("_s + QString::fromLatin1(r.table) + u'.'
                      + QString::fromLatin1(r.column) + u')' };
+    }
+
+    // Calls `visit` with each page of the statement's records, read a page at a time by its key:
+    // a table of millions of rows is never held at once.
+    template<typename Visit>
+    void forEachPage(db::Connection &conn, const db::Sql &select, const QString &key, Visit visit)
+    {
+        db::Cursor cursor = conn.openCursor(select, key);
+        for (;;) {
+            db::Recordset page = cursor.fetch(NumberPage);
+            visit(page);
+            if (cursor.atEnd())
+                return;
+            cursor.recycle(page);
+        }
     }
 
     // Calls `visit` for every card of the account with its sums, a page at a time, and
@@ -390,9 +413,7 @@ namespace {
                 select += db::Sql(" and lei=?", { kind->lei });
             int highest = -1;
             QString highestNumber;
-            db::Cursor cursor = conn.openCursor(select, key);
-            for (;;) {
-                db::Recordset page = cursor.fetch(NumberPage);
+            forEachPage(conn, select, key, [&](db::Recordset &page) {
                 const int column = page.isEmpty() ? 0 : page.column(u"bianhao");
                 for (; !page.atEnd(); page.next()) {
                     const QString number = db::readText(page.at(column));
@@ -402,10 +423,7 @@ namespace {
                         highestNumber = number;
                     }
                 }
-                if (cursor.atEnd())
-                    break;
-                cursor.recycle(page);
-            }
+            });
             if (highest < 0)
                 continue;
             const auto i = stored.constFind(kind->lei);
@@ -460,6 +478,34 @@ namespace {
                             " and c.bianhao=j.bianhao and c.lei=?) order by j.bianhao",
                             { userid, timed }),
                     u"a settled timing without its journal row"_s, out);
+        // A sale's lines are its member's and add up to its amount; a timed sale's one line too.
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select c.bianhao,c.hyid,c.jine,x.lo,x.hi,x.jine as summed from"
+                         " hy_caiwumx c join (select bianhao,min(hyid) as lo,max(hyid) as hi,"
+                         " sum(jine) as jine from hy_spxfmx where userid=? group by bianhao) x"
+                         " on x.bianhao=c.bianhao where c.userid=? and c.lei in ",
+                         { userid, userid })
+                 + saleKinds()
+                 + db::Sql(" and (x.lo<>c.hyid or x.hi<>c.hyid or x.jine<>c.jine)"
+                           " order by c.bianhao"));
+             !rs.atEnd(); rs.next()) {
+            const QString number = rs.text(u"bianhao");
+            const qint64 hyid = rs.integer(u"hyid");
+            if (rs.integer(u"lo") != hyid || rs.integer(u"hi") != hyid)
+                out.append({ u"lines"_s, numberSubject(number),
+                             u"goods lines of another member than its journal row's"_s });
+            if (rs.decimal(u"summed") != rs.decimal(u"jine"))
+                out.append({ u"lines"_s, numberSubject(number),
+                             u"goods lines adding up to "_s + figure(rs.decimal(u"summed"))
+                                 + u", its journal row says "_s + figure(rs.decimal(u"jine")) });
+        }
+        reportLines(conn,
+                    db::Sql("select j.bianhao from hy_jishi j join hy_caiwumx c on"
+                            " c.userid=j.userid and c.bianhao=j.bianhao and c.lei=?"
+                            " where j.userid=? and j.jiesuan=1 and j.hyid<>c.hyid"
+                            " order by j.bianhao",
+                            { timed, userid }),
+                    u"a settled timing of another member than its journal row's"_s, out);
         // A sale moves the stock of each line whose goods is kept, by the line's quantity.
         reportLines(conn,
                     db::Sql("select distinct x.bianhao from (select k.bianhao,sum(k.shu) as moved,"
@@ -518,45 +564,137 @@ namespace {
         }
     }
 
+    // A named time, "2026-03-01 09:59:58", as one number (20260301095958): the times of every
+    // operation of the members messaged are held, and a number takes less room than its text.
+    qint64 packedTime(QStringView text)
+    {
+        qint64 packed = 0;
+        for (const QChar c : text) {
+            if (c >= u'0' && c <= u'9')
+                packed = packed * 10 + (c.unicode() - u'0');
+        }
+        return packed;
+    }
+
+    QString unpackedTime(qint64 packed)
+    {
+        const QString d = QString::number(packed).rightJustified(14, u'0');
+        return d.first(4) + u'-' + d.sliced(4, 2) + u'-' + d.sliced(6, 2) + u' ' + d.sliced(8, 2)
+            + u':' + d.sliced(10, 2) + u':' + d.sliced(12, 2);
+    }
+
     // A message queued without a key (before notices kept theirs, or written by hand) is tied by
-    // the times it names.
+    // the times it names. A group send queues one to every member, and a shop sends many: the
+    // queue's side of a join on the phone has no index, so the account's unkeyed messages are
+    // read once in key order and their phones found among the members' in memory, and only the
+    // operations of the members so reached are held. A phone is compared trimmed on both sides:
+    // a notice queues its member's phone trimmed, a group send as the member keeps it, and an
+    // old member's may carry spaces.
     void checkUnkeyedQueue(db::Connection &conn, qint64 userid, const db::Sql &queued,
                            QList<Finding> &out)
     {
-        const db::Recordset messages = conn.GetRecordset(
-            db::Sql("select f.fslbid,f.neirong,m.hyid,m.bianhao from ") + queued
-            + db::Sql(" f join hy_hy m on m.dianhua=f.hao and m.userid=f.yhid"
-                      " where f.yhid=? and f.hao<>'' and f.bianhao='' order by f.fslbid",
-                      { userid }));
+        const db::Sql unkeyed = db::Sql("select fslbid,hao,neirong from ") + queued
+            + db::Sql(" where yhid=? and bianhao='' and hao<>''", { userid });
+        if (conn.GetRecordset(unkeyed + db::Sql(" limit 1")).isEmpty())
+            return;
+
+        struct Recipient
+        {
+            qint64 hyid = 0;
+            QString bianhao;
+        };
+        QList<Recipient> recipients;
+        // The members of each phone (two kept with and without spaces share one), in key order.
+        QHash<QString, QList<qsizetype>> byPhone;
+        forEachPage(conn,
+                    db::Sql("select hyid,bianhao,dianhua from hy_hy where userid=? and dianhua<>''",
+                            { userid }),
+                    u"hyid"_s, [&](db::Recordset &page) {
+                        for (; !page.atEnd(); page.next()) {
+                            const QString phone = page.text(u"dianhua").trimmed();
+                            if (phone.isEmpty())
+                                continue;
+                            byPhone[phone].append(recipients.size());
+                            recipients.append({ page.integer(u"hyid"), page.text(u"bianhao") });
+                        }
+                    });
+
+        // The messages to members that name a time, their times packed one after another.
+        struct Message
+        {
+            qint64 fslbid = 0;
+            const QList<qsizetype> *to = nullptr; // in byPhone, which no longer grows
+            qsizetype first = 0;
+            qsizetype count = 0;
+        };
+        QList<Message> messages;
+        QList<qint64> named;
+        QSet<qint64> reached;
+        forEachPage(conn, unkeyed, u"fslbid"_s, [&](db::Recordset &page) {
+            if (page.isEmpty())
+                return;
+            const int id = page.column(u"fslbid");
+            const int hao = page.column(u"hao");
+            const int neirong = page.column(u"neirong");
+            for (; !page.atEnd(); page.next()) {
+                const QString text = db::readText(page.at(neirong));
+                QRegularExpressionMatchIterator found = noticeTime().globalMatch(text);
+                if (!found.hasNext())
+                    continue;
+                const auto to = byPhone.constFind(db::readText(page.at(hao)).trimmed());
+                if (to == byPhone.cend())
+                    continue;
+                Message m { db::readInteger(page.at(id)), &*to, named.size(), 0 };
+                for (; found.hasNext(); ++m.count)
+                    named.append(packedTime(found.next().capturedView()));
+                for (const qsizetype r : *to)
+                    reached.insert(recipients.at(r).hyid);
+                messages.append(m);
+            }
+        });
         if (messages.isEmpty())
             return;
-        const db::Sql members = db::Sql("(select m.hyid from hy_hy m join ") + queued
-            + db::Sql(" f on f.hao=m.dianhua and f.yhid=m.userid where m.userid=? and f.hao<>''"
-                      " and f.bianhao='')",
-                      { userid });
-        QSet<QPair<qint64, QString>> times;
-        for (db::Recordset rs = conn.GetRecordset(
-                 db::Sql("select hyid,") + db::Sql::text120(db::Sql("shijian"))
-                 + db::Sql(" as t from hy_caiwumx where userid=? and hyid in ", { userid }) + members
-                 + db::Sql(" union all select hyid,") + db::Sql::text120(db::Sql("shijian"))
-                 + db::Sql(" from hy_hyjifencl where userid=? and hyid in ", { userid }) + members
-                 + db::Sql(" union all select hyid,") + db::Sql::text120(db::Sql("shijian1"))
-                 + db::Sql(" from hy_jishi where userid=? and hyid in ", { userid }) + members);
-             !rs.atEnd(); rs.next())
-            times.insert({ rs.integer(u"hyid"), rs.text(u"t") });
-        for (db::Recordset m = messages; !m.atEnd(); m.next()) {
-            const QString text = m.text(u"neirong");
-            QStringList named;
-            bool tied = false;
-            for (auto it = noticeTime().globalMatch(text); it.hasNext() && !tied;) {
-                const QString t = it.next().captured();
-                named.append(t);
-                tied = times.contains({ m.integer(u"hyid"), t });
-            }
-            if (named.isEmpty() || tied)
+
+        // The times of the reached members' journal rows, redemptions and timings' starts.
+        QSet<QPair<qint64, qint64>> times;
+        const auto readTimes = [&](const char *table, const char *key, const char *column) {
+            const QString keyName = QString::fromLatin1(key);
+            const db::Sql select = db::Sql("select ") + db::Sql::identifier(keyName)
+                + db::Sql(",hyid,")
+                + db::Sql::text120(db::Sql::identifier(QString::fromLatin1(column)))
+                + db::Sql(" as t from ") + db::Sql::identifier(QString::fromLatin1(table))
+                + db::Sql(" where userid=?", { userid });
+            forEachPage(conn, select, keyName, [&](db::Recordset &page) {
+                if (page.isEmpty())
+                    return;
+                const int hyid = page.column(u"hyid");
+                const int t = page.column(u"t");
+                for (; !page.atEnd(); page.next()) {
+                    const qint64 member = db::readInteger(page.at(hyid));
+                    if (reached.contains(member))
+                        times.insert({ member, packedTime(db::readText(page.at(t))) });
+                }
+            });
+        };
+        readTimes("hy_caiwumx", "cwmxid", "shijian");
+        readTimes("hy_hyjifencl", "hyclid", "shijian");
+        readTimes("hy_jishi", "jsid", "shijian1");
+
+        for (const Message &m : std::as_const(messages)) {
+            const auto tied = [&](qint64 t) {
+                return std::any_of(m.to->cbegin(), m.to->cend(), [&](qsizetype r) {
+                    return times.contains({ recipients.at(r).hyid, t });
+                });
+            };
+            const auto begin = named.cbegin() + m.first;
+            if (std::any_of(begin, begin + m.count, tied))
                 continue;
-            out.append({ u"queue"_s, u"message "_s + QString::number(m.integer(u"fslbid")),
-                         u"to member "_s + m.text(u"bianhao") + u" names "_s + named.join(u", "_s)
+            QStringList told;
+            for (auto t = begin; t != begin + m.count; ++t)
+                told.append(unpackedTime(*t));
+            out.append({ u"queue"_s, u"message "_s + QString::number(m.fslbid),
+                         u"to member "_s + recipients.at(m.to->first()).bianhao + u" names "_s
+                             + told.join(u", "_s)
                              + u", a time of none of the member's operations"_s });
         }
     }

@@ -26,19 +26,23 @@
 // - counter: the counter of each kind in hy_bianhao stands past every number of the kind posted.
 // - lines: a sale has its goods lines and a timed sale its one line and its settled timing; no
 //   goods line, sale movement, settled timing or order line stands without its document, and an
-//   order's lines and its movements carry the same quantities.
+//   order's lines and its movements carry the same quantities. A sale's lines (a timed sale's
+//   one) are its journal row's member's and add up to its amount (jine), and a settled timing is
+//   its journal row's member's.
 // - queue: a queued notice tells of an operation that stands: the key it was queued under names
 //   a journal row of the account or one of its redemptions. A message queued without a key
 //   (before notices kept theirs, or written by hand) is tied by time instead: if it goes to a
-//   member and names a time, one of that member's operations has that time (the journal row's,
-//   the redemption's or the timing's start). Such messages naming no time cannot be tied and are
-//   not checked; a time shared by a voided operation and a standing one of the same member ties
-//   to the standing one. An operation's key is queued once: twice would text its member twice.
-// - orphan: no row names a member, goods, store or employee that is gone, where the delete of
-//   that record refuses while rows name it: a member in the journal, redemptions, timings and
-//   goods lines; goods in goods lines, timings, movements, order lines, stock rows and counted
-//   card rules; a store in the journal, movements, order lines, store stock and employees; an
-//   employee as the journal's operator, a member's salesperson and a timing's 经手. An order's
+//   member (by its phone, trimmed as a notice queues it) and names a time, one of that member's
+//   operations has that time (the journal row's, the redemption's or the timing's start). Such
+//   messages naming no time cannot be tied and are not checked; a time shared by a voided
+//   operation and a standing one of the same member ties to the standing one. An operation's key
+//   is queued once: twice would text its member twice.
+// - orphan: no row names a member, goods, store, employee, card type or goods category that is
+//   gone, where the delete of that record refuses while rows name it: a member in the journal,
+//   redemptions, timings and goods lines; goods in goods lines, timings, movements, order lines,
+//   stock rows and counted card rules; a store in the journal, movements, order lines, store
+//   stock and employees; an employee as the journal's operator, a member's salesperson and a
+//   timing's 经手; a card type by its members; a goods category by its goods. An order's
 //   employee and a redemption's operator may go (their lists show the row without the name),
 //   and so may a redemption's gift.
 // - redemption: a redemption's points before it less those redeemed are the points it left.

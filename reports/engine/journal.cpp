@@ -24,17 +24,39 @@ namespace {
             + value + db::Sql(" else ") + value + db::Sql(" end");
     }
 
+    const db::Table &journalTable()
+    {
+        return *db::findTable(db::Database::Yqb, u"hy_caiwumx");
+    }
+
+    // The journal read through the index of the account's keys, or of one kind's.
+    db::Sql byKeys(const QString &lei)
+    {
+        return db::Sql::indexedBy(
+            lei.isEmpty() ? db::indexOver(journalTable(), { "userid", "cwmxid" })
+                          : db::indexOver(journalTable(), { "userid", "lei", "cwmxid" }));
+    }
+
     // Every join names the account too: the service back end's keys lead with it. Each joins by
     // a unique key, so the joins add no rows.
-    db::Sql journalFrom(qint64 userid)
+    db::Sql journalFrom(qint64 userid, const db::Sql &readBy = {})
     {
-        return db::Sql(" from hy_caiwumx a"
-                       " left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
-                       " left join hy_hylei c on c.lid=b.lid and c.userid=a.userid"
-                       " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
-                       " left join hy_dian e on e.did=a.did and e.userid=a.userid"
-                       " where a.userid=?",
-                       { userid });
+        return db::Sql(" from hy_caiwumx a") + readBy
+            + db::Sql(" left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
+                      " left join hy_hylei c on c.lid=b.lid and c.userid=a.userid"
+                      " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
+                      " left join hy_dian e on e.did=a.did and e.userid=a.userid"
+                      " where a.userid=?",
+                      { userid });
+    }
+
+    db::Sql journalColumns()
+    {
+        return db::Sql("select a.cwmxid, a.bianhao, a.lei, b.bianhao as kahao, b.ming,"
+                       " c.ming as hylei, d.ming as jingshou, e.ming as dian, a.jine, a.mingxi,"
+                       " a.shijian, a.beizhu, ")
+            + signedFigure("a.jine") + db::Sql(" as xjine, ") + signedFigure("a.mingxi")
+            + db::Sql(" as xmingxi");
     }
 
     // The rows of a list's first page.
@@ -211,11 +233,12 @@ namespace {
 
 db::Sql journalSelect(qint64 userid)
 {
-    return db::Sql("select a.cwmxid, a.bianhao, a.lei, b.bianhao as kahao, b.ming,"
-                   " c.ming as hylei, d.ming as jingshou, e.ming as dian, a.jine, a.mingxi,"
-                   " a.shijian, a.beizhu, ")
-        + signedFigure("a.jine") + db::Sql(" as xjine, ") + signedFigure("a.mingxi")
-        + db::Sql(" as xmingxi") + journalFrom(userid);
+    return journalColumns() + journalFrom(userid);
+}
+
+db::Sql journalSelectByKeys(qint64 userid, const QString &lei)
+{
+    return journalColumns() + journalFrom(userid, byKeys(lei));
 }
 
 QString journalKey()
@@ -265,10 +288,10 @@ db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
 db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei)
 {
     // The first and last key of each kind with rows are seeks in the journal's index of kinds
-    // and keys, which the embedded back end needs for the account's too: it has no index of the
-    // account's keys alone. There an analysis that read a thousand rows of one kind in that
-    // index takes the kind for the whole account, and the planner would walk the journal in key
-    // order from its first row for the first of a kind: told that the kind is rare, it seeks.
+    // and keys, and the account's are the least and the greatest of its kinds'. On the embedded
+    // back end an analysis that read a thousand rows of one kind in that index takes the kind
+    // for the whole account, and the planner would walk the journal in key order from its first
+    // row for the first of a kind: told that the kind is rare, it seeks.
     const db::Sql kindOfRow = db::Sql::rare(db::Sql("c.lei=a.lei"));
     // The stored sums signed by their kind, as the list signs each row.
     return db::Sql("select coalesce(sum(x.jine), 0) as jine, coalesce(sum(x.mingxi), 0) as mingxi,"
@@ -379,8 +402,13 @@ JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter
     const double span = double(list.totals.last - list.totals.first + 1);
     const double walked = PageRows * span / std::max<double>(list.totals.rows, 1);
     const bool dense = walked < WalkedPerGathered * double(list.totals.rows);
-    list.where = textConditions(userid, filter, dense || checksRows(filter, without))
-        + exactly(filter) + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
+    const bool checkRows = dense || checksRows(filter, without);
+    // Unless a text found its rows first, the page walks the span: by the account's keys (or
+    // its kind's) alone, in a file of several accounts too.
+    list.select = checkRows || !hasTexts(filter) ? journalSelectByKeys(userid, filter.lei)
+                                                 : journalSelect(userid);
+    list.where = textConditions(userid, filter, checkRows) + exactly(filter)
+        + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
     return list;
 }
 

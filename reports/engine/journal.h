@@ -32,6 +32,12 @@ inline const QString kNoSuchJournalRow = QStringLiteral("该操作流水不存�
 // The journal of the account: cwmxid, bianhao, lei, kahao, ming, hylei, jingshou, dian, jine,
 // mingxi, shijian, beizhu, and the signed xjine and xmingxi, over the alias a of the journal.
 db::Sql journalSelect(qint64 userid);
+// The same for a list that reads its rows by a span of keys (journalSpan()) and, with a kind
+// (not empty), by journalKind(lei), each row's other conditions checked as it is read: read
+// through the index of the account's keys, or of its kind's keys, the one way to a page that
+// reads no row of another account or kind and sorts none, whatever the statistics say of the
+// accounts in the file.
+db::Sql journalSelectByKeys(qint64 userid, const QString &lei);
 // The key the list is ordered and read by (see db::Cursor): the order the rows were written in.
 QString journalKey();
 
@@ -61,13 +67,13 @@ struct JournalQuery
 // Empty texts, 0 keys and an invalid period narrow nothing.
 struct JournalFilter
 {
-    QDateTime from; // the period [from, to)
-    QDateTime to;
-    QString card; // a member's card number exactly
-    QString kahao; // texts found anywhere within the card number, the holder's name and the
-    QString ming; // operation number
-    QString bianhao;
-    QString lei; // exactly
+    QDateTime from = {}; // the period [from, to)
+    QDateTime to = {};
+    QString card = {}; // a member's card number exactly
+    QString kahao = {}; // texts found anywhere within the card number, the holder's name and the
+    QString ming = {}; // operation number
+    QString bianhao = {};
+    QString lei = {}; // exactly
     qint64 did = 0;
     qint64 ygid = 0;
 };
@@ -99,8 +105,8 @@ db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei);
 // key from the first on rather than sort all of them for its first page.
 db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 
-// What the journal's window lists for a filter: the conditions its rows are read by (after
-// journalSelect(), in the order of journalKey()) and their totals, which are read first.
+// What the journal's window lists for a filter: the statement its rows are read by, in the
+// order of journalKey(), and their totals, which are read first.
 //
 // A filter of a period of whole days, the kind, the store and the operator alone (the opening's
 // period, a query without texts) is summed from the totals the database keeps per day, kind,
@@ -114,7 +120,8 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 // rows, the period only checked on each row read (by the times, the back ends would gather and
 // sort the whole period for it, as neither knows that times and keys go together). Where the
 // members' rows are many among the keys they span, the page walks the span too, each row's
-// member checked, rather than gather and sort all of them.
+// member checked, rather than gather and sort all of them. A list that walks its span reads it
+// through journalSelectByKeys(), by the index of the account's keys or of its kind's.
 //
 // A text of one or two characters has no trigram. Then the totals without the texts come first,
 // and when the keys they span are few the journal's rows there are read and each one's member or
@@ -122,6 +129,9 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 // card number is looked for among all of the account's members first. Throws DbError.
 struct JournalList
 {
+    // journalSelect(), or journalSelectByKeys() where the rows are read by the span of keys
+    db::Sql select;
+    // after it: the conditions, each beginning with " and "
     db::Sql where;
     JournalTotals totals;
     // The statements that read the totals, in the order they ran (for their plans).

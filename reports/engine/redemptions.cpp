@@ -32,26 +32,28 @@ QString redemptionsKey()
 
 bool deleteRedemption(db::Connection &conn, qint64 userid, qint64 hyclid)
 {
-    db::Transaction transaction(conn);
-    // The stored row, held until the commit: a second workstation deleting the same redemption
-    // waits here and then reads nothing, so its points go back once.
-    const db::Recordset rs = conn.GetRecordset(
-        db::Sql("select hyid,jifen2 from hy_hyjifencl where hyclid=? and userid=?",
-                { hyclid, userid })
-        + db::Sql::forUpdate());
-    if (rs.atEnd())
-        return false;
-    if (conn.ExecuteSql(db::Sql("delete from hy_hyjifencl where hyclid=? and userid=?",
-                                { hyclid, userid }))
-        != 1)
-        return false;
-    conn.ExecuteSql(db::Sql("update hy_hy set jifen=jifen+? where hyid=? and userid=?",
-                            { QVariant::fromValue(rs.decimal(u"jifen2")), rs.value(u"hyid"),
-                              userid }));
-    conn.announce(members::topics::Members);
-    members::withdrawNotice(conn, userid, members::redemptionKey(hyclid));
-    transaction.commit();
-    return true;
+    return db::runPosting(conn, [&]() -> bool {
+        db::Transaction transaction(conn);
+        // The stored row, held until the commit: a second workstation deleting the same redemption
+        // waits here and then reads nothing, so its points go back once.
+        const db::Recordset rs = conn.GetRecordset(
+            db::Sql("select hyid,jifen2 from hy_hyjifencl where hyclid=? and userid=?",
+                    { hyclid, userid })
+            + db::Sql::forUpdate());
+        if (rs.atEnd())
+            return false;
+        if (conn.ExecuteSql(db::Sql("delete from hy_hyjifencl where hyclid=? and userid=?",
+                                    { hyclid, userid }))
+            != 1)
+            return false;
+        conn.ExecuteSql(db::Sql("update hy_hy set jifen=jifen+? where hyid=? and userid=?",
+                                { QVariant::fromValue(rs.decimal(u"jifen2")), rs.value(u"hyid"),
+                                  userid }));
+        conn.announce(members::topics::Members);
+        members::withdrawNotice(conn, userid, members::redemptionKey(hyclid));
+        transaction.commit();
+        return true;
+    });
 }
 
 } // namespace tavelro::reports

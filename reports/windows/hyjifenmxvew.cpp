@@ -3,6 +3,7 @@
 #include "cashdesk/engine/registration.h"
 #include "members/engine/topics.h"
 #include "reports/engine/redemptions.h"
+#include "reports/engine/registration.h"
 
 #include "accounts/windows/rightchecks.h"
 #include "goods/windows/periodquestion.h"
@@ -124,6 +125,8 @@ namespace tavelro::reports {
 void openHyjifenMxView(ui::Workspace &workspace, const QString &kahao)
 {
     auto *view = new CHyjifenMxVew(workspace.session(), kahao);
+    // Only the points report leads here.
+    ui::requireRight(view, RightPoints);
     workspace.openView(view);
     view->OnInitialUpdate();
 }

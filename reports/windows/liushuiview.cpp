@@ -189,14 +189,11 @@ QList<ui::ExportColumn> CLiushuiView::exportColumns() const
 
 db::Sql CLiushuiView::selectPart() const
 {
-    return reports::journalSelect(session().userid());
-}
-
-db::Sql CLiushuiView::narrowPart() const
-{
+    // The totals are read first and tell both the index the rows are read through and the
+    // keys they lie between: the statement is made whole here, its conditions with it.
     const reports::JournalList list = reports::journalList(m_conn, session().userid(), m_filter);
     m_totals = list.totals;
-    return list.where;
+    return list.select + list.where;
 }
 
 QString CLiushuiView::keyColumn() const
@@ -244,6 +241,7 @@ void openLiushuiView(ui::Workspace &workspace, const QString &kahao, const QStri
     if (!accounts::checkCommandRight(workspace.session(), RightJournal, parent))
         return;
     auto *view = new CLiushuiView(workspace.session(), kahao, kind);
+    ui::requireRight(view, RightJournal);
     workspace.openView(view);
     view->OnInitialUpdate();
 }

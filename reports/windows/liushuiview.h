@@ -54,10 +54,9 @@ public:
 
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
+    // The statement with its conditions and the keys the rows they select lie between: the
+    // totals are read first, so the list reads exactly the rows they count. Throws DbError.
     tavelro::db::Sql selectPart() const override;
-    // The conditions, and the keys the rows they select lie between: the totals are read
-    // first, so the list reads exactly the rows they count. Throws DbError.
-    tavelro::db::Sql narrowPart() const override;
     QString keyColumn() const override;
     void gridFilled() override;
     QList<tavelro::ui::ExportColumn> exportColumns() const override;

@@ -68,6 +68,7 @@ bool CMemberReportView::checkRight()
 {
     if (m_figure != MemberFigure::Balance)
         return true;
+    ui::requireRight(this, members::RightRecharge);
     return accounts::checkDialogRight(session(), members::RightRecharge, this);
 }
 

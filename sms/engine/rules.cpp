@@ -58,26 +58,28 @@ QString firstSensitiveWord(db::Connection &conn, const QString &text)
 void queueMessages(db::Connection &conn, qint64 userid, const QList<Outgoing> &rows, int review,
                    const QueueProgress &progress)
 {
-    db::Transaction tx(conn);
-    db::BulkInsert queue(conn, accounts::tableOn(conn, Database::Duanxin, "fslb"),
-                         { "yhid", "hao", "neirong", "shenhe" });
-    const qint64 items = rows.size();
-    const qint64 batch = queue.batchRows();
-    if (progress)
-        progress(0, items);
-    qint64 added = 0;
-    for (const Outgoing &row : rows) {
-        queue.add({ userid, row.phone, row.text, review });
-        // A full batch has just been written.
-        if (++added % batch == 0 && progress && added < items)
-            progress(added, items);
-    }
-    queue.flush();
-    if (progress)
-        progress(items, items);
-    if (!rows.isEmpty())
-        conn.announce(members::topics::QueuedMessages);
-    tx.commit();
+    db::runPosting(conn, [&] {
+        db::Transaction tx(conn);
+        db::BulkInsert queue(conn, accounts::tableOn(conn, Database::Duanxin, "fslb"),
+                             { "yhid", "hao", "neirong", "shenhe" });
+        const qint64 items = rows.size();
+        const qint64 batch = queue.batchRows();
+        if (progress)
+            progress(0, items);
+        qint64 added = 0;
+        for (const Outgoing &row : rows) {
+            queue.add({ userid, row.phone, row.text, review });
+            // A full batch has just been written.
+            if (++added % batch == 0 && progress && added < items)
+                progress(added, items);
+        }
+        queue.flush();
+        if (progress)
+            progress(items, items);
+        if (!rows.isEmpty())
+            conn.announce(members::topics::QueuedMessages);
+        tx.commit();
+    });
 }
 
 } // namespace tavelro::sms

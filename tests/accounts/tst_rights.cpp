@@ -225,7 +225,7 @@ private slots:
 
         QCOMPARE(f.seams.messages.size(), 1);
         QCOMPARE(f.seams.messages.first().caption, platform::ProgramTitle);
-        QVERIFY(f.seams.texts().first().contains(u"refused"_s));
+        QVERIFY2(test::tellsRefusal(f.seams.texts().first()), qPrintable(f.seams.texts().first()));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(rightsInDatabase(f.conn, userid), before);
         QVERIFY(!before.contains(kEmployees));

@@ -588,6 +588,24 @@ private slots:
         const qint64 other = f.service.addAccount(u"shop2"_s, u"13900000000"_s);
         f.conn.Insert(u"hy_caiwumx"_s, { { "userid", other }, { "ygid", f.operatorYgid } });
 
+        // The list refuses before its question, which the operator would answer for nothing;
+        // an employee it may delete is asked for (and kept by No).
+        f.logIn(kAdmin);
+        CYuangongView view(theApp.m_session);
+        QVERIFY(view.OnInitialUpdate());
+        int row = 0;
+        while (row < view.m_grid->rowCount() && view.m_grid->id(row).toLongLong() != ygid)
+            ++row;
+        QVERIFY(row < view.m_grid->rowCount());
+        view.m_grid->setCurrentRow(row);
+        f.seams.answer(platform::IdNo);
+        view.OnDelete();
+        QCOMPARE(f.seams.texts(),
+                 QStringList { refusal.isEmpty()
+                                   ? u"确定要删除员工:"_s + view.m_grid->text(row, 3) + u"?"_s
+                                   : refusal });
+        QVERIFY(employeeRow(f.conn, userid, ygid));
+
         QCOMPARE(accounts::deleteEmployee(f.conn, userid, ygid), refusal);
         QCOMPARE(employeeRow(f.conn, userid, ygid).has_value(), !refusal.isEmpty());
     }

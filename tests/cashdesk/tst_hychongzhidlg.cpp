@@ -265,7 +265,11 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message"); // empty: the database's error
         QTest::newRow("zero cash") << u"cash 0"_s << cashdesk::kRechargeZero;
-        QTest::newRow("a minus alone") << u"cash -"_s << cashdesk::kRechargeZero;
+        // A lone minus sign left in the field is no figure, and is never read as 0.
+        QTest::newRow("a minus alone") << u"cash -"_s << u"充值现金不是有效的数字!"_s;
+        QTest::newRow("negative cash") << u"cash -5"_s << cashdesk::kRechargeNegative;
+        QTest::newRow("an amount of a minus alone")
+            << u"amount -"_s << u"充值金额不是有效的数字!"_s;
         QTest::newRow("below the minimum")
             << u"cash 19.5"_s << u"充值金额不够,该充值卡最低须冲20元"_s;
         QTest::newRow("card voided meanwhile") << u"void"_s << cashdesk::kCardVoid;
@@ -278,11 +282,14 @@ private slots:
         QFETCH(QString, message);
         Desk f;
         f.setOption(u"chongzhi"_s, u"充值发送短信"_s, true);
+        f.setOption(u"chongzhi"_s, u"允许修改卡内金额"_s, fault.startsWith(u"amount "_s));
         CHychongzhiDlg dlg(f.session());
         QVERIFY(dlg.initialise());
         lookUp(dlg, u"K001"_s);
         if (fault.startsWith(u"cash "_s))
             type(dlg.m_edtXianjin, fault.mid(5));
+        else if (fault.startsWith(u"amount "_s))
+            type(dlg.m_edtJine, fault.mid(7));
         else if (fault == u"void"_s)
             f.conn.ExecuteSql(db::Sql("update hy_hy set zuofei=1 where hyid=?", { f.hyid }));
         else if (fault == u"stale"_s)

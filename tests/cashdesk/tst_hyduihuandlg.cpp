@@ -235,6 +235,41 @@ private slots:
         QCOMPARE(comboTexts(dlg.m_cboWupin), gifts);
     }
 
+    // Points reach the field as an input method commits them: a text that is no whole number is
+    // refused whole at the field, which tells what it takes, and the field stays empty, which OK
+    // refuses as 0 points; only a figure is redeemed.
+    void thePointsTakeOnlyAFigure_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("told"); // the field told what it takes
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("left");
+        for (const QString &text : { u"５"_s, u"NaN"_s, u"-"_s, u"1e5"_s })
+            QTest::addRow("\"%s\"", qPrintable(text))
+                << text << true << cashdesk::kRedeemZero << u"100"_s;
+        QTest::newRow("empty") << QString() << false << cashdesk::kRedeemZero << u"100"_s;
+        QTest::newRow("5") << u"5"_s << false << Done << u"95"_s;
+    }
+    void thePointsTakeOnlyAFigure()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, told);
+        QFETCH(QString, message);
+        QFETCH(QString, left);
+        Desk f;
+        CHyduihuanDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        dlg.m_cboWupin->setEditText(u"毛巾"_s);
+        commit(dlg.m_edtJifen2, text);
+        QCOMPARE(dlg.m_edtJifen2->shownTip().isEmpty(), !told);
+
+        dlg.OnOK();
+        QCOMPARE(f.seams.texts(), QStringList { message });
+        QCOMPARE(f.points(f.hyid), left);
+        QCOMPARE(f.redemptions(), message == Done ? 1 : 0);
+    }
+
     // 清空 asks first; agreed, it empties the account's list and the combo.
     void clearingTheGiftsAsksFirst_data()
     {

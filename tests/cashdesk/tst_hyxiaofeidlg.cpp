@@ -22,10 +22,12 @@
 #include "members/windows/memberopform.h"
 #include "tests/support/listwindows.h"
 #include "tests/support/pdfprinter.h"
+#include "tests/support/widgets.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -149,9 +151,18 @@ void addByCode(CHyxiaofeiDlg &dlg, const QString &code)
     QTest::keyClick(dlg.m_edtShangpin, Qt::Key_Return);
 }
 
-// Types into a cell through the grid's own editor, over the text it opens with, and commits it
-// with 合计.
-bool typeIntoCell(CHyxiaofeiDlg &dlg, int row, int col, const QString &text)
+// The dialog opened for K001 with a bag of rice on the first line.
+bool riceForK001(CHyxiaofeiDlg &dlg)
+{
+    if (!dlg.initialise())
+        return false;
+    lookUp(dlg, u"K001"_s);
+    addByCode(dlg, u"6901"_s);
+    return true;
+}
+
+// Opens the grid's own editor on a cell, its text selected.
+CShuziEdit *openCell(CHyxiaofeiDlg &dlg, int row, int col)
 {
     dlg.show(); // the grid opens its editor only in a window on screen
     const QModelIndex index = dlg.m_grid->model()->index(row, col);
@@ -161,9 +172,18 @@ bool typeIntoCell(CHyxiaofeiDlg &dlg, int row, int col, const QString &text)
     for (CShuziEdit *edit : dlg.m_grid->findChildren<CShuziEdit *>())
         if (edit->isVisible())
             editor = edit;
+    if (editor)
+        editor->selectAll();
+    return editor;
+}
+
+// Types into a cell through the grid's own editor, over the text it opens with, and commits it
+// with 合计.
+bool typeIntoCell(CHyxiaofeiDlg &dlg, int row, int col, const QString &text)
+{
+    CShuziEdit *editor = openCell(dlg, row, col);
     if (!editor)
         return false;
-    editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, text);
     dlg.m_btnTotals->click();
@@ -283,7 +303,7 @@ private slots:
                                        << QStringList { u"1"_s, u"0"_s, u"85"_s, u"0"_s };
         QTest::newRow("emptied quantity") << QStringList { c(Col::ColShu, QString()) }
                                           << QStringList { u"1"_s, u"10"_s, u"85"_s, u"9"_s };
-        QTest::newRow("a minus alone counts 0")
+        QTest::newRow("a minus alone shows 0")
             << QStringList { c(Col::ColShu, u"-"_s) }
             << QStringList { u"-"_s, u"10"_s, u"85"_s, u"0"_s };
         QTest::newRow("typed amount stays")
@@ -299,15 +319,162 @@ private slots:
         QFETCH(QStringList, cells);
         Sale f;
         CHyxiaofeiDlg dlg(f.session());
-        QVERIFY(dlg.initialise());
-        lookUp(dlg, u"K001"_s);
-        addByCode(dlg, u"6901"_s);
+        QVERIFY(riceForK001(dlg));
         for (const QString &edit : edits) {
             const int col = edit.section(u'=', 0, 0).toInt();
             QVERIFY(typeIntoCell(dlg, 0, col, edit.section(u'=', 1)));
         }
         QCOMPARE(line(dlg, 0).mid(3), cells);
         QCOMPARE(dlg.m_gridTotals->text(0, Col::ColJine - 1), cells.last());
+    }
+
+    // A text put into a cell by the input method: one that is no figure is refused whole by the
+    // cell's editor, which tells what it takes, and the line stays as it was; an emptied cell
+    // takes its default; a lone minus sign stands in the cell and is refused at OK by its row
+    // and column, never posted as 0 (a price of "-" gave the goods away).
+    void aCellTakesOnlyAFigure_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("text"); // empty: the cell emptied
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<QString>("outcome"); // the line posted, or the refusal
+        const QString asAdded = u"1|10|85|9"_s;
+        const std::tuple<int, QString, QString, QString> columns[] = {
+            { Col::ColShu, u"数量"_s, u"1|10|85|9"_s, u"7|10|85|60"_s },
+            { Col::ColJia, u"单价"_s, u"1|0|85|0"_s, u"1|7|85|6"_s },
+            { Col::ColZhekou, u"折扣"_s, u"1|10|100|10"_s, u"1|10|7|1"_s },
+            { Col::ColJine, u"金额"_s, u"1|10|85|0"_s, u"1|10|85|7"_s },
+        };
+        for (const auto &[col, name, emptied, seven] : columns) {
+            for (const QString &text : { u"１２"_s, u"NaN"_s, u"1e5"_s })
+                QTest::addRow("%s \"%s\"", qPrintable(name), qPrintable(text))
+                    << col << text << true << asAdded;
+            QTest::addRow("%s \"-\"", qPrintable(name))
+                << col << u"-"_s << false << u"错误:第1行,大米"_s + name + u"不是有效的数字!"_s;
+            QTest::addRow("%s emptied", qPrintable(name)) << col << QString() << false << emptied;
+            QTest::addRow("%s 7", qPrintable(name)) << col << u"7"_s << false << seven;
+        }
+    }
+    void aCellTakesOnlyAFigure()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, text);
+        QFETCH(bool, told);
+        QFETCH(QString, outcome);
+        Sale f;
+        CHyxiaofeiDlg dlg(f.session());
+        QVERIFY(riceForK001(dlg));
+        CShuziEdit *editor = openCell(dlg, 0, col);
+        QVERIFY(editor);
+        test::commitText(editor, text);
+        QCOMPARE(editor->shownTip().isEmpty(), !told);
+        dlg.m_btnTotals->click();
+        f.confirmWithKeys();
+        f.seams.answer(platform::IdNo); // no receipt
+
+        dlg.OnOK();
+        if (outcome.startsWith(u"错误:"_s)) {
+            QCOMPARE(f.seams.texts(), QStringList { outcome });
+            QCOMPARE(f.journalRows(), 0);
+            return;
+        }
+        QCOMPARE(f.seams.texts(), QStringList { ReceiptQuestion });
+        const db::Recordset stored = f.conn.GetRecordset(
+            db::Sql("select shu,jia,zhekou,jine from hy_spxfmx where hyid=?", { f.hyid }));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE((QStringList { stored.decimal(u"shu").toPlainText(),
+                                stored.decimal(u"jia").toPlainText(),
+                                stored.decimal(u"zhekou").toPlainText(),
+                                stored.decimal(u"jine").toPlainText() })
+                     .join(u'|'),
+                 outcome);
+    }
+
+    // Ctrl+V into a cell's editor pastes as the field's menu does; a paste it refuses leaves the
+    // cell as it was, and the editor tells why.
+    void ctrlVIntoACell_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QStringList>("cells"); // quantity and amount after 合计
+        QTest::newRow("25") << u"25"_s << QString() << QStringList { u"25"_s, u"213"_s };
+        QTest::newRow("thirty digits") << u"123456789012345678901234567890"_s << u"数值超出范围!"_s
+                                       << QStringList { u"1"_s, u"9"_s };
+        QTest::newRow("two lines")
+            << u"2\n5"_s << u"只能输入数字,小数不超过5位"_s << QStringList { u"1"_s, u"9"_s };
+    }
+    void ctrlVIntoACell()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, tip);
+        QFETCH(QStringList, cells);
+        Sale f;
+        CHyxiaofeiDlg dlg(f.session());
+        QVERIFY(riceForK001(dlg));
+        CShuziEdit *editor = openCell(dlg, 0, Col::ColShu);
+        QVERIFY(editor);
+        QApplication::clipboard()->setText(clipboard);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->shownTip(), tip);
+        dlg.m_btnTotals->click();
+        QCOMPARE(
+            (QStringList { dlg.m_grid->text(0, Col::ColShu), dlg.m_grid->text(0, Col::ColJine) }),
+            cells);
+        QVERIFY(f.seams.messages.isEmpty());
+    }
+
+    // Digits typed past the limit (a barcode scanned into the quantity) are not kept cut short:
+    // the cell keeps what it held and the line is named by its row and the column typed into,
+    // however the edit ends, and OK stops there without a confirmation. Mended before the edit
+    // ends, the figure stands.
+    void digitsPastTheLimitAreNamed_data()
+    {
+        QTest::addColumn<QString>("end"); // how the edit ends
+        QTest::newRow("合计") << u"totals"_s;
+        QTest::newRow("Return") << u"return"_s;
+        QTest::newRow("focus elsewhere") << u"focus"_s;
+        QTest::newRow("OK") << u"ok"_s;
+        QTest::newRow("mended, then 合计") << u"mended"_s;
+    }
+    void digitsPastTheLimitAreNamed()
+    {
+        QFETCH(QString, end);
+        Sale f;
+        CHyxiaofeiDlg dlg(f.session());
+        QVERIFY(riceForK001(dlg));
+        CShuziEdit *editor = openCell(dlg, 0, Col::ColShu);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, u"123456789012345678901"_s);
+        QCOMPARE(editor->text(), u"123456789"_s);
+        QCOMPARE(editor->shownTip(), u"数值超出范围!"_s);
+        QStringList confirmation;
+        f.confirmWithKeys(&confirmation);
+        if (end == u"mended"_s) {
+            QTest::keyClick(editor, Qt::Key_Backspace);
+            QTest::keyClicks(editor, u"5"_s);
+            dlg.m_btnTotals->click();
+            QVERIFY(f.seams.messages.isEmpty());
+            QCOMPARE(dlg.m_grid->text(0, Col::ColShu), u"123456785"_s);
+            return;
+        }
+        if (end == u"totals"_s) {
+            dlg.m_btnTotals->click();
+        } else if (end == u"return"_s) {
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else if (end == u"focus"_s) {
+            QApplication::setActiveWindow(&dlg);
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            editor->setFocus();
+            dlg.m_edtBeizhu->setFocus();
+        } else {
+            dlg.OnOK();
+        }
+        const QString named = u"错误:第1行,大米数量数值超出范围!"_s;
+        QTRY_COMPARE(f.seams.texts(), QStringList { named });
+        QCOMPARE(f.seams.messages.first().caption, u"报错信息"_s);
+        QCOMPARE(line(dlg, 0).mid(3), (QStringList { u"1"_s, u"10"_s, u"85"_s, u"9"_s }));
+        QVERIFY(confirmation.isEmpty());
+        QCOMPARE(f.journalRows(), 0);
     }
 
     // A thirteenth line grows the grid; a deleted line takes its row with it and the rows below
@@ -377,9 +544,7 @@ private slots:
         QFETCH(bool, confirmed);
         Sale f;
         CHyxiaofeiDlg dlg(f.session());
-        QVERIFY(dlg.initialise());
-        lookUp(dlg, u"K001"_s);
-        addByCode(dlg, u"6901"_s);
+        QVERIFY(riceForK001(dlg));
         addByCode(dlg, u"9001"_s);
         if (fault == u"stale"_s) {
             lookUp(dlg, u"K999"_s); // no such card: the member stays loaded
@@ -444,9 +609,7 @@ private slots:
     {
         Sale f;
         CHyxiaofeiDlg dlg(f.session());
-        QVERIFY(dlg.initialise());
-        lookUp(dlg, u"K001"_s);
-        addByCode(dlg, u"6901"_s);
+        QVERIFY(riceForK001(dlg));
         QVERIFY(typeIntoCell(dlg, 0, Col::ColShu, u"999999999"_s));
         QVERIFY(f.seams.messages.isEmpty()); // 8,499,999,991.5: beyond the limit, not the type
         QVERIFY(typeIntoCell(dlg, 0, Col::ColJia, u"99999"_s));
@@ -501,9 +664,7 @@ private slots:
         }
         const qint64 rows = f.journalRows();
         CHyxiaofeiDlg dlg(f.session());
-        QVERIFY(dlg.initialise());
-        lookUp(dlg, u"K001"_s);
-        addByCode(dlg, u"6901"_s);
+        QVERIFY(riceForK001(dlg));
         QVERIFY(typeIntoCell(dlg, 0, Col::ColShu, u"3"_s));
         QStringList shown;
         f.confirmWithKeys(&shown);
@@ -534,9 +695,7 @@ private slots:
         Sale f;
         const test::PrinterMissing missing;
         CHyxiaofeiDlg dlg(f.session());
-        QVERIFY(dlg.initialise());
-        lookUp(dlg, u"K001"_s);
-        addByCode(dlg, u"6901"_s);
+        QVERIFY(riceForK001(dlg));
         f.confirmWithKeys();
 
         dlg.OnOK(); // yes to the receipt
@@ -572,9 +731,7 @@ private slots:
             db::Sql("update yonghu.yonghu set dxzt=? where yhid=?", { dxzt, f.userid }));
         f.conn.ExecuteSql(db::Sql("update duanxin.cangku set shu=? where yhid=?", { 5, f.userid }));
         CHyxiaofeiDlg dlg(f.session());
-        QVERIFY(dlg.initialise());
-        lookUp(dlg, u"K001"_s);
-        addByCode(dlg, u"6901"_s);
+        QVERIFY(riceForK001(dlg));
         QString phone;
         if (codeDialog >= 0)
             f.seams.scriptDialog([&](QDialog *d) {

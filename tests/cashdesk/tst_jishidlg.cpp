@@ -22,6 +22,7 @@
 #include "goods/windows/documentopeners.h"
 #include "members/windows/memberopform.h"
 #include "tests/support/pdfprinter.h"
+#include "tests/support/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -282,6 +283,76 @@ private slots:
                typed);
         QCOMPARE(dlg.m_edtJia->text(), price);
         QCOMPARE(dlg.m_edtJine->text(), amount);
+    }
+
+    // The price reaches its field as an input method commits it, over the goods' price: a text
+    // that is no figure is refused whole at the field, which tells what it takes, and the price
+    // stays; an emptied price is 0, as the dialog has always posted it. A lone minus sign left
+    // in the field at OK is refused by the field's name rather than posted as 0.
+    void thePriceTakesOnlyAFigure_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<QString>("message"); // the refusal; empty: started
+        QTest::addColumn<QStringList>("stored"); // price and amount of the timing
+        for (const QString &text : { u"７"_s, u"NaN"_s, u"1e5"_s })
+            QTest::addRow("\"%s\"", qPrintable(text))
+                << text << true << QString() << QStringList { u"30"_s, u"90"_s };
+        QTest::newRow("\"-\"") << u"-"_s << false << u"计时单价不是有效的数字!"_s << QStringList {};
+        QTest::newRow("empty") << QString() << false << QString() << QStringList { u"0"_s, u"0"_s };
+        QTest::newRow("12.5") << u"12.5"_s << false << QString()
+                              << QStringList { u"12.5"_s, u"37.5"_s };
+    }
+    void thePriceTakesOnlyAFigure()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, told);
+        QFETCH(QString, message);
+        QFETCH(QStringList, stored);
+        Timing f;
+        CJishiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        chooseByCode(dlg, u"T01"_s);
+        dlg.m_dtpTo->setDateTime(f.Now.addSecs(3 * 3600));
+        dlg.m_edtJia->selectAll();
+        test::commitText(dlg.m_edtJia, text);
+        QCOMPARE(dlg.m_edtJia->shownTip().isEmpty(), !told);
+        f.seams.answer(platform::IdNo); // no ticket
+
+        dlg.OnOK();
+        if (!message.isEmpty()) {
+            QCOMPARE(f.seams.texts(), QStringList { message });
+            QCOMPARE(f.timings(), 0);
+            return;
+        }
+        QCOMPARE(f.seams.texts(), QStringList { TicketQuestion });
+        const db::Recordset row = f.conn.GetRecordset(
+            db::Sql("select jia,jine from hy_jishi where userid=?", { f.userid }));
+        QCOMPARE(
+            (QStringList { row.decimal(u"jia").toPlainText(), row.decimal(u"jine").toPlainText() }),
+            stored);
+    }
+
+    // A lone minus sign left in the price stops a settlement before its confirmation, which
+    // would otherwise offer a top-up against an amount read as 0.
+    void aPriceThatIsNoFigureStopsTheSettlement()
+    {
+        Timing f;
+        const QString number = f.startTiming(2);
+        CJishiDlg dlg(f.session());
+        dlg.m_strMode = CJishiDlg::Settle;
+        dlg.m_strBianhao = number;
+        QVERIFY(dlg.initialise());
+        dlg.m_edtJia->selectAll();
+        test::commitText(dlg.m_edtJia, u"-"_s);
+        f.confirm();
+
+        dlg.OnOK();
+        QCOMPARE(f.seams.texts(), QStringList { u"计时单价不是有效的数字!"_s });
+        QVERIFY(f.seams.dialogsRun.isEmpty());
+        QCOMPARE(f.journalRows(), 0);
+        QCOMPARE(f.balance(), u"30"_s);
     }
 
     // Each refusal is shown alone, writes nothing and keeps the dialog open.

@@ -12,6 +12,7 @@
 #include "cashdesk/windows/registration.h"
 #include "documents/numbers.h"
 #include "foundation/ui/commands.h"
+#include "tests/support/listwindows.h"
 #include "tests/support/xlsxparts.h"
 
 #include <QAbstractItemModel>
@@ -263,6 +264,34 @@ private slots:
         const int row = rowOf(*view, byDay);
         QCOMPARE(view->m_grid->text(row, 7) + u' ' + view->m_grid->text(row, 8),
                  u"2024-05-01 2024-05-03"_s);
+    }
+
+    // Opened on a month, the list reads the month's timings by the keys they lie in, found
+    // again at each fill: a timing started since for the month shows, one of another month
+    // does not. The period stands until a search or 显示全部 replaces it.
+    void aMonthReadByItsKeys()
+    {
+        Timings f;
+        const QString april = f.start(-30 * 86400);
+        const QString may = f.start(3600);
+        test::scriptPeriod(f.seams, {}, {}, 2024, 5);
+        auto view = std::make_unique<CJishiView>(F::session());
+        view->OnInitialUpdate();
+        QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { may });
+        const QString where
+            = view->query().render(f.service.backend()).text.section(u" where "_s, 1);
+        QVERIFY2(where.contains(u"a.jsid>=?"_s) && !where.contains(u"shijian1"_s), qPrintable(where));
+
+        const QString later = f.start(7200);
+        view->RefreshGrid();
+        QCOMPARE(test::gridColumn(*view->m_grid, 2), (QStringList { later, may }));
+
+        test::scriptSearch(f.seams, u"按照单据编号查找"_s, april);
+        view->OnSearch();
+        QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { april });
+        view->OnShowAll();
+        QCOMPARE(test::gridColumn(*view->m_grid, 2), (QStringList { later, may, april }));
+        QVERIFY(!view->query().render(f.service.backend()).text.contains(u"a.jsid>=?"_s));
     }
 
     void commandOpensTheList()

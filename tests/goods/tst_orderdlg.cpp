@@ -288,9 +288,9 @@ private slots:
             << QStringList { u"0.12345"_s, u"2.4"_s, u"0"_s };
         QTest::newRow("a letter is refused, not read")
             << int(COrderDlg::ColJine) << u"1e3"_s << QStringList { u"1"_s, u"13"_s, u"13"_s };
-        QTest::newRow("tenth whole digit refused")
-            << int(COrderDlg::ColShu) << u"1234567890"_s
-            << QStringList { u"123456789"_s, u"2.4"_s, u"296296294"_s };
+        // Digits past the limit are not kept cut short: the cell keeps what it held.
+        QTest::newRow("tenth whole digit refused") << int(COrderDlg::ColShu) << u"1234567890"_s
+                                                   << QStringList { u"1"_s, u"2.4"_s, u"2.4"_s };
     }
     void leavingACell()
     {
@@ -359,6 +359,29 @@ private slots:
         QCOMPARE(line(*dlg, 1), before);
     }
 
+    // Digits typed past the limit stop OK as the edit ends: the line is named by its quantity, the
+    // cell keeps what it held, and nothing is posted.
+    void digitsPastTheLimitStopOk()
+    {
+        Shop f;
+        auto dlg = f.open<CJinhuoDlg>();
+        dlg->m_lstGoods->setChecked(0, true);
+        dlg->m_btnAddChecked->click();
+        const QModelIndex index = dlg->m_grid->model()->index(0, COrderDlg::ColShu);
+        dlg->m_grid->setCurrentIndex(index);
+        dlg->m_grid->edit(index);
+        auto *editor = dlg->m_grid->findChild<CShuziEdit *>();
+        QVERIFY(editor && editor->isVisible());
+        QTest::keyClicks(editor, u"69012345678901"_s);
+        dlg->m_btnOk->click();
+        QCOMPARE(f.seams.texts(),
+                 QStringList { u"错误:第1行,"_s + dlg->m_grid->text(0, COrderDlg::ColName)
+                               + u"数量数值超出范围!"_s });
+        QCOMPARE(dlg->m_grid->text(0, COrderDlg::ColShu), u"1"_s);
+        QCOMPARE(f.movements(), 0);
+        QCOMPARE(test::rowCount(f.conn, "hy_jintui"), 0);
+    }
+
     // A database failure on the last line is shown and changes nothing: no row, the lines and the
     // number stay; once mended, one OK posts the order once under that number.
     void failedPostingKeepsTheOrder()
@@ -381,7 +404,7 @@ private slots:
         const QStringList before = goodsNames(*dlg);
         dlg->m_btnOk->click();
         QCOMPARE(f.seams.messages.size(), 1);
-        QVERIFY(f.seams.texts().at(0).contains(u"refused"_s));
+        QVERIFY2(test::tellsRefusal(f.seams.texts().at(0)), qPrintable(f.seams.texts().at(0)));
         QCOMPARE(f.movements(), 0);
         QCOMPARE(test::rowCount(f.conn, "hy_jintui"), 0);
         QCOMPARE(f.counter(OrderKind::Jinhuo), 1);

@@ -1,9 +1,13 @@
 // What the order dialogs show before a posting: the rules of leaving a quantity, price or amount
 // cell, and the goods and employees they offer, on both back ends.
 
+#include "tests/support/plans.h"
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/bulkinsert.h"
+#include "foundation/db/transaction.h"
+#include "foundation/db/statistics.h"
 #include "goods/engine/orderlines.h"
 
 #include <QTest>
@@ -116,6 +120,28 @@ private slots:
         QCOMPARE(employees.at(0).ygid, service.adminYgid);
         QCOMPARE(employees.at(1).ygid, clerk);
         QCOMPARE(employees.at(1).ming, u"李四"_s);
+    }
+
+    // A goods is found by its code from the index of the codes, as by its name from the unique
+    // index of the names, however many goods the account has.
+    void goodsFoundByTheirCodesIndex()
+    {
+        test::TestService service(test::currentBackend());
+        db::CAdoConn conn;
+        {
+            db::Transaction t(conn);
+            db::BulkInsert goods(conn, u"hy_shangpin"_s, { "userid", "ming", "bianma" });
+            for (int i = 0; i < 2000; ++i)
+                goods.add({ service.userid, u"商品%1"_s.arg(i), u"69%1"_s.arg(i) });
+            goods.flush();
+            conn.analyze({ u"hy_shangpin"_s });
+            t.commit();
+        }
+        db::waitForAnalysesBeside();
+        const QString plan = test::planOf(conn, goodsByNameOrCode(service.userid, u"6901"_s),
+                                          test::Planned::WithoutScans)
+                                 .join(u'\n');
+        QVERIFY2(plan.contains(u"ix_hy_shangpin_4"_s), qPrintable(plan));
     }
 };
 

@@ -287,8 +287,8 @@ private slots:
         QCOMPARE(view.m_grid->text(0, 4), deleted ? u"普洗"_s : u"精洗"_s);
     }
 
-    // The store's stock row will not go: the database's error is shown, and the goods keeps its
-    // row and its total, since the three rows go together or not at all.
+    // The store's stock row will not go: the database's refusal is shown in the system's words,
+    // and the goods keeps its row and its total, since the three rows go together or not at all.
     void deleteFailingOnTheLastRowKeepsAll()
     {
         Shop f;
@@ -307,7 +307,7 @@ private slots:
         view.m_btnDelete->click();
         const QStringList texts = f.seams.texts();
         QCOMPARE(texts.size(), 2);
-        QVERIFY2(texts.last().contains(u"kept"_s), qPrintable(texts.last()));
+        QVERIFY2(test::tellsRefusal(texts.last(), u"kept"_s), qPrintable(texts.last()));
         QCOMPARE(f.count("hy_shangpin", spid), 1);
         QCOMPARE(f.count("hy_kucun", spid) + f.count("hy_ckkucun", spid), 2);
         QCOMPARE(column(view, 4), QStringList { u"精洗"_s });

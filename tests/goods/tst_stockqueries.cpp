@@ -3,10 +3,15 @@
 // total; and the movements of one goods by store and period, listed also when their employee or
 // category is gone.
 
+#include "tests/support/plans.h"
 #include "tests/support/shop.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/bulkinsert.h"
+#include "foundation/db/cursor.h"
 #include "foundation/db/recordset.h"
+#include "foundation/db/transaction.h"
+#include "foundation/db/statistics.h"
 #include "goods/engine/goodslist.h"
 #include "goods/engine/stockqueries.h"
 
@@ -170,6 +175,53 @@ private slots:
     }
 
     // Tenths that a binary fraction cannot hold add up exactly.
+    // The first page of the stock list, and of the goods list, reads the goods in key order, of
+    // all of them or of one category, with the stock of all stores or one: it never sorts the
+    // account's goods, which a shop keeps in one category by the hundred thousand.
+    void firstPageInGoodsOrder_data()
+    {
+        QTest::addColumn<bool>("goodsList");
+        QTest::addColumn<bool>("oneStore");
+        QTest::addColumn<bool>("oneCategory");
+        QTest::newRow("all stores") << false << false << false;
+        QTest::newRow("one store") << false << true << false;
+        QTest::newRow("one category") << false << false << true;
+        QTest::newRow("goods list") << true << false << false;
+        QTest::newRow("goods list, one category") << true << false << true;
+    }
+
+    void firstPageInGoodsOrder()
+    {
+        QFETCH(bool, goodsList);
+        QFETCH(bool, oneStore);
+        QFETCH(bool, oneCategory);
+        // A shop whose goods are all of one category, as the goods of a small shop often are.
+        test::Shop f;
+        const qint64 category = f.addGoodsCategory(u"商品"_s);
+        {
+            db::Transaction t(f.conn);
+            db::BulkInsert goods(f.conn, u"hy_shangpin"_s, { "userid", "ming", "leiid", "jiru" });
+            for (int i = 0; i < 2000; ++i)
+                goods.add({ f.userid, u"商品%1"_s.arg(i), category, 1 });
+            goods.flush();
+            f.conn.ExecuteSql(db::Sql("insert into hy_kucun (userid,spid,kucun) select userid,spid,"
+                                      "1000000 from hy_shangpin where userid=?",
+                                      { f.userid }));
+            f.conn.analyze({ u"hy_shangpin"_s, u"hy_splei"_s, u"hy_kucun"_s, u"hy_ckkucun"_s });
+            t.commit();
+        }
+        db::waitForAnalysesBeside();
+        const db::Sql page
+            = (goodsList ? goodsListSelect(f.userid) : stockListSelect(f.userid, oneStore ? f.did : 0))
+            + (oneCategory ? goodsCategoryCondition(category) : db::Sql())
+            + db::Cursor::orderBy(goodsList ? goodsListKey() : stockListKey()) + db::Sql(" limit 501");
+        const QString plan
+            = test::planOf(f.conn, page, test::Planned::WithoutScansOrSorts).join(u'\n');
+        QVERIFY2(!plan.contains(f.service.backend() == db::Backend::Postgres ? u"Sort"_s
+                                                                              : u"TEMP B-TREE"_s),
+                 qPrintable(plan));
+    }
+
     void totalIsExact()
     {
         Fixture f;

@@ -14,6 +14,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/excelconn.h"
+#include "foundation/db/statistics.h"
 #include "foundation/util/decimal.h"
 
 #include <QTemporaryDir>
@@ -213,6 +214,8 @@ private slots:
                                           { u"A2"_s, u"李四"_s },
                                           { u"A3"_s, u"王五"_s, u"13900000003"_s } });
         QVERIFY(f.run(path).ok());
+        // The embedded back end analyses beside, once the import's posting returned.
+        db::waitForAnalysesBeside();
         qint64 planned = -1;
         if (f.conn.backend() == db::Backend::Sqlite) {
             // Each index's statistics start with the rows it counted.
@@ -340,7 +343,8 @@ private slots:
 
     // The workbooks of other programs: their members as the sheet shows them (no indentation of
     // gnumeric's XML in a card number or name, formulas as their results, the empty row passed
-    // over), or the stop at the cell whose value the workbook does not hold.
+    // over, phones typed as numbers into a date column as the numbers), or the stop at the cell
+    // whose value the workbook does not hold.
     void importsTheWorkbooksOfOtherPrograms_data()
     {
         QTest::addColumn<QString>("file");
@@ -361,6 +365,16 @@ private slots:
                                                      << importStopText(kImportLongCardNumber, 3, 1);
         QTest::newRow("16 digits, gnumeric xls") << u"gnumeric-long-card.xls"_s << QStringList()
                                                  << importStopText(kImportLongCardNumber, 3, 1);
+        // Phones typed as numbers into a column formatted as dates, each member's own.
+        const QStringList dates {
+            u"D001|张三|13800138000|东街1号|10"_s, u"D002|李四|13900139000|西街|20"_s,
+            u"D003|王五|13700137000|南街|30"_s,    u"D004|赵六|87654321|12345678|40"_s,
+            u"D005|孙七|2026-12-14|北街|0"_s,
+        };
+        QTest::newRow("dates, libreoffice xlsx") << u"libreoffice-dates.xlsx"_s << dates << QString();
+        QTest::newRow("dates, libreoffice xls") << u"libreoffice-dates.xls"_s << dates << QString();
+        QTest::newRow("dates, gnumeric xlsx") << u"gnumeric-dates.xlsx"_s << dates << QString();
+        QTest::newRow("dates, gnumeric xls") << u"gnumeric-dates.xls"_s << dates << QString();
         QTest::newRow("openpyxl") << u"openpyxl.xlsx"_s << QStringList()
                                   << importStopText(kImportNoValue, 3, 5);
         QTest::newRow("xlwt") << u"xlwt.xls"_s << QStringList()
@@ -408,23 +422,27 @@ private slots:
         QCOMPARE(f.importTypes(), 0);
     }
 
-    // A small workbook whose sheet reaches far: its blank cells cost nothing held, and a sheet
-    // that does need more memory than there is stops the import with nothing written, as any
-    // failure does. Each import runs in a process of its own whose memory is bounded.
+    // A small workbook whose sheet reaches far, or holds blank lines between its rows: its blank
+    // cells and blank text cost nothing held, and a sheet that does need more memory than there
+    // is stops the import with nothing written, as any failure does. Each import runs in a
+    // process of its own whose memory is bounded.
     void aSheetsReachDoesNotMatterToMemory_data()
     {
         QTest::addColumn<QByteArray>("lastCell"); // in the last column of every row
+        QTest::addColumn<int>("blankMiB"); // blank lines of that size after the header row
         QTest::addColumn<int>("cellMiB"); // one text cell of that size in the first row instead
         QTest::addColumn<QString>("failure");
         QTest::newRow("a blank text in the last column")
-            << QByteArray("<is><t xml:space=\"preserve\"> </t></is>") << 0 << QString();
-        QTest::newRow("a value in the last column") << QByteArray("<is><t>x</t></is>") << 0
+            << QByteArray("<is><t xml:space=\"preserve\"> </t></is>") << 0 << 0 << QString();
+        QTest::newRow("a value in the last column") << QByteArray("<is><t>x</t></is>") << 0 << 0
                                                     << QString();
-        QTest::newRow("a text of 300 MiB") << QByteArray() << 300 << kImportOutOfMemory;
+        QTest::newRow("blank lines between the rows") << QByteArray() << 160 << 0 << QString();
+        QTest::newRow("a text of 300 MiB") << QByteArray() << 0 << 300 << kImportOutOfMemory;
     }
     void aSheetsReachDoesNotMatterToMemory()
     {
         QFETCH(QByteArray, lastCell);
+        QFETCH(int, blankMiB);
         QFETCH(int, cellMiB);
         QFETCH(QString, failure);
         Fixture f;
@@ -436,6 +454,9 @@ private slots:
                 + "</t></is></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + name
                 + "</t></is></c>" + last + "</row>";
         };
+        QByteArray blankLines;
+        while (blankLines.size() < 1024 * 1024)
+            blankLines += QByteArray(62, ' ') + "\r\n";
         const QString path = f.dir.filePath(u"reach.xlsx"_s);
         QVERIFY(test::writeStreamedWorkbook(path, [&](qint64 piece) -> QByteArray {
             if (cellMiB > 0) {
@@ -447,13 +468,19 @@ private slots:
                     return QByteArray(1024 * 1024, 'x');
                 return piece == cellMiB + 1 ? "</t></is></c></row>" : QByteArray();
             }
+            if (piece == 0)
+                return row(1, "持卡人", {});
+            if (piece <= blankMiB)
+                return blankLines;
+            piece -= blankMiB + 1;
             if (piece * RowsAPiece >= Rows)
                 return {};
-            QByteArray rows = piece == 0 ? row(1, "持卡人", {}) : QByteArray();
+            QByteArray rows;
             for (qint64 r = piece * RowsAPiece + 2; r < (piece + 1) * RowsAPiece + 2; ++r)
                 rows += row(int(r), "会员",
-                            R"(<c r="XFD)" + QByteArray::number(r) + R"(" t="inlineStr">)" + lastCell
-                                + "</c>");
+                            lastCell.isEmpty() ? QByteArray()
+                                               : R"(<c r="XFD)" + QByteArray::number(r)
+                                    + R"(" t="inlineStr">)" + lastCell + "</c>");
             return rows;
         }));
 
@@ -471,6 +498,44 @@ private slots:
         QCOMPARE(f.importTypes(), failure.isEmpty() ? 1 : 0);
         if (failure.isEmpty())
             QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
+    }
+
+    // A failure nobody foresaw is told in its own words, or without them when there is no memory
+    // left to write them: the entry point throws nothing, and its handlers neither. The members'
+    // change receiver fails here (once the import has committed), in a process of its own whose
+    // memory is bounded, with words of 100 MiB that take twice that as a text.
+    void anUnforeseenFailureIsToldEvenWithoutMemory_data()
+    {
+        QTest::addColumn<int>("whatMiB");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("its words") << 0 << kImportInternalError + u"\nunforeseen"_s;
+        QTest::newRow("no memory for its words") << 100 << kImportInternalError;
+    }
+    void anUnforeseenFailureIsToldEvenWithoutMemory()
+    {
+        QFETCH(int, whatMiB);
+        QFETCH(QString, failure);
+        Fixture f;
+        const QString path = f.workbook(WorkbookKind::Xlsx, { { u"A1"_s, u"张三"_s } });
+        struct Unforeseen : std::exception
+        {
+            explicit Unforeseen(std::string words)
+                : m_words(std::move(words))
+            {
+            }
+            const char *what() const noexcept override { return m_words.c_str(); }
+            std::string m_words;
+        };
+        const test::ChildRun run = test::runWithMemoryBound(256 * 1024 * 1024, [&] {
+            db::CAdoConn conn;
+            conn.setChangeReceiver([&](const QStringList &) {
+                throw Unforeseen(whatMiB > 0 ? std::string(whatMiB * 1024 * 1024, 'x')
+                                             : std::string("unforeseen"));
+            });
+            return importMembersFromWorkbook(conn, f.userid, f.ygid, path, Today).failure.toUtf8();
+        });
+        QVERIFY(run.finished);
+        QCOMPARE(QString::fromUtf8(run.output), failure);
     }
 
     // 10,000 rows go in one run.

@@ -349,7 +349,7 @@ private slots:
         dlg.m_edtJine->setText(u"10"_s);
         dlg.OnOK();
         QCOMPARE(f.seams.messages.size(), 1);
-        QVERIFY(f.seams.texts().first().contains(u"refused"_s));
+        QVERIFY2(test::tellsRefusal(f.seams.texts().first()), qPrintable(f.seams.texts().first()));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(dlg.m_edtMing->text(), u"次卡"_s);
         QCOMPARE(comboTexts(dlg.m_cboGoods), QStringList { u"洗车"_s });

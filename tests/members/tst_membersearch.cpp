@@ -1,13 +1,19 @@
-// The member list's searches within card numbers, names and phones: the trigram indexes only find
-// candidates, so every search finds exactly the members the plain search within the texts finds,
-// also after members were added, changed and removed, and after an older database was upgraded.
+// The member list's searches within card numbers, names, phones, addresses, identity and QQ
+// numbers: the trigram indexes, and the service back end's index of characters and pairs for
+// names and addresses of one or two characters, find exactly the members the plain search within
+// the texts finds, also after members were added, changed and removed, and after an older
+// database was upgraded.
 
+#include "tests/support/plans.h"
 #include "tests/support/shop.h"
 
+#include "foundation/db/bulkinsert.h"
 #include "foundation/db/cursor.h"
 #include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/setup.h"
+#include "foundation/db/transaction.h"
+#include "foundation/db/statistics.h"
 #include "members/engine/listsearch.h"
 #include "members/engine/memberlist.h"
 
@@ -24,6 +30,8 @@ const QString ByNumber = u"按照卡号(编号)查找"_s;
 const QString ByHolder = u"按照持卡人查找"_s;
 const QString ByPhone = u"按照联系电话查找"_s;
 const QString ByAddress = u"按照地址查找"_s;
+const QString ByIdentity = u"按照证件号查找"_s;
+const QString ByQq = u"按照QQ号查找"_s;
 
 struct Fixture : test::Shop
 {
@@ -32,10 +40,12 @@ struct Fixture : test::Shop
     Fixture()
     {
         members::registerListSearch();
-        // Card number, name, pinyin code, phone.
+        // Card number, name, pinyin code, phone; address, identity and QQ number.
         const QStringList rows[] = {
-            { u"K10086"_s, u"张三丰"_s, u"ZSF"_s, u"13812345678"_s },
-            { u"K20086"_s, u"张三"_s, u"zs"_s, u"13912345678"_s },
+            { u"K10086"_s, u"张三丰"_s, u"ZSF"_s, u"13812345678"_s, u"东街1号"_s,
+              u"330106199001011234"_s, u"10086"_s },
+            { u"K20086"_s, u"张三"_s, u"zs"_s, u"13912345678"_s, u"东街12号"_s,
+              u"33010619900101123X"_s, u"20086"_s },
             { u"K30001"_s, u"O'Brien \"Bob\""_s, u"OBB"_s, u"021-5555"_s },
             { u"K40001"_s, u"100%_off"_s, u"BFB"_s, u"021-6666"_s },
             { u"K50001"_s, u"C:\\tmp"_s, u"CT"_s, u""_s },
@@ -54,7 +64,9 @@ struct Fixture : test::Shop
 
     qint64 member(const QStringList &r)
     {
-        return addMember(lid, r[0], { { "ming", r[1] }, { "pinyin", r[2] }, { "dianhua", r[3] } });
+        return addMember(lid, r[0],
+                         { { "ming", r[1] }, { "pinyin", r[2] }, { "dianhua", r[3] },
+                           { "dizhi", r.value(4) }, { "zheng", r.value(5) }, { "qq", r.value(6) } });
     }
 
     search::Input input(const QString &value) const
@@ -145,7 +157,23 @@ private slots:
         QTest::newRow("phone, long") << ByPhone << u"13812345678"_s << 1;
         QTest::newRow("phone, part") << ByPhone << u"2345678"_s << 2;
         QTest::newRow("phone with a dash") << ByPhone << u"1-5"_s << 1;
-        QTest::newRow("address, not indexed") << ByAddress << u"东街"_s << 0;
+        QTest::newRow("address") << ByAddress << u"东街1"_s << 2;
+        QTest::newRow("address, two") << ByAddress << u"东街"_s << 2;
+        QTest::newRow("address, one") << ByAddress << u"号"_s << 2;
+        QTest::newRow("identity number") << ByIdentity << u"19900101"_s << 2;
+        QTest::newRow("identity number, whole") << ByIdentity << u"330106199001011234"_s << 1;
+        QTest::newRow("nothing typed") << ByHolder << QString() << 9;
+        QTest::newRow("identity number, its letter") << ByIdentity << u"123x"_s << -1;
+        QTest::newRow("QQ number") << ByQq << u"0086"_s << 2;
+        // One and two characters of names and addresses: the service back end's index of
+        // characters and pairs, with ilike's case folding.
+        QTest::newRow("chinese, two, at the end") << ByHolder << u"三丰"_s << 1;
+        QTest::newRow("one letter, other case") << ByHolder << u"b"_s << 3;
+        QTest::newRow("non-ascii letter, other case") << ByHolder << u"ç"_s << -1;
+        QTest::newRow("one character beyond the basic plane") << ByHolder << u"𠮷"_s << 1;
+        QTest::newRow("a percent alone") << ByHolder << u"%"_s << 1;
+        QTest::newRow("a backslash alone") << ByHolder << u"\\"_s << 1;
+        QTest::newRow("an underscore and a letter") << ByHolder << u"_o"_s << 1;
     }
 
     void findsWhatThePlainSearchFinds()
@@ -158,11 +186,68 @@ private slots:
         QVERIFY(!ids.contains(-1) && !ids.contains(-2));
         if (count >= 0)
             QCOMPARE(ids.size(), count);
-        // Three characters and more of an indexed column go through the embedded index.
-        const db::Sql::Rendered r
-            = search::where(Title, condition, f.input(value))->render(db::Backend::Sqlite);
-        const bool indexedColumn = condition != ByAddress;
-        QCOMPARE(r.text.contains(u" match ?"_s), indexedColumn && value.toUcs4().size() >= 3);
+        // Three characters and more go through the embedded index; one or two of a name or an
+        // address through the service's index of characters and pairs.
+        const db::Sql condition_ = *search::where(Title, condition, f.input(value));
+        const qsizetype length = value.toUcs4().size();
+        QCOMPARE(condition_.render(db::Backend::Sqlite).text.contains(u" match ?"_s), length >= 3);
+        QCOMPARE(condition_.render(db::Backend::Postgres).text.contains(u"short_grams("_s),
+                 length > 0 && length < 3 && (condition == ByHolder || condition == ByAddress));
+        // A long text is looked up in the index by its end.
+        if (length > 10)
+            QVERIFY(condition_.render(db::Backend::Sqlite).values.first().toString().endsWith(
+                u"\""_s + value.right(10) + u'"'));
+    }
+
+    // The members a search finds come from the index of the column searched: the trigram index
+    // for three characters and more (the address and the identity number too), on the service
+    // back end the index of characters and pairs for one or two of a name or an address.
+    void searchesReadTheirIndex_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("embedded"); // empty: the embedded back end reads the members
+        QTest::addColumn<QString>("service");
+        QTest::newRow("address") << ByAddress << u"东街12号"_s << u"hy_hy_search"_s
+                                 << u"ix_hy_hy_trgm_dizhi"_s;
+        QTest::newRow("identity number") << ByIdentity << u"19900101"_s << u"hy_hy_search"_s
+                                         << u"ix_hy_hy_trgm_zheng"_s;
+        QTest::newRow("two characters of a name") << ByHolder << u"三丰"_s << QString()
+                                                  << u"ix_hy_hy_grams_ming"_s;
+        QTest::newRow("one character of an address") << ByAddress << u"东"_s << QString()
+                                                     << u"ix_hy_hy_grams_dizhi"_s;
+    }
+
+    void searchesReadTheirIndex()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(QString, embedded);
+        QFETCH(QString, service);
+        Fixture f;
+        const QString index = f.service.backend() == db::Backend::Postgres ? service : embedded;
+        if (index.isEmpty())
+            QSKIP("no index holds fewer than three characters");
+        // Members enough that the service back end weighs its indexes against reading them all.
+        {
+            db::Transaction t(f.conn);
+            db::BulkInsert members(f.conn, u"hy_hy"_s,
+                                   { "userid", "lid", "bianhao", "ming", "dizhi", "zheng" });
+            for (int i = 0; i < 3000; ++i)
+                members.add({ f.userid, f.lid, u"B%1"_s.arg(i), u"会员%1"_s.arg(i),
+                              u"西路%1号"_s.arg(i), u"4401%1"_s.arg(i * 7919) });
+            members.flush();
+            f.conn.analyze({ u"hy_hy"_s });
+            t.commit();
+        }
+        db::waitForAnalysesBeside();
+        const QString plan
+            = test::planOf(f.conn,
+                           db::Sql("select a.hyid from hy_hy a where a.userid=?", { f.userid })
+                               + *search::where(Title, condition, f.input(value)),
+                           test::Planned::WithoutScans)
+                  .join(u'\n');
+        QVERIFY2(plan.contains(index), qPrintable(plan));
     }
 
     void followsAddedChangedAndRemovedMembers()
@@ -196,11 +281,24 @@ private slots:
         Fixture f;
         QSqlQuery q(f.conn.handle());
         const bool embedded = f.service.backend() == db::Backend::Sqlite;
+        // The index of version 9: the full-text table of four columns.
         const QStringList drops = embedded
             ? QStringList { u"drop trigger hy_hy_search_ai"_s, u"drop trigger hy_hy_search_au"_s,
-                            u"drop trigger hy_hy_search_ad"_s, u"drop table hy_hy_search"_s }
+                            u"drop trigger hy_hy_search_ad"_s, u"drop table hy_hy_search"_s,
+                            u"create virtual table hy_hy_search using fts5(bianhao, ming, pinyin,"
+                            " dianhua, content='hy_hy', content_rowid='hyid', tokenize='trigram')"_s,
+                            u"create trigger hy_hy_search_ai after insert on hy_hy begin insert into"
+                            " hy_hy_search(rowid,bianhao,ming,pinyin,dianhua) values (new.hyid,"
+                            "new.bianhao,new.ming,new.pinyin,new.dianhua); end"_s,
+                            u"create trigger hy_hy_search_ad after delete on hy_hy begin insert into"
+                            " hy_hy_search(hy_hy_search,rowid,bianhao,ming,pinyin,dianhua) values"
+                            " ('delete',old.hyid,old.bianhao,old.ming,old.pinyin,old.dianhua); end"_s,
+                            u"insert into hy_hy_search(hy_hy_search) values ('rebuild')"_s }
             : QStringList { u"drop index ix_hy_hy_trgm_bianhao"_s, u"drop index ix_hy_hy_trgm_ming"_s,
-                            u"drop index ix_hy_hy_trgm_pinyin"_s, u"drop index ix_hy_hy_trgm_dianhua"_s };
+                            u"drop index ix_hy_hy_trgm_pinyin"_s, u"drop index ix_hy_hy_trgm_dianhua"_s,
+                            u"drop index ix_hy_hy_trgm_dizhi"_s, u"drop index ix_hy_hy_trgm_zheng"_s,
+                            u"drop index ix_hy_hy_trgm_qq"_s, u"drop index ix_hy_hy_grams_ming"_s,
+                            u"drop index ix_hy_hy_grams_pinyin"_s, u"drop index ix_hy_hy_grams_dizhi"_s };
         for (const QString &drop : drops)
             QVERIFY2(q.exec(drop), qPrintable(drop));
         f.conn.ExecuteSql(db::Sql("update schema_version set version=7"));
@@ -210,13 +308,20 @@ private slots:
 
         QCOMPARE(f.search(ByHolder, u"张三丰"_s).size(), 1);
         QCOMPARE(f.search(ByPhone, u"12345678"_s).size(), 2);
+        QCOMPARE(f.search(ByAddress, u"东街12"_s).size(), 1);
+        QCOMPARE(f.search(ByAddress, u"东街"_s).size(), 2);
+        // Members written since are indexed with every column searched.
+        const qint64 added = f.member({ u"K11111"_s, u"赵钱孙"_s, u"ZQS"_s, u""_s, u"南湖路9号"_s });
+        QCOMPARE(f.search(ByAddress, u"南湖路"_s), QList<qint64> { added });
         QVERIFY(f.indexIntact());
         const db::Sql indexes = embedded
             ? db::Sql("select count(*) as n from hy_hy_search where hy_hy_search match ?",
-                      { u"\"张三丰\""_s })
-            : db::Sql("select count(*) as n from pg_indexes where indexname like 'ix_hy_hy_trgm_%'");
-        // The embedded index finds both accounts' 张三丰; the service has an index per column.
-        QCOMPARE(f.conn.GetRecordset(indexes).integer(u"n"), embedded ? 2 : 4);
+                      { u"{dizhi} : \"东街1\""_s })
+            : db::Sql("select count(*) as n from pg_indexes where indexname like 'ix_hy_hy_trgm_%'"
+                      " or indexname like 'ix_hy_hy_grams_%'");
+        // The embedded index finds both addresses; the service has an index per column, and one
+        // of characters and pairs for the names and the address.
+        QCOMPARE(f.conn.GetRecordset(indexes).integer(u"n"), embedded ? 2 : 10);
     }
 };
 

@@ -385,24 +385,6 @@ private slots:
         QCOMPARE(f.post(r).refusal.value_or(QString()), refusal);
         QCOMPARE(f.uses(), dec(refusal.isEmpty() ? u"13"_s : u"3"_s));
     }
-
-    void typedAmounts_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("amount");
-        for (const char *zero : { "", "-", ".", "abc", "0.00" })
-            QTest::addRow("\"%s\"", zero) << QString::fromLatin1(zero) << u"0"_s;
-        QTest::newRow("1.") << u"1."_s << u"1"_s;
-        QTest::newRow("1e3") << u"1e3"_s << u"1"_s;
-        QTest::newRow("-2.5") << u"-2.5"_s << u"-2.5"_s;
-    }
-
-    void typedAmounts()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, amount);
-        QCOMPARE(typedAmount(text), dec(amount));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestRenewal)

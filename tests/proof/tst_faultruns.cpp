@@ -1,14 +1,19 @@
 // The load driver's faults in short: a few hundred mixed postings over several workstation
-// processes, with workers killed at random moments, the server restarted under them and the
-// embedded file copied while they write; tavelro-check must find nothing after each. The seed is
-// printed; TAVELRO_LOAD_SEED=<seed> replays a run's choices and the moments of its faults.
+// processes, with workers killed at random moments, the server restarted under them, the
+// embedded file copied while they write and the database upgraded beside them; tavelro-check must
+// find nothing after each. The seed is printed; TAVELRO_LOAD_SEED=<seed> replays a run's choices
+// and the moments of its faults.
 
 #include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/model.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -56,17 +61,18 @@ QStringList databaseArgs(const QString &home, const QString &url)
     return url.isEmpty() ? QStringList { u"--home"_s, home } : QStringList { u"--database"_s, url };
 }
 
-// The load on fresh accounts with the faults given; both programs must end clean.
-void loadThenCheck(const QStringList &database, const QStringList &faults)
+// The load with the faults given, on the load accounts made first unless `fresh` is false;
+// both programs must end clean.
+void loadThenCheck(const QStringList &database, const QStringList &faults, bool fresh = true)
 {
     const quint64 seed = runSeed();
     qInfo("load seed %llu (TAVELRO_LOAD_SEED replays it)", seed);
     const Outcome load = runProgram(TAVELRO_LOAD,
                                     database
-                                        + QStringList { u"--setup"_s, u"--accounts"_s, u"2"_s,
-                                                        u"--members"_s, u"5"_s, u"--ops"_s, u"300"_s,
-                                                        u"--procs"_s, u"4"_s, u"--seed"_s,
-                                                        QString::number(seed) }
+                                        + QStringList { u"--accounts"_s, u"2"_s, u"--members"_s,
+                                                        u"5"_s, u"--ops"_s, u"300"_s, u"--procs"_s,
+                                                        u"4"_s, u"--seed"_s, QString::number(seed) }
+                                        + (fresh ? QStringList { u"--setup"_s } : QStringList())
                                         + faults);
     if (load.exitCode != 0)
         qInfo().noquote() << load.out << load.err;
@@ -163,6 +169,53 @@ private slots:
         loadThenCheck({ u"--database"_s, server.url() },
                       { u"--kill"_s, u"4"_s, u"--restart-command"_s, server.restartCommand(),
                         u"--restarts"_s, u"1"_s });
+    }
+
+    // The first workstation of a new version upgrades the shared database while the tills go on
+    // selling, recharging and voiding: the upgrade lands, so does every posting, and the server
+    // met no deadlock on the way, for the upgrade takes its locks in the order the postings take
+    // theirs.
+    void anUpgradeBesideOpenTillsLandsWithEveryPosting()
+    {
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock");
+        test::TestService service(db::Backend::Postgres);
+        const QStringList database { u"--database"_s, service.databaseSetting() };
+        const Outcome setUp = runProgram(
+            TAVELRO_LOAD,
+            database + QStringList { u"--setup"_s, u"--accounts"_s, u"2"_s, u"--members"_s, u"5"_s });
+        QVERIFY2(setUp.exitCode == 0, qPrintable(setUp.out + setUp.err));
+        db::CAdoConn c;
+        QVERIFY(c.Connect());
+        // Back to schema 18: without the journal's kept totals and the indexes of 19 and 20.
+        for (const QString &statement :
+             { u"drop function hy_caiwuhz_keep() cascade"_s, u"drop table hy_caiwuhz"_s,
+               u"drop index ix_hy_caiwumx_6"_s, u"drop index ix_hy_hy_8"_s,
+               u"update schema_version set version=18"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        const auto deadlocks = [&] {
+            return c.GetRecordset(db::Sql("select deadlocks from pg_stat_database"
+                                          " where datname=current_database()"))
+                .integer(u"deadlocks");
+        };
+        const qint64 deadlocksBefore = deadlocks();
+
+        loadThenCheck(database,
+                      { u"--during"_s,
+                        u"%1 '%2'"_s.arg(QStringLiteral(TAVELRO_DBSETUP),
+                                         service.databaseSetting()) },
+                      false);
+        QCOMPARE(c.GetRecordset(db::Sql("select max(version) as v from schema_version"))
+                     .integer(u"v"),
+                 db::schemaVersion());
+        QCOMPARE(deadlocks(), deadlocksBefore);
+
+        // A command beside the run that fails fails the run.
+        const Outcome failed = runProgram(
+            TAVELRO_LOAD,
+            database + QStringList { u"--ops"_s, u"10"_s, u"--during"_s, u"exit 3"_s });
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(failed.out.contains(u"ended with 3"_s), qPrintable(failed.out));
     }
 
     // A copy of the file taken while tills write opens and keeps every rule, or is refused as

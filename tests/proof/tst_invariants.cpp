@@ -41,7 +41,8 @@ const QDateTime kFrom(QDate(2026, 3, 1), QTime(10, 0));
 // to its member, and each void takes its own back.
 struct Fixture : test::Shop
 {
-    qint64 rice = addGoods(u"大米"_s);
+    qint64 grain = addGoodsCategory(u"粮油"_s);
+    qint64 rice = addGoods(u"大米"_s, grain);
     qint64 haircut = addGoods(u"理发"_s, 0, false);
     qint64 billiards = addGoods(u"台球"_s, 0, false);
     qint64 clerk = addEmployee(u"007"_s, u"小李"_s, did);
@@ -354,6 +355,23 @@ private slots:
         QTest::addRow("a settled timing without its settlement")
             << u"update hy_jishi set jiesuan=1"_s
             << QStringList { u"lines\tnumber JSXF.+"_s } << QStringList();
+        QTest::addRow("a sale's lines moved to another member")
+            << u"update hy_spxfmx set hyid=(select hyid from hy_hy where bianhao='K002')"
+               " where jine=150000000"_s
+            << QStringList { u"lines\tnumber XF.+\tgoods lines of another member than its"
+                             " journal row's"_s }
+            << QStringList();
+        QTest::addRow("a sale line's amount changed")
+            << u"update hy_spxfmx set jine=jine+10000 where jine=30000000"_s
+            << QStringList { u"lines\tnumber XF.+\tgoods lines adding up to 50\\.01, its journal"
+                             " row says 50$"_s }
+            << QStringList();
+        QTest::addRow("a settled timing moved to another member")
+            << u"update hy_jishi set hyid=(select hyid from hy_hy where bianhao='K002')"
+               " where jiesuan=1"_s
+            << QStringList { u"lines\tnumber JSXF.+\ta settled timing of another member than"
+                             " its journal row's"_s }
+            << QStringList();
         QTest::addRow("an order line changed")
             << u"update hy_jintui set shu=shu+1000000 where lei='进货'"_s
             << QStringList { u"lines\tnumber JH.+"_s } << QStringList();
@@ -408,6 +426,12 @@ private slots:
         QTest::addRow("the operator of recharges")
             << u"delete from hy_yuangong where ygid in (select ygid from hy_caiwumx where lei='充值')"_s
             << orphan(u"employee"_s, { u"journal rows"_s }) << QStringList();
+        QTest::addRow("a card type with members")
+            << u"delete from hy_hylei where lid=(select lid from hy_hy"_s + k001 + u')'
+            << orphan(u"card type"_s, { u"members"_s }) << QStringList();
+        QTest::addRow("a goods category with goods")
+            << u"delete from hy_splei where lei='粮油'"_s
+            << orphan(u"goods category"_s, { u"goods"_s }) << QStringList();
         QTest::addRow("a notice queued twice")
             << u"insert into duanxin.fslb (yhid,hao,neirong,shenhe,bianhao) select yhid,hao,"
                "neirong,shenhe,bianhao from duanxin.fslb where bianhao like 'CZ%'"_s
@@ -461,6 +485,34 @@ private slots:
         QCOMPARE(describe(proof::checkAccount(f.conn, f.userid)),
                  describe(proof::checkAccount(f.conn, f.userid, baseline)));
         compareFindings(proof::checkAccount(f.conn, f.other, otherBaseline), otherExpected);
+    }
+
+    // A notice queues its member's phone trimmed, a group send as the member keeps it: a message
+    // without a key reaches an old member whose phone was kept with spaces either way, and is
+    // tied to the member's operations.
+    void unkeyedMessageToAPhoneKeptWithSpaces()
+    {
+        Fixture f;
+        f.damage(u"update hy_hy set dianhua=' 13800000001 ' where bianhao='K001'"_s);
+        const QString recharged
+            = f.conn
+                  .GetRecordset(db::Sql("select ") + db::Sql::text120(db::Sql("shijian"))
+                                + db::Sql(" as t from hy_caiwumx where bianhao=?", { f.told.first() }))
+                  .text(u"t");
+        QVERIFY(!recharged.isEmpty());
+        for (const QString &phone : { u"13800000001"_s, u" 13800000001 "_s }) {
+            for (const QString &at : { recharged, u"1999-12-31 23:59:59"_s }) {
+                f.conn.Insert(u"duanxin.fslb"_s, { { "yhid", f.userid },
+                                                  { "hao", phone },
+                                                  { "neirong", u"您于"_s + at + u"充值"_s },
+                                                  { "shenhe", 1 } });
+            }
+        }
+        const QString untied = u"queue\tmessage \\d+\tto member K001 names 1999-12-31 23:59:59,"
+                               " a time of none of the member's operations"_s;
+        const QList<proof::Finding> findings = proof::checkAccount(f.conn, f.userid);
+        compareFindings(findings, { untied });
+        QCOMPARE(findings.size(), 2);
     }
 
     void openingsWithoutBaseline()

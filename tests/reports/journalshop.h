@@ -18,11 +18,13 @@
 #include "cashdesk/engine/sale.h"
 #include "documents/journal.h"
 #include "documents/numbers.h"
+#include "foundation/db/model.h"
 #include "foundation/db/recordset.h"
 #include "foundation/db/transaction.h"
 #include "members/engine/kinds.h"
 #include "members/engine/renewal.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 namespace tavelro::test {
@@ -99,6 +101,30 @@ struct JournalShop : Shop
         // The clerk left and 二店 closed after the sale.
         conn.ExecuteSql(db::Sql("delete from hy_yuangong where ygid=?", { clerk }));
         conn.ExecuteSql(db::Sql("delete from hy_dian where did=?", { store2 }));
+    }
+
+    // The embedded back end's statistics of the journal as an analysis of a file of a million
+    // rows leaves them, the account taken for `accountRows` of them and every further column of
+    // an index for one row (see Sql::indexedBy()): as the figure of one shop, or of a large
+    // shop among many small ones. The connection given plans by them from then on.
+    void journalFigures(db::Connection &on, qint64 accountRows)
+    {
+        conn.analyze({ QStringLiteral("hy_caiwumx") });
+        const db::Table &journal = *db::findTable(db::Database::Yqb, u"hy_caiwumx");
+        QSqlQuery stat(conn.handle());
+        for (std::size_t i = 0; i < journal.indexes.size(); ++i) {
+            QString figures = QStringLiteral("1000000 %1").arg(accountRows);
+            for (std::size_t column = 1; column < journal.indexes[i].columns.size(); ++column)
+                figures += QStringLiteral(" 1");
+            stat.prepare(QStringLiteral("update sqlite_stat1 set stat=? where idx=?"));
+            stat.addBindValue(figures);
+            stat.addBindValue(db::indexName(journal, i));
+            if (!stat.exec() || stat.numRowsAffected() != 1)
+                qFatal("no statistics of %s", qPrintable(db::indexName(journal, i)));
+        }
+        // A connection not open yet reads them as it opens.
+        if (on.isOpen() && !QSqlQuery(on.handle()).exec(QStringLiteral("analyze sqlite_schema")))
+            qFatal("statistics not read");
     }
 
     void setTime(const QString &bianhao, const QDateTime &when)

@@ -13,6 +13,7 @@
 
 #include "foundation/db/cursor.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/model.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,8 +113,8 @@ class TestJournal : public QObject
         if (totals)
             *totals = list.totals;
         QStringList found;
-        db::Cursor cursor = shop.conn.openCursor(reports::journalSelect(shop.userid) + list.where,
-                                                 reports::journalKey());
+        db::Cursor cursor
+            = shop.conn.openCursor(list.select + list.where, reports::journalKey());
         for (db::Recordset page = cursor.fetch(2); !page.atEnd(); page = cursor.fetch(2)) {
             for (; !page.atEnd(); page.next())
                 found << page.text(u"lei");
@@ -122,10 +123,10 @@ class TestJournal : public QObject
     }
 
     // The statement of a list's first page.
-    static db::Sql firstPage(test::JournalShop &shop, const reports::JournalList &list)
+    static db::Sql firstPage(const reports::JournalList &list)
     {
-        return reports::journalSelect(shop.userid) + list.where
-            + db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit ?", { 501 });
+        return list.select + list.where + db::Cursor::orderBy(reports::journalKey())
+            + db::Sql(" limit ?", { 501 });
     }
 
 private slots:
@@ -387,9 +388,10 @@ private slots:
     // a million operations and members (the embedded back end plans by them alone): a period's,
     // store's and operator's totals from the totals kept per day by their index, and those of
     // every date from the totals kept per kind and a seek of the first and last time, and its
-    // rows by the span of keys, unsorted; a card number's rows by the index of members (their
-    // totals by it alone) and its unique number; a holder's members and an operation number's
-    // rows by their trigram indexes; a short text over few keys on each row of the span.
+    // rows by the span of the account's keys, unsorted; a card number's rows by the index of
+    // members (their totals by it alone) and its unique number; a holder's members and an
+    // operation number's rows by their trigram indexes; a short text over few keys on each row
+    // of the span.
     void plansAtAMillion_data()
     {
         QTest::addColumn<reports::JournalFilter>("filter");
@@ -398,23 +400,27 @@ private slots:
         QTest::addColumn<bool>("sorts"); // the rows read before the page's are sorted
         // A month of the shop's, whose operations lie within a few months.
         const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
+        // The totals of a span of keys read the journal in the order of its keys; a page walks
+        // the account's keys (see pagesReadTheAccountsKeys()).
         const QString span = u"SEARCH a USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"_s;
+        const QString keys = u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(
+            db::indexOver(*db::findTable(db::Database::Yqb, u"hy_caiwumx"), { "userid", "cwmxid" }));
         const QString days = u"SEARCH a USING INDEX ux_hy_caiwurhz_1 (userid=? AND riqi>? AND riqi<?)"_s;
         const QString byMember = u"SEARCH a USING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
         // The totals of members' rows read the index of members alone.
         const QString byMemberAlone
             = u"SEARCH a USING COVERING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
         QTest::newRow("a month") << reports::JournalFilter { .from = march, .to = march.addMonths(1) }
-                                << QStringList { days } << QStringList { span } << false;
+                                << QStringList { days } << QStringList { keys } << false;
         QTest::newRow("every date")
             << reports::JournalFilter { .from = QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
                                         .to = QDateTime(QDate(2031, 1, 1), QTime(0, 0)) }
             << QStringList { u"SEARCH a USING INDEX ux_hy_caiwuhz_1 (userid=?)"_s,
                              u"SEARCH c USING COVERING INDEX ix_hy_caiwumx_3 (userid=?)"_s }
-            << QStringList { span } << false;
+            << QStringList { keys } << false;
         QTest::newRow("a store and an operator in a month")
             << reports::JournalFilter { .from = march, .to = march.addMonths(1), .did = 1, .ygid = 1 }
-            << QStringList { days } << QStringList { u"AND rowid>? AND rowid<?)"_s } << false;
+            << QStringList { days } << QStringList { keys } << false;
         QTest::newRow("a card number")
             << reports::JournalFilter { .card = u"K001"_s }
             << QStringList { byMemberAlone, u"SEARCH hy_hy USING COVERING INDEX ux_hy_hy_1 (userid=? AND bianhao=?)"_s }
@@ -432,7 +438,7 @@ private slots:
         QTest::newRow("one character of a holder over few keys")
             << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"明"_s }
             << QStringList { days, span, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s }
-            << QStringList { span, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s } << false;
+            << QStringList { keys, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s } << false;
     }
     void plansAtAMillion()
     {
@@ -459,8 +465,8 @@ private slots:
         const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
         QStringList totalsPlan;
         for (const db::Sql &read : list.totalsRead)
-            totalsPlan << test::planSteps(shop.conn, read);
-        const QStringList pagePlan = test::planSteps(shop.conn, firstPage(shop, list));
+            totalsPlan << test::planOf(shop.conn, read);
+        const QStringList pagePlan = test::planOf(shop.conn, firstPage(list));
         const auto holds = [](const QStringList &plan, const QString &step) {
             return std::any_of(plan.cbegin(), plan.cend(),
                                [&](const QString &s) { return s.contains(step); });
@@ -471,6 +477,64 @@ private slots:
             QVERIFY2(holds(pagePlan, step), qPrintable(pagePlan.join(u" | ")));
         QVERIFY2(holds(pagePlan, u"USE TEMP B-TREE FOR ORDER BY"_s) == sorts,
                  qPrintable(pagePlan.join(u" | ")));
+    }
+
+    // A list that walks its span of keys (the opening's month, 显示全部, a later page, a store or
+    // a short text checked on each row) reads the account's rows alone in the order of their
+    // keys, and one kind's list the kind's, whatever the statistics say of the account: taken
+    // for every row of the journal, as in the file of one shop, the planner would walk the
+    // journal's keys through every other account's rows; taken for ten, as a large shop among
+    // many small ones, it would gather and sort all of the account's rows.
+    void pagesReadTheAccountsKeys_data()
+    {
+        QTest::addColumn<qint64>("accountRows");
+        QTest::addRow("the account taken for every row") << qint64(1000000);
+        QTest::addRow("the account taken for ten rows") << qint64(10);
+    }
+    void pagesReadTheAccountsKeys()
+    {
+        QFETCH(qint64, accountRows);
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the service's statistics count the rows of each account: bench_journal shows "
+                  "its plans");
+        test::JournalShop shop;
+        shop.journalFigures(shop.conn, accountRows);
+        const db::Table &journal = *db::findTable(db::Database::Yqb, u"hy_caiwumx");
+        const QString keys = u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(
+            db::indexOver(journal, { "userid", "cwmxid" }));
+        const QString kindKeys
+            = u"SEARCH a USING INDEX %1 (userid=? AND lei=? AND cwmxid>? AND cwmxid<?)"_s.arg(
+                db::indexOver(journal, { "userid", "lei", "cwmxid" }));
+        const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
+        const QDateTime april = march.addMonths(1);
+        const reports::JournalTotals all = reports::journalKindTotals(shop.conn, shop.userid, {});
+        const auto page = [&](const reports::JournalFilter &filter, const db::Sql &after = {}) {
+            const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
+            return list.select + list.where + after + db::Cursor::orderBy(reports::journalKey())
+                + db::Sql(" limit 501");
+        };
+        const struct
+        {
+            const char *list;
+            db::Sql statement;
+            QString reads;
+        } lists[] = {
+            { "显示全部", page({}), keys },
+            { "a later page", page({}, db::Sql(" and a.cwmxid>?", { all.first })), keys },
+            { "the month", page({ .from = march, .to = april }), keys },
+            { "a store in the month", page({ .from = march, .to = april, .did = shop.store1 }), keys },
+            { "one character of a holder in the month",
+              page({ .from = march, .to = april, .ming = u"明"_s }), keys },
+            { "a kind", page({ .lei = u"续卡"_s }), kindKeys },
+            { "a kind of a store in the month",
+              page({ .from = march, .to = april, .lei = u"续卡"_s, .did = shop.store1 }), kindKeys },
+        };
+        for (const auto &list : lists) {
+            const QStringList steps = test::planOf(shop.conn, list.statement);
+            const QString shown = QString::fromUtf8(list.list) + u": "_s + steps.join(u"; ");
+            QVERIFY2(steps.contains(list.reads), qPrintable(shown));
+            QVERIFY2(steps.filter(u"TEMP B-TREE"_s).isEmpty(), qPrintable(shown));
+        }
     }
 
     // A statement that changes rows of several kinds takes their totals in one order, the

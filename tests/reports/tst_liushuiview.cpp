@@ -9,6 +9,7 @@
 #include "tests/accounts/operatorfixture.h"
 
 #include "tests/support/listwindows.h"
+#include "tests/support/plans.h"
 #include "tests/support/seams.h"
 #include "tests/support/xlsxparts.h"
 
@@ -165,6 +166,44 @@ private slots:
         QCOMPARE(lines(view), rows);
         QCOMPARE(view.m_grid->model()->headerData(10, Qt::Horizontal).toString(),
                  u"发生金额(次)"_s);
+    }
+
+    // Opened on every period, a month or a kind, and after 显示全部, the list reads the
+    // account's rows (or its kind's) by their keys, even where the statistics take the account
+    // for every row of the journal as in the file of one shop (see tst_journal).
+    void readsByTheAccountsKeys_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<bool>("byKind");
+        QTest::newRow("every period") << QString() << QString() << false << false;
+        QTest::newRow("a month") << u"month"_s << QString() << false << false;
+        QTest::newRow("a kind") << QString() << u"续卡"_s << false << true;
+        QTest::newRow("a kind, then 显示全部") << QString() << u"续卡"_s << true << false;
+    }
+    void readsByTheAccountsKeys()
+    {
+        QFETCH(QString, period);
+        QFETCH(QString, kind);
+        QFETCH(bool, showAll);
+        QFETCH(bool, byKind);
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the service's statistics count the rows of each account");
+        Fixture f;
+        f.journalFigures(Fixture::session().conn(), 1000000);
+        f.scriptPeriod(period);
+        CLiushuiView view(Fixture::session(), QString(), kind);
+        QVERIFY(view.OnInitialUpdate());
+        if (showAll)
+            view.OnShowAll();
+        const db::Table &journal = *db::findTable(db::Database::Yqb, u"hy_caiwumx");
+        const QString index = byKind ? db::indexOver(journal, { "userid", "lei", "cwmxid" })
+                                     : db::indexOver(journal, { "userid", "cwmxid" });
+        const QStringList steps = test::planOf(Fixture::session().conn(), view.query());
+        QVERIFY2(steps.value(0).startsWith(u"SEARCH a USING INDEX "_s + index + u" ("_s),
+                 qPrintable(steps.join(u"; ")));
+        QVERIFY2(steps.filter(u"TEMP B-TREE"_s).isEmpty(), qPrintable(steps.join(u"; ")));
     }
 
     // The query dialog opens on the workstation's store, the operator logged in, no kind and

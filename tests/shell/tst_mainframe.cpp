@@ -3,6 +3,7 @@
 // visual style kept between runs.
 
 #include "tests/support/seams.h"
+#include "tests/support/shop.h"
 #include "tests/support/testservice.h"
 
 #include "shell/aboutdlg.h"
@@ -13,6 +14,9 @@
 #include "shell/tavelroapp.h"
 
 #include "accounts/windows/dengludlg.h"
+#include "goods/windows/kucunmxview.h"
+#include "reports/windows/hyjifenmxvew.h"
+#include "reports/windows/liushuiview.h"
 #include "subsystems/subsystems.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/rightscatalog.h"
@@ -21,9 +25,13 @@
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/listwindow.h"
 #include "foundation/ui/waitdlg.h"
+#include "foundation/util/md5.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -38,6 +46,7 @@
 #include <memory>
 
 using namespace tavelro;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -179,6 +188,89 @@ QList<QMdiSubWindow *> homePages(const CMainFrame &frame)
     }
     return out;
 }
+
+const QString Administrator = QStringLiteral("系统管理员");
+const QString Ordinary = QStringLiteral("一般用户");
+
+// The main window of a shop whose administrator is logged in and opens windows there, and who
+// may hand over to an ordinary operator ("0001", password "1234") or another administrator
+// ("boss", password "boss"). The account grants ordinary operators nothing until a test does.
+struct HandOver : test::Shop
+{
+    explicit HandOver(db::Backend backend)
+        : Shop(backend)
+    {
+        addOperator(u"0001"_s, Ordinary, u"1234"_s);
+        addOperator(u"boss"_s, Administrator, u"boss"_s);
+        conn.ExecuteSql(db::Sql("update hy_quan set quan=0 where userid=?", { userid }));
+        Session &session = theApp.m_session;
+        session.setUserid(userid);
+        session.setStoreId(did);
+        session.setWorkstation(service.xuhao);
+        session.setOperator({ service.adminYgid, service.adminNumber, Administrator });
+        frame.reset(createMainFrame());
+        theApp.m_pMainWnd = frame.get();
+        windows.insert(QStringLiteral("home"), frame->mdiArea()->subWindowList().value(0));
+    }
+    ~HandOver() override
+    {
+        frame.reset();
+        theApp.Reset();
+    }
+
+    void addOperator(const QString &number, const QString &level, const QString &password)
+    {
+        conn.Insert(u"hy_yuangong"_s,
+                    { { "userid", userid },
+                      { "bianhao", number },
+                      { "ming", number },
+                      { "mima", CMd5::HexDigest(password) },
+                      { "did", did },
+                      { "jibie", level } });
+    }
+
+    // Opens a window as `how` does and knows it by the name.
+    void open(const QString &name, const std::function<void()> &how)
+    {
+        const int before = frame->mdiArea()->subWindowList().size();
+        how();
+        QCOMPARE(frame->mdiArea()->subWindowList().size(), before + 1);
+        windows.insert(name, frame->mdiArea()->subWindowList().last());
+    }
+
+    // 更换操作员, logging in with the level, number and password; with no level the operator
+    // cancels the login.
+    void changeOperator(const QString &level, const QString &number, const QString &password)
+    {
+        seams.scriptDialog([=](QDialog *d) {
+            auto *login = qobject_cast<CDengluDlg *>(d);
+            if (!login || level.isEmpty() || !login->initialise())
+                return int(QDialog::Rejected);
+            login->m_cmbJibie->setCurrentText(level);
+            login->m_editBianhao->setText(number);
+            login->m_editMima->setText(password);
+            login->OnOK();
+            return login->result();
+        });
+        QVERIFY(frame->runCommand(u"更换操作员"));
+    }
+
+    // The named windows still open, once the closed ones went.
+    QStringList openWindows() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList open;
+        for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
+            if (it.value() && !it.value()->isHidden())
+                open << it.key();
+        }
+        return open;
+    }
+
+    test::Seams seams;
+    std::unique_ptr<CMainFrame> frame;
+    QMap<QString, QPointer<QMdiSubWindow>> windows;
+};
 
 } // namespace
 
@@ -618,6 +710,124 @@ private slots:
             QCOMPARE(seams.messages.first().parent, nullptr);
         }
         theApp.Reset();
+    }
+
+    // A right is asked when a window opens, so a window the administrator left open would serve
+    // whoever takes over the till. The new operator keeps the windows he could open himself,
+    // those opened from another window included, and every window that needs no right.
+    void anotherOperatorKeepsOnlyTheWindowsHeMayOpen_data()
+    {
+        QTest::addColumn<db::Backend>("backend");
+        QTest::addColumn<QString>("level"); // empty: the login is cancelled
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("granted");
+        QTest::addColumn<bool>("rightsUnreadable");
+        QTest::addColumn<QStringList>("staying");
+        const QStringList all { u"card journal"_s, u"employees"_s,      u"finances"_s,
+                                u"home"_s,         u"journal"_s,        u"points details"_s,
+                                u"stock movements"_s };
+        const QStringList free { u"employees"_s, u"home"_s };
+        const std::pair<const char *, db::Backend> backends[] {
+            { "sqlite", db::Backend::Sqlite }, { "postgresql", db::Backend::Postgres }
+        };
+        for (const auto &[name, backend] : backends) {
+            QTest::addRow("%s: ordinary, without these rights", name)
+                << backend << Ordinary << u"0001"_s << QStringList() << false << free;
+            QTest::addRow("%s: ordinary, with the journal", name)
+                << backend << Ordinary << u"0001"_s << QStringList { u"会员操作流水"_s } << false
+                << QStringList { u"card journal"_s, u"employees"_s, u"home"_s, u"journal"_s };
+            // The finance report asks for 会员充值 too when it opens.
+            QTest::addRow("%s: ordinary, with the finances alone", name)
+                << backend << Ordinary << u"0001"_s << QStringList { u"会员财务状况"_s } << false
+                << free;
+            QTest::addRow("%s: ordinary, with the finances and recharging", name)
+                << backend << Ordinary << u"0001"_s
+                << QStringList { u"会员财务状况"_s, u"会员充值"_s } << false
+                << QStringList { u"employees"_s, u"finances"_s, u"home"_s };
+            QTest::addRow("%s: ordinary, with the stock", name)
+                << backend << Ordinary << u"0001"_s << QStringList { u"库存状况"_s } << false
+                << QStringList { u"employees"_s, u"home"_s, u"stock movements"_s };
+            QTest::addRow("%s: ordinary, with the points report", name)
+                << backend << Ordinary << u"0001"_s << QStringList { u"会员积分状况"_s } << false
+                << QStringList { u"employees"_s, u"home"_s, u"points details"_s };
+            QTest::addRow("%s: another administrator", name)
+                << backend << Administrator << u"boss"_s << QStringList() << false << all;
+            QTest::addRow("%s: the change cancelled", name)
+                << backend << QString() << QString() << QStringList() << false << all;
+            // What the database cannot tell is not granted.
+            QTest::addRow("%s: the rights cannot be read", name)
+                << backend << Ordinary << u"0001"_s << QStringList { u"会员操作流水"_s } << true
+                << free;
+        }
+    }
+
+    void anotherOperatorKeepsOnlyTheWindowsHeMayOpen()
+    {
+        QFETCH(db::Backend, backend);
+        QFETCH(QString, level);
+        QFETCH(QString, number);
+        QFETCH(QStringList, granted);
+        QFETCH(bool, rightsUnreadable);
+        QFETCH(QStringList, staying);
+        if (test::skipRowWithoutServer(backend))
+            return;
+        HandOver f(backend);
+        CMainFrame &frame = *f.frame;
+        f.open(u"journal"_s, [&] { QVERIFY(frame.runCommand(u"会员操作流水")); });
+        f.open(u"finances"_s, [&] { QVERIFY(frame.runCommand(u"会员财务状况")); });
+        f.open(u"employees"_s, [&] { QVERIFY(frame.runCommand(u"员工信息")); });
+        // The details of the member reports and of the stock, as their windows open them.
+        f.open(u"card journal"_s,
+               [&] { reports::openLiushuiView(frame, u"M1"_s, QString(), &frame); });
+        f.open(u"points details"_s, [&] { reports::openHyjifenMxView(frame, u"M1"_s); });
+        const qint64 rice = f.addGoods(u"大米"_s);
+        f.open(u"stock movements"_s, [&] { goods::openKucunMxView(frame, rice, f.did, &frame); });
+        QVERIFY(f.seams.messages.isEmpty());
+
+        for (const QString &right : granted)
+            f.setRight(right, 1);
+        if (rightsUnreadable)
+            f.breakWith(u"drop table hy_quan"_s);
+        f.changeOperator(level, number, level == Administrator ? u"boss"_s : u"1234"_s);
+        QCOMPARE(f.openWindows(), staying);
+        QCOMPARE(f.seams.messages.size(), rightsUnreadable ? 1 : 0);
+        if (!level.isEmpty()) {
+            QCOMPARE(theApp.m_session.op().bianhao, number);
+            // The status bar names the new operator at once, not at the clock's next second.
+            QCOMPARE(f.frame->PaneText(2), u"员工编号:"_s + number);
+        }
+    }
+
+    // The operator changes while the journal's export still runs under its please-wait box,
+    // which paints, and runs whatever was queued, as it opens: the window closes once the box is
+    // gone, not from under the export, which ends as it began.
+    void aBusyWindowClosesOnceItsWorkIsDone()
+    {
+        HandOver f(db::Backend::Sqlite);
+        QVERIFY(f.frame->runCommand(u"会员操作流水"));
+        QPointer<QMdiSubWindow> journal = f.frame->mdiArea()->subWindowList().last();
+        auto *list = qobject_cast<ui::ListWindow *>(journal->widget());
+        QVERIFY(list);
+        bool exporting = true;
+        bool goneWhileExporting = false;
+        connect(list, &QObject::destroyed, this, [&] { goneWhileExporting = exporting; });
+        const qint64 ordinary
+            = f.conn.GetRecordset(db::Sql("select ygid from hy_yuangong where bianhao=?",
+                                          { u"0001"_s }))
+                  .integer(u"ygid");
+        QMetaObject::invokeMethod(
+            this,
+            [&] { theApp.m_session.setOperator({ ordinary, u"0001"_s, Ordinary }); },
+            Qt::QueuedConnection);
+
+        const QString path = list->exportExcel();
+        exporting = false;
+        QCOMPARE(theApp.m_session.op().bianhao, u"0001"_s);
+        QVERIFY(!goneWhileExporting);
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(f.seams.opened.size(), 1);
+        QVERIFY(journal->isHidden());
+        QTRY_VERIFY(journal.isNull());
     }
 };
 

@@ -17,9 +17,12 @@
 #include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/paths.h"
+#include "foundation/ui/dialog.h"
 #include "foundation/ui/xuanzedlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
@@ -154,6 +157,12 @@ QByteArray contentsOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// What is in the embedded file and its write-ahead log: a write changes it.
+QByteArray writtenInto(const QString &file)
+{
+    return contentsOf(file) + contentsOf(file + QStringLiteral("-wal"));
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -177,7 +186,11 @@ private slots:
     void unreachableService();
     void aDamagedFileIsFoundAfterEveryEnd_data();
     void aDamagedFileIsFoundAfterEveryEnd();
-    void damageFoundOnceTheProgramIsUpIsTold();
+    void damageFoundDuringTheStartStopsItAtOnce_data();
+    void damageFoundDuringTheStartStopsItAtOnce();
+    void whatTheCheckFindsOnceTheProgramIsUpIsTold_data();
+    void whatTheCheckFindsOnceTheProgramIsUpIsTold();
+    void theBindingOfferTickedOffAtTheFirstStartComesNoMore();
     void operatorByPhone_data();
     void operatorByPhone();
 };
@@ -359,28 +372,35 @@ void TestStartup::aDamagedFileIsFoundAfterEveryEnd()
 
     const int started = startUp();
     // Beside the start, the check of a small file may find the damage before the start is
-    // through: the start then stops with it as after an unclean end.
+    // through: the start then stops with it as after an unclean end (the moment is chosen in
+    // damageFoundDuringTheStartStopsItAtOnce).
     if (!(started == 1 && !uncleanEnd && damaged))
         QCOMPARE(started, outcome);
     if (started == -1)
         QVERIFY(theApp.m_pMainWnd);
     else if (uncleanEnd)
         QVERIFY(!theApp.m_pMainWnd);
-    if (uncleanEnd)
+    if (uncleanEnd) {
         QVERIFY(!theApp.m_fileCheck); // read through before the start went on
-    else
+    } else {
+        QVERIFY(theApp.m_fileCheck);
         QCOMPARE(theApp.m_fileCheck->wait(), damaged ? db::QuickCheckBeside::Outcome::Damaged
                                                      : db::QuickCheckBeside::Outcome::Sound);
+    }
     QCoreApplication::processEvents();
-    // Told once, by the start or after it.
-    QCOMPARE(seams.texts(), damaged ? QStringList{db::damagedFileText(file)} : QStringList());
+    // Told by the start or after it; a step of the start that met the damage before the check
+    // was heard of may have told it too.
+    if (damaged) {
+        QVERIFY(!seams.texts().isEmpty());
+        QCOMPARE(seams.texts().removeAll(db::damagedFileText(file)), seams.texts().size());
+    } else {
+        QVERIFY2(seams.texts().isEmpty(), qPrintable(seams.texts().join(u'|')));
+    }
     if (started == 1 && uncleanEnd)
         QCOMPARE(contentsOf(file), before); // nothing was written
 
     // A posting into a table the damage does not touch is refused once the damage is found.
-    const auto written = [&] {
-        return contentsOf(file) + contentsOf(file + QStringLiteral("-wal"));
-    };
+    const auto written = [&] { return writtenInto(file); };
     const QByteArray checked = written();
     try {
         theApp.conn().ExecuteSql(Sql("update hy_dian set dianhua=? where did=?",
@@ -396,20 +416,205 @@ void TestStartup::aDamagedFileIsFoundAfterEveryEnd()
     QCOMPARE(QFile::exists(instanceLockPath()), damaged);
 }
 
-void TestStartup::damageFoundOnceTheProgramIsUpIsTold()
+// The check's find at the moment a step of a new shop's first start chooses, as the windows'
+// thread hears of it there: every write is refused from then on, the start goes no further than
+// that step, and the operator reads the damage once, and again where the step's OK button meets
+// the refusal.
+void TestStartup::damageFoundDuringTheStartStopsItAtOnce_data()
+{
+    QTest::addColumn<QString>("step");        // the dialog open when the check finds the damage
+    QTest::addColumn<bool>("beforeOk");       // found before its OK is pressed, or after
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::addColumn<QStringList>("texts");   // "damage" for the damaged file's text
+
+    const QString signUp = QStringLiteral("CYhZhuceDlg");
+    const QString offer = QStringLiteral("CBangdingDlg");
+    const QString login = QStringLiteral("CDengluDlg");
+    const QString store = QStringLiteral("CShangdianDlg");
+    const QString damage = QStringLiteral("damage");
+    const QString signedUp = QStringLiteral("用户信息注册成功!");
+    QTest::addRow("while signing up: the account is not written")
+        << signUp << true << QStringList{signUp} << QStringList{damage, damage};
+    QTest::addRow("after signing up: the account's set-up is not written")
+        << signUp << false << QStringList{signUp} << QStringList{signedUp, damage};
+    QTest::addRow("at the phone offer, declined: no login follows")
+        << offer << true << QStringList{signUp, offer} << QStringList{signedUp, damage};
+    QTest::addRow("at the first store: the store is not written")
+        << store << true << QStringList{signUp, offer, login, store}
+        << QStringList{signedUp, damage, damage};
+}
+
+void TestStartup::damageFoundDuringTheStartStopsItAtOnce()
 {
     if (test::currentBackend() != db::Backend::Sqlite)
         QSKIP("embedded files only");
+    QFETCH(QString, step);
+    QFETCH(bool, beforeOk);
+    QFETCH(QStringList, dialogs);
+    QFETCH(QStringList, texts);
+    test::TestService service(db::Backend::Sqlite);
+    AppConnections app;
+    test::Seams seams;
+    shell::setWorkstationId(QStringLiteral("NEW-COUNTER"));
+    const QString file = db::DbConfig::current().embeddedFile();
+
+    // As the check does when it reads a damaged page: the file is marked first, then the
+    // windows' thread hears of it (an open dialog's event loop runs the handler at once).
+    QByteArray atTheFind;
+    const auto findDamage = [&] {
+        QVERIFY(theApp.m_fileCheck);
+        QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
+        db::markDamaged(file);
+        atTheFind = writtenInto(file);
+        emit theApp.m_fileCheck->damaged();
+    };
+    QStringList run;
+    for (int i = 0; i < 4; ++i) {
+        seams.scriptDialog([&](QDialog *d) {
+            const QString kind = QString::fromLatin1(d->metaObject()->className());
+            run << kind;
+            // The dialog is up, as exec() brings it, before anything is found or pressed.
+            if (auto *dlg = qobject_cast<ui::Dialog *>(d); dlg && !dlg->initialise())
+                return int(QDialog::Rejected);
+            const bool here = kind == step;
+            if (here && beforeOk)
+                findDamage();
+            int result = int(QDialog::Rejected);
+            if (auto *dlg = qobject_cast<CYhZhuceDlg *>(d)) {
+                dlg->m_editYonghu->setText(QStringLiteral("qinghe"));
+                dlg->m_editMendian->setText(QStringLiteral("青禾洗车"));
+                dlg->m_editDianhua->setText(QStringLiteral("13812345678"));
+                dlg->m_editMima->setText(QStringLiteral("abc12345"));
+                dlg->m_editChongfu->setText(QStringLiteral("abc12345"));
+                dlg->OnOK();
+                result = dlg->result();
+            } else if (auto *dlg = qobject_cast<CDengluDlg *>(d)) {
+                dlg->m_editBianhao->setText(QStringLiteral("pelto"));
+                dlg->m_editMima->setText(QStringLiteral("pelto"));
+                dlg->OnOK();
+                result = dlg->result();
+            } else if (auto *dlg = qobject_cast<CShangdianDlg *>(d)) {
+                dlg->m_edtMing->setText(QStringLiteral("城东店"));
+                dlg->m_edtDianhua->setText(QStringLiteral("0571-1234567"));
+                dlg->OnOK();
+                result = dlg->result();
+            } // the phone offer is declined
+            if (here && !beforeOk)
+                findDamage();
+            return result;
+        });
+    }
+
+    QCOMPARE(startUp(), 1);
+    QCOMPARE(run, dialogs);
+    QVERIFY(!atTheFind.isEmpty());
+    // Nothing was written after the find: not the account, its set-up or its store.
+    QCOMPARE(writtenInto(file), atTheFind);
+    texts.replaceInStrings(QStringLiteral("damage"), db::damagedFileText(file));
+    QCoreApplication::processEvents();
+    QCOMPARE(seams.texts(), texts);
+    // Found damaged, the file keeps the lock behind for the next start to check it first.
+    theApp.ExitInstance(0);
+    QVERIFY(QFile::exists(instanceLockPath()));
+}
+
+// Found once the program is up, the check's verdict is told on the windows' thread: damage once,
+// under the framework's caption, and a check that could not read the file as a warning (a sound
+// file and a file the check reads through later are the same to the operator: the next start
+// checks again).
+void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold_data()
+{
+    QTest::addColumn<bool>("damaged"); // which signal: damaged() or couldNotRun()
+    QTest::addColumn<QString>("caption");
+    QTest::addRow("damage") << true << platform::ProgramTitle;
+    QTest::addRow("could not run") << false << QStringLiteral("警告信息");
+}
+
+void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold()
+{
+    if (test::currentBackend() != db::Backend::Sqlite)
+        QSKIP("embedded files only");
+    QFETCH(bool, damaged);
+    QFETCH(QString, caption);
     test::TestService service(db::Backend::Sqlite);
     AppConnections app;
     test::Seams seams;
     scriptEveryDayStart(seams, service);
     QCOMPARE(startUp(), -1);
+    QVERIFY(theApp.m_fileCheck);
     QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
-    // As the check signals a find made after the start (a small file is read through sooner).
-    emit theApp.m_fileCheck->damaged();
     const QString file = db::DbConfig::current().embeddedFile();
-    QCOMPARE(seams.texts(), QStringList{db::damagedFileText(file)});
+    // As the check signals a verdict reached after the start (a small file is read through
+    // sooner).
+    if (damaged) {
+        db::markDamaged(file);
+        emit theApp.m_fileCheck->damaged();
+    } else {
+        emit theApp.m_fileCheck->couldNotRun();
+    }
+    QCOMPARE(seams.texts(),
+             QStringList{damaged ? db::damagedFileText(file) : db::uncheckedFileText(file)});
+    QCOMPARE(seams.messages[0].caption, caption);
+    // A file that could not be checked is no damaged one: the program ends cleanly, and the next
+    // start checks it again, beside its work.
+    theApp.ExitInstance(0);
+    QCOMPARE(QFile::exists(instanceLockPath()), damaged);
+    if (!damaged) {
+        theApp.Reset();
+        scriptEveryDayStart(seams, service);
+        QCOMPARE(startUp(), -1);
+        QVERIFY(theApp.m_fileCheck);
+        QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
+    }
+}
+
+// The offer to bind a phone at a new shop's first start, switched off there: the next start
+// offers it no more.
+void TestStartup::theBindingOfferTickedOffAtTheFirstStartComesNoMore()
+{
+    test::TestService service(test::currentBackend());
+    QStringList run;
+    const auto record = [&run](QDialog *d) {
+        run << QString::fromLatin1(d->metaObject()->className());
+    };
+    {
+        AppConnections app;
+        test::Seams seams;
+        shell::setWorkstationId(QStringLiteral("NEW-COUNTER"));
+        StoreMode storeMode;
+        scriptSignUp(seams, QStringLiteral("qinghe"), QStringLiteral("13812345678"));
+        seams.scriptDialog([&](QDialog *d) {
+            record(d);
+            auto *offer = qobject_cast<CBangdingDlg *>(d);
+            if (!offer || !offer->initialise())
+                return int(QDialog::Rejected);
+            offer->m_chkNoRemind->click();
+            offer->m_btnCancel->click();
+            return offer->result();
+        });
+        scriptLogin(seams, QStringLiteral("pelto"), QStringLiteral("pelto"));
+        scriptStore(seams, &storeMode, QStringLiteral("城东店"));
+        QCOMPARE(startUp(), -1);
+    }
+    QCOMPARE(run, QStringList{QStringLiteral("CBangdingDlg")});
+    {
+        AppConnections app;
+        test::Seams seams;
+        seams.scriptDialog([&](QDialog *d) {
+            record(d);
+            auto *login = qobject_cast<CDengluDlg *>(d);
+            if (!login || !login->initialise())
+                return int(QDialog::Rejected);
+            login->m_editBianhao->setText(QStringLiteral("pelto"));
+            login->m_editMima->setText(QStringLiteral("pelto"));
+            login->OnOK();
+            return login->result();
+        });
+        QCOMPARE(startUp(), -1);
+        QCOMPARE(theApp.m_strBianhao, QStringLiteral("pelto"));
+        QVERIFY2(seams.texts().isEmpty(), qPrintable(seams.texts().join(u'|')));
+    }
+    QCOMPARE(run, (QStringList{QStringLiteral("CBangdingDlg"), QStringLiteral("CDengluDlg")}));
 }
 
 void TestStartup::operatorByPhone_data()

@@ -311,7 +311,7 @@ private slots:
         dlg->m_edtNeirong->setPlainText(u"{客户}好"_s);
         dlg->m_btnOk->click();
         QCOMPARE(f.seams.messages.size(), 1);
-        QVERIFY2(f.seams.texts().first().contains(u"refused"_s),
+        QVERIFY2(test::tellsRefusal(f.seams.texts().first()),
                  qPrintable(f.seams.texts().first()));
         QCOMPARE(dlg->result(), int(QDialog::Rejected));
         QVERIFY(dlg->findChildren<CJinduDlg *>().isEmpty());

@@ -1,9 +1,11 @@
 // Hand-written messages as the send dialog queues them, on both back ends: who gets a row in
 // each mode and with which name, the refusals in their order with nothing queued, the stock
-// charged by the texts actually queued, and a member list of 5,000 queued whole or not at all.
+// charged by the texts actually queued, and a member list of several batches queued whole or not
+// at all.
 
 #include "tests/support/shop.h"
 
+#include "foundation/db/bulkinsert.h"
 #include "foundation/db/dberror.h"
 #include "members/engine/memberlist.h"
 #include "members/engine/notices.h"
@@ -11,9 +13,6 @@
 #include "sms/engine/sending.h"
 
 #include <QTest>
-
-#include <algorithm>
-#include <functional>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -282,12 +281,16 @@ private slots:
         QCOMPARE(f.queue().size(), 2);
     }
 
-    // 5,000 members go in one transaction: a stock one message short, or a failure at the last
-    // row, leaves the queue empty. The progress told grows from none to all.
+    // Two full batches of the back end and one row more go in one transaction: a stock one
+    // message short, or a failure at the last row after the batches before it went in, leaves
+    // the queue empty. The progress is told from none to all, a batch at a time.
     void queuesALongListWhole()
     {
         Fixture f;
-        const int n = 5000;
+        const qsizetype batch
+            = db::BulkInsert(f.conn, u"duanxin.fslb"_s, { "yhid", "hao", "neirong", "shenhe" })
+                  .batchRows();
+        const int n = int(2 * batch + 1);
         {
             db::Transaction tx(f.conn);
             for (int i = 0; i < n; ++i)
@@ -315,13 +318,10 @@ private slots:
                   told << (items == n ? done : -1);
               });
         QCOMPARE(sent.queued, n);
-        QCOMPARE(told.first(), 0);
-        QCOMPARE(told.last(), n);
-        QVERIFY(std::adjacent_find(told.cbegin(), told.cend(), std::greater_equal<>())
-                == told.cend());
+        QCOMPARE(told, QList<qint64>({ 0, batch, 2 * batch, n }));
         const QStringList queued = f.queue();
         QCOMPARE(queued.size(), n);
-        QCOMPARE(queued.last(), last + u" 会员4999您好"_s);
+        QCOMPARE(queued.last(), last + u" 会员%1您好"_s.arg(n - 1));
     }
 };
 

@@ -1,67 +1,36 @@
 #pragma once
-// The plan a back end chooses for a statement, for the tests that pin one and the benchmarks that
-// print one: SQLite's query plan for the statement with its values bound, or PostgreSQL's plan
-// as it ran, with the rows each step read, for the statement with its values written in (EXPLAIN
-// takes no bound values there). The values are the caller's own numbers, names and dates.
+// The plan a back end chooses for a statement, for a test that pins it and a benchmark's record:
+// SQLite's query plan of the statement with its values bound, a line a step; PostgreSQL's plan
+// of the statement with its values written in (EXPLAIN takes no bound values there), a line a
+// node and a line a detail.
 
-#include "foundation/db/adoconn.h"
 #include "foundation/db/sql.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QString>
 #include <QStringList>
+
+namespace tavelro::db {
+class Connection;
+}
 
 namespace tavelro::test {
 
-inline QString withValues(const db::Sql &sql, db::Backend backend)
-{
-    const db::Sql::Rendered r = sql.render(backend);
-    QString text;
-    int next = 0;
-    for (const QChar c : r.text) {
-        if (c != u'?') {
-            text += c;
-            continue;
-        }
-        const QVariant v = r.values.at(next++);
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            text += v.toString();
-            break;
-        case QMetaType::QDateTime:
-            text += u'\'' + v.toDateTime().toString(Qt::ISODate) + u'\'';
-            break;
-        default:
-            text += u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
-        }
-    }
-    return text;
-}
+// The statement as PostgreSQL's EXPLAIN takes it: its values written in, numbers as they are,
+// texts, days and times quoted. The values are a test's or a benchmark's own.
+QString withValues(const db::Sql &sql, db::Backend backend);
 
-// The steps of the plan, one a line; a statement the back end refuses stops the run.
-inline QStringList planSteps(db::Connection &conn, const db::Sql &sql)
-{
-    QSqlQuery q(conn.handle());
-    const bool pg = conn.backend() == db::Backend::Postgres;
-    if (pg) {
-        q.exec(QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF) ")
-               + conn.nativeText(withValues(sql, conn.backend())));
-    } else {
-        const db::Sql::Rendered r = sql.render(conn.backend());
-        q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + conn.nativeText(r.text));
-        for (int i = 0; i < r.values.size(); ++i)
-            q.bindValue(i, r.values.at(i));
-        q.exec();
-    }
-    if (q.lastError().isValid())
-        qFatal("%s", qPrintable(q.lastError().text()));
-    QStringList steps;
-    while (q.next())
-        steps << q.value(pg ? 0 : 3).toString();
-    return steps;
-}
+enum class Planned {
+    AsIs,
+    // PostgreSQL plans a test's few rows by reading a table whole and sorting what it read,
+    // whatever indexes it has: told that table scans (and sorts) cost beyond measure, it shows
+    // whether an index serves the statement's conditions (and its order) at all.
+    WithoutScans,
+    WithoutScansOrSorts,
+    // PostgreSQL runs the statement and tells the rows each step read (EXPLAIN ANALYZE).
+    Ran,
+};
+
+// The plan's lines. A statement that fails fails the test.
+QStringList planOf(db::Connection &conn, const db::Sql &sql, Planned planned = Planned::AsIs);
 
 } // namespace tavelro::test

@@ -76,6 +76,11 @@ qint64 Shop::count(const char *table)
     return rowCount(conn, table);
 }
 
+bool tellsRefusal(const QString &text, const QString &raised)
+{
+    return text.startsWith(QStringLiteral("数据库拒绝了本次操作")) && !text.contains(raised);
+}
+
 void Shop::breakWith(const QString &statement)
 {
     QSqlQuery q(conn.handle());

@@ -14,6 +14,11 @@
 
 namespace tavelro::test {
 
+// Whether a message box tells a refusal of the database (a trigger of breakWith() or refuse()
+// that raises `raised`) as the operator reads it: in the system's words, the database's own text
+// left to the log.
+bool tellsRefusal(const QString &text, const QString &raised = QStringLiteral("refused"));
+
 struct Shop
 {
     explicit Shop(db::Backend backend = currentBackend());

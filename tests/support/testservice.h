@@ -35,6 +35,24 @@ qint64 lockWaiters(db::Connection &conn);
 // notices). Returns false when it found no such page. No connection may hold the file open.
 bool damageTablePage(const QString &file, const QString &table);
 
+// The embedded file held locked as another program can hold it (a connection in exclusive locking
+// mode inside a transaction): no other connection reads it, the program's own neither, until the
+// object goes.
+class FileLockedElsewhere
+{
+public:
+    explicit FileLockedElsewhere(const QString &file);
+    ~FileLockedElsewhere();
+    Q_DISABLE_COPY_MOVE(FileLockedElsewhere)
+
+    // Whether the lock is held.
+    bool held() const { return m_held; }
+
+private:
+    QString m_name;
+    bool m_held = false;
+};
+
 // A row for each back end: the embedded one and the service one, which needs the server that
 // TAVELRO_TEST_PG names (a URL of a PostgreSQL login that may create databases).
 void addBackendRows();

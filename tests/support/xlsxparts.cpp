@@ -122,4 +122,17 @@ QDateTime xlsxDateTime(const QString &value)
     return QDateTime(QDate(1899, 12, 30).addDays(qint64(days)), QTime(0, 0)).addSecs(seconds);
 }
 
+QString xlsxClockTime(const QString &value)
+{
+    bool ok = false;
+    const double serial = value.toDouble(&ok);
+    if (!ok)
+        return {};
+    const qint64 seconds = std::llround(serial * 86400);
+    const QDate day = QDate(1899, 12, 30).addDays(seconds / 86400);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(seconds % 86400) * 1000);
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + u' '
+        + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
 } // namespace tavelro::test

@@ -44,5 +44,8 @@ QList<QList<XlsxSheetCell>> xlsxSheetCells(const QString &path);
 // The moment a date-time cell's stored value stands for (Excel's day number, 1899-12-30 being
 // day 0, with the time of day as its fraction), to the second.
 QDateTime xlsxDateTime(const QString &value);
+// The same cell's day and clock time as "yyyy-MM-dd HH:mm:ss", with no time zone in between: a
+// time that the machine's zone skipped reads as it was written. Empty for no number.
+QString xlsxClockTime(const QString &value);
 
 } // namespace tavelro::test

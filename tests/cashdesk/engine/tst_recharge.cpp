@@ -120,7 +120,9 @@ private slots:
         QTest::newRow("zero cash") << false << u"0"_s << false << false << u"0"_s << u"50"_s << 0
                                    << kRechargeZero << u"100.5"_s;
         QTest::newRow("negative cash") << false << u"0"_s << false << false << u"-5"_s << u"50"_s
-                                       << 0 << kRechargeZero << u"100.5"_s;
+                                       << 0 << kRechargeNegative << u"100.5"_s;
+        QTest::newRow("negative amount") << false << u"0"_s << false << false << u"50"_s << u"-5"_s
+                                         << 0 << kRechargeNegative << u"100.5"_s;
         QTest::newRow("zero amount") << false << u"0"_s << false << false << u"50"_s << u"0"_s << 0
                                      << kRechargeZero << u"100.5"_s;
         // Money keeps two decimals and stays below the limit of a typed figure.
@@ -390,6 +392,36 @@ private slots:
         QVERIFY(!ok.noticeError.isEmpty());
         QCOMPARE(f.balance(), dec("250"));
         QCOMPARE(f.count("hy_caiwumx"), 3);
+        QCOMPARE(f.count("duanxin.fslb"), queued + 1);
+    }
+
+    // The server rolls the recharge back once to end a deadlock with another till, where it
+    // queues its notice: the recharge runs again whole and lands once, with its notice, under the
+    // number the dialog showed, used up once.
+    void aRechargeTheServerRollsBackOnceLandsOnce()
+    {
+        Fixture f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock and never deadlock");
+        f.setOption(u"充值发送短信"_s, true);
+        f.breakWith(u"create sequence raised"_s);
+        f.breakWith(u"create function flaky() returns trigger language plpgsql as $$ begin"
+                    " if nextval('yqb.raised') = 1 then raise exception 'deadlock detected'"
+                    " using errcode = '40P01'; end if; return new; end $$"_s);
+        f.breakWith(u"create trigger flaky before insert on duanxin.fslb for each row"
+                    " execute function flaky()"_s);
+        const QString number = f.doc.text();
+        const int counter = f.counter();
+        const qint64 queued = f.count("duanxin.fslb");
+
+        const RechargeResult r = f.post(f.request("50"));
+        QVERIFY(!r.refusal);
+        QCOMPARE(r.noticeError, QString());
+        QCOMPARE(r.notice.outcome, Notice::Ready);
+        QCOMPARE(r.bianhao, number);
+        QCOMPARE(f.balance(), dec("150"));
+        QCOMPARE(f.count("hy_caiwumx"), 1);
+        QCOMPARE(f.counter(), counter + 1);
         QCOMPARE(f.count("duanxin.fslb"), queued + 1);
     }
 

@@ -139,6 +139,9 @@ private slots:
                                  << kRedeemNoGift << towel;
         QTest::newRow("no points") << false << u"K001"_s << u"水杯"_s << u"0"_s << true
                                    << kRedeemZero << towel;
+        // Points below 0 would give the card points; they are told as what they are.
+        QTest::newRow("-5 points")
+            << false << u"K001"_s << u"水杯"_s << u"-5"_s << true << kRedeemNegative << towel;
         QTest::newRow("a fraction of a point") << false << u"K001"_s << u"水杯"_s << u"0.5"_s
                                                << false << u"请输入整数!"_s << towel;
         QTest::newRow("void card") << false << u"K001"_s << u"水杯"_s << u"101"_s << true

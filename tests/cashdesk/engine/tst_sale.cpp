@@ -16,6 +16,7 @@
 #include "accounts/engine/employees.h"
 #include "documents/journal.h"
 #include "documents/numbers.h"
+#include "foundation/util/figures.h"
 #include "foundation/db/adoconn.h"
 #include "members/engine/cardtypes.h"
 #include "foundation/db/dberror.h"
@@ -163,8 +164,8 @@ private slots:
     void initTestCase_data() { test::addBackendRows(); }
     void init() { test::skipRowWithoutServer(); }
 
-    // A cell's figure by its leading number, and a line's amount from the exact product, rounded
-    // once, half away from zero.
+    // A line's amount from the exact product of its cells' figures, rounded once, half away
+    // from zero.
     void pricing_data()
     {
         QTest::addColumn<QString>("zhekou");
@@ -179,11 +180,8 @@ private slots:
         QTest::newRow("just below a half") << u"33.33"_s << u"1.5"_s << u"1"_s << u"0"_s;
         // 0.1 × 0.1 × 50 × 100 % rounds to 0.5 only when a step rounds on its way.
         QTest::newRow("one rounding") << u"99.99"_s << u"0.05"_s << u"10"_s << u"0"_s;
-        QTest::newRow("dash") << u"100"_s << u"10"_s << u"-"_s << u"0"_s;
-        QTest::newRow("point") << u"100"_s << u"."_s << u"1"_s << u"0"_s;
         QTest::newRow("trailing point") << u"100"_s << u"10"_s << u"1."_s << u"10"_s;
-        QTest::newRow("exponent ends it") << u"100"_s << u"10"_s << u"1e3"_s << u"10"_s;
-        QTest::newRow("blanks and rest") << u" 50%"_s << u"10元"_s << u"2 "_s << u"10"_s;
+        QTest::newRow("blanks around") << u" 50"_s << u"10 "_s << u"2"_s << u"10"_s;
     }
 
     void pricing()
@@ -192,7 +190,7 @@ private slots:
         QFETCH(QString, jia);
         QFETCH(QString, shu);
         QFETCH(QString, amount);
-        QCOMPARE(lineAmount(leadingFigure(zhekou), leadingFigure(jia), leadingFigure(shu)),
+        QCOMPARE(lineAmount(shownFigure(zhekou), shownFigure(jia), shownFigure(shu)),
                  dec(amount.toLatin1().constData()));
     }
 
@@ -426,6 +424,19 @@ private slots:
         QTest::newRow("the amount the cells make beyond the money type")
             << QStringList { u"999999999"_s, u"999999999"_s, u"100"_s, u"1"_s }
             << u"金额数值超出范围!"_s;
+        // A cell that holds no number is refused by its column, never read as 0: an amount of
+        // "１" gave the goods away, a price of "７" stood as 0 beside an amount of 7.
+        const QStringList fine { u"1"_s, u"7"_s, u"100"_s, u"7"_s };
+        QTest::newRow("7 at 7") << fine << QString();
+        const QString columns[] = { u"数量"_s, u"单价"_s, u"折扣"_s, u"金额"_s };
+        for (int col = 0; col < 4; ++col) {
+            for (const QString &text : { u"１２"_s, u"NaN"_s, u"-"_s, u"1e5"_s, QString() }) {
+                QStringList cells = fine;
+                cells[col] = text;
+                QTest::addRow("%s \"%s\"", qPrintable(columns[col]), qPrintable(text))
+                    << cells << columns[col] + u"不是有效的数字!"_s;
+            }
+        }
     }
 
     void lineFigures()
@@ -471,7 +482,7 @@ private slots:
             << u"错误:第2行,货2数量不能为0!"_s << true;
         QTest::newRow("quantity a dash")
             << stored << QString() << QStringList { u"-"_s, u"1"_s, QString() }
-            << u"错误:第1行,货1数量不能为0!"_s << true;
+            << u"错误:第1行,货1数量不是有效的数字!"_s << true;
         QTest::newRow("quantity of six decimals")
             << stored << QString() << QStringList { u"0.000001"_s, u"1"_s, QString() }
             << u"错误:第1行,货1数量小数不能超过5位!"_s << true;

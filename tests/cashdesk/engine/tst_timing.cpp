@@ -1,21 +1,28 @@
 // Timed consumption on both back ends: the count of a span, the checks of OK, what a start, a
-// settlement and a void write, the settlement refused once a timing is settled, and two
-// workstations voiding one timing, or settling one, at once.
+// settlement and a void write, the settlement refused once a timing is settled, two
+// workstations voiding one timing, or settling one, at once, the periods and searches of the
+// list, and the indexes its pages read.
 
 #include "tests/members/workerprocess.h"
 
+#include "tests/support/plans.h"
 #include "tests/support/shop.h"
 
 #include "cashdesk/engine/checkout.h"
 #include "cashdesk/engine/kinds.h"
 #include "cashdesk/engine/sale.h"
 #include "cashdesk/engine/timing.h"
+#include "cashdesk/engine/listsearch.h"
 #include "accounts/engine/employees.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
+#include "foundation/db/bulkinsert.h"
+#include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
+#include "foundation/db/statistics.h"
 #include "foundation/platform/clock.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace tavelro;
@@ -117,6 +124,72 @@ struct Fixture : test::Shop
     }
 };
 
+// The numbers of the timings the list reads under the condition, in its order, a page at a time
+// as the cursor reads them.
+QStringList listed(Fixture &f, const db::Sql &condition, int pageRows = 2)
+{
+    QStringList numbers;
+    db::Cursor cursor = f.conn.openCursor(timingListSelect(f.userid) + condition, timingListOrder());
+    for (db::Recordset page = cursor.fetch(pageRows); !page.atEnd(); page = cursor.fetch(pageRows)) {
+        for (; !page.atEnd(); page.next())
+            numbers << page.text(u"bianhao");
+    }
+    return numbers;
+}
+
+// A busy shop's timings, as the list's plans meet them: a thousand timings an hour apart over
+// the timed goods, every fiftieth still open, and members to find them by, analysed as the
+// program analyses after a bulk change.
+struct Busy : Fixture
+{
+    static constexpr int Timings = 1000;
+    const QDateTime first = QDateTime(QDate(2025, 1, 1), QTime(8, 0));
+
+    Busy()
+    {
+        db::Transaction t(conn);
+        db::BulkInsert members(conn, u"hy_hy"_s, { "userid", "lid", "bianhao", "ming" });
+        for (int i = 0; i < Timings; ++i)
+            members.add({ userid, lid, u"M%1"_s.arg(i, 4, 10, QChar(u'0')), u"会员%1"_s.arg(i) });
+        members.flush();
+        const qint64 firstMember = conn.GetRecordset(db::Sql(
+            "select min(hyid) as k from hy_hy where userid=? and bianhao like 'M%'", { userid }))
+                                       .integer(u"k");
+        db::BulkInsert timings(conn, u"hy_jishi"_s,
+                               { "userid", "bianhao", "ygid", "hyid", "spid", "shijian1",
+                                 "shijian2", "fangshi", "jiesuan" });
+        for (int i = 0; i < Timings; ++i)
+            timings.add({ userid, u"JSB%1"_s.arg(i, 4, 10, QChar(u'0')), clerk, firstMember + i,
+                          i % 2 ? billiards : room, first.addSecs(3600LL * i),
+                          first.addSecs(3600LL * i + 7200), u"小时"_s, i % 50 ? 1 : 0 });
+        timings.flush();
+        conn.analyze({ u"hy_hy"_s, u"hy_jishi"_s });
+        t.commit();
+        db::waitForAnalysesBeside();
+    }
+
+    // The embedded back end's statistics of a million timings as the program's analysis leaves
+    // them: it read a thousand open timings at the start of the index of the order and took the
+    // flag for the whole account there.
+    void statisticsOfAMillion()
+    {
+        if (service.backend() != db::Backend::Sqlite)
+            return;
+        QSqlQuery stat(conn.handle());
+        stat.exec(u"update sqlite_stat1 set stat=case idx when 'ix_hy_jishi_2' then '1000000 1000000 5000'"
+                  " when 'ix_hy_jishi_4' then '1000000 1000000 1000000 1 1'"
+                  " else '1000000 1000000 1' end where tbl='hy_jishi'"_s);
+        stat.exec(u"analyze sqlite_schema"_s);
+    }
+
+    // The timing of the list's middle, among the settled ones.
+    qint64 middle()
+    {
+        return conn.GetRecordset(db::Sql("select jsid from hy_jishi where bianhao='JSB0501'"))
+            .integer(u"jsid");
+    }
+};
+
 } // namespace
 
 class TestTiming : public QObject
@@ -199,7 +272,7 @@ private slots:
         QTest::newRow("goods not timed") << u"cola"_s << kTimingNotTimedGoods;
         QTest::newRow("goods no longer timed") << u"untimed"_s << kTimingNotTimedGoods;
         QTest::newRow("no employee") << u"employee"_s << accounts::kEmployeeMissing;
-        QTest::newRow("negative amount") << u"negative"_s << u"计时金额数值超出范围!"_s;
+        QTest::newRow("negative amount") << u"negative"_s << u"计时金额不能为负数!"_s;
         QTest::newRow("three decimals") << u"decimals"_s << u"计时单价小数不能超过2位!"_s;
     }
 
@@ -245,6 +318,50 @@ private slots:
         QCOMPARE(result.refusal, refusal);
         QCOMPARE(f.state(), before);
         QCOMPARE(f.doc.text(), shown);
+    }
+
+    // The price and amount fields' texts as the start stores them: an empty field is 0, as the
+    // dialog has always posted it, and a text that is no number is refused by the field's name,
+    // never stored as 0; a negative figure is refused as one.
+    void figuresAsTyped_data()
+    {
+        QTest::addColumn<QString>("jia");
+        QTest::addColumn<QString>("jine");
+        QTest::addColumn<QString>("refusal"); // empty: started with these figures
+        QTest::newRow("as the dialog works them out") << u"12.5"_s << u"25"_s << QString();
+        QTest::newRow("empty price") << QString() << u"25"_s << QString();
+        QTest::newRow("empty amount") << u"12.5"_s << QString() << QString();
+        for (const QString &text : { u"７"_s, u"NaN"_s, u"-"_s, u"1e5"_s }) {
+            QTest::addRow("price \"%s\"", qPrintable(text))
+                << text << u"25"_s << u"计时单价不是有效的数字!"_s;
+            QTest::addRow("amount \"%s\"", qPrintable(text))
+                << u"12.5"_s << text << u"计时金额不是有效的数字!"_s;
+        }
+        QTest::newRow("price of -5") << u"-5"_s << u"25"_s << u"计时单价不能为负数!"_s;
+        QTest::newRow("a price beyond the limit")
+            << u"1000000000"_s << u"25"_s << u"计时单价数值超出范围!"_s;
+    }
+
+    void figuresAsTyped()
+    {
+        QFETCH(QString, jia);
+        QFETCH(QString, jine);
+        QFETCH(QString, refusal);
+        Fixture f;
+        TimingRequest r = f.request();
+        r.jia = jia;
+        r.jine = jine;
+        const QStringList before = f.state();
+        const TimingResult result = startTiming(f.conn, f.userid, f.doc, r);
+        QCOMPARE(result.refusal.value_or(QString()), refusal);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(f.state(), before);
+            return;
+        }
+        const std::optional<StoredTiming> stored = loadTiming(f.conn, f.userid, result.bianhao);
+        QVERIFY(stored);
+        QCOMPARE(stored->jia, jia.isEmpty() ? Decimal() : dec(qPrintable(jia)));
+        QCOMPARE(stored->jine, jine.isEmpty() ? Decimal() : dec(qPrintable(jine)));
     }
 
     // The row of a start: the times to the second (days from the first date's start to the last
@@ -479,6 +596,166 @@ private slots:
         QCOMPARE(f.count("hy_caiwumx"), 0);
         if (gone != u"member")
             QCOMPARE(f.state().first(), u"yufu 100"_s);
+    }
+
+    // A month holds the timings that start in it, a range those that start on its first day or
+    // later and end by the end of its last. Timings are read by the keys from the first to the
+    // last of them, alone while no timing of another time lies between: one started later for
+    // an earlier time is still listed, and one of another time between them is not.
+    void periodsHoldTheirTimings_data()
+    {
+        QTest::addColumn<QString>("period"); // March, March's days, or 1 April
+        QTest::addColumn<bool>("backdated"); // a March timing started after April's
+        QTest::addColumn<QString>("expected"); // newest first
+        QTest::addColumn<bool>("byKeysAlone");
+        QTest::newRow("a month") << u"month"_s << false << u"RCB"_s << true;
+        QTest::newRow("a month, a timing started later for it")
+            << u"month"_s << true << u"ERCB"_s << false;
+        QTest::newRow("a range, a timing ending after it between") << u"days"_s << false << u"RB"_s
+                                                                   << false;
+        QTest::newRow("a range, a timing started later for it")
+            << u"days"_s << true << u"ERB"_s << false;
+        QTest::newRow("a day") << u"april"_s << false << u"D"_s << true;
+    }
+
+    void periodsHoldTheirTimings()
+    {
+        QFETCH(QString, period);
+        QFETCH(bool, backdated);
+        QFETCH(QString, expected);
+        QFETCH(bool, byKeysAlone);
+        Fixture f;
+        QMap<QString, QChar> letters;
+        const auto start = [&](QChar letter, const QDateTime &from, const QDateTime &to,
+                               TimingUnit unit = TimingUnit::Hour) {
+            TimingRequest r = f.request();
+            r.unit = unit;
+            r.spid = unit == TimingUnit::Day ? f.room : f.billiards;
+            r.from = from;
+            r.to = to;
+            letters.insert(f.start(r), letter);
+        };
+        const auto at = [](int month, int day, int hour, int minute = 0) {
+            return QDateTime(QDate(2026, month, day), QTime(hour, minute));
+        };
+        // February's last minutes into March, March's first moment, March's last hour into
+        // April, the days of 30 and 31 March (to 23:59:59 of the range's last day), April's
+        // first moment.
+        start(u'A', at(2, 28, 23, 59), at(3, 1, 1));
+        start(u'B', at(3, 1, 0), at(3, 1, 2));
+        start(u'C', at(3, 31, 23), at(4, 1, 1));
+        start(u'R', at(3, 30, 9), at(3, 31, 9), TimingUnit::Day);
+        start(u'D', at(4, 1, 0), at(4, 1, 2));
+        if (backdated)
+            start(u'E', at(3, 15, 10), at(3, 15, 12));
+        const db::Sql within = period == u"month" ? timingsOfMonth(2026, 3)
+            : period == u"days" ? timingsWithin(QDate(2026, 3, 1), QDate(2026, 3, 31))
+                                : timingsWithin(QDate(2026, 4, 1), QDate(2026, 4, 1));
+        const db::Sql read = timingPeriodKeys(f.conn, f.userid, within);
+        QString found;
+        for (const QString &bianhao : listed(f, read))
+            found += letters.value(bianhao, u'?');
+        QCOMPARE(found, expected);
+        QCOMPARE(!read.render(f.service.backend()).text.contains(u"shijian1"_s), byKeysAlone);
+        // A period without timings reads by its times.
+        QVERIFY(timingPeriodKeys(f.conn, f.userid, timingsOfMonth(2026, 5)) == timingsOfMonth(2026, 5));
+    }
+
+    // The list's searches within numbers, members and goods find exactly what the plain search
+    // within the texts finds, by the indexes of numbers, members' and goods' texts.
+    void searchesFindWhatThePlainSearchFinds_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("count");
+        QTest::newRow("number") << u"按照单据编号查找"_s << u"JSB0007"_s << 1;
+        QTest::newRow("number, part") << u"按照单据编号查找"_s << u"JSB000"_s << 10;
+        QTest::newRow("member's name") << u"按照会员查找"_s << u"会员12"_s << 11;
+        QTest::newRow("member's card number") << u"按照会员查找"_s << u"M0012"_s << 1;
+        QTest::newRow("member's name, short") << u"按照会员查找"_s << u"会员"_s << Busy::Timings;
+        QTest::newRow("goods' name") << u"按照商品查找"_s << u"包间"_s << Busy::Timings / 2;
+        QTest::newRow("goods, none") << u"按照商品查找"_s << u"可乐"_s << 0;
+    }
+
+    void searchesFindWhatThePlainSearchFinds()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        cashdesk::registerListSearch();
+        Busy f;
+        const search::Input in { .value = value, .userid = f.userid, .today = QDate::currentDate() };
+        const auto indexed = search::where(u"计时消费查询"_s, condition, in);
+        const auto plain = search::findCondition(u"计时消费查询"_s, condition);
+        QVERIFY(indexed && plain);
+        const QStringList found = listed(f, *indexed, 100);
+        QCOMPARE(found.size(), count);
+        QCOMPARE(found, listed(f, plain->where(in), 100));
+        QCOMPARE(indexed->render(db::Backend::Sqlite).text.contains(u" match ?"_s),
+                 value.toUcs4().size() >= 3);
+    }
+
+    // Every statement of a page reads the list in the order of an index (of the flag and the
+    // key, or of the key alone among settled timings), and a month by the stretch of its keys:
+    // none sorts the account's timings, and the flags beyond open and settled are sought in the
+    // index of the flag. A search by member reads its few timings by the index of their members.
+    // The embedded back end plans with the statistics of a million timings; the service back
+    // end plans a test's few rows by what is cheapest for them: with table scans and sorts
+    // priced out, it shows that an index serves the order (bench_scale shows its plans over a
+    // million timings).
+    void pagesReadTheIndexes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("first page") << u"first"_s;
+        QTest::newRow("page after a settled timing") << u"after"_s;
+        QTest::newRow("a month, by its keys") << u"month"_s;
+        QTest::newRow("member") << u"member"_s;
+    }
+
+    void pagesReadTheIndexes()
+    {
+        QFETCH(QString, page);
+        cashdesk::registerListSearch();
+        Busy f;
+        f.statisticsOfAMillion();
+        const bool pg = f.service.backend() == db::Backend::Postgres;
+        // A search's timings are those it found, whatever their flag, sorted: its first stretch
+        // shows how it finds them.
+        const bool bySearch = page == u"member";
+        if (pg && bySearch)
+            QSKIP("the service back end finds a test's few members and timings as cheaply by any way");
+        db::Sql condition;
+        QVariantList last;
+        if (page == u"after")
+            last = { 1, f.middle() };
+        else if (page == u"month")
+            condition = timingPeriodKeys(f.conn, f.userid, timingsOfMonth(2025, 1));
+        else if (bySearch)
+            condition = *search::where(u"计时消费查询"_s, u"按照会员查找"_s,
+                                       { .value = u"会员123"_s, .userid = f.userid });
+        const QList<db::Sql> statements = db::Cursor::pageStatements(
+            timingListSelect(f.userid) + condition, timingListOrder(), last, 501);
+        QCOMPARE(statements.size(), last.isEmpty() ? 3 : 2);
+        for (qsizetype i = 0; i < (bySearch ? 1 : statements.size()); ++i) {
+            const bool beyond = i == statements.size() - 1;
+            const QString plan
+                = test::planOf(f.conn, statements.at(i), test::Planned::WithoutScansOrSorts)
+                      .join(u'\n');
+            if (bySearch) {
+                QVERIFY2(plan.contains(u"ix_hy_jishi_5"_s), qPrintable(plan));
+                continue;
+            }
+            QVERIFY2(!plan.contains(pg ? u"Sort"_s : u"TEMP B-TREE"_s), qPrintable(plan));
+            if (!pg) {
+                QVERIFY2(plan.contains(u"ix_hy_jishi_4"_s)
+                             || (!beyond && plan.contains(u"INTEGER PRIMARY KEY"_s)),
+                         qPrintable(plan));
+            }
+            if (page == u"month" && !beyond)
+                QVERIFY2(plan.contains(pg ? u"jsid >="_s : u"jsid>?"_s)
+                             || (!pg && plan.contains(u"rowid>?"_s)),
+                         qPrintable(plan));
+        }
     }
 
     void voidNotAllowed()

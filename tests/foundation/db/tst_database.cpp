@@ -12,9 +12,11 @@
 #include "foundation/db/initialdata.h"
 #include "foundation/db/model.h"
 #include "foundation/db/setup.h"
+#include "foundation/db/statistics.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,11 +28,16 @@
 #include <QSqlError>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <latch>
+#include <thread>
 #include <numeric>
 #include <optional>
 
@@ -194,15 +201,24 @@ private slots:
 
         // A database of version 1 gains the accounts' phone-bound state, its rows reading 0, the
         // journal's record of what a recharge or sale changed, its old rows reading NULL, the members',
-        // the goods' and a goods' movements' indexes in key order, the member reports' index of figures, and an account's units once each (the first of a
+        // the goods' and a goods' movements' indexes in key order, the member reports' index of figures, the timings' indexes of
+        // their order and members and of their numbers' trigrams, the goods' index of codes and of a category's goods in key order
+        // (in place of the category's alone), and an account's units once each (the first of a
         // repeated one kept, the other account's alike left alone), and queued messages their operation's key, empty
         // for those queued before.
         const qint64 oldRow = c.Insert(QStringLiteral("hy_caiwumx"), { { "userid", 1 }, { "lei", QStringLiteral("充值") } });
         const qint64 oldMessage = c.Insert(QStringLiteral("duanxin.fslb"), { { "yhid", 1 }, { "hao", QStringLiteral("13800000000") } });
-        const Sql keyOrderIndexes = c.backend() == Backend::Sqlite
-            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8')")
-            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8')");
-        QCOMPARE(countOf(c, keyOrderIndexes), 4);
+        const bool embedded = c.backend() == Backend::Sqlite;
+        const Sql keyOrderIndexes = embedded
+            ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8',"
+                  "'ix_hy_jishi_4','ix_hy_jishi_5','ix_hy_shangpin_4','hy_jishi_search')")
+            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8',"
+                  "'ix_hy_jishi_4','ix_hy_jishi_5','ix_hy_shangpin_4','ix_hy_jishi_trgm_bianhao')");
+        QCOMPARE(countOf(c, keyOrderIndexes), 8);
+        const Sql categoryKeys = embedded
+            ? Sql("select count(*) as n from pragma_index_info('ix_hy_shangpin_2') where name='spid'")
+            : Sql("select count(*) as n from pg_indexes where indexname='ix_hy_shangpin_2' and indexdef like '%spid%'");
+        QCOMPARE(countOf(c, categoryKeys), 1);
         for (const char *downgrade : { "alter table yonghu.yonghu drop column bangding",
                                        "alter table hy_caiwumx drop column jiudaoqi",
                                        "alter table hy_caiwumx drop column yufuzeng",
@@ -211,11 +227,23 @@ private slots:
                                        "drop index ix_hy_shangpin_3",
                                        "drop index ix_hy_kucunmx_5",
                                        "drop index ix_hy_hy_8",
+                                       "drop index ix_hy_jishi_4",
+                                       "drop index ix_hy_jishi_5",
+                                       "drop index ix_hy_shangpin_4",
+                                       "drop index ix_hy_shangpin_2",
+                                       "create index ix_hy_shangpin_2 on hy_shangpin (userid,leiid)",
                                        "drop index ux_hy_jldanwei_1",
                                        "drop index duanxin.ix_fslb_2",
                                        "alter table duanxin.fslb drop column bianhao",
                                        "create index ix_hy_jldanwei_1 on hy_jldanwei (userid,danwei)" })
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
+        const QStringList searchDowngrade = embedded
+            ? QStringList { QStringLiteral("drop trigger hy_jishi_search_ai"), QStringLiteral("drop trigger hy_jishi_search_ad"),
+                            QStringLiteral("drop trigger hy_jishi_search_au"), QStringLiteral("drop table hy_jishi_search") }
+            : QStringList { QStringLiteral("drop index ix_hy_jishi_trgm_bianhao") };
+        for (const QString &downgrade : searchDowngrade)
+            QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(downgrade)));
+        QCOMPARE(countOf(c, categoryKeys), 0);
         const qint64 other = service.userid + 1;
         const auto addUnit = [&](qint64 userid) {
             return c.Insert(QStringLiteral("hy_jldanwei"), { { "userid", userid }, { "danwei", QStringLiteral("桶") } });
@@ -235,7 +263,8 @@ private slots:
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(countOf(c, Sql("select count(*) as n from yonghu.yonghu where bangding=0")), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid=? and jiudaoqi is null and yufuzeng is null and jifenzeng is null", { oldRow })), 1);
-        QCOMPARE(countOf(c, keyOrderIndexes), 4);
+        QCOMPARE(countOf(c, keyOrderIndexes), 8);
+        QCOMPARE(countOf(c, categoryKeys), 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from duanxin.fslb where fslbid=? and bianhao=''", { oldMessage })), 1);
         QCOMPARE(countOf(c, units), 1);
         QCOMPARE(c.GetRecordset(units).integer(u"first"), firstUnit);
@@ -346,9 +375,17 @@ private slots:
     // A database from before the journal's totals per day gets them in its upgrade, summed from
     // its journal for every account, day, kind, store and operator, and kept from then on; the
     // trigram index of its operation numbers comes with them, holding the numbers there already,
-    // and the index of members holds their rows' figures.
+    // and the index of members holds their rows' figures. So does one of the version just
+    // before, and one whose upgrade makes the other lists' indexes first.
+    void journalDailyTotalsComeWithTheUpgrade_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addRow("the version before") << 23;
+        QTest::addRow("before the lists' indexes") << 20;
+    }
     void journalDailyTotalsComeWithTheUpgrade()
     {
+        QFETCH(int, from);
         test::TestService service(test::currentBackend());
         CAdoConn c;
         const bool embedded = service.backend() == Backend::Sqlite;
@@ -375,7 +412,7 @@ private slots:
         QCOMPARE(countOf(c, memberIndexColumns), 7);
         for (const QString &statement : downgrade)
             QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
-        c.ExecuteSql(Sql("update schema_version set version=20"));
+        c.ExecuteSql(Sql("update schema_version set version=?", { from }));
         const qint64 other = service.userid + 1;
         int written = 0;
         const auto write = [&](qint64 userid, const QString &lei, qint64 did, const QDate &day) {
@@ -396,6 +433,12 @@ private slots:
         c.close();
         ensureDatabase(DbConfig::current());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        if (!embedded) {
+            // The narrow index stepped aside for the wide one and went after the commit.
+            QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where indexname like"
+                                    " 'ix_hy_caiwumx_2%'")),
+                     1);
+        }
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
         const Recordset day = c.GetRecordset(
             Sql("select jine,shu from hy_caiwurhz where userid=? and riqi=? and lei='充值' and did=?",
@@ -408,6 +451,104 @@ private slots:
         c.ExecuteSql(Sql("delete from hy_caiwumx where userid=? and lei='消费'", { service.userid }));
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz where shu>0")), 4);
+    }
+
+    // An upgrade that the server rolls back to end a deadlock with a till runs again whole, a
+    // part that would go on without its indexes included, and lands; one that the server rolls
+    // back each time stays at its version and says so in the system's words.
+    void anUpgradeTheServerRollsBackRunsAgainWhole_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<int>("failures");
+        QTest::addRow("an index of the upgrade, once") << 18 << u"ix_hy_hy_8"_s << 1;
+        QTest::addRow("a trigram index in its part, once") << 8 << u"ix_hy_hy_trgm_ming"_s << 1;
+        QTest::addRow("an index of the upgrade, every time") << 18 << u"ix_hy_hy_8"_s << 99;
+    }
+
+    void anUpgradeTheServerRollsBackRunsAgainWhole()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's upgrade holds its one lock and never deadlocks");
+        QFETCH(int, from);
+        QFETCH(QString, index);
+        QFETCH(int, failures);
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const Sql indexes("select count(*) as n from pg_indexes where schemaname='yqb'"
+                          " and indexname like 'ix_hy_hy_%'");
+        const qint64 all = countOf(c, indexes);
+        QStringList statements { u"drop index %1"_s.arg(index),
+                                 u"update schema_version set version=%1"_s.arg(from),
+                                 u"create sequence raised"_s,
+                                 u"create function flaky() returns event_trigger language plpgsql"
+                                 " as $$ begin if exists (select 1 from pg_event_trigger_ddl_commands()"
+                                 " where object_identity='yqb.%1') and nextval('yqb.raised') <= %2 then"
+                                 " raise exception 'rolled back' using errcode = '40P01'; end if;"
+                                 " end $$"_s.arg(index).arg(failures),
+                                 u"create event trigger flaky on ddl_command_end"
+                                 " execute function flaky()"_s };
+        for (const QString &statement : std::as_const(statements))
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        c.close();
+        QString shown;
+        try {
+            ensureDatabase(DbConfig::current());
+        } catch (const DbError &e) {
+            shown = e.description();
+        }
+        const bool lands = failures == 1;
+        QCOMPARE(shown, lands ? QString() : kConcurrentChangeText);
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), lands ? schemaVersion() : from);
+        QCOMPARE(countOf(c, indexes), lands ? all : all - 1);
+    }
+
+    // A workstation upgrades the database while a till's posting is open: the till reads the
+    // members, holds a journal row as a void does while it waits for its member, and writes a
+    // table that the upgrade leaves as it is. None of it holds the upgrade up.
+    void anUpgradeWaitsForNoTillThatHoldsWhatItLeaves()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, u"OPEN"_s);
+        const qint64 row = c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "hyid", hyid } });
+        for (const QString &statement :
+             { u"drop function hy_caiwuhz_keep() cascade"_s, u"drop table hy_caiwuhz"_s,
+               u"drop index ix_hy_caiwumx_6"_s, u"drop index ix_hy_hy_8"_s,
+               u"update schema_version set version=18"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+
+        CAdoConn till;
+        Transaction open(till);
+        countOf(till, Sql("select count(*) as n from hy_hy where userid=?", { service.userid }));
+        till.GetRecordset(Sql("select hyid from hy_caiwumx where cwmxid=?", { row }) + Sql::forUpdate());
+        till.ExecuteSql(Sql("update hy_kucun set kucun=kucun where userid=?", { service.userid }));
+        std::atomic<bool> done = false;
+        QString failure;
+        std::thread upgrade([&] {
+            try {
+                ensureDatabase(DbConfig::current());
+            } catch (const DbError &e) {
+                failure = e.description();
+            }
+            done = true;
+        });
+        for (const QDeadlineTimer patience(20000); !done && !patience.hasExpired();)
+            QThread::msleep(20);
+        const bool besideTheTill = done;
+        open.commit();
+        upgrade.join();
+        QVERIFY2(besideTheTill, "the upgrade waited for the till");
+        QCOMPARE(failure, QString());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        // The index the till's journal row kept is left to the next set-up, which drops it.
+        const Sql retired("select count(*) as n from pg_indexes where indexname="
+                          "'ix_hy_caiwumx_2_narrow'");
+        QCOMPARE(countOf(c, retired), 1);
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(countOf(c, retired), 0);
     }
 
     // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as
@@ -642,6 +783,159 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where bianhao='PART'")), 0);
     }
 
+    // The server rolls a posting back whole to end a deadlock or a conflict of serializable
+    // transactions: the posting runs again from its first read, a few times, wherever in it the
+    // failure came (in a part of it, or found again by a statement after it), and lands once. A
+    // posting joined to another runs again only with the one it joined. Any other failure, and
+    // the last of the tries, reach the operator in the system's words.
+    void aPostingTheServerRollsBackRunsAgainWhole_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("deadlock once") << u"40P01"_s << 1 << u"statement"_s << 2 << QString();
+        QTest::addRow("serialization failure once") << u"40001"_s << 1 << u"statement"_s << 2 << QString();
+        QTest::addRow("deadlock in a part") << u"40P01"_s << 1 << u"part"_s << 2 << QString();
+        QTest::addRow("deadlock, then a read") << u"40P01"_s << 1 << u"read after"_s << 2 << QString();
+        QTest::addRow("deadlock in a posting joined to another")
+            << u"40P01"_s << 1 << u"joined"_s << 2 << QString();
+        QTest::addRow("deadlock every time")
+            << u"40P01"_s << 99 << u"statement"_s << 5 << kConcurrentChangeText;
+        QTest::addRow("a refusal") << u"P0001"_s << 99 << u"statement"_s << 1
+                                   << failureText(u"P0001"_s, Backend::Postgres);
+    }
+
+    void aPostingTheServerRollsBackRunsAgainWhole()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock and never deadlock");
+        QFETCH(QString, code);
+        QFETCH(int, failures);
+        QFETCH(QString, where);
+        QFETCH(int, tries);
+        QFETCH(QString, text);
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, u"RETRY"_s);
+        addMember(c, service.userid, u"TAKEN"_s);
+        // The journal's insert fails with the code the first times; the count survives rollbacks.
+        for (const QString &statement :
+             { u"create sequence raised"_s,
+               u"create function flaky() returns trigger language plpgsql as $$ begin"
+               " if nextval('raised') <= %1 then raise exception 'rolled back' using errcode = '%2';"
+               " end if; return new; end $$"_s.arg(failures).arg(code),
+               u"create trigger flaky before insert on hy_caiwumx for each row"
+               " execute function flaky()"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+
+        int attempts = 0;
+        int innerAttempts = 0;
+        const auto journal = [&] {
+            c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "hyid", hyid } });
+        };
+        // Writes back what it read: only a run from the first read again keeps the card right.
+        const auto posting = [&] {
+            ++attempts;
+            Transaction t(c);
+            const Decimal seen
+                = c.GetRecordset(Sql("select yufu from hy_hy where hyid=?", { hyid }) + Sql::forUpdate())
+                      .decimal(u"yufu");
+            c.ExecuteSql(Sql("update hy_hy set yufu=? where hyid=?",
+                             { QVariant::fromValue(seen + Decimal::fromInt(1)), hyid }));
+            if (where == u"part") {
+                Savepoint part(c);
+                try {
+                    journal();
+                    part.release();
+                } catch (const DbError &) {
+                }
+            } else if (where == u"read after") {
+                try {
+                    journal();
+                } catch (const DbError &) {
+                    // What a posting reads to tell a refusal from a fault.
+                    countOf(c, Sql("select count(*) as n from hy_hy where hyid=?", { hyid }));
+                    throw;
+                }
+            } else if (where == u"joined") {
+                runPosting(c, [&] {
+                    ++innerAttempts;
+                    Transaction inner(c);
+                    journal();
+                    inner.commit();
+                });
+            } else {
+                journal();
+            }
+            t.commit();
+        };
+        QString shown;
+        try {
+            runPosting(c, posting);
+        } catch (const DbError &e) {
+            shown = e.description();
+        }
+        QCOMPARE(shown, text);
+        QCOMPARE(attempts, tries);
+        if (where == u"joined")
+            QCOMPARE(innerAttempts, tries);
+        const bool lands = text.isEmpty();
+        QCOMPARE(c.GetRecordset(Sql("select yufu from hy_hy where hyid=?", { hyid })).decimal(u"yufu"),
+                 Decimal::fromInt(lands ? 1 : 0));
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where hyid=?", { hyid })),
+                 lands ? 1 : 0);
+
+        // The rollback ended with its transaction: a part of the next posting fails alone.
+        {
+            Transaction t(c);
+            addMember(c, service.userid, u"AFTER"_s);
+            {
+                Savepoint part(c);
+                QVERIFY(fails([&] { addMember(c, service.userid, u"TAKEN"_s); }));
+            }
+            t.commit();
+        }
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where bianhao='AFTER'")), 1);
+    }
+
+    // Two tills lock two cards in opposite orders: the server ends one of them, which runs again
+    // and lands after the other.
+    void twoPostingsThatDeadlockBothLand()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock and never deadlock");
+        test::TestService service(Backend::Postgres);
+        qint64 cards[2];
+        {
+            CAdoConn c;
+            cards[0] = addMember(c, service.userid, u"D1"_s);
+            cards[1] = addMember(c, service.userid, u"D2"_s);
+        }
+        std::latch bothHoldOne(2);
+        QAtomicInt attempts;
+        const int failures = test::runWorkstations(2, [&](int w) {
+            CAdoConn c;
+            runPosting(c, [&] {
+                const bool first = attempts.fetchAndAddRelaxed(1) < 2;
+                Transaction t(c);
+                for (const int card : { w, 1 - w }) {
+                    c.ExecuteSql(Sql("update hy_hy set yufu=yufu+1 where hyid=?", { cards[card] }));
+                    if (first && card == w)
+                        bothHoldOne.arrive_and_wait();
+                }
+                t.commit();
+            });
+        });
+        QCOMPARE(failures, 0);
+        QCOMPARE(attempts.loadRelaxed(), 3);
+        CAdoConn c;
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where yufu=2 and hyid in (?,?)",
+                                { cards[0], cards[1] })),
+                 2);
+    }
+
     void uniqueWithinTheAccountOnly()
     {
         test::TestService service(test::currentBackend());
@@ -760,6 +1054,12 @@ private slots:
         // Void cards last, each group newest first.
         QTest::addRow("two columns, the key descending") << 7 << 3 << QStringLiteral("zuofei,hyid desc");
         QTest::addRow("two columns, past the first read") << 1100 << 400 << QStringLiteral("zuofei,hyid desc");
+        // The first column's values read a stretch each: a value without cards, and cards of a
+        // value beyond those named, come in their place.
+        QTest::addRow("two columns, the first by its values") << 7 << 3 << QStringLiteral("zuofei in -1|0|1,hyid desc");
+        QTest::addRow("two columns, cards beyond the values") << 7 << 2 << QStringLiteral("zuofei in 0,hyid desc");
+        QTest::addRow("two columns, the values descending") << 7 << 3 << QStringLiteral("zuofei desc in 1|0,hyid");
+        QTest::addRow("two columns by values, past the first read") << 1100 << 400 << QStringLiteral("zuofei in 0|1,hyid desc");
     }
 
     // The pages give exactly the rows of the whole statement in the cursor's order, numbered on.
@@ -768,9 +1068,15 @@ private slots:
         QFETCH(int, records);
         QFETCH(int, pageRows);
         QFETCH(QString, key);
-        Order order; // "column[ desc],...": the key last
-        for (const QString &part : key.split(u','))
-            order.append({ part.section(u' ', 0, 0), part.endsWith(QStringLiteral(" desc")) });
+        Order order; // "column[ desc][ in value|value],...": the key last
+        for (const QString &part : key.split(u',')) {
+            QVariantList values;
+            if (part.contains(QStringLiteral(" in "))) {
+                for (const QString &value : part.section(QStringLiteral(" in "), 1).split(u'|'))
+                    values << value.toInt();
+            }
+            order.append({ part.section(u' ', 0, 0), part.section(u' ', 1, 1) == u"desc", values });
+        }
         test::TestService service(test::currentBackend());
         CAdoConn c;
         {
@@ -1122,7 +1428,128 @@ private slots:
                 QCOMPARE(stat.section(u' ', 2, 2).toLongLong(), (rows + 1) / 2);
             ++indexes;
         }
-        QCOMPARE(indexes, 6);
+        QCOMPARE(indexes, 7);
+    }
+
+    // The embedded file of an earlier version gains the journal's index of each account's keys,
+    // by which a page of an account's list reads its rows; on the service back end the primary
+    // key is that index, and no second one is made.
+    void theJournalGainsAnIndexOfEachAccountsKeys()
+    {
+        test::TestService service(test::currentBackend());
+        const bool embedded = service.backend() == Backend::Sqlite;
+        CAdoConn c;
+        const QString name
+            = indexOver(*findTable(Database::Yqb, u"hy_caiwumx"), { "userid", "cwmxid" });
+        const Sql index = embedded
+            ? Sql("select count(*) as n from sqlite_master where name=?", { name })
+            : Sql("select count(*) as n from pg_indexes where indexname=?", { name });
+        QCOMPARE(countOf(c, index), embedded ? 1 : 0);
+        if (!embedded)
+            return;
+        QVERIFY(QSqlQuery(c.handle()).exec(QStringLiteral("drop index ") + name));
+        c.ExecuteSql(Sql("update schema_version set version=20"));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(countOf(c, index), 1);
+    }
+
+    // A posting that asked for an analysis returns without it: the analysis runs beside, on a
+    // connection of its own, and every connection of the program plans by the figures it leaves
+    // from its next statement on, one that planned by the figures before among them.
+    void aPostingLeavesItsAnalysisBeside()
+    {
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Sqlite)
+            QSKIP("the service's analyses hold no lock the workstations wait for");
+        CAdoConn c;
+        c.analyze({ QStringLiteral("hy_dian") });
+        // Figures by which the journal's operator is the rarer of a row's store and operator.
+        const auto figures = [&](const char *ygid, const char *did) {
+            QSqlQuery q(c.handle());
+            QVERIFY(q.exec(QStringLiteral("delete from sqlite_stat1 where tbl='hy_caiwumx'")));
+            QVERIFY(q.exec(QStringLiteral("insert into sqlite_stat1 values"
+                                          " ('hy_caiwumx','ix_hy_caiwumx_4','1000 1000 %1'),"
+                                          " ('hy_caiwumx','ix_hy_caiwumx_5','1000 1000 %2')")
+                               .arg(QLatin1StringView(ygid), QLatin1StringView(did))));
+        };
+        figures("1", "1000");
+        const Sql both("select cwmxid from hy_caiwumx where userid=? and did=? and ygid=?",
+                       { service.userid, 1, 2 });
+        const auto planned = [&](Connection &conn) {
+            conn.GetRecordset(both);
+            QSqlQuery plan(conn.handle());
+            const Sql::Rendered r = both.render(Backend::Sqlite);
+            plan.prepare(QStringLiteral("explain query plan ") + r.text);
+            for (const QVariant &v : r.values)
+                plan.addBindValue(v);
+            return plan.exec() && plan.next() ? plan.value(3).toString() : plan.lastError().text();
+        };
+        CAdoConn lists;
+        QVERIFY2(planned(lists).contains(u"ix_hy_caiwumx_4"), qPrintable(planned(lists)));
+
+        holdAnalysesBeside();
+        {
+            Transaction t(c);
+            c.Insert(QStringLiteral("hy_hyduihuan"),
+                     { { "userid", service.userid }, { "wupin", QStringLiteral("毛巾") } });
+            c.analyze({ QStringLiteral("hy_hyduihuan") });
+            t.commit();
+        }
+        const Sql gifts("select count(*) as n from sqlite_stat1 where tbl='hy_hyduihuan'");
+        QCOMPARE(countOf(c, gifts), 0);
+        figures("1000", "1");
+        releaseAnalysesBeside();
+        waitForAnalysesBeside();
+        QCOMPARE(countOf(c, gifts), 1);
+        QVERIFY2(planned(lists).contains(u"ix_hy_caiwumx_5"), qPrintable(planned(lists)));
+    }
+
+    // The program's exit does not wait for another workstation's write lock: an analysis beside
+    // that waits for it is given up.
+    void anAnalysisWaitingForTheWriteLockIsGivenUpAtTheEnd()
+    {
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Sqlite)
+            QSKIP("the service's analyses run on the workstation's connection");
+        CAdoConn c;
+        c.GetRecordset(Sql("select count(*) as n from hy_dian"));
+        // Another workstation holds the write lock until the analysis was stopped (or a minute).
+        QSemaphore holding;
+        std::atomic<bool> stopped { false };
+        std::atomic<bool> letGo { false };
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            CAdoConn workstation;
+            Transaction t(workstation);
+            workstation.ExecuteSql(
+                Sql("update hy_dian set dizhi=dizhi where userid=?", { service.userid }));
+            holding.release();
+            QElapsedTimer held;
+            held.start();
+            while (!stopped && !held.hasExpired(60000))
+                QThread::msleep(5);
+            letGo = true;
+        }));
+        other->start();
+        holding.acquire();
+        const quint64 committed = analysesBeside();
+        analyseBeside(c.config().embeddedFile(), QStringLiteral("analyze hy_dian"),
+                      findTable(Database::Yqb, u"hy_dian"));
+        const auto analysing = [] {
+            const QStringList names = QSqlDatabase::connectionNames();
+            return std::any_of(names.cbegin(), names.cend(), [](const QString &name) {
+                return name.startsWith(u"tavelro-statistics-");
+            });
+        };
+        QTRY_VERIFY(analysing());
+        QTest::qWait(100);
+        stopAnalysesBeside();
+        const bool stoppedFirst = !letGo;
+        stopped = true;
+        QVERIFY(other->wait(QDeadlineTimer(90000)));
+        QVERIFY(stoppedFirst);
+        QVERIFY(!analysing());
+        QCOMPARE(analysesBeside(), committed);
     }
 
     void closingTheConnectionEndsItsCursors()
@@ -1258,6 +1685,46 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where hyid=?", {hyid})), Workers * Postings);
     }
 
+    // What the operator reads of a failure the database reported: a lost connection, another
+    // workstation's change or lock, a full disk as such; anything else as a refusal named by its
+    // code, whose cause only the log holds.
+    void failuresAreToldInTheSystemsWords_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        const int service = int(Backend::Postgres);
+        const int embedded = int(Backend::Sqlite);
+        QTest::addRow("deadlock") << service << u"40P01"_s << kConcurrentChangeText;
+        QTest::addRow("serialization failure") << service << u"40001"_s << kConcurrentChangeText;
+        QTest::addRow("connection broken") << service << u"08006"_s << kConnectionLostText;
+        QTest::addRow("server shut down") << service << u"57P01"_s << kConnectionLostText;
+        QTest::addRow("server starting") << service << u"57P03"_s << kConnectionLostText;
+        QTest::addRow("lock not granted") << service << u"55P03"_s << kLockWaitText;
+        QTest::addRow("statement timed out") << service << u"57014"_s << kLockWaitText;
+        QTest::addRow("disk full") << service << u"53100"_s << kDiskFullText;
+        QTest::addRow("refused") << service << u"23505"_s
+                                 << u"数据库拒绝了本次操作(错误代码 23505),本次操作未完成,详细原因已记入日志。"_s;
+        QTest::addRow("no code") << service << QString()
+                                 << u"数据库操作失败,本次操作未完成,详细原因已记入日志。"_s;
+        QTest::addRow("embedded busy") << embedded << u"5"_s << kLockWaitText;
+        QTest::addRow("embedded table locked") << embedded << u"6"_s << kLockWaitText;
+        QTest::addRow("embedded busy, extended code") << embedded << u"517"_s << kLockWaitText;
+        QTest::addRow("embedded disk full") << embedded << u"13"_s << kDiskFullText;
+        QTest::addRow("embedded refused") << embedded << u"2067"_s
+                                          << u"数据库拒绝了本次操作(错误代码 2067),本次操作未完成,详细原因已记入日志。"_s;
+    }
+
+    void failuresAreToldInTheSystemsWords()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("needs no server: run once");
+        QFETCH(int, backend);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QCOMPARE(failureText(code, Backend(backend)), text);
+    }
+
     void anUnreachableServerFailsOnceAndQuickly()
     {
         if (test::currentBackend() != Backend::Sqlite)
@@ -1270,8 +1737,15 @@ private slots:
         CAdoConn c;
         QVERIFY(!c.Connect());
         QCOMPARE(sharedConnectedFlag(), 0);
-        QCOMPARE(failures.texts.size(), 1);
-        QVERIFY(!failures.texts.first().contains(QStringLiteral("secret")));
+        const QString unreachable = cannotConnectText(u"postgresql://nobody@127.0.0.1:1/none"_s);
+        QCOMPARE(failures.texts, QStringList { unreachable });
+        // The set-up says the same.
+        try {
+            ensureDatabase(DbConfig::current());
+            QFAIL("the set-up reached no server");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(), unreachable);
+        }
         // The failed connection is not tried again by the next query: it fails at once.
         QVERIFY(fails([&] { c.GetRecordset(Sql("select 1")); }));
         QCOMPARE(failures.texts.size(), 1);
@@ -1285,7 +1759,7 @@ private slots:
     }
 
     // The server ends a connection's session under it (a restart, a dropped network): the
-    // statement that meets the loss fails with the server's text, nothing of its transaction
+    // statement that meets the loss tells it in the system's words, nothing of its transaction
     // lands, and the next query connects again by itself, without the program starting anew.
     void aLostServerConnectionFailsOnceThenConnectsAgain()
     {
@@ -1310,7 +1784,7 @@ private slots:
         } catch (const DbError &e) {
             lost = e.description();
         }
-        QVERIFY(!lost.isEmpty());
+        QCOMPARE(lost, kConnectionLostText);
         QCOMPARE(countOf(c, members), 0);
 
         QVERIFY(fails([&] {
@@ -1350,15 +1824,27 @@ private slots:
         QCOMPARE(countOf(server, members), 1);
     }
 
+    // A file that cannot be opened is named; a damaged one (its header too) is named as damaged,
+    // with what the operator can do about it, whether a connection or the start's set-up meets
+    // it first.
     void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone_data()
     {
         QTest::addColumn<bool>("present");
         QTest::addColumn<QByteArray>("content");
-        QTest::addRow("missing") << false << QByteArray();
-        QTest::addRow("empty") << true << QByteArray();
-        QTest::addRow("damaged") << true << QByteArray(4096, 'x');
-        QByteArray header("SQLite format 3\0", 16);
-        QTest::addRow("damaged after its header") << true << header + QByteArray(4080, 'x');
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("setUpFirst");
+        QTest::addRow("missing") << false << QByteArray() << false << false;
+        QTest::addRow("empty") << true << QByteArray() << false << false;
+        const QByteArray header("SQLite format 3\0", 16);
+        const std::pair<const char *, QByteArray> damage[] = {
+            {"damaged header", QByteArray(4096, 'x')},
+            {"cut off in its header", header.left(10)},
+            {"damaged after its header", header + QByteArray(4080, 'x')},
+        };
+        for (const auto &[what, content] : damage) {
+            QTest::addRow("%s, a connection first", what) << true << content << true << false;
+            QTest::addRow("%s, the set-up first", what) << true << content << true << true;
+        }
     }
 
     void aMissingEmptyOrDamagedFileIsNamedAndLeftAlone()
@@ -1367,10 +1853,13 @@ private slots:
             QSKIP("embedded files only");
         QFETCH(bool, present);
         QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        QFETCH(bool, setUpFirst);
         test::TestService service(Backend::Sqlite);
         ConnectFailures failures;
         const QString file = DbConfig::current().embeddedFile();
-        const QString expected = QStringLiteral("无法打开数据库文件 ") + file;
+        const QString expected
+            = damaged ? damagedFileText(file) : QStringLiteral("无法打开数据库文件 ") + file;
         QVERIFY(QFile::remove(file));
         if (present) {
             QFile f(file);
@@ -1385,15 +1874,17 @@ private slots:
                 QCOMPARE(f.readAll(), content);
             }
         };
-
-        CAdoConn c;
-        QVERIFY(!c.Connect());
-        QCOMPARE(failures.texts.last(), expected);
-        QCOMPARE(sharedConnectedFlag(), 0);
-        leftAlone(); // the connection made no empty database
-
-        if (present) {
-            // The start-up's set-up refuses it by the same text rather than build on it.
+        const auto connect = [&] {
+            CAdoConn c;
+            QVERIFY(!c.Connect());
+            QCOMPARE(failures.texts.last(), expected);
+            QCOMPARE(sharedConnectedFlag(), 0);
+            leftAlone(); // the connection made no empty database
+        };
+        // The start-up's set-up refuses it by the same text rather than build on it.
+        const auto setUp = [&] {
+            if (!present)
+                return;
             try {
                 ensureDatabase(DbConfig::current());
                 QFAIL("the set-up accepted the file");
@@ -1401,7 +1892,18 @@ private slots:
                 QCOMPARE(e.description(), expected);
             }
             leftAlone();
+        };
+
+        if (setUpFirst) {
+            setUp();
+            connect();
+        } else {
+            connect();
+            setUp();
         }
+        // A damaged file stays refused by every connection of the program, and the program's lock
+        // stays behind at its end, so that the next start checks the file first.
+        QCOMPARE(isDamaged(file), damaged);
     }
 
     void aStatementThatMeetsADamagedPageStopsEveryWrite_data()
@@ -1509,17 +2011,13 @@ private slots:
         QCOMPARE(rowOfFile(file, QStringLiteral("select count(*) from hy_dian")), QVariantList({1}));
     }
 
-    // The quick check beside the work: damage it finds stops every write and is signalled once;
-    // held back, it waits for release() (a write meanwhile that does not meet the damage lands);
-    // a sound file goes on unhindered.
+    // The quick check beside the work: damage it finds stops every write at once and is signalled
+    // once; a sound file goes on unhindered.
     void theQuickCheckBesideTheWork_data()
     {
         QTest::addColumn<bool>("damaged");
-        QTest::addColumn<bool>("held");
-        QTest::addRow("damaged file") << true << false;
-        QTest::addRow("damaged file, held back") << true << true;
-        QTest::addRow("sound file") << false << false;
-        QTest::addRow("sound file, held back") << false << true;
+        QTest::addRow("damaged file") << true;
+        QTest::addRow("sound file") << false;
     }
 
     void theQuickCheckBesideTheWork()
@@ -1527,7 +2025,6 @@ private slots:
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("embedded files only");
         QFETCH(bool, damaged);
-        QFETCH(bool, held);
         test::TestService service(Backend::Sqlite);
         const QString file = DbConfig::current().embeddedFile();
         {
@@ -1546,18 +2043,55 @@ private slots:
 
         QuickCheckBeside check(file);
         QSignalSpy told(&check, &QuickCheckBeside::damaged);
-        check.start(held);
+        QSignalSpy notRun(&check, &QuickCheckBeside::couldNotRun);
+        check.start();
         QCOMPARE(check.wait(), damaged ? QuickCheckBeside::Outcome::Damaged
                                        : QuickCheckBeside::Outcome::Sound);
-        QCOMPARE(isDamaged(file), damaged && !held);
-        if (held) {
-            QVERIFY(write());
-            QCOMPARE(check.release(), damaged);
-        }
-        QCoreApplication::processEvents();
-        QCOMPARE(told.size(), damaged && !held ? 1 : 0);
+        // Marked before anybody was told: the windows' thread has not heard of it yet.
         QCOMPARE(isDamaged(file), damaged);
         QCOMPARE(write(), !damaged);
+        QCoreApplication::processEvents();
+        QCOMPARE(told.size(), damaged ? 1 : 0);
+        QCOMPARE(notRun.size(), 0);
+    }
+
+    // A file another program holds locked: the check gives up after its wait for the lock and
+    // says so, without a verdict; and the program's end stops a check waiting for the lock at
+    // once, however long it would wait.
+    void aCheckLockedOutSaysSoAndNeverHoldsTheEnd()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        test::TestService service(Backend::Sqlite);
+        const QString file = DbConfig::current().embeddedFile();
+        test::FileLockedElsewhere lock(file);
+        QVERIFY(lock.held());
+        {
+            QuickCheckBeside check(file, std::chrono::milliseconds(50));
+            QSignalSpy told(&check, &QuickCheckBeside::damaged);
+            QSignalSpy notRun(&check, &QuickCheckBeside::couldNotRun);
+            check.start();
+            QCOMPARE(check.wait(), QuickCheckBeside::Outcome::NotRun);
+            QCoreApplication::processEvents();
+            QCOMPARE(notRun.size(), 1);
+            QCOMPARE(told.size(), 0);
+            QVERIFY(!isDamaged(file));
+        }
+        // A loose bound: the wait it must not sit out is an hour.
+        QElapsedTimer ended;
+        int notRun = 0;
+        {
+            QuickCheckBeside check(file, std::chrono::hours(1));
+            QObject::connect(&check, &QuickCheckBeside::couldNotRun, &check, [&] { ++notRun; },
+                             Qt::DirectConnection);
+            check.start();
+            QThread::msleep(200); // long enough for it to meet the lock
+            ended.start();
+        }
+        QVERIFY2(ended.elapsed() < 30000, qPrintable(QString::number(ended.elapsed())));
+        // Stopped by the end, not unable to run: nobody is told.
+        QCOMPARE(notRun, 0);
+        QVERIFY(!isDamaged(file));
     }
 
     void aTextWithANulIsRefusedAlike_data()

@@ -168,7 +168,8 @@ private slots:
 
     // The workbooks of other programs: gnumeric's indented XML with texts inline and shared in
     // runs, LibreOffice leaving the empty row out, rich texts and formulas of both in .xls, the
-    // text result LibreOffice saves into an .xls as 0, and formulas saved without results.
+    // text result LibreOffice saves into an .xls as 0, formulas saved without results, and numbers
+    // in a date format.
     void readsTheWorkbooksOfOtherPrograms_data()
     {
         QTest::addColumn<QString>("file");
@@ -188,6 +189,17 @@ private slots:
         const QStringList longCard { u"2: L001|甲"_s, u"3: #1.23456789012346e+15|乙"_s };
         QTest::newRow("16 digits, libreoffice xlsx") << u"libreoffice-long-card.xlsx"_s << longCard;
         QTest::newRow("16 digits, gnumeric xls") << u"gnumeric-long-card.xls"_s << longCard;
+        // Phones typed as numbers into a column formatted yyyy-mm-dd: no day is that far, so the
+        // number is what the cell shows; a date there stays a date.
+        const QStringList dates {
+            u"2: D001|张三|#13800138000|东街1号|#10"_s, u"3: D002|李四|#13900139000|西街|#20"_s,
+            u"4: D003|王五|#13700137000|南街|#30"_s,    u"5: D004|赵六|#87654321|#12345678|#40"_s,
+            u"6: D005|孙七|2026-12-14|北街"_s,
+        };
+        QTest::newRow("dates, libreoffice xlsx") << u"libreoffice-dates.xlsx"_s << dates;
+        QTest::newRow("dates, libreoffice xls") << u"libreoffice-dates.xls"_s << dates;
+        QTest::newRow("dates, gnumeric xlsx") << u"gnumeric-dates.xlsx"_s << dates;
+        QTest::newRow("dates, gnumeric xls") << u"gnumeric-dates.xls"_s << dates;
         QTest::newRow("openpyxl") << u"openpyxl.xlsx"_s
                                   << QStringList { u"2: P001|张三|13800000001|东街|#5"_s,
                                                    u"3: P002|李四|13800000002|西街|?"_s };

@@ -102,7 +102,13 @@ private slots:
         QVERIFY(!conn.Connect());
         QCOMPARE(conn.m_bConnected, 0);
         QCOMPARE(failures.texts, QStringList { u"无法找到青禾坊会员2.0数据库,或本地sql错误!"_s });
-        QVERIFY_THROWS_EXCEPTION(DbError, conn.GetRecordset(Sql("select 1")));
+        // The next query tells the same, not the driver's text.
+        try {
+            conn.GetRecordset(Sql("select 1"));
+            QFAIL("a query ran without a connection");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(), failures.texts.first());
+        }
         QCOMPARE(failures.texts.size(), 1);
     }
 
@@ -119,7 +125,13 @@ private slots:
         const Recordset rs = conn.GetRecordset(Sql("select 7 as n, ? as t", { u"青禾"_s }));
         QCOMPARE(rs.integer(u"n"), 7);
         QCOMPARE(rs.text(u"t"), u"青禾"_s);
-        QVERIFY_THROWS_EXCEPTION(DbError, conn.GetRecordset(Sql("select * from hy")));
+        // A statement the source refuses is told in the system's words.
+        try {
+            conn.GetRecordset(Sql("select * from hy"));
+            QFAIL("a missing table was read");
+        } catch (const DbError &e) {
+            QVERIFY2(e.description().startsWith(u"数据库拒绝了本次操作"_s), qPrintable(e.description()));
+        }
         QVERIFY(failures.texts.isEmpty());
     }
 

@@ -9,6 +9,8 @@
 using namespace tavelro;
 using namespace tavelro::db;
 
+Q_DECLARE_METATYPE(tavelro::db::Sql)
+
 class TestSqlBuilder : public QObject
 {
     Q_OBJECT
@@ -90,6 +92,34 @@ private slots:
         QCOMPARE(r.values.at(0).toString(), QStringLiteral("2024-02-29"));
         QCOMPARE(r.values.at(1).toString(), QStringLiteral("2024-01-02 03:04:05"));
         QCOMPARE(r.values.at(2).toLongLong(), 1500000);
+    }
+
+    // Two statements are the same when either back end gets the same text and values from them:
+    // a value of another type that binds alike is the same; a node differs where its back end's
+    // rendering does.
+    void statementsCompareAsEachBackEndRunsThem_data()
+    {
+        QTest::addColumn<Sql>("a");
+        QTest::addColumn<Sql>("b");
+        QTest::addColumn<bool>("same");
+        const QDateTime t(QDate(2024, 3, 1), QTime(0, 0));
+        QTest::newRow("the same parts") << Sql(" and a.x>=?", {t}) << Sql(" and a.x>=?", {t}) << true;
+        QTest::newRow("a time and its text") << Sql(" and a.x>=?", {t})
+                                             << Sql(" and a.x>=?", {QStringLiteral("2024-03-01 00:00:00")}) << true;
+        QTest::newRow("another value") << Sql(" and a.x>=?", {t}) << Sql(" and a.x>=?", {t.addSecs(1)}) << false;
+        QTest::newRow("another text") << Sql(" and a.x>=?", {t}) << Sql(" and a.x>?", {t}) << false;
+        QTest::newRow("apart on the service back end only")
+            << Sql::perBackend(Sql(" and a"), Sql(" and b")) << Sql::perBackend(Sql(" and a"), Sql(" and c")) << false;
+        QTest::newRow("nothing") << Sql() << Sql() << true;
+    }
+
+    void statementsCompareAsEachBackEndRunsThem()
+    {
+        QFETCH(Sql, a);
+        QFETCH(Sql, b);
+        QFETCH(bool, same);
+        QCOMPARE(a == b, same);
+        QCOMPARE(a != b, !same);
     }
 };
 

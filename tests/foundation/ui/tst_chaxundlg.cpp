@@ -227,7 +227,9 @@ private slots:
             << QVariantList { u"2026-12-11"_s };
         QTest::newRow("goods code, percent")
             << u"商品查询"_s << u"按照商品编号查找"_s << u"50%"_s << false
-            << u" and a.bianma"_s + like << QVariantList { u"%50\\%%"_s };
+            << u" and a.spid in (select rowid from hy_shangpin_search where hy_shangpin_search"
+               " match ?) and a.bianma"_s + like
+            << QVariantList { u"{bianma} : \"50%\""_s, u"%50\\%%"_s };
         QTest::newRow("stock by category")
             << u"库存查询"_s << u"按照商品类别查找"_s << u"饮料"_s << false << u" and b.lei=?"_s
             << QVariantList { u"饮料"_s };
@@ -241,9 +243,9 @@ private slots:
                                         << false << u" and a.jiesuan=1"_s << QVariantList {};
         QTest::newRow("timed, range")
             << u"计时消费查询"_s << u"按照计时方式查找"_s << u"天"_s << true
-            << u" and a.fangshi=? and strftime('%Y-%m-%d %H:%M:%S',a.shijian1)>=?"
-               " and strftime('%Y-%m-%d %H:%M:%S',a.shijian2)<=?"_s
-            << QVariantList { u"天"_s, u"2026-12-01 00:00:00"_s, u"2026-12-11 23:59:59"_s };
+            << u" and a.fangshi=? and a.shijian1>=? and a.shijian1<? and a.shijian2<?"_s
+            << QVariantList { u"天"_s, u"2026-12-01 00:00:00"_s, u"2026-12-12 00:00:00"_s,
+                              u"2026-12-12 00:00:00"_s };
         QTest::newRow("range outside timings")
             << u"会员信息查询"_s << u"显示作废会员卡"_s << QString() << true << u" and a.zuofei=1"_s
             << QVariantList {};

@@ -1,5 +1,6 @@
 #include "foundation/ui/edits.h"
 #include "foundation/util/gbk.h"
+#include "tests/support/seams.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,7 +8,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolTip>
 
 #include <memory>
 
@@ -173,9 +173,21 @@ private slots:
         QTest::addRow("menu paste refused whole")
             << Kind::Shuzi << "" << 0 << 0 << Input::MenuPaste << "ab12"
             << "" << 0 << quantity;
-        QTest::addRow("Ctrl+V does nothing in a number")
+        QTest::addRow("Ctrl+V pastes as the menu does")
             << Kind::Shuzi << "7" << 1 << 0 << Input::CtrlV << "12"
-            << "7" << 1 << QString();
+            << "712" << 3 << QString();
+        QTest::addRow("Ctrl+V of too many digits refused whole")
+            << Kind::Money << "" << 0 << 0 << Input::CtrlV << "123456789012345678901234567890"
+            << "" << 0 << range;
+        QTest::addRow("a paste of two lines refused whole")
+            << Kind::Shuzi << "" << 0 << 0 << Input::MenuPaste << "12\n34"
+            << "" << 0 << quantity;
+        QTest::addRow("menu paste beyond the limit refused whole")
+            << Kind::Money << "" << 0 << 0 << Input::MenuPaste << "123456789012345678901234567890"
+            << "" << 0 << range;
+        QTest::addRow("full-width digits pasted refused whole")
+            << Kind::Money << "" << 0 << 0 << Input::CtrlV << "２５"
+            << "" << 0 << money;
         QTest::addRow("input method refused whole")
             << Kind::Shuzi << "" << 0 << 0 << Input::Ime << "１2三"
             << "" << 0 << quantity;
@@ -236,9 +248,9 @@ private slots:
         QTest::addRow("ASCII letters and digits only")
             << Kind::Alnum << "" << 0 << 0 << Input::Type << "ab-C_9 中"
             << "abC9" << 4 << alnum;
-        QTest::addRow("Ctrl+V does nothing in a user name")
+        QTest::addRow("Ctrl+V pastes a user name")
             << Kind::Alnum << "" << 0 << 0 << Input::CtrlV << "abc"
-            << "" << 0 << QString();
+            << "abc" << 3 << QString();
         QTest::addRow("pasted user name refused whole")
             << Kind::Alnum << "x" << 0 << 0 << Input::PasteKey << "a-b c1"
             << "x" << 0 << alnum;
@@ -308,14 +320,18 @@ private slots:
         QCOMPARE(edit->text(), after);
         QCOMPARE(edit->cursorPosition(), caretAfter);
         QCOMPARE(refused.isEmpty() ? QString() : refused.last().at(0).toString(), tip);
-        // The operator sees it at the field.
-        if (!tip.isEmpty())
-            QCOMPARE(QToolTip::text(), tip);
+        // The operator sees it at the field, and still once the window has its focus back, as
+        // it gets it just after a paste from the context menu.
+        const auto *restricted = qobject_cast<ui::RestrictedEdit *>(edit.get());
+        QCOMPARE(restricted->shownTip(), tip);
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(edit->window()->windowHandle(), &back);
+        QCOMPARE(restricted->shownTip(), tip);
         if (kind == Kind::Short || kind == Kind::Long)
             QVERIFY(gbk::byteLength(edit->text()) <= (kind == Kind::Short ? 60 : 150));
     }
 
-    // Ctrl+A selects the whole field; copy, cut and paste by shortcut still do nothing there.
+    // Ctrl+A selects the whole field; copy and cut by shortcut still do nothing there.
     void selectAllByKey_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -340,6 +356,39 @@ private slots:
         // What is typed next replaces the selection.
         typeText(edit.get(), u"3"_s);
         QCOMPARE(edit->text(), u"3"_s);
+    }
+
+    // A number field's figure as its form posts it: an empty field is 0; a text that is no
+    // number is told by the field's name, with the focus on the field, and never read as 0.
+    void postedFigure_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("figure"); // empty: none
+        QTest::addColumn<QString>("told");
+        QTest::addRow("a figure") << u"25"_s << u"25"_s << QString();
+        QTest::addRow("empty") << QString() << u"0"_s << QString();
+        QTest::addRow("a lone minus sign") << u"-"_s << QString() << u"充值现金不是有效的数字!"_s;
+        QTest::addRow("set by the program") << u"１"_s << QString() << u"充值现金不是有效的数字!"_s;
+    }
+    void postedFigure()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, figure);
+        QFETCH(QString, told);
+        test::Seams seams;
+        QWidget window;
+        auto *other = new QLineEdit(&window);
+        auto *edit = new CShuziEdit(figures::Money, &window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        edit->setText(text);
+        const std::optional<Decimal> posted = ui::postedFigure(edit, u"充值现金"_s);
+        QCOMPARE(posted ? posted->toPlainText() : QString(), figure);
+        QCOMPARE(seams.texts(), told.isEmpty() ? QStringList() : QStringList { told });
+        QCOMPARE(QApplication::focusWidget(),
+                 told.isEmpty() ? static_cast<QWidget *>(other) : edit);
     }
 
     void textSetByTheProgramIsNotCut()

@@ -8,6 +8,7 @@
 #include "foundation/session/session.h"
 #include "tests/support/seams.h"
 #include "tests/support/testservice.h"
+#include "tests/support/timezone.h"
 #include "tests/support/xlsxparts.h"
 
 #include <QFileInfo>
@@ -85,6 +86,39 @@ protected:
                  { u"金额"_s, Grid::decimalField(u"jine"_s) },
                  { u"日期"_s, Grid::dateField(u"riqi"_s) } };
     }
+};
+
+// The account's timings by their start: a stored time, shown and exported as the moment it is
+// and as its text.
+class TimingList : public ui::ListWindow
+{
+public:
+    TimingList(Session &session, qint64 userid)
+        : ListWindow(session, u"计时消费"_s, Export)
+        , m_userid(userid)
+    {
+    }
+
+protected:
+    QList<ui::ListColumn> columns() const override
+    {
+        return { { {}, 0, Grid::idField(u"jsid"_s) },
+                 { u"开始时间"_s, 1800, Grid::dateTimeField(u"shijian1"_s) },
+                 { u"开始"_s, 1800, Grid::field(u"shijian1"_s) } };
+    }
+    db::Sql selectPart() const override
+    {
+        return db::Sql("select jsid,shijian1 from hy_jishi where userid=?", { m_userid });
+    }
+    QString keyColumn() const override { return u"jsid"_s; }
+    void addRecord() override { }
+    bool editRecord(qint64) override { return false; }
+    QString deleteQuestion() const override { return {}; }
+    QString deleteRecord(qint64) override { return {}; }
+    int helpTopic() const override { return 0; }
+
+private:
+    qint64 m_userid;
 };
 
 QStringList column(const Grid *grid, int col)
@@ -327,6 +361,47 @@ private slots:
         for (qsizetype i = 1; i < rows.size(); ++i)
             exported << rows[i][0];
         QCOMPARE(exported, column(list.m_grid, 2));
+    }
+
+    // A time the machine's zone skipped when its summer time began (São Paulo at 00:00 on
+    // 4 November 2018, Tehran at 00:00 on 22 March 2022), written there by a workstation or
+    // server of another zone: the list shows it and the export writes it as it is stored, read
+    // as a timestamp from the service or as a text from the embedded file.
+    void storedTimesShowAsStoredInAnyZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("stored");
+        QTest::addRow("São Paulo, the skipped midnight")
+            << QByteArray("America/Sao_Paulo") << u"2018-11-04 00:00:00"_s;
+        QTest::addRow("São Paulo, in the skipped hour")
+            << QByteArray("America/Sao_Paulo") << u"2018-11-04 00:30:00"_s;
+        QTest::addRow("São Paulo, its first hour after")
+            << QByteArray("America/Sao_Paulo") << u"2018-11-04 01:00:00"_s;
+        QTest::addRow("Tehran, in the skipped hour")
+            << QByteArray("Asia/Tehran") << u"2022-03-22 00:59:59"_s;
+    }
+    void storedTimesShowAsStoredInAnyZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, stored);
+        const test::TimeZoneScope scope(zone);
+        m_conn->Insert(u"hy_jishi"_s,
+                       { { "userid", m_service->userid },
+                         { "bianhao", u"JS1"_s },
+                         { "shijian1", stored } });
+        TimingList list(m_session, m_service->userid);
+        QVERIFY(list.OnInitialUpdate());
+        QCOMPARE(list.m_grid->rowCount(), 1);
+        QCOMPARE(list.m_grid->text(0, 2), stored);
+        QCOMPARE(list.m_grid->text(0, 3), stored);
+
+        const QList<QList<SheetCell>> rows = test::xlsxSheetCells(list.exportExcel());
+        QCOMPARE(rows.size(), 2);
+        const SheetCell &moment = rows[1].value(0);
+        QCOMPARE(moment.format, u"yyyy-mm-dd hh:mm:ss"_s);
+        QCOMPARE(test::xlsxClockTime(moment.value), stored);
+        QCOMPARE(rows[1].value(1).type, u"inlineStr"_s);
+        QCOMPARE(rows[1].value(1).value, stored);
     }
 
     void exportThatCannotWriteTellsTheOperator()

@@ -9,6 +9,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace tavelro;
 
@@ -95,6 +97,41 @@ private slots:
         QCOMPARE(box->m_ctlProgress->value(), CJinduDlg::MaxSteps);
         QVERIFY(!seen.isEmpty());
         QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+    }
+
+    // What would close a window waits while a busy box is open, since the code that opened the
+    // box still works in that window, and runs once the last box is gone; not at all when what
+    // it acts on went meanwhile.
+    void anActionWaitsForTheLastBusyBox_data()
+    {
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("contextStays");
+        QTest::addColumn<bool>("runs");
+        QTest::addRow("no box: at once") << 0 << true << true;
+        QTest::addRow("a box") << 1 << true << true;
+        QTest::addRow("a box within a box") << 2 << true << true;
+        QTest::addRow("its context gone meanwhile") << 1 << false << false;
+    }
+    void anActionWaitsForTheLastBusyBox()
+    {
+        QFETCH(int, boxes);
+        QFETCH(bool, contextStays);
+        QFETCH(bool, runs);
+        auto context = std::make_unique<QObject>();
+        std::vector<ui::WaitBox> open;
+        for (int i = 0; i < boxes; ++i)
+            open.push_back(ui::openWaitBox(nullptr));
+        int ran = 0;
+        ui::afterBusyBoxes(context.get(), [&] { ++ran; });
+        QCOMPARE(ran, boxes == 0 ? 1 : 0);
+        if (!contextStays)
+            context.reset();
+        while (open.size() > 1) {
+            open.pop_back();
+            QCOMPARE(ran, 0);
+        }
+        open.clear();
+        QCOMPARE(ran, runs ? 1 : 0);
     }
 
     void aBoxThatCannotBeCreatedEndsTheProgram()

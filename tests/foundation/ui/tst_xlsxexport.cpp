@@ -5,10 +5,10 @@
 #include "foundation/ui/xlsxexport.h"
 
 #include "foundation/util/decimal.h"
+#include "tests/support/timezone.h"
 #include "tests/support/xlsxparts.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <limits>
@@ -68,14 +68,7 @@ private slots:
     // as a moment an hour into it.
     void aDayIsItsWholeDayNumberInAnyZone()
     {
-        const QByteArray zone = qgetenv("TZ");
-        qputenv("TZ", "America/Sao_Paulo");
-        const auto restore = qScopeGuard([&] {
-            if (zone.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", zone);
-        });
+        const test::TimeZoneScope zone("America/Sao_Paulo");
         QTemporaryDir dir;
         const QDate day(2018, 11, 4);
         const QString path = writeRow(dir, { day });

@@ -112,6 +112,8 @@ void TestDecimal::leadingNumber_data()
     QTest::addRow("sign only") << u"-"_s << u"0"_s;
     QTest::addRow("point only") << u"."_s << u"0"_s;
     QTest::addRow("no exponent") << u"1e5"_s << u"1"_s;
+    QTest::addRow("full-width digits are none") << u"１２"_s << u"0"_s;
+    QTest::addRow("NaN") << u"NaN"_s << u"0"_s;
     QTest::addRow("second point ends it") << u"1.2.3"_s << u"1.2"_s;
     QTest::addRow("blank after the sign") << u" - 5"_s << u"0"_s;
     QTest::addRow("comma ends it") << u"12,5"_s << u"12"_s;
@@ -151,6 +153,11 @@ void TestDecimal::parse_data()
         << u"9223372036854.7758074"_s << true << u"9223372036854.775807"_s;
     QTest::addRow("far too many digits")
         << u"123456789012345678901234567890"_s << false << QString();
+    // What an input method or another program hands over is no number unless it is one whole.
+    QTest::addRow("full-width digits") << u"１２"_s << false << QString();
+    QTest::addRow("NaN") << u"NaN"_s << false << QString();
+    QTest::addRow("sign only") << u"-"_s << false << QString();
+    QTest::addRow("a valid figure") << u"7"_s << true << u"7"_s;
 }
 
 void TestDecimal::parse()

@@ -124,6 +124,38 @@ private slots:
         QCOMPARE(found, fault);
         QCOMPARE(figureFaultText(found, rule), text);
     }
+
+    // A field's text as a posting reads it and names what it refuses, and as a window shows a
+    // figure worked out from it: an empty field is 0, a text that is no number never is.
+    void posted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value"); // empty: refused
+        QTest::addColumn<QString>("refusal"); // after the field's name
+        QTest::addColumn<QString>("shown");
+
+        QTest::addRow("a valid figure") << u"7"_s << u"7"_s << QString() << u"7"_s;
+        QTest::addRow("an empty field") << QString() << u"0"_s << QString() << u"0"_s;
+        QTest::addRow("blanks alone") << u"  "_s << u"0"_s << QString() << u"0"_s;
+        const QString notANumber = u"单价不是有效的数字!"_s;
+        for (const QString &text : { u"１２"_s, u"NaN"_s, u"-"_s, u"1e5"_s })
+            QTest::addRow("\"%s\"", qPrintable(text)) << text << QString() << notANumber << u"0"_s;
+        QTest::addRow("a third decimal")
+            << u"7.005"_s << QString() << u"单价小数不能超过2位!"_s << u"7.005"_s;
+        QTest::addRow("beyond the limit")
+            << u"1000000000"_s << QString() << u"单价数值超出范围!"_s << u"1000000000"_s;
+    }
+    void posted()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        QFETCH(QString, shown);
+        const Figure figure = readField(text, figures::Money);
+        QCOMPARE(figure.ok() ? figure.value.toPlainText() : QString(), value);
+        QCOMPARE(figureFaultText(u"单价"_s, figure.fault, figures::Money), refusal);
+        QCOMPARE(shownFigure(text).toPlainText(), shown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFigures)

@@ -9,6 +9,10 @@
 #   long-card.fods  a card number typed as a 16-digit number: libreoffice-long-card.xlsx and
 #                   gnumeric-long-card.xls, made the same ways
 #   no-results.py   openpyxl.xlsx and xlwt.xls, with a formula saved without its result
+#   dates.fods      phones typed as numbers in a column formatted yyyy-mm-dd, and one date:
+#                   libreoffice-dates.xlsx and .xls, and gnumeric-dates.xlsx and .xls saved by
+#                   gnumeric from LibreOffice's .xlsx (gnumeric reads such cells of an .ods as
+#                   "#FMT" texts)
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -22,7 +26,7 @@ gnumeric() {
     ssconvert "$1" "$2" 2>/dev/null
 }
 
-for source in members long-card; do
+for source in members long-card dates; do
     for kind in xlsx xls ods; do
         libreoffice "$kind" "$source.fods"
     done
@@ -33,4 +37,8 @@ gnumeric "$work/members.ods" gnumeric.xlsx
 gnumeric "$work/members.ods" gnumeric.xls
 cp "$work/long-card.xlsx" libreoffice-long-card.xlsx
 gnumeric "$work/long-card.ods" gnumeric-long-card.xls
+cp "$work/dates.xlsx" libreoffice-dates.xlsx
+cp "$work/dates.xls" libreoffice-dates.xls
+gnumeric "$work/dates.xlsx" gnumeric-dates.xlsx
+gnumeric "$work/dates.xlsx" gnumeric-dates.xls
 python3 no-results.py
