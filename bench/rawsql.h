@@ -56,12 +56,8 @@ public:
     }
 
     // A writing transaction begun as the layer begins one: on the embedded back end it takes the
-    // write lock at once.
-    void begin() const
-    {
-        plain(m_conn.backend() == db::Backend::Postgres ? QStringLiteral("BEGIN")
-                                                        : QStringLiteral("BEGIN IMMEDIATE"));
-    }
+    // write lock at once, on the service back end it lets the server settle on its plans.
+    void begin() const { plain(db::Connection::beginStatement(m_conn.backend())); }
 
     // The statements run() and plain() sent since the start, to set beside the layer's (db::Connection::traffic()).
     qint64 statements() const { return m_statements; }

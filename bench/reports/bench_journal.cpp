@@ -1,29 +1,37 @@
 // The operation journal of 1,000,000 operations over 10,000 members and two years, opened as
 // the operator opens it from the menu on one month (about 41,000 of its lines): the window built,
-// the first page read, the month's totals summed and the list painted; then 显示全部 pressed (the
+// the first page read, the month's totals read and the list painted; then 显示全部 pressed (the
 // first page of every operation and their totals, painted), and the list scrolled to its end as
 // the view asks for a page each time it reaches the last row in, with the processor time and the
 // growth of the process's peak memory that costs. On the embedded back end and, when
 // TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, the medians of the totals
-// alone (the month's summed, 显示全部's and one kind's kept by the database, and 显示全部's summed
-// over every row as any other condition's are), and the plans of the first pages, a later page
-// and the totals.
+// alone (the month's read with the span of its keys, 显示全部's and one kind's kept by the
+// database, and 显示全部's summed over every row instead), and the plans of the first pages, a
+// later page and the totals. Then 查询条件 in the window, each condition of its dialog alone and two at once
+// over a day, a month, a year and all dates, asked one after another in one window, and on the
+// shop of bench_scale (a million members with a journal row each) by card number, holder and
+// operation number: one line per condition, then the plans of its totals and first page.
 //
-// With "accounts" last, the database holds beside that account 100 small ones, each with 20
-// members and 300 operations over the same two years, written among the large account's as a
+// With "accounts" as the part, the database holds beside that account 100 small ones, each with
+// 20 members and 300 operations over the same two years, written among the large account's as a
 // file shared by many shops has them. It prints the large account's month and 显示全部 and a small
 // account's month and 显示全部, each opened and painted, with the plans of their pages; then
 // what a posting costs whose commit has the journal analysed (as an import's has its tables, and
 // the hourly upkeep a table grown far past its figures), beside the same posting without, and how
 // long another till's postings wait meanwhile.
 //
-//     QT_QPA_PLATFORM=offscreen build/bin/bench_journal \
-//         [rounds [embedded|postgres|both [accounts]]]
+//     QT_QPA_PLATFORM=offscreen build/bin/bench_journal [rounds [embedded|postgres|both [part]]]
+//
+// part: `opening` (the opening, 显示全部 and the scrolling), `queries` (the journal shop's
+// 查询条件), `scale` (the million members') or `accounts` (the file of several accounts); all
+// but `accounts` without one. With TAVELRO_BENCH_KEEP naming a folder the journal shop is kept
+// for the program (see keepShop()).
 
 #include "bench/backends.h"
 #include "bench/measure.h"
 #include "bench/plans.h"
 #include "bench/rawsql.h"
+#include "bench/scale/scaleshop.h"
 #include "tests/accounts/operatorfixture.h"
 
 #include "foundation/db/cursor.h"
@@ -31,13 +39,22 @@
 #include "foundation/ui/grid.h"
 #include "foundation/ui/shijianduandlg.h"
 #include "reports/engine/journal.h"
+#include "reports/windows/liushuichaxundlg.h"
 #include "reports/windows/liushuiview.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSpinBox>
 #include <QTextStream>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -55,6 +72,8 @@ namespace {
 constexpr int Members = 10000;
 constexpr int Operations = 1000000;
 const QDate Month(2024, 6, 1);
+// The members of the shop of bench_scale, where a card or a holder is one in a million.
+constexpr int ScaleMembers = 1000000;
 
 // The file of several accounts: beside the large account, small ones with a few members and
 // operations each. Their operations come three to every hundred of the large account's, each
@@ -209,9 +228,9 @@ void scriptMonth(test::Seams &seams)
     });
 }
 
-CLiushuiView *openMonth(test::OperatorFixture &f, test::TestWorkspace &workspace)
+// The journal opened as the menu command opens it, its period answered by the dialog's script.
+CLiushuiView *openJournal(test::TestWorkspace &workspace)
 {
-    scriptMonth(f.seams);
     auto *view = new CLiushuiView(test::OperatorFixture::session());
     workspace.openView(view);
     view->resize(1200, 760);
@@ -220,6 +239,12 @@ CLiushuiView *openMonth(test::OperatorFixture &f, test::TestWorkspace &workspace
         qFatal("the journal did not open");
     view->repaint();
     return view;
+}
+
+CLiushuiView *openMonth(test::OperatorFixture &f, test::TestWorkspace &workspace)
+{
+    scriptMonth(f.seams);
+    return openJournal(workspace);
 }
 
 // A small account's month holds a dozen lines.
@@ -281,27 +306,257 @@ Scrolled scrollToTheEnd(test::OperatorFixture &f, test::TestWorkspace &workspace
     return s;
 }
 
-// The plans of an account's journal pages and totals: the month's first page, its check and
-// totals, 显示全部's first page and a page after half its operations, its kept totals, one kind's
-// and the sum over every row.
+// What the operator asks in 查询条件: the period and the fields. The dialog always names a
+// store and an operator; a condition without them leaves its lists with no choice, so that each
+// field is measured alone too.
+struct Asked
+{
+    QString name = {};
+    QDate from = {};
+    QDate to = {};
+    QString kahao = {};
+    QString ming = {};
+    QString lei = {};
+    QString bianhao = {};
+    QString store = {}; // the store's name in the dialog's list; empty: none chosen
+    QString op = {}; // the operator's name
+};
+
+// The periods of the journal shop: a day, a month, a year and every date it holds.
+struct Span
+{
+    QString name;
+    QDate from;
+    QDate to;
+};
+const QList<Span> Periods {
+    { u"a day"_s, QDate(2024, 6, 15), QDate(2024, 6, 15) },
+    { u"a month"_s, QDate(2024, 6, 1), QDate(2024, 6, 30) },
+    { u"a year"_s, QDate(2024, 1, 1), QDate(2024, 12, 31) },
+    { u"all dates"_s, QDate(2000, 1, 1), QDate(2030, 12, 31) },
+};
+
+void scriptQuery(test::Seams &seams, const Asked &asked)
+{
+    seams.scriptDialog([asked](QDialog *d) {
+        auto *dlg = qobject_cast<CLiushuiChaxunDlg *>(d);
+        if (!dlg || !dlg->initialise())
+            return int(QDialog::Rejected);
+        dlg->m_dtpFrom->setDate(asked.from);
+        dlg->m_dtpTo->setDate(asked.to);
+        dlg->m_edtKahao->setText(asked.kahao);
+        dlg->m_edtMing->setText(asked.ming);
+        dlg->m_edtBianhao->setText(asked.bianhao);
+        dlg->m_cboLei->setCurrentIndex(dlg->m_cboLei->findText(asked.lei));
+        dlg->m_cboDian->setCurrentIndex(dlg->m_cboDian->findText(asked.store));
+        dlg->m_cboJingshou->setCurrentIndex(dlg->m_cboJingshou->findText(asked.op));
+        dlg->m_btnOk->click();
+        return dlg->result();
+    });
+}
+
+// 查询条件 in the open window: the dialog answered, the list's first page and totals read and
+// painted. Returns the time and the rows the list shows.
+std::pair<double, int> queried(test::OperatorFixture &f, CLiushuiView *view, const Asked &asked)
+{
+    scriptQuery(f.seams, asked);
+    const double ms = timed([&] {
+        view->OnQuery();
+        view->repaint();
+    });
+    if (view->m_grid->footerRow() < 0)
+        qFatal("no totals shown for %s", qPrintable(asked.name));
+    return { ms, view->m_grid->rowCount() - 1 };
+}
+
+// Each query asked `rounds` times after one warm-up, in the order given, in one window as an
+// operator asks them one after another on one connection: one line each.
+void measureQueries(test::OperatorFixture &f, test::TestWorkspace &workspace, const QString &name,
+                    const QList<Asked> &queries, int rounds)
+{
+    f.seams.scriptDialog([](QDialog *) { return int(QDialog::Rejected); });
+    CLiushuiView *view = openJournal(workspace);
+    for (const Asked &asked : queries) {
+        std::vector<double> times;
+        int rows = 0;
+        for (int r = -1; r < rounds; ++r) {
+            const auto [ms, shown] = queried(f, view, asked);
+            rows = shown;
+            if (r >= 0)
+                times.push_back(ms);
+        }
+        QTextStream(stdout) << name << ": 查询条件 " << asked.name << ": " << median(times)
+                            << " ms (" << rows << " rows shown, " << rounds
+                            << " rounds, median)\n";
+    }
+    workspace.views.clear();
+}
+
+// The statements the window runs for a query, as its engine makes them: the totals, then the
+// first page.
+void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
+{
+    const qint64 userid = f.service.userid;
+    reports::JournalQuery query;
+    query.from = asked.from;
+    query.to = asked.to;
+    query.kahao = asked.kahao;
+    query.ming = asked.ming;
+    query.lei = asked.lei;
+    query.bianhao = asked.bianhao;
+    const auto keyOf = [&](const char *table, const char *key, const QString &ming) -> qint64 {
+        if (ming.isEmpty())
+            return 0;
+        return f.conn
+            .GetRecordset(db::Sql("select ") + db::Sql::identifier(QString::fromLatin1(key))
+                          + db::Sql(" as k from ") + db::Sql::identifier(QString::fromLatin1(table))
+                          + db::Sql(" where userid=? and ming=?", { userid, ming }))
+            .integer(u"k");
+    };
+    query.did = keyOf("hy_dian", "did", asked.store);
+    query.ygid = keyOf("hy_yuangong", "ygid", asked.op);
+    const reports::JournalList list
+        = reports::journalList(f.conn, userid, reports::journalFilter(query));
+    for (const db::Sql &read : list.totalsRead)
+        printPlan(f.conn, asked.name + u": totals"_s, read);
+    printPlan(f.conn, asked.name + u": first page"_s,
+              list.select + list.where
+                  + db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501"));
+}
+
+// With TAVELRO_BENCH_KEEP naming a folder, the journal shop is kept there to be opened by the
+// program: the embedded file's data root as `embedded` (TAVELRO_HOME), the service's database
+// as a copy named bench_journal_shop on the same server (TAVELRO_DB).
+void keepShop(test::OperatorFixture &f)
+{
+    const QString keep = qEnvironmentVariable("TAVELRO_BENCH_KEEP");
+    if (keep.isEmpty())
+        return;
+    if (f.service.backend() == db::Backend::Sqlite) {
+        QSqlQuery(f.conn.handle()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        const QString from = f.service.dataRoot() + u"/QHF_YQB_Data/Data/yqb.db"_s;
+        const QString to = keep + u"/embedded/QHF_YQB_Data/Data"_s;
+        QDir().mkpath(to);
+        QFile::remove(to + u"/yqb.db"_s);
+        if (!QFile::copy(from, to + u"/yqb.db"_s))
+            qFatal("the shop was not kept");
+        QTextStream(stdout) << "embedded: the shop kept in " << keep << "/embedded (account "
+                            << f.service.userid << ")\n";
+        return;
+    }
+    const QString url = f.service.databaseSetting();
+    const QString database = url.section(u'/', -1);
+    f.conn.close();
+    test::OperatorFixture::session().closeConnections();
+    QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, u"keep"_s);
+    const QUrl u(url);
+    server.setHostName(u.host());
+    server.setPort(u.port(5432));
+    server.setUserName(u.userName());
+    server.setPassword(u.password());
+    server.setDatabaseName(u"postgres"_s);
+    if (!server.open())
+        qFatal("%s", qPrintable(server.lastError().text()));
+    QSqlQuery q(server);
+    q.exec(u"drop database if exists bench_journal_shop"_s);
+    if (!q.exec(u"create database bench_journal_shop template "_s + database))
+        qFatal("%s", qPrintable(q.lastError().text()));
+    QTextStream(stdout) << "PostgreSQL: the shop kept as the database bench_journal_shop (account "
+                        << f.service.userid << ")\n";
+}
+
+QList<Asked> journalQueries()
+{
+    QList<Asked> queries;
+    const auto each = [&](const QString &what, Asked asked, const QList<int> &periods) {
+        for (const int p : periods) {
+            asked.name = what + u", "_s + Periods.at(p).name;
+            asked.from = Periods.at(p).from;
+            asked.to = Periods.at(p).to;
+            queries << asked;
+        }
+    };
+    const QList<int> all { 0, 1, 2, 3 };
+    const QList<int> wide { 0, 2, 3 };
+    each(u"the period alone"_s, {}, all);
+    each(u"a store"_s, { .store = u"门店1"_s }, wide);
+    each(u"an operator"_s, { .op = u"员工3"_s }, wide);
+    each(u"a kind"_s, { .lei = u"消费"_s }, wide);
+    each(u"a card number"_s, { .kahao = u"K004321"_s }, wide);
+    each(u"a holder's whole name"_s, { .ming = u"会员4321"_s }, wide);
+    each(u"three characters of a holder"_s, { .ming = u"员432"_s }, wide);
+    each(u"two characters of a holder"_s, { .ming = u"43"_s }, wide);
+    each(u"an operation number"_s, { .bianhao = u"OP123456"_s }, wide);
+    each(u"part of an operation number"_s, { .bianhao = u"23456"_s }, wide);
+    each(u"a store and an operator"_s, { .store = u"门店1"_s, .op = u"员工3"_s }, wide);
+    each(u"a store and a kind"_s, { .lei = u"消费"_s, .store = u"门店1"_s }, wide);
+    each(u"a card number and a kind"_s, { .kahao = u"K004321"_s, .lei = u"消费"_s }, wide);
+    each(u"a holder and a store"_s, { .ming = u"会员4321"_s, .store = u"门店1"_s }, wide);
+    each(u"an operation number and an operator"_s, { .bianhao = u"23456"_s, .op = u"员工3"_s },
+         wide);
+    return queries;
+}
+
+// The shop of bench_scale: a million members with a journal row each, all of today. The card,
+// the holder and the operation number of one member, and parts of the holder's name.
+void runScale(db::Backend backend, int rounds, const QString &name)
+{
+    test::OperatorFixture f(backend);
+    f.logIn(test::OperatorFixture::Administrator);
+    bench::ScaleShop::fill(f.conn, f.service, ScaleMembers, QDate::currentDate());
+    test::TestWorkspace workspace;
+    // As the shop spells them: a character beyond the list's end is none.
+    const int i = 23456;
+    const QString chars = bench::NameChars.mid(i % 50, 1) + bench::NameChars.mid((i / 50) % 50, 1)
+        + bench::NameChars.mid((i / 2500) % 50, 1);
+    const QString card = u"K%1"_s.arg(1000000 + i);
+    const QString number = f.conn
+                               .GetRecordset(db::Sql("select c.bianhao from hy_caiwumx c join hy_hy"
+                                                     " h on h.hyid=c.hyid where h.userid=? and"
+                                                     " h.bianhao=?",
+                                                     { f.service.userid, card }))
+                               .text(u"bianhao");
+    const QDate today = QDate::currentDate();
+    QList<Asked> queries;
+    const QList<Span> periods { { u"today"_s, today, today },
+                                { u"all dates"_s, QDate(2000, 1, 1), today.addYears(1) } };
+    for (const Span &p : periods) {
+        const auto add = [&](const QString &what, Asked asked) {
+            asked.name = what + u", "_s + p.name;
+            asked.from = p.from;
+            asked.to = p.to;
+            queries << asked;
+        };
+        add(u"a card number of a million members"_s, { .kahao = card });
+        add(u"a holder's whole name of a million members"_s, { .ming = u"会员%1"_s.arg(i) + chars });
+        add(u"three characters of a holder of a million members"_s, { .ming = chars });
+        add(u"two characters of a holder of a million members"_s, { .ming = chars.left(2) });
+        add(u"one character of a holder of a million members"_s, { .ming = chars.left(1) });
+        add(u"an operation number of a million members"_s, { .bianhao = number });
+    }
+    measureQueries(f, workspace, name, queries, rounds);
+    for (const Asked &asked : std::as_const(queries))
+        printQueryPlans(f, asked);
+}
+
+// The plans of an account's journal pages and totals as the window reads them: the month's first
+// page and totals, 显示全部's first page and a page after half its operations, its kept totals,
+// one kind's and the sum over every row.
 void printPlans(db::Connection &conn, qint64 userid, const QString &whose)
 {
     const QDateTime from(Month, QTime(0, 0));
-    const db::Sql month = reports::journalPeriod(from, from.addMonths(1));
-    const reports::JournalTotals sums = reports::journalTotals(conn, userid, month);
-    const db::Sql span = reports::journalListSpan(conn, userid, sums, from, from.addMonths(1));
     const db::Sql page = db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501");
-    // As the window reads them: narrowed by nothing but the span, by the account's keys.
-    const db::Sql list = reports::journalSelectByKeys(userid, {});
-    printPlan(conn, whose + u"the month's first page"_s, list + span + page);
-    printPlan(conn, whose + u"the check that the month is one span of keys"_s,
-              reports::journalOutsideSelect(userid, sums, from, from.addMonths(1)));
-    printPlan(conn, whose + u"the month's totals"_s, reports::journalTotalsSelect(userid, month));
-    const reports::JournalTotals all = reports::journalKindTotals(conn, userid, QString());
-    const db::Sql allSpan = reports::journalListSpan(conn, userid, all, {}, {});
-    printPlan(conn, whose + u"显示全部's first page"_s, list + allSpan + page);
+    const reports::JournalList month
+        = reports::journalList(conn, userid, { .from = from, .to = from.addMonths(1) });
+    printPlan(conn, whose + u"the month's first page"_s, month.select + month.where + page);
+    for (const db::Sql &read : month.totalsRead)
+        printPlan(conn, whose + u"the month's totals"_s, read);
+    const reports::JournalList all = reports::journalList(conn, userid, {});
+    printPlan(conn, whose + u"显示全部's first page"_s, all.select + all.where + page);
     printPlan(conn, whose + u"显示全部's page after half the operations"_s,
-              list + allSpan + db::Sql(" and a.cwmxid>?", { (all.first + all.last) / 2 }) + page);
+              all.select + all.where
+                  + db::Sql(" and a.cwmxid>?", { (all.totals.first + all.totals.last) / 2 })
+                  + page);
     printPlan(conn, whose + u"显示全部's totals"_s,
               reports::journalKindTotalsSelect(userid, QString()));
     printPlan(conn, whose + u"one kind's totals"_s,
@@ -314,26 +569,20 @@ void runOneAccount(test::OperatorFixture &f, const QString &name, int rounds)
 {
     test::TestWorkspace workspace;
     const QDateTime from(Month, QTime(0, 0));
-    const db::Sql month = reports::journalPeriod(from, from.addMonths(1));
-    std::vector<double> opened, totals, spans;
+    const reports::JournalFilter month { .from = from, .to = from.addMonths(1) };
+    std::vector<double> opened, totals;
     for (int r = -1; r < rounds; ++r) {
         const double o = openView(f, workspace);
-        reports::JournalTotals sums;
-        const double t = timed([&] { sums = reports::journalTotals(f.conn, f.service.userid, month); });
-        const double s = timed([&] {
-            reports::journalListSpan(f.conn, f.service.userid, sums, from, from.addMonths(1));
-        });
+        const double t = timed([&] { reports::journalList(f.conn, f.service.userid, month); });
         if (r >= 0) {
             opened.push_back(o);
             totals.push_back(t);
-            spans.push_back(s);
         }
     }
     QTextStream(stdout) << name << ": journal of " << Operations << " operations over " << Members
                         << " members, one month opened and painted: " << median(opened)
-                        << " ms; of which the month's totals: " << median(totals)
-                        << " ms, the check of its span of keys: " << median(spans) << " ms ("
-                        << rounds << " rounds, medians)\n";
+                        << " ms; of which the month's totals and the span of its keys: "
+                        << median(totals) << " ms (" << rounds << " rounds, medians)\n";
 
     std::vector<double> shown, allTotals, kindTotals, allSums;
     for (int r = -1; r < rounds; ++r) {
@@ -492,17 +741,42 @@ void runAccounts(test::OperatorFixture &f, const QList<Account> &small, const QS
         printPlans(f.conn, a.account.userid, a.whose);
 }
 
-void run(db::Backend backend, int rounds, bool severalAccounts)
+// Which parts run: the opening, 显示全部 and the scrolling, the journal shop's 查询条件, the
+// million members' 查询条件; or the file of several accounts alone.
+bool Opening = true;
+bool Queries = true;
+bool Scale = true;
+bool Accounts = false;
+
+void runJournal(db::Backend backend, int rounds, const QString &name)
 {
     test::OperatorFixture f(backend);
     f.logIn(test::OperatorFixture::Administrator);
-    const QList<Account> small = severalAccounts ? addSmallAccounts(f) : QList<Account>();
+    const QList<Account> small = Accounts ? addSmallAccounts(f) : QList<Account>();
     addJournal(f, small);
-    const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
-    if (severalAccounts)
+    if (Accounts) {
         runAccounts(f, small, name, rounds);
-    else
+        return;
+    }
+    keepShop(f);
+    if (Queries) {
+        test::TestWorkspace workspace;
+        const QList<Asked> queries = journalQueries();
+        measureQueries(f, workspace, name, queries, rounds);
+        for (const Asked &asked : queries)
+            printQueryPlans(f, asked);
+    }
+    if (Opening)
         runOneAccount(f, name, rounds);
+}
+
+void run(db::Backend backend, int rounds)
+{
+    const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
+    if (Opening || Queries || Accounts)
+        runJournal(backend, rounds, name);
+    if (Scale)
+        runScale(backend, rounds, name);
 }
 
 } // namespace
@@ -510,8 +784,12 @@ void run(db::Backend backend, int rounds, bool severalAccounts)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const bool severalAccounts = argc > 3 && QString::fromLocal8Bit(argv[3]) == u"accounts";
-    return bench::runOnBackends(argc, argv, 5, [&](db::Backend backend, int rounds) {
-        run(backend, rounds, severalAccounts);
-    });
+    const QString part = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (!part.isEmpty()) {
+        Opening = part == u"opening";
+        Queries = part == u"queries";
+        Scale = part == u"scale";
+        Accounts = part == u"accounts";
+    }
+    return bench::runOnBackends(argc, argv, 5, run);
 }

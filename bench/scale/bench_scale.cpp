@@ -375,7 +375,8 @@ void printListPlans(db::Connection &conn, qint64 userid, qint64 did, const QStri
             .integer(u"m");
     };
     const qint64 spid = middle("hy_shangpin", "spid");
-    reports::JournalTotals all = reports::journalKindTotals(conn, userid, {});
+    const reports::JournalList journal = reports::journalList(conn, userid, {});
+    const reports::JournalTotals &all = journal.totals;
     struct List
     {
         QString name;
@@ -397,8 +398,7 @@ void printListPlans(db::Connection &conn, qint64 userid, qint64 did, const QStri
         { u"movements of one goods"_s, goods::movementsSelect(userid, spid, 0, {}),
           goods::movementsKey(), middle("hy_kucunmx", "kcmxid") },
         { u"journal, 显示全部"_s,
-          reports::journalSelectByKeys(userid, {})
-              + reports::journalListSpan(conn, userid, all, {}, {}),
+          journal.select + journal.where,
           reports::journalKey(), (all.first + all.last) / 2 },
     };
     for (const List &list : lists) {

@@ -167,6 +167,22 @@ QSqlDatabase Connection::handle() const
     return QSqlDatabase::database(m_name, false);
 }
 
+QString Connection::beginStatement(Backend backend)
+{
+    // A writer takes the embedded database's write lock at once, so two workstations wait for
+    // each other instead of failing half-way with "database is locked". On the service back end
+    // the statements of a transaction, a posting's, may run on the plan the server settles on
+    // for them, sent with its beginning in one round trip.
+    return backend == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                      : QStringLiteral("BEGIN; SET LOCAL plan_cache_mode = auto");
+}
+
+Backend Connection::backend() const
+{
+    // A statement made for the back end is made before the statement connects.
+    return m_state == State::Unconnected ? DbConfig::current().backend : m_config.backend;
+}
+
 bool Connection::Connect()
 {
     if (m_reportsSharedFlag)
@@ -254,8 +270,17 @@ bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
     QSqlQuery q(db);
     // The program's statements are short and many: compiling one with the server's JIT costs
     // far more than the statement itself, whenever the planner's cost guess runs high.
+    // Every statement is prepared and kept; after five runs the server would plan one for any
+    // values once and for all, from what those five cost. A list's page or totals for a day
+    // then read a year's rows the same way, and the plan a statement gets would depend on what
+    // was asked before on the connection. Planned for its values at every run, a statement costs
+    // the server a plan each time: tens of microseconds, against seconds for a plan that does not
+    // fit. A posting's statements find and change rows by their keys, where one plan fits all
+    // values, and their transaction lets the server settle on it (see beginStatement()): planned
+    // afresh, they and the journal's triggers cost a quarter more.
     q.prepare(QStringLiteral(
-        "select set_config('search_path', ?, false), set_config('jit', 'off', false)"));
+        "select set_config('search_path', ?, false), set_config('jit', 'off', false),"
+        " set_config('plan_cache_mode', 'force_custom_plan', false)"));
     q.addBindValue(databaseName(m_database));
     if (!q.exec()) {
         qCWarning(lcDb).noquote() << "cannot prepare the session:" << q.lastError().text().simplified();
@@ -641,10 +666,7 @@ void Connection::begin()
     m_toAnalyze.clear();
     m_savepoints.clear();
     try {
-        // A writer takes the embedded database's write lock at once, so two workstations wait
-        // for each other instead of failing half-way with "database is locked".
-        execPlain(backend() == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
-                                               : QStringLiteral("BEGIN"));
+        execPlain(beginStatement(backend()));
     } catch (...) {
         m_transactionDepth = 0;
         throw;

@@ -69,7 +69,12 @@ public:
     void InsertRows(const QString &table, const std::vector<const char *> &columns,
                     const QVariantList &values);
 
-    Backend backend() const { return m_config.backend; }
+    // The back end of the connection; before it first connects, the one it will connect to.
+    Backend backend() const;
+    // The statement that begins a transaction on the back end: outside transactions the
+    // service back end plans every statement for its values at each run, within them as it
+    // chooses (see preparePostgres()).
+    static QString beginStatement(Backend backend);
     Database database() const { return m_database; }
     bool isOpen() const { return m_state == State::Open; }
     bool inTransaction() const { return m_transactionDepth > 0; }

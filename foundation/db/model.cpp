@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <functional>
+
 namespace tavelro::db {
 
 namespace {
@@ -82,17 +84,28 @@ std::vector<Table> describe()
          // The journal's totals over a period, and the keys they span, read from the index of
          // the times alone (version 17); the first and last key of a kind, found by a seek
          // (version 20); an account's rows in the order of their keys, so that a page of its
-         // list reads its own rows alone in a file of many accounts (version 23).
-         {index({"userid", "bianhao"}), index({"userid", "hyid"}),
+         // list reads its own rows alone in a file of many accounts (version 23); the totals of
+         // members' rows, and their keys, from the index of members alone (version 24).
+         {index({"userid", "bianhao"}),
+          index({"userid", "hyid", "shijian", "lei", "jine", "mingxi", "cwmxid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
           index({"userid", "did"}), index({"userid", "lei", "cwmxid"}),
-          accountKeys("userid", "cwmxid")}},
+          accountKeys("userid", "cwmxid")},
+         // The journal's query finds an operation number's rows by it (version 24).
+         {"bianhao"}},
         // The journal's sums per account and kind as its rows store them, and how many rows
         // there are, kept by the database itself on every change of the journal (see
         // runningTotalsStatements(), version 20).
         {D::Yqb, "hy_caiwuhz", nullptr, "userid",
          {account("userid"), text("lei"), dec("jine"), dec("mingxi"), integer("shu")},
          {unique({"userid", "lei"})}},
+        // The same per day of the rows' times, kind, store and operator, with keys the day's
+        // rows of each lie between (kept by the triggers too, see dailyTotalsStatements(),
+        // version 24): a period's totals and the span of its keys read a few rows a day.
+        {D::Yqb, "hy_caiwurhz", nullptr, "userid",
+         {account("userid"), {"riqi", ColumnType::Date}, text("lei"), ref("did"), ref("ygid"),
+          dec("jine"), dec("mingxi"), integer("shu"), ref("cwmxid1"), ref("cwmxid2")},
+         {unique({"userid", "riqi", "lei", "did", "ygid"})}},
         {D::Yqb, "hy_spxfmx", "spmxid", "userid",
          {key("spmxid"), account("userid"), ref("hyid"), text("bianhao"), ref("spid"), dec("shu"),
           dec("jia"), dec("zhekou"), dec("jine"), text("beizhu")},
@@ -444,44 +457,48 @@ QString embeddedStatement(const QString &statement)
 
 QStringList createStatements(Database db, Backend b, const QSet<QString> &present)
 {
-    const bool pg = b == Backend::Postgres;
-    const QString schema = databaseName(db);
     QStringList out;
     for (const Table &t : tables()) {
-        if (t.database != db)
-            continue;
-        const QString name = QString::fromLatin1(t.name);
-        QStringList defs;
-        for (const Column &c : t.columns)
-            defs << columnDefinition(t, c, b);
-        if (pg && t.key) {
-            // Rows are sharded by account: the key constraint leads with the account column.
-            defs << (t.account ? u"PRIMARY KEY (%1,%2)"_qs.arg(QLatin1StringView(t.account),
-                                                              QLatin1StringView(t.key))
-                               : u"PRIMARY KEY (%1)"_qs.arg(QLatin1StringView(t.key)));
-        }
-        out << u"CREATE TABLE IF NOT EXISTS %1.%2 (%3)%4"_qs.arg(schema, name, defs.join(u", "),
-                                                              pg ? QString() : u" STRICT"_qs);
-        for (std::size_t n = 0; n < t.indexes.size(); ++n) {
-            const Index &ix = t.indexes[n];
-            if (pg && ix.embeddedOnly)
-                continue;
-            const QString ixName = indexName(t, n);
-            if (present.contains(ixName))
-                continue;
-            const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
-            if (pg)
-                out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
-                    ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns),
-                    where);
-            else
-                out << u"CREATE %1INDEX IF NOT EXISTS %3.%2 ON %4 (%5)%6"_qs.arg(
-                    ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns),
-                    where);
-        }
+        if (t.database == db)
+            out << createStatements(t, b, present);
     }
-    if (pg && db == Database::Yqb)
+    if (b == Backend::Postgres && db == Database::Yqb)
         out << shortGramsStatements(present);
+    return out;
+}
+
+QStringList createStatements(const Table &t, Backend b, const QSet<QString> &present)
+{
+    const bool pg = b == Backend::Postgres;
+    const QString schema = databaseName(t.database);
+    const QString name = QString::fromLatin1(t.name);
+    QStringList defs;
+    for (const Column &c : t.columns)
+        defs << columnDefinition(t, c, b);
+    if (pg && t.key) {
+        // Rows are sharded by account: the key constraint leads with the account column.
+        defs << (t.account ? u"PRIMARY KEY (%1,%2)"_qs.arg(QLatin1StringView(t.account),
+                                                          QLatin1StringView(t.key))
+                           : u"PRIMARY KEY (%1)"_qs.arg(QLatin1StringView(t.key)));
+    }
+    QStringList out;
+    out << u"CREATE TABLE IF NOT EXISTS %1.%2 (%3)%4"_qs.arg(schema, name, defs.join(u", "),
+                                                          pg ? QString() : u" STRICT"_qs);
+    for (std::size_t n = 0; n < t.indexes.size(); ++n) {
+        const Index &ix = t.indexes[n];
+        if (pg && ix.embeddedOnly)
+            continue;
+        const QString ixName = indexName(t, n);
+        if (present.contains(ixName))
+            continue;
+        const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
+        if (pg)
+            out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
+                ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns), where);
+        else
+            out << u"CREATE %1INDEX IF NOT EXISTS %3.%2 ON %4 (%5)%6"_qs.arg(
+                ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns), where);
+    }
     return out;
 }
 
@@ -535,41 +552,49 @@ QString searchTableName(const Table &table)
 
 QStringList searchIndexStatements(Database db, Backend b, const QString &trgmSchema)
 {
-    const QString schema = databaseName(db);
     QStringList out;
     for (const Table &t : tables()) {
-        if (t.database != db || t.searched.empty())
-            continue;
-        const QString name = QString::fromLatin1(t.name);
-        if (b == Backend::Postgres) {
-            for (const char *c : t.searched)
-                out << u"CREATE INDEX IF NOT EXISTS ix_%2_trgm_%3 ON %1.%2 USING gin (%3 \"%4\".gin_trgm_ops)"_qs
-                           .arg(schema, name, QLatin1StringView(c), trgmSchema);
-            continue;
-        }
-        // External content: the index holds the trigrams only and reads nothing back, so the
-        // triggers hand it the old values of a row to take out exactly what it put in.
-        const QString fts = searchTableName(t);
-        const QString key = QString::fromLatin1(t.key);
-        const QString cols = joinColumns(t.searched);
-        QStringList newValues, oldValues;
-        for (const char *c : t.searched) {
-            newValues << u"new."_qs + QLatin1StringView(c);
-            oldValues << u"old."_qs + QLatin1StringView(c);
-        }
-        const QString insert = u"insert into %1(rowid,%2) values (new.%3,%4);"_qs.arg(
-            fts, cols, key, newValues.join(u','));
-        const QString remove = u"insert into %1(%1,rowid,%2) values ('delete',old.%3,%4);"_qs.arg(
-            fts, cols, key, oldValues.join(u','));
-        out << u"CREATE VIRTUAL TABLE IF NOT EXISTS %1.%2 USING fts5(%3, content='%4', "
-               "content_rowid='%5', tokenize='trigram')"_qs.arg(schema, fts, cols, name, key);
-        out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
-            schema, fts, name, insert);
-        out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END"_qs.arg(
-            schema, fts, name, remove);
-        out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_au AFTER UPDATE OF %3 ON %4 BEGIN %5 %6 END"_qs
-                   .arg(schema, fts, cols, name, remove, insert);
+        if (t.database == db)
+            out << searchIndexStatements(t, b, trgmSchema);
     }
+    return out;
+}
+
+QStringList searchIndexStatements(const Table &t, Backend b, const QString &trgmSchema)
+{
+    const QString schema = databaseName(t.database);
+    const QString name = QString::fromLatin1(t.name);
+    QStringList out;
+    if (b == Backend::Postgres) {
+        for (const char *c : t.searched)
+            out << u"CREATE INDEX IF NOT EXISTS ix_%2_trgm_%3 ON %1.%2 USING gin (%3 \"%4\".gin_trgm_ops)"_qs
+                       .arg(schema, name, QLatin1StringView(c), trgmSchema);
+        return out;
+    }
+    if (t.searched.empty())
+        return out;
+    // External content: the index holds the trigrams only and reads nothing back, so the
+    // triggers hand it the old values of a row to take out exactly what it put in.
+    const QString fts = searchTableName(t);
+    const QString key = QString::fromLatin1(t.key);
+    const QString cols = joinColumns(t.searched);
+    QStringList newValues, oldValues;
+    for (const char *c : t.searched) {
+        newValues << u"new."_qs + QLatin1StringView(c);
+        oldValues << u"old."_qs + QLatin1StringView(c);
+    }
+    const QString insert = u"insert into %1(rowid,%2) values (new.%3,%4);"_qs.arg(
+        fts, cols, key, newValues.join(u','));
+    const QString remove = u"insert into %1(%1,rowid,%2) values ('delete',old.%3,%4);"_qs.arg(
+        fts, cols, key, oldValues.join(u','));
+    out << u"CREATE VIRTUAL TABLE IF NOT EXISTS %1.%2 USING fts5(%3, content='%4', "
+           "content_rowid='%5', tokenize='trigram')"_qs.arg(schema, fts, cols, name, key);
+    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
+        schema, fts, name, insert);
+    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END"_qs.arg(
+        schema, fts, name, remove);
+    out << u"CREATE TRIGGER IF NOT EXISTS %1.%2_au AFTER UPDATE OF %3 ON %4 BEGIN %5 %6 END"_qs
+               .arg(schema, fts, cols, name, remove, insert);
     return out;
 }
 
@@ -589,20 +614,70 @@ QString addToTotals(QStringView t)
            "mingxi=%1mingxi+excluded.mingxi,shu=%1shu+excluded.shu"_qs.arg(t);
 }
 
+// The embedded back end's three triggers that keep a table of the journal's totals (named
+// after it): `change` makes the statement that adds a row's figures (sign 1) or takes them off
+// (-1); an update of any of `columns` takes the old row's off and adds the new one's.
+void sqliteJournalTriggers(QStringList &out, QStringView table, QStringView columns,
+                           const std::function<QString(QStringView row, int sign)> &change)
+{
+    out << u"CREATE TRIGGER IF NOT EXISTS yqb.%1_ai AFTER INSERT ON hy_caiwumx"
+           " BEGIN %2 END"_qs.arg(table, change(u"new", 1));
+    out << u"CREATE TRIGGER IF NOT EXISTS yqb.%1_ad AFTER DELETE ON hy_caiwumx"
+           " BEGIN %2 END"_qs.arg(table, change(u"old", -1));
+    out << u"CREATE TRIGGER IF NOT EXISTS yqb.%1_au AFTER UPDATE OF %2"
+           " ON hy_caiwumx BEGIN %3 %4 END"_qs.arg(table, columns, change(u"old", -1),
+                                                  change(u"new", 1));
+}
+
+// The service back end's function that adds what a statement changed in the journal to a table
+// of its totals (named after it) through `upsert`, given the statement's rows as `added` and
+// `removed` select them, and the function's three triggers, one per statement.
+void postgresJournalTriggers(QStringList &out, QStringView table,
+                             const std::function<QString(const QString &delta)> &upsert,
+                             const QString &added, const QString &removed)
+{
+    out << u"CREATE OR REPLACE FUNCTION yqb.%1_keep() RETURNS trigger LANGUAGE plpgsql"
+           " AS $body$"
+           " BEGIN"
+           " IF TG_OP = 'INSERT' THEN %2"
+           " ELSIF TG_OP = 'DELETE' THEN %3"
+           " ELSE %4"
+           " END IF;"
+           " RETURN NULL;"
+           " END $body$"_qs.arg(table, upsert(added), upsert(removed),
+                               upsert(added + u" union all "_qs + removed));
+    const struct
+    {
+        const char *suffix;
+        const char *event;
+        const char *transitions;
+    } triggers[] = {
+        {"_ai", "INSERT", "NEW TABLE AS added"},
+        {"_ad", "DELETE", "OLD TABLE AS removed"},
+        {"_au", "UPDATE", "OLD TABLE AS removed NEW TABLE AS added"},
+    };
+    for (const auto &trigger : triggers) {
+        const QString name = table.toString() + QLatin1StringView(trigger.suffix);
+        // Made where missing, never dropped first: dropping a trigger locks the journal against
+        // every till, a void holding its row too, while creating one lets them be.
+        out << u"DO $do$ BEGIN"
+               " IF NOT EXISTS (SELECT 1 FROM pg_trigger"
+               " WHERE tgrelid = 'yqb.hy_caiwumx'::regclass AND tgname = '%1') THEN"
+               " CREATE TRIGGER %1 AFTER %2 ON yqb.hy_caiwumx REFERENCING %3 FOR EACH STATEMENT"
+               " EXECUTE FUNCTION yqb.%4_keep();"
+               " END IF; END $do$"_qs.arg(name, QLatin1StringView(trigger.event),
+                                         QLatin1StringView(trigger.transitions), table);
+    }
+}
+
 void sqliteTotalsTriggers(QStringList &out)
 {
     // A row's figures added to its kind's totals (sign 1) or taken off them (-1).
-    const auto change = [](QStringView row, int sign) {
+    sqliteJournalTriggers(out, u"hy_caiwuhz", u"userid,lei,jine,mingxi", [](QStringView row, int sign) {
         return u"insert into hy_caiwuhz (userid,lei,jine,mingxi,shu) values"
                " (%1.userid,%1.lei,%2%1.jine,%2%1.mingxi,%3)%4;"_qs.arg(
                    row, sign < 0 ? u"-" : u"", QString::number(sign), addToTotals(u""));
-    };
-    out << u"CREATE TRIGGER IF NOT EXISTS yqb.hy_caiwuhz_ai AFTER INSERT ON hy_caiwumx"
-           " BEGIN %1 END"_qs.arg(change(u"new", 1));
-    out << u"CREATE TRIGGER IF NOT EXISTS yqb.hy_caiwuhz_ad AFTER DELETE ON hy_caiwumx"
-           " BEGIN %1 END"_qs.arg(change(u"old", -1));
-    out << u"CREATE TRIGGER IF NOT EXISTS yqb.hy_caiwuhz_au AFTER UPDATE OF userid,lei,jine,mingxi"
-           " ON hy_caiwumx BEGIN %1 %2 END"_qs.arg(change(u"old", -1), change(u"new", 1));
+    });
 }
 
 void postgresTotalsTriggers(QStringList &out)
@@ -615,36 +690,56 @@ void postgresTotalsTriggers(QStringList &out)
                " having sum(jine)<>0 or sum(mingxi)<>0 or sum(shu)<>0"
                " order by userid,lei collate \"C\"%2;"_qs.arg(delta, addToTotals(u"t."));
     };
-    const QString added = u"select userid,lei,jine,mingxi,1 as shu from added"_qs;
-    const QString removed
-        = u"select userid,lei,-jine as jine,-mingxi as mingxi,-1 as shu from removed"_qs;
-    out << u"CREATE OR REPLACE FUNCTION yqb.hy_caiwuhz_keep() RETURNS trigger LANGUAGE plpgsql"
-           " AS $body$"
-           " BEGIN"
-           " IF TG_OP = 'INSERT' THEN %1"
-           " ELSIF TG_OP = 'DELETE' THEN %2"
-           " ELSE %3"
-           " END IF;"
-           " RETURN NULL;"
-           " END $body$"_qs.arg(upsert(added), upsert(removed),
-                               upsert(added + u" union all "_qs + removed));
-    const struct
-    {
-        const char *name;
-        const char *event;
-        const char *transitions;
-    } triggers[] = {
-        {"hy_caiwuhz_ai", "INSERT", "NEW TABLE AS added"},
-        {"hy_caiwuhz_ad", "DELETE", "OLD TABLE AS removed"},
-        {"hy_caiwuhz_au", "UPDATE", "OLD TABLE AS removed NEW TABLE AS added"},
+    postgresJournalTriggers(out, u"hy_caiwuhz", upsert,
+                            u"select userid,lei,jine,mingxi,1 as shu from added"_qs,
+                            u"select userid,lei,-jine as jine,-mingxi as mingxi,-1 as shu"
+                            " from removed"_qs);
+}
+
+// The columns of the journal's totals per day, and how a row of them gains what a statement
+// adds to it: relatively, with the first and last key widened to take in the keys added. A key
+// taken out leaves them as they are: they still enclose the day's rows.
+const QString DailyColumns = u"userid,riqi,lei,did,ygid,jine,mingxi,shu,cwmxid1,cwmxid2"_qs;
+
+QString addToDailyTotals(QStringView t, QStringView least, QStringView greatest)
+{
+    return u" on conflict (userid,riqi,lei,did,ygid) do update set jine=%1jine+excluded.jine,"
+           "mingxi=%1mingxi+excluded.mingxi,shu=%1shu+excluded.shu,"
+           "cwmxid1=%2(%1cwmxid1,excluded.cwmxid1),cwmxid2=%3(%1cwmxid2,excluded.cwmxid2)"_qs.arg(
+               t, least, greatest);
+}
+
+void sqliteDailyTriggers(QStringList &out)
+{
+    sqliteJournalTriggers(
+        out, u"hy_caiwurhz", u"userid,shijian,lei,did,ygid,jine,mingxi",
+        [](QStringView row, int sign) {
+            return u"insert into hy_caiwurhz (%1) values (%2.userid,substr(%2.shijian,1,10),"
+                   "%2.lei,%2.did,%2.ygid,%3%2.jine,%3%2.mingxi,%4,%2.cwmxid,%2.cwmxid)%5;"_qs.arg(
+                       DailyColumns, row, sign < 0 ? u"-" : u"", QString::number(sign),
+                       addToDailyTotals(u"", u"min", u"max"));
+        });
+}
+
+void postgresDailyTriggers(QStringList &out)
+{
+    // As the totals per kind: the statement's rows summed by day, kind, store and operator, and
+    // their rows taken in one order. Their triggers come after those of the totals per kind (by
+    // name), so a writer holds a kind's totals before any day's of that kind and the days' rows
+    // add no wait of their own.
+    const auto upsert = [](const QString &delta) {
+        return u"insert into yqb.hy_caiwurhz as t (%1) select userid,riqi,lei,did,ygid,sum(jine),"
+               "sum(mingxi),sum(shu),min(cwmxid),max(cwmxid) from (%2) d"
+               " group by userid,riqi,lei,did,ygid"
+               " having sum(jine)<>0 or sum(mingxi)<>0 or sum(shu)<>0"
+               " order by userid,riqi,lei collate \"C\",did,ygid%3;"_qs.arg(
+                   DailyColumns, delta, addToDailyTotals(u"t.", u"least", u"greatest"));
     };
-    for (const auto &trigger : triggers) {
-        const QLatin1StringView name(trigger.name);
-        out << u"DROP TRIGGER IF EXISTS %1 ON yqb.hy_caiwumx"_qs.arg(name);
-        out << u"CREATE TRIGGER %1 AFTER %2 ON yqb.hy_caiwumx REFERENCING %3 FOR EACH STATEMENT"
-               " EXECUTE FUNCTION yqb.hy_caiwuhz_keep()"_qs.arg(
-                   name, QLatin1StringView(trigger.event), QLatin1StringView(trigger.transitions));
-    }
+    postgresJournalTriggers(out, u"hy_caiwurhz", upsert,
+                            u"select userid,cast(shijian as date) as riqi,lei,did,ygid,jine,"
+                            "mingxi,1 as shu,cwmxid from added"_qs,
+                            u"select userid,cast(shijian as date) as riqi,lei,did,ygid,"
+                            "-jine as jine,-mingxi as mingxi,-1 as shu,cwmxid from removed"_qs);
 }
 
 } // namespace
@@ -658,7 +753,30 @@ QStringList runningTotalsStatements(Database db, Backend backend)
         postgresTotalsTriggers(out);
     else
         sqliteTotalsTriggers(out);
+    out << dailyTotalsStatements(backend);
     return out;
+}
+
+QStringList dailyTotalsStatements(Backend backend)
+{
+    QStringList out;
+    if (backend == Backend::Postgres)
+        postgresDailyTriggers(out);
+    else
+        sqliteDailyTriggers(out);
+    return out;
+}
+
+QStringList fillDailyTotalsStatements(Backend backend)
+{
+    const QString day = backend == Backend::Postgres ? u"cast(shijian as date)"_qs
+                                                     : u"substr(shijian,1,10)"_qs;
+    return {
+        u"delete from yqb.hy_caiwurhz"_qs,
+        u"insert into yqb.hy_caiwurhz (%1) select userid,%2,lei,did,ygid,sum(jine),sum(mingxi),"
+        "count(*),min(cwmxid),max(cwmxid) from yqb.hy_caiwumx group by userid,%2,lei,did,ygid"_qs
+            .arg(DailyColumns, day),
+    };
 }
 
 QStringList fillRunningTotalsStatements()
@@ -681,7 +799,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 23;
+    return 24;
 }
 
 } // namespace tavelro::db

@@ -86,6 +86,9 @@ QString embeddedStatement(const QString &statement);
 // back end the main database's short searched columns' indexes too, shortGramsStatements()).
 // Indexes named in `present` are left out: the database has them already.
 QStringList createStatements(Database db, Backend backend, const QSet<QString> &present = {});
+// The same for one table (without the short searched columns' indexes).
+QStringList createStatements(const Table &table, Backend backend,
+                             const QSet<QString> &present = {});
 // The service back end's ShortGrams function and the GIN indexes of the short searched columns
 // not named in `present`; the function only while an index is to be made.
 QStringList shortGramsStatements(const QSet<QString> &present = {});
@@ -104,6 +107,9 @@ QString searchTableName(const Table &table);
 // fillSearchTableStatement()), on the service back end GIN indexes whose operator class pg_trgm
 // put into the schema named.
 QStringList searchIndexStatements(Database db, Backend backend, const QString &trgmSchema = {});
+// The same for one table.
+QStringList searchIndexStatements(const Table &table, Backend backend,
+                                  const QString &trgmSchema = {});
 QString fillSearchTableStatement(const Table &table);
 
 // The journal's totals per account and kind (hy_caiwuhz): the sums of jine and mingxi and the
@@ -111,14 +117,23 @@ QString fillSearchTableStatement(const Table &table);
 // journal. Whatever writes the rows (a posting, a void, an import, a statement typed by hand)
 // keeps the totals true without code of its own.
 //
-// The statements that make (or make again) the triggers that keep one database's totals. On the
-// service back end one trigger per statement adds up what the statement changed and takes each
-// kind's row of totals in the order of the kinds (texts by their bytes), so that transactions
-// that change rows of several kinds cannot wait for each other crosswise; a statement that
-// changes no sum of a kind leaves its row alone.
+// The statements that make (or make again) the triggers that keep one database's totals, those
+// per kind and those per day (below). On the service back end one trigger per statement adds up
+// what the statement changed and takes each kind's row of totals in the order of the kinds
+// (texts by their bytes), so that transactions that change rows of several kinds cannot wait for
+// each other crosswise; a statement that changes no sum of a kind leaves its row alone.
 QStringList runningTotalsStatements(Database db, Backend backend);
-// The statements that fill the totals from the journal's rows there already.
+// The statements that fill the totals per kind from the journal's rows there already.
 QStringList fillRunningTotalsStatements();
+
+// The journal's totals per account, day of the rows' times, kind, store and operator
+// (hy_caiwurhz), kept by the database as those per kind are: the sums, the count of rows and
+// the first and last key of the rows counted. A key taken out of the journal leaves the first
+// and last as they were, so they enclose the rows of that day, kind, store and operator without
+// being theirs exactly. The statements that make their triggers, and those that fill them from
+// the journal's rows there already.
+QStringList dailyTotalsStatements(Backend backend);
+QStringList fillDailyTotalsStatements(Backend backend);
 
 // The statement that adds a column of the model to a table made by an older version.
 QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend);

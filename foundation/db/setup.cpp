@@ -30,6 +30,9 @@ namespace {
 // check finds nothing newer.
 constexpr int ProgramVersion = 2007;
 
+// The journal's narrow index of members, renamed when the wide one took its name (version 24).
+const QString RetiredJournalIndex = QStringLiteral("ix_hy_caiwumx_2_narrow");
+
 // A schema change: brings a database from version - 1 to version.
 struct Migration
 {
@@ -444,6 +447,16 @@ void createModelTables(Session &s, Database db)
         s.plain(statement);
 }
 
+// The same for one table.
+void createModelTable(Session &s, const Table &table)
+{
+    const QSet<QString> present = s.backend() == Backend::Postgres
+        ? s.presentIndexes(table.database)
+        : QSet<QString>();
+    for (const QString &statement : createStatements(table, s.backend(), present))
+        s.plain(statement);
+}
+
 void createMissingTables(Session &s)
 {
     s.plain(QStringLiteral("delete from yqb.hy_jldanwei where jlid not in"
@@ -545,6 +558,16 @@ void addBirthdayKeys(Session &s)
     createMissingTables(s);
 }
 
+// The schema the service back end's pg_trgm lives in; empty where the server lacks it.
+QString trigramSchema(Session &s)
+{
+    QSqlQuery where = s.exec(Sql("select n.nspname from pg_extension e join pg_namespace n"
+                                 " on n.oid=e.extnamespace where e.extname='pg_trgm'"));
+    const QString schema = where.next() ? where.value(0).toString() : QString();
+    where.finish();
+    return schema;
+}
+
 // The trigram indexes of the searched columns, filled from the rows there already. On the service
 // back end they need pg_trgm, which a server may lack or the role may not be allowed to create:
 // then searches go on as scans, as before, and the log says why.
@@ -563,10 +586,7 @@ void createSearchIndexes(Session &s)
     try {
         s.plain(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA yqb"));
         // Installed before, it may live in another schema.
-        QSqlQuery where = s.exec(Sql("select n.nspname from pg_extension e join pg_namespace n"
-                                     " on n.oid=e.extnamespace where e.extname='pg_trgm'"));
-        const QString schema = where.next() ? where.value(0).toString() : QString();
-        where.finish();
+        const QString schema = trigramSchema(s);
         for (const QString &statement :
              searchIndexStatements(Database::Yqb, Backend::Postgres, schema))
             s.plain(statement);
@@ -676,6 +696,42 @@ const std::vector<Migration> &migrations()
         // A page of an account's journal reads its rows by an index of the account's keys, on
         // the embedded back end (the service back end's primary key is that index).
         {23, [](Session &s) { createModelTables(s, Database::Yqb); }},
+        // The journal's operation numbers searched by a trigram index, and the figures of its
+        // members' rows read from the index of members; its totals per day, kind, store and
+        // operator, kept by triggers, and summed from the journal there already.
+        {24,
+         [](Session &s) {
+             const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+             if (s.backend() == Backend::Sqlite) {
+                 s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_2"));
+             } else {
+                 // Dropped here, the narrow index would lock the journal against the tills until
+                 // the upgrade commits; it steps aside for the wide one and goes after the commit
+                 // (dropRetiredIndexes()).
+                 s.plain(QStringLiteral("ALTER INDEX IF EXISTS yqb.ix_hy_caiwumx_2 RENAME TO ")
+                         + RetiredJournalIndex);
+             }
+             createModelTable(s, journal);
+             if (s.backend() == Backend::Sqlite) {
+                 for (const QString &statement : searchIndexStatements(journal, Backend::Sqlite))
+                     s.plain(statement);
+                 s.plain(fillSearchTableStatement(journal));
+             } else {
+                 // Where the server lacks pg_trgm, the searches of members scan them already
+                 // (version 9), and so do those of operation numbers.
+                 const QString schema = trigramSchema(s);
+                 if (!schema.isEmpty()) {
+                     for (const QString &statement :
+                          searchIndexStatements(journal, Backend::Postgres, schema))
+                         s.plain(statement);
+                 }
+             }
+             createModelTable(s, *findTable(Database::Yqb, u"hy_caiwurhz"));
+             for (const QString &statement : dailyTotalsStatements(s.backend()))
+                 s.plain(statement);
+             for (const QString &statement : fillDailyTotalsStatements(s.backend()))
+                 s.plain(statement);
+         }},
     };
     return list;
 }
@@ -691,6 +747,31 @@ const std::vector<Migration> &migrations()
 void lockTheMembers(Session &s)
 {
     s.plain(QStringLiteral("LOCK TABLE yqb.hy_hy IN EXCLUSIVE MODE"));
+}
+
+// After the upgrade's commit, an index that stepped aside goes once no till holds its table:
+// waiting on, it would hold every till that comes after, so it waits a moment at most, and a
+// set-up that finds the table held leaves the index to the next one.
+void dropRetiredIndexes(Session &s)
+{
+    if (s.backend() != Backend::Postgres)
+        return;
+    const QString index = QStringLiteral("yqb.") + RetiredJournalIndex;
+    QSqlQuery present = s.exec(Sql("select to_regclass(?) is not null", { index }));
+    if (!present.next() || !present.value(0).toBool())
+        return;
+    try {
+        s.plain(QStringLiteral("BEGIN"));
+        s.plain(QStringLiteral("SET LOCAL lock_timeout = '200ms'"));
+        s.plain(QStringLiteral("DROP INDEX IF EXISTS ") + index);
+        s.plain(QStringLiteral("COMMIT"));
+    } catch (const DbError &) {
+        try {
+            s.plain(QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+        }
+        qCInfo(lcDb) << "the retired index" << index << "stays until the next set-up";
+    }
 }
 
 void createOrUpgrade(Session &s)
@@ -764,6 +845,7 @@ void ensureDatabase(const DbConfig &config, FileCheck check)
     for (int attempt = 1;; ++attempt) {
         try {
             createOrUpgrade(s);
+            dropRetiredIndexes(s);
             return;
         } catch (const DbError &e) {
             if (!runAgainAfter(e, attempt))

@@ -81,11 +81,16 @@ Sql Sql::contains(const Sql &column, const QString &value)
     escaped.replace(u'\\', QStringLiteral("\\\\"));
     escaped.replace(u'%', QStringLiteral("\\%"));
     escaped.replace(u'_', QStringLiteral("\\_"));
+    // A text without letters of two cases (a Chinese name, digits) matches alike either way,
+    // and the service back end compares without folding cases several times faster.
+    const bool caseless = value.toLower() == value && value.toUpper() == value;
     Sql s;
     auto part = std::make_shared<Part>();
-    part->node = [column, pattern = QString(u'%' + escaped + u'%')](Backend b, Rendered &out) {
+    part->node = [column, caseless,
+                  pattern = QString(u'%' + escaped + u'%')](Backend b, Rendered &out) {
         renderInto(column, b, out);
-        text(out, b == Backend::Postgres ? u" ilike ? escape '\\'" : u" like ? escape '\\'");
+        text(out, b == Backend::Postgres && !caseless ? u" ilike ? escape '\\'"
+                                                      : u" like ? escape '\\'");
         out.values.append(bindable(pattern, b));
     };
     s.m_parts.push_back(std::move(part));
@@ -136,6 +141,16 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
     part->node = body;                                                                             \
     s.m_parts.push_back(std::move(part));                                                          \
     return s
+
+Sql Sql::keyIn(const Sql &key, const Sql &select)
+{
+    TAVELRO_NODE(([key, select](Backend b, Rendered &out) {
+        renderInto(key, b, out);
+        text(out, b == Backend::Postgres ? u" = any(array(" : u" in (");
+        renderInto(select, b, out);
+        text(out, b == Backend::Postgres ? u"))" : u")");
+    }));
+}
 
 Sql Sql::perBackend(const Sql &embedded, const Sql &service)
 {

@@ -69,6 +69,12 @@ public:
     // rare match. Renders nothing for a text of fewer than three characters: it has no trigram.
     static Sql trigramCandidates(const Sql &key, const TrigramIndex &index,
                                  const QStringList &columns, const QString &text);
+    // "key in (select ...)": the keys the statement selects, found before the rows of the key's
+    // table are read. On the service back end an array computed once, whose keys the planner
+    // looks up one by one by the key's index, reckoning with a few of them, rather than a join
+    // it would plan from its guess of how many rows a text's match finds; the embedded back end
+    // reads a list subquery so already.
+    static Sql keyIn(const Sql &key, const Sql &select);
     // One fragment on the embedded back end, another on the service back end.
     static Sql perBackend(const Sql &embedded, const Sql &service);
     // The text of a date-time as "yyyy-MM-dd HH:mm:ss" (the old convert(varchar(19),x,120)).

@@ -761,7 +761,9 @@ namespace {
     }
 
     // The journal's totals kept per kind (hy_caiwuhz, kept by the database's triggers) are the
-    // sums of the kind's journal rows; a kind without rows keeps zeros or no row.
+    // sums of the kind's journal rows; a kind without rows keeps zeros or no row. So are those
+    // kept per day, kind, store and operator (hy_caiwurhz), whose first and last key enclose
+    // their rows' keys.
     void checkTotals(db::Connection &conn, qint64 userid, QList<Finding> &out)
     {
         struct Sums
@@ -769,35 +771,82 @@ namespace {
             Decimal jine;
             Decimal mingxi;
             qint64 rows = 0;
-            bool operator==(const Sums &) const = default;
+            qint64 first = 0;
+            qint64 last = 0;
+            bool operator==(const Sums &o) const
+            {
+                return jine == o.jine && mingxi == o.mingxi && rows == o.rows;
+            }
+            // Kept keys that take in the keys of the rows.
+            bool encloses(const Sums &rows) const
+            {
+                return rows.rows == 0 || (first <= rows.first && last >= rows.last);
+            }
         };
-        const auto read = [&](const db::Sql &statement) {
+        // The rows of a statement by the text of their group's columns.
+        const auto read = [&](const db::Sql &statement, const QStringList &group) {
             QMap<QString, Sums> sums;
-            for (db::Recordset rs = conn.GetRecordset(statement); !rs.atEnd(); rs.next())
-                sums.insert(rs.text(u"lei"),
-                            { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"shu") });
+            for (db::Recordset rs = conn.GetRecordset(statement); !rs.atEnd(); rs.next()) {
+                QStringList names;
+                for (const QString &column : group)
+                    names << column + u' ' + rs.text(column);
+                sums.insert(names.join(u' '),
+                            { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"shu"),
+                              rs.integer(u"first"), rs.integer(u"last") });
+            }
             return sums;
         };
-        const QMap<QString, Sums> journal = read(db::Sql(
-                "select lei,sum(jine) as jine,sum(mingxi) as mingxi,count(*) as shu"
-                " from hy_caiwumx where userid=? group by lei",
-                { userid }));
-        const QMap<QString, Sums> kept = read(db::Sql(
-                "select lei,jine,mingxi,shu from hy_caiwuhz where userid=?", { userid }));
-        QStringList kinds = journal.keys() + kept.keys();
-        kinds.removeDuplicates();
-        kinds.sort();
         const auto told = [](const Sums &s) {
             return u"jine "_s + figure(s.jine) + u" mingxi "_s + figure(s.mingxi) + u" rows "_s
                 + QString::number(s.rows);
         };
-        for (const QString &lei : std::as_const(kinds)) {
-            const Sums rows = journal.value(lei);
-            const Sums totals = kept.value(lei);
-            if (!(rows == totals))
-                out.append({ u"totals"_s, u"kind "_s + lei,
-                             u"kept "_s + told(totals) + u", journal says "_s + told(rows) });
-        }
+        const auto compare = [&](const QMap<QString, Sums> &journal, const QMap<QString, Sums> &kept,
+                                 bool keys) {
+            QStringList groups = journal.keys() + kept.keys();
+            groups.removeDuplicates();
+            groups.sort();
+            for (const QString &group : std::as_const(groups)) {
+                const Sums rows = journal.value(group);
+                const Sums totals = kept.value(group);
+                if (!(rows == totals))
+                    out.append({ u"totals"_s, group,
+                                 u"kept "_s + told(totals) + u", journal says "_s + told(rows) });
+                else if (keys && !totals.encloses(rows))
+                    out.append({ u"totals"_s, group,
+                                 u"kept keys %1-%2, journal says %3-%4"_s.arg(totals.first)
+                                     .arg(totals.last)
+                                     .arg(rows.first)
+                                     .arg(rows.last) });
+            }
+        };
+        const QStringList kind { u"kind"_s };
+        compare(read(db::Sql("select lei as kind,sum(jine) as jine,sum(mingxi) as mingxi,"
+                             "count(*) as shu,0 as first,0 as last from hy_caiwumx where userid=?"
+                             " group by lei",
+                             { userid }),
+                     kind),
+                read(db::Sql("select lei as kind,jine,mingxi,shu,0 as first,0 as last"
+                             " from hy_caiwuhz where userid=?",
+                             { userid }),
+                     kind),
+                false);
+        const QStringList day { u"day"_s, u"kind"_s, u"store"_s, u"operator"_s };
+        const db::Sql days = conn.backend() == db::Backend::Postgres
+            ? db::Sql("select cast(shijian as date) as day")
+            : db::Sql("select substr(shijian,1,10) as day");
+        compare(read(days
+                         + db::Sql(",lei as kind,did as store,ygid as operator,sum(jine) as jine,"
+                                   "sum(mingxi) as mingxi,count(*) as shu,min(cwmxid) as first,"
+                                   "max(cwmxid) as last from hy_caiwumx where userid=?"
+                                   " group by 1,lei,did,ygid",
+                                   { userid }),
+                     day),
+                read(db::Sql("select riqi as day,lei as kind,did as store,ygid as operator,jine,"
+                             "mingxi,shu,cwmxid1 as first,cwmxid2 as last from hy_caiwurhz"
+                             " where userid=?",
+                             { userid }),
+                     day),
+                true);
     }
 
     QList<Finding> check(db::Connection &conn, qint64 userid, const Baseline *baseline)

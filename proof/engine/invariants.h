@@ -47,7 +47,9 @@
 //   and so may a redemption's gift.
 // - redemption: a redemption's points before it less those redeemed are the points it left.
 // - totals: the journal's totals kept for each kind (hy_caiwuhz) are the sums of cash and amount
-//   and the count of the kind's journal rows; a kind without rows keeps zeros or no row.
+//   and the count of the kind's journal rows; a kind without rows keeps zeros or no row. So are
+//   those kept for each day, kind, store and operator (hy_caiwurhz), whose first and last key
+//   enclose the keys of their rows.
 //
 // The rules are read one statement after another, not in one snapshot: an account read while
 // its tills post may show a posting half way between two readings. Check an account at rest.

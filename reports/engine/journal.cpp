@@ -6,6 +6,11 @@
 #include "foundation/db/model.h"
 #include "foundation/db/recordset.h"
 
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
 namespace tavelro::reports {
 
 namespace {
@@ -54,12 +59,174 @@ namespace {
             + db::Sql(" as xmingxi");
     }
 
-    // The rows of the account's members that match: by the member's key, which the journal's
-    // index of members finds.
-    db::Sql members(qint64 userid, const db::Sql &match)
+    // The rows of a list's first page.
+    constexpr double PageRows = 500;
+    // How many rows walking a span for a page may read for each row gathering them would.
+    constexpr double WalkedPerGathered = 4;
+
+    // A text found anywhere within a column, as the trigram index of the column's table finds
+    // it; shorter texts have no trigram.
+    bool hasTrigram(const QString &text)
     {
-        return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ", { userid })
-            + match + db::Sql(")");
+        return text.toUcs4().size() >= 3;
+    }
+
+    db::Sql::TrigramIndex searchIndex(const char *table, qint64 userid)
+    {
+        const db::Table *t = db::findTable(db::Database::Yqb, QString::fromLatin1(table));
+        return { .table = QString::fromLatin1(t->name),
+                 .key = QString::fromLatin1(t->key),
+                 .searchTable = db::searchTableName(*t),
+                 .account = QString::fromLatin1(t->account),
+                 .accountId = userid };
+    }
+
+    // The account's members whose column holds the text.
+    db::Sql membersHolding(qint64 userid, const char *column, const QString &text)
+    {
+        const QString name = QString::fromLatin1(column);
+        return db::Sql("select hyid from hy_hy where userid=?", { userid })
+            + db::Sql::trigramCandidates(db::Sql("hyid"), searchIndex("hy_hy", userid), { name },
+                                         text)
+            + db::Sql(" and ") + db::Sql::contains(db::Sql::identifier(name), text);
+    }
+
+    // The row's own member holds the text: checked on each row read.
+    db::Sql memberHolds(const char *column, const QString &text)
+    {
+        return db::Sql(" and exists (select 1 from hy_hy m where m.hyid=a.hyid and"
+                       " m.userid=a.userid and ")
+            + db::Sql::contains(db::Sql::identifier(u"m."_s + QString::fromLatin1(column)), text)
+            + db::Sql(")");
+    }
+
+    bool hasTexts(const JournalFilter &f)
+    {
+        return !f.card.isEmpty() || !f.kahao.isEmpty() || !f.ming.isEmpty()
+            || !f.bianhao.isEmpty();
+    }
+
+    // Whether a text of the filter finds its rows by an index: a card number exactly, or a
+    // text of three characters or more.
+    bool textsFindRows(const JournalFilter &f)
+    {
+        return !f.card.isEmpty() || hasTrigram(f.kahao) || hasTrigram(f.ming)
+            || hasTrigram(f.bianhao);
+    }
+
+    JournalFilter withoutTexts(JournalFilter f)
+    {
+        f.card.clear();
+        f.kahao.clear();
+        f.ming.clear();
+        f.bianhao.clear();
+        return f;
+    }
+
+    // Every time, or a period from the start of a day to the start of another.
+    bool wholeDays(const JournalFilter &f)
+    {
+        return !f.from.isValid() || (f.from.time() == QTime(0, 0) && f.to.time() == QTime(0, 0));
+    }
+
+    // The kind, the store and the operator, over the alias a of the journal or of its totals
+    // per day.
+    db::Sql exactly(const JournalFilter &f)
+    {
+        db::Sql where = journalKind(f.lei);
+        if (f.did != 0)
+            where += db::Sql(" and a.did=?", { f.did });
+        if (f.ygid != 0)
+            where += db::Sql(" and a.ygid=?", { f.ygid });
+        return where;
+    }
+
+    // The period checked on each row read, never the way the rows are found (an index can
+    // serve neither form). Both back ends take a period and a span of keys for independent
+    // conditions, so the rows of both look few to them, and would read the period by the index
+    // of times and sort it for the first page.
+    db::Sql checkedPeriod(db::Backend backend, const JournalFilter &f)
+    {
+        if (!f.from.isValid() && !f.to.isValid())
+            return {};
+        if (backend == db::Backend::Sqlite)
+            return db::Sql(" and +a.shijian>=? and +a.shijian<?", { f.from, f.to });
+        return db::Sql(" and (a.shijian>=? and a.shijian<?) is true", { f.from, f.to });
+    }
+
+    // Whether the filter's texts, none of which finds its rows by an index, are checked on each
+    // row of the span of keys the totals without them found: when it holds few keys, and for
+    // an operation number alone always, as its rows are the journal's own. A holder or card
+    // number over a longer span is looked for among all of the account's members instead.
+    bool checksRows(const JournalFilter &f, const JournalTotals *base)
+    {
+        if (textsFindRows(f) || !base)
+            return false;
+        return (f.kahao.isEmpty() && f.ming.isEmpty()) || base->last - base->first < ShortTextSpan;
+    }
+
+    // How the filter's texts narrow the rows: by the members or operations they find first, or
+    // checked on each row read.
+    db::Sql textConditions(qint64 userid, const JournalFilter &f, bool checkRows)
+    {
+        db::Sql where;
+        if (!f.card.isEmpty())
+            where += db::Sql(" and ")
+                + db::Sql::keyIn(db::Sql("a.hyid"),
+                                 db::Sql("select hyid from hy_hy where userid=? and bianhao=?",
+                                         { userid, f.card }));
+        const auto member = [&](const char *column, const QString &text) {
+            if (text.isEmpty())
+                return;
+            if (checkRows || (!hasTrigram(text) && textsFindRows(f)))
+                where += memberHolds(column, text);
+            else
+                where += db::Sql(" and ")
+                    + db::Sql::keyIn(db::Sql("a.hyid"), membersHolding(userid, column, text));
+        };
+        member("bianhao", f.kahao);
+        member("ming", f.ming);
+        if (!f.bianhao.isEmpty())
+            where += db::Sql::trigramCandidates(db::Sql("a.cwmxid"),
+                                                searchIndex("hy_caiwumx", userid), { u"bianhao"_s },
+                                                f.bianhao)
+                + db::Sql(" and ") + db::Sql::contains(db::Sql("a.bianhao"), f.bianhao);
+        return where;
+    }
+
+    // The totals of a filter without texts from those the database keeps per day (and per kind,
+    // store and operator).
+    db::Sql dailyTotalsSelect(qint64 userid, const JournalFilter &f)
+    {
+        db::Sql where = db::Sql(" from hy_caiwurhz a where a.userid=?", { userid });
+        if (f.from.isValid())
+            where += db::Sql(" and a.riqi>=? and a.riqi<?", { f.from.date(), f.to.date() });
+        // A day of rows all taken out keeps its keys; they span nothing any more.
+        return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
+            + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
+            + db::Sql("), 0) as mingxi, min(case when a.shu>0 then a.cwmxid1 end) as first,"
+                      " max(case when a.shu>0 then a.cwmxid2 end) as last,"
+                      " coalesce(sum(a.shu), 0) as n")
+            + where + exactly(f);
+    }
+
+    // The statement of the totals of a filter (see journalList()).
+    db::Sql totalsSelect(db::Backend backend, qint64 userid, const JournalFilter &f,
+                         const JournalTotals *base)
+    {
+        if (hasTexts(f)) {
+            const bool checkRows = checksRows(f, base);
+            return journalTotalsSelect(userid,
+                                       textConditions(userid, f, checkRows)
+                                           + (checkRows ? journalSpan(backend, *base) : db::Sql())
+                                           + exactly(f) + checkedPeriod(backend, f));
+        }
+        const bool period = f.from.isValid() || f.to.isValid();
+        if (!period && f.did == 0 && f.ygid == 0)
+            return journalKindTotalsSelect(userid, f.lei);
+        if (wholeDays(f))
+            return dailyTotalsSelect(userid, f);
+        return journalTotalsSelect(userid, exactly(f) + journalPeriod(f.from, f.to));
     }
 
 } // namespace
@@ -91,27 +258,18 @@ db::Sql journalKind(const QString &lei)
     return lei.isEmpty() ? db::Sql() : db::Sql(" and a.lei=?", { lei });
 }
 
-db::Sql journalCard(qint64 userid, const QString &kahao)
+JournalFilter journalFilter(const JournalQuery &query)
 {
-    return kahao.isEmpty() ? db::Sql() : members(userid, db::Sql("bianhao=?", { kahao }));
-}
-
-db::Sql journalWhere(qint64 userid, const JournalQuery &query)
-{
-    db::Sql where = journalPeriod(QDateTime(query.from, QTime(0, 0)),
-                                  QDateTime(query.to.addDays(1), QTime(0, 0)));
-    if (!query.kahao.isEmpty())
-        where += members(userid, db::Sql::contains(db::Sql("bianhao"), query.kahao));
-    if (!query.ming.isEmpty())
-        where += members(userid, db::Sql::contains(db::Sql("ming"), query.ming));
-    if (query.did != 0)
-        where += db::Sql(" and a.did=?", { query.did });
-    where += journalKind(query.lei);
-    if (!query.bianhao.isEmpty())
-        where += db::Sql(" and ") + db::Sql::contains(db::Sql("a.bianhao"), query.bianhao);
-    if (query.ygid != 0)
-        where += db::Sql(" and a.ygid=?", { query.ygid });
-    return where;
+    JournalFilter f;
+    f.from = QDateTime(query.from, QTime(0, 0));
+    f.to = QDateTime(query.to.addDays(1), QTime(0, 0));
+    f.kahao = query.kahao;
+    f.ming = query.ming;
+    f.bianhao = query.bianhao;
+    f.lei = query.lei;
+    f.did = query.did;
+    f.ygid = query.ygid;
+    return f;
 }
 
 db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
@@ -121,8 +279,8 @@ db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
     // its times alone.
     return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
         + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
-        + db::Sql("), 0) as mingxi, min(a.cwmxid) as first, max(a.cwmxid) as last"
-                  " from hy_caiwumx a where a.userid=?",
+        + db::Sql("), 0) as mingxi, min(a.cwmxid) as first, max(a.cwmxid) as last,"
+                  " count(*) as n from hy_caiwumx a where a.userid=?",
                   { userid })
         + condition;
 }
@@ -130,16 +288,17 @@ db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
 db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei)
 {
     // The first and last key of each kind with rows are seeks in the journal's index of kinds
-    // and keys, which the embedded back end needs for the account's too: it has no index of the
-    // account's keys alone. There an analysis that read a thousand rows of one kind in that
-    // index takes the kind for the whole account, and the planner would walk the journal in key
-    // order from its first row for the first of a kind: told that the kind is rare, it seeks.
+    // and keys, and the account's are the least and the greatest of its kinds'. On the embedded
+    // back end an analysis that read a thousand rows of one kind in that index takes the kind
+    // for the whole account, and the planner would walk the journal in key order from its first
+    // row for the first of a kind: told that the kind is rare, it seeks.
     const db::Sql kindOfRow = db::Sql::rare(db::Sql("c.lei=a.lei"));
     // The stored sums signed by their kind, as the list signs each row.
     return db::Sql("select coalesce(sum(x.jine), 0) as jine, coalesce(sum(x.mingxi), 0) as mingxi,"
-                   " min(x.first) as first, max(x.last) as last from (select ")
+                   " min(x.first) as first, max(x.last) as last, coalesce(sum(x.shu), 0) as n"
+                   " from (select ")
         + signedFigure("a.jine") + db::Sql(" as jine, ") + signedFigure("a.mingxi")
-        + db::Sql(" as mingxi, (select min(c.cwmxid) from hy_caiwumx c"
+        + db::Sql(" as mingxi, a.shu, (select min(c.cwmxid) from hy_caiwumx c"
                   " where c.userid=a.userid and ")
         + kindOfRow
         + db::Sql(") as first, (select max(c.cwmxid) from hy_caiwumx c"
@@ -151,13 +310,29 @@ db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei)
 
 namespace {
 
-    JournalTotals readTotals(db::Connection &conn, const db::Sql &select)
+    JournalTotals totalsOf(const db::Recordset &rs)
     {
-        const db::Recordset rs = conn.GetRecordset(select);
         if (rs.atEnd() || rs.isNull(u"first"))
             return {};
         return { rs.decimal(u"jine"), rs.decimal(u"mingxi"), rs.integer(u"first"),
-                 rs.integer(u"last") };
+                 rs.integer(u"last"), rs.integer(u"n") };
+    }
+
+    JournalTotals readTotals(db::Connection &conn, const db::Sql &select)
+    {
+        return totalsOf(conn.GetRecordset(select));
+    }
+
+    // The totals kept per kind (see journalKindTotalsSelect()) with the times of the account's
+    // first and last operation (since, until), which its index of times finds by a seek each.
+    db::Sql keptTotalsWithTimesSelect(qint64 userid, const QString &lei)
+    {
+        return db::Sql("select k.jine, k.mingxi, k.first, k.last, k.n,"
+                       " (select min(c.shijian) from hy_caiwumx c where c.userid=?) as since,"
+                       " (select max(c.shijian) from hy_caiwumx c where c.userid=?) as until"
+                       " from (",
+                       { userid, userid })
+            + journalKindTotalsSelect(userid, lei) + db::Sql(") k");
     }
 
 } // namespace
@@ -185,27 +360,56 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)
     return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
 }
 
-db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals &totals,
-                        const QDateTime &from, const QDateTime &to)
+JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter &filter)
 {
-    const db::Sql period = journalPeriod(from, to);
-    const db::Sql keys = journalSpan(conn.backend(), totals);
-    if (period.isEmpty() || totals.first == 0)
-        return period + keys;
-    const db::Recordset outside = conn.GetRecordset(journalOutsideSelect(userid, totals, from, to));
-    return outside.integer(u"n") == 0 ? keys : period + keys;
-}
-
-db::Sql journalOutsideSelect(qint64 userid, const JournalTotals &totals, const QDateTime &from,
-                             const QDateTime &to)
-{
-    // Within a month of a large account the span holds tens of thousands of rows: each count
-    // reads an index alone (of the account's keys, of its times), none of the journal's rows.
-    return db::Sql(
-        "select (select count(*) from hy_caiwumx where userid=? and cwmxid>=?"
-        " and cwmxid<=?) - (select count(*) from hy_caiwumx where userid=?"
-        " and shijian>=? and shijian<? and cwmxid>=? and cwmxid<=?) as n",
-        { userid, totals.first, totals.last, userid, from, to, totals.first, totals.last });
+    const db::Backend backend = conn.backend();
+    JournalList list;
+    // A period of the whole journal (its days all, as the query dialog reads it) counts what
+    // the totals kept per kind count: read in one statement with the times of the first and
+    // last operation, they stand when the period takes both in.
+    JournalFilter counted = filter;
+    std::optional<JournalTotals> kept;
+    if (filter.from.isValid() && filter.did == 0 && filter.ygid == 0) {
+        list.totalsRead << keptTotalsWithTimesSelect(userid, filter.lei);
+        const db::Recordset rs = conn.GetRecordset(list.totalsRead.last());
+        if (rs.isNull(u"since")
+            || (filter.from <= rs.dateTime(u"since") && filter.to > rs.dateTime(u"until"))) {
+            counted.from = counted.to = {};
+            kept = totalsOf(rs);
+        }
+    }
+    std::optional<JournalTotals> base;
+    if (hasTexts(counted) && !textsFindRows(counted)) {
+        if (kept) {
+            base = kept;
+        } else {
+            list.totalsRead << totalsSelect(backend, userid, withoutTexts(counted), nullptr);
+            base = readTotals(conn, list.totalsRead.last());
+        }
+    }
+    const JournalTotals *without = base ? &*base : nullptr;
+    if (kept && !hasTexts(counted)) {
+        list.totals = *kept;
+    } else {
+        list.totalsRead << totalsSelect(backend, userid, counted, without);
+        list.totals = readTotals(conn, list.totalsRead.last());
+    }
+    // Where the texts' rows are many among the keys they span, a page is read sooner by walking
+    // the span by the key and checking each row than by gathering all of the texts' rows,
+    // joining their names and sorting them: the walk may read a few times as many rows (each a
+    // seek of the key and of the row's member, no more), and it spares looking for all of the
+    // members again.
+    const double span = double(list.totals.last - list.totals.first + 1);
+    const double walked = PageRows * span / std::max<double>(list.totals.rows, 1);
+    const bool dense = walked < WalkedPerGathered * double(list.totals.rows);
+    const bool checkRows = dense || checksRows(filter, without);
+    // Unless a text found its rows first, the page walks the span: by the account's keys (or
+    // its kind's) alone, in a file of several accounts too.
+    list.select = checkRows || !hasTexts(filter) ? journalSelectByKeys(userid, filter.lei)
+                                                 : journalSelect(userid);
+    list.where = textConditions(userid, filter, checkRows) + exactly(filter)
+        + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
+    return list;
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)

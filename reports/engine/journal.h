@@ -32,10 +32,11 @@ inline const QString kNoSuchJournalRow = QStringLiteral("该操作流水不存�
 // The journal of the account: cwmxid, bianhao, lei, kahao, ming, hylei, jingshou, dian, jine,
 // mingxi, shijian, beizhu, and the signed xjine and xmingxi, over the alias a of the journal.
 db::Sql journalSelect(qint64 userid);
-// The same for a list narrowed by nothing but journalListSpan() and journalKind(lei) (an empty
-// kind: by no kind), as the window opens it and 显示全部 shows it: read through the index of the
-// account's keys, or of its kind's keys, the one way to a page that reads no row of another
-// account or kind and sorts none, whatever the statistics say of the accounts in the file.
+// The same for a list that reads its rows by a span of keys (journalSpan()) and, with a kind
+// (not empty), by journalKind(lei), each row's other conditions checked as it is read: read
+// through the index of the account's keys, or of its kind's keys, the one way to a page that
+// reads no row of another account or kind and sorts none, whatever the statistics say of the
+// accounts in the file.
 db::Sql journalSelectByKeys(qint64 userid, const QString &lei);
 // The key the list is ordered and read by (see db::Cursor): the order the rows were written in.
 QString journalKey();
@@ -46,8 +47,6 @@ QString journalKey();
 db::Sql journalPeriod(const QDateTime &from, const QDateTime &to);
 // The kind exactly; an empty kind narrows nothing.
 db::Sql journalKind(const QString &lei);
-// The member's card number exactly; an empty number narrows nothing.
-db::Sql journalCard(qint64 userid, const QString &kahao);
 
 // What the query dialog asks. Texts match as the operator typed them (quotes and all): card
 // number, holder and operation number anywhere within the stored text; kind, store and operator
@@ -63,24 +62,41 @@ struct JournalQuery
     QString bianhao;
     qint64 ygid = 0;
 };
-db::Sql journalWhere(qint64 userid, const JournalQuery &query);
+
+// What narrows the journal's list: the opening's period, card and kind, or a query's fields.
+// Empty texts, 0 keys and an invalid period narrow nothing.
+struct JournalFilter
+{
+    QDateTime from = {}; // the period [from, to)
+    QDateTime to = {};
+    QString card = {}; // a member's card number exactly
+    QString kahao = {}; // texts found anywhere within the card number, the holder's name and the
+    QString ming = {}; // operation number
+    QString bianhao = {};
+    QString lei = {}; // exactly
+    qint64 did = 0;
+    qint64 ygid = 0;
+};
+// The query's filter: from the first day's start to the end of the last.
+JournalFilter journalFilter(const JournalQuery &query);
 
 struct JournalTotals
 {
     Decimal jine; // the cash, consumptions counted negative
     Decimal mingxi; // the amounts and uses, consumptions counted negative
-    qint64 first = 0; // the keys of the first and the last row counted; 0 without rows
-    qint64 last = 0;
+    qint64 first = 0; // keys the rows counted lie between (at most from the first to the last
+    qint64 last = 0; // of them); 0 without rows
+    qint64 rows = 0; // how many rows were counted
 };
-// The sums over every row journalSelect(userid) + condition lists. Throws DbError.
+// The sums over every row journalSelect(userid) + condition lists, their first and last key
+// exactly. Throws DbError.
 JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition);
-// The statement journalTotals() runs: its columns jine, mingxi, first and last.
+// The statement journalTotals() runs: its columns jine, mingxi, first, last and n.
 db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition);
 // The same totals over every row of the account, or over its rows of one kind alone (an empty
 // kind: every kind), that is over journalKind(lei), read from the sums the database keeps per
 // account and kind (hy_caiwuhz): a few rows however long the journal, and the first and last
-// key of each kind by a seek. The journal's window reads its totals so whenever the operator
-// asks for no other condition. Throws DbError.
+// key of each kind by a seek. Throws DbError.
 JournalTotals journalKindTotals(db::Connection &conn, qint64 userid, const QString &lei);
 // The statement journalKindTotals() runs, with the columns of journalTotalsSelect().
 db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei);
@@ -89,20 +105,42 @@ db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei);
 // key from the first on rather than sort all of them for its first page.
 db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 
-// The conditions the list of an opening's period reads its rows by, given the totals of the
-// period (and of any other condition): the span of keys the totals found and, only when a row of
-// the account within that span lies outside the period, the period too. Operations are written
-// in the order of their times, so a period's rows are as a rule exactly a span of keys, and read
-// by the key alone the first page is the first rows of the span; by the times, the back ends
-// would gather and sort the whole period for it, as neither can know that times and keys go
-// together. An invalid period gives journalSpan(). Throws DbError.
-db::Sql journalListSpan(db::Connection &conn, qint64 userid, const JournalTotals &totals,
-                        const QDateTime &from, const QDateTime &to);
-// The count journalListSpan() runs: the rows of the account within the totals' span of keys
-// that lie outside the period, as the rows within the span less those of them within the
-// period, each counted from an index alone.
-db::Sql journalOutsideSelect(qint64 userid, const JournalTotals &totals, const QDateTime &from,
-                             const QDateTime &to);
+// What the journal's window lists for a filter: the statement its rows are read by, in the
+// order of journalKey(), and their totals, which are read first.
+//
+// A filter of a period of whole days, the kind, the store and the operator alone (the opening's
+// period, a query without texts) is summed from the totals the database keeps per day, kind,
+// store and operator (hy_caiwurhz); without a store or operator, and with no period or one that
+// takes in every operation, from those it keeps per kind: a few rows a day however many
+// operations a day holds. A card number, a holder or an operation number finds its members or
+// its operations first, by the unique card number or by the trigram index of the searched
+// texts, and the journal's rows are read by them; the totals are those rows' sums. Either way
+// the totals give the span of keys the rows lie in: operations are written in the order of
+// their times, so the list reads the span by its key and the first page is the span's first
+// rows, the period only checked on each row read (by the times, the back ends would gather and
+// sort the whole period for it, as neither knows that times and keys go together). Where the
+// members' rows are many among the keys they span, the page walks the span too, each row's
+// member checked, rather than gather and sort all of them. A list that walks its span reads it
+// through journalSelectByKeys(), by the index of the account's keys or of its kind's.
+//
+// A text of one or two characters has no trigram. Then the totals without the texts come first,
+// and when the keys they span are few the journal's rows there are read and each one's member or
+// number checked; over a longer span an operation number is checked so too, while a holder or
+// card number is looked for among all of the account's members first. Throws DbError.
+struct JournalList
+{
+    // journalSelect(), or journalSelectByKeys() where the rows are read by the span of keys
+    db::Sql select;
+    // after it: the conditions, each beginning with " and "
+    db::Sql where;
+    JournalTotals totals;
+    // The statements that read the totals, in the order they ran (for their plans).
+    QList<db::Sql> totalsRead;
+};
+JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter &filter);
+// The most keys a span may hold for the rows there to be read and checked for a short text
+// rather than the members found first.
+constexpr qint64 ShortTextSpan = 20000;
 
 // Whether the account's journal still holds an operation of that number (a line read before
 // its void was not). Throws DbError.

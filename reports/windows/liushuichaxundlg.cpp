@@ -3,7 +3,6 @@
 #include "accounts/engine/stores.h"
 #include "members/engine/memberlookup.h"
 #include "members/windows/memberpicker.h"
-#include "reports/engine/journal.h"
 
 #include "foundation/platform/clock.h"
 #include "foundation/ui/datepicker.h"
@@ -111,16 +110,14 @@ void CLiushuiChaxunDlg::OnOK()
     m_strStart = m_dtFrom.date().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
     m_strEnd = m_dtTo.date().toString(u"yyyy-MM-dd"_s) + u" 24:00:00"_s;
 
-    reports::JournalQuery query;
-    query.from = m_dtFrom.date();
-    query.to = m_dtTo.date();
-    query.kahao = m_strKahao;
-    query.ming = m_strMing;
-    query.did = m_did;
-    query.lei = m_strLei;
-    query.bianhao = m_strBianhao;
-    query.ygid = m_ygid;
-    m_strWhere = reports::journalWhere(m_session.userid(), query);
+    m_query.from = m_dtFrom.date();
+    m_query.to = m_dtTo.date();
+    m_query.kahao = m_strKahao;
+    m_query.ming = m_strMing;
+    m_query.did = m_did;
+    m_query.lei = m_strLei;
+    m_query.bianhao = m_strBianhao;
+    m_query.ygid = m_ygid;
     accept();
 }
 

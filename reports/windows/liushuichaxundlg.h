@@ -4,10 +4,11 @@
 // a store, a kind and an operator. The store lists open on the workstation's store and the
 // operator on the one logged in, and neither list has an empty entry, so every query is one
 // store's and one operator's; the kinds open with none chosen. After OK the journal reads
-// m_strWhere (its conditions as bound values over the journal's aliases), the period's texts
+// m_query (what was asked, which its engine turns into conditions), the period's texts
 // m_strStart and m_strEnd, the card number and the kind. Escape cancels; nothing changes then.
 
-#include "foundation/db/sql.h"
+#include "reports/engine/journal.h"
+
 #include "foundation/session/session.h"
 #include "foundation/ui/dialog.h"
 
@@ -35,7 +36,7 @@ public:
 
     tavelro::Session &m_session;
 
-    tavelro::db::Sql m_strWhere;
+    tavelro::reports::JournalQuery m_query;
     QString m_strStart; // "yyyy-MM-dd 00:00:00"
     QString m_strEnd; // "yyyy-MM-dd 24:00:00": the last day to its end
     QString m_strKahao;

@@ -80,23 +80,21 @@ CLiushuiView::CLiushuiView(Session &session, const QString &kahao, const QString
 bool CLiushuiView::OnInitialUpdate()
 {
     askPeriod();
-    if (!m_strKahao.isEmpty()) {
-        m_memberWhere = reports::journalCard(session().userid(), m_strKahao);
+    m_filter.card = m_strKahao;
+    if (!m_strKahao.isEmpty())
         m_stcMember->setText(u"会员:"_s + m_strKahao);
-    }
     ui::WaitBox box = ui::openWaitBox(this, u"正在获取数据,请稍候..."_s);
     return ListWindow::OnInitialUpdate();
 }
 
 void CLiushuiView::askPeriod()
 {
-    m_kindWhere = reports::journalKind(m_strKind);
-    m_periodFrom = {};
-    m_periodTo = {};
+    m_filter = {};
+    m_filter.lei = m_strKind;
     if (const std::optional<goods::PeriodAnswer> answer = goods::askPeriod(this, u"23:59:59"_s)) {
         m_stcPeriod->setText(answer->caption);
-        m_periodFrom = answer->period.from;
-        m_periodTo = answer->period.to;
+        m_filter.from = answer->period.from;
+        m_filter.to = answer->period.to;
     }
 }
 
@@ -105,10 +103,7 @@ void CLiushuiView::OnQuery()
     CLiushuiChaxunDlg dlg(session(), this);
     if (platform::runDialog(&dlg) == QDialog::Accepted) {
         // The query's conditions hold a period of their own and stand in for the opening's.
-        m_kindWhere = {};
-        m_periodFrom = {};
-        m_periodTo = {};
-        m_memberWhere = dlg.m_strWhere;
+        m_filter = reports::journalFilter(dlg.m_query);
         m_strKahao = dlg.m_strKahao;
         m_strQueryKind = dlg.m_strLei;
         m_stcPeriod->setText(u"查询时间段:从"_s + dlg.m_strStart + u"至"_s + dlg.m_strEnd);
@@ -120,10 +115,7 @@ void CLiushuiView::OnQuery()
 
 void CLiushuiView::OnShowAll()
 {
-    m_kindWhere = {};
-    m_periodFrom = {};
-    m_periodTo = {};
-    m_memberWhere = {};
+    m_filter = {};
     m_strKahao.clear();
     m_strQueryKind.clear();
     m_stcMember->setText(AllMembers);
@@ -197,27 +189,11 @@ QList<ui::ExportColumn> CLiushuiView::exportColumns() const
 
 db::Sql CLiushuiView::selectPart() const
 {
-    // Narrowed by nothing but the opening's period and kind, the list goes by its keys alone.
-    if (condition().isEmpty() && m_memberWhere.isEmpty())
-        return reports::journalSelectByKeys(session().userid(),
-                                            m_kindWhere.isEmpty() ? QString() : m_strKind);
-    return reports::journalSelect(session().userid());
-}
-
-db::Sql CLiushuiView::narrowPart() const
-{
-    const qint64 userid = session().userid();
-    const db::Sql conditions = condition() + m_memberWhere + m_kindWhere
-        + reports::journalPeriod(m_periodFrom, m_periodTo);
-    // Without a period, card or query, the totals of the whole journal or of the opening's kind
-    // are the ones the database keeps: 显示全部 reads a few rows however long the journal.
-    const bool kindAlone = condition().isEmpty() && m_memberWhere.isEmpty()
-        && !m_periodFrom.isValid() && !m_periodTo.isValid();
-    m_totals = kindAlone
-        ? reports::journalKindTotals(m_conn, userid, m_kindWhere.isEmpty() ? QString() : m_strKind)
-        : reports::journalTotals(m_conn, userid, conditions);
-    return m_memberWhere + m_kindWhere
-        + reports::journalListSpan(m_conn, userid, m_totals, m_periodFrom, m_periodTo);
+    // The totals are read first and tell both the index the rows are read through and the
+    // keys they lie between: the statement is made whole here, its conditions with it.
+    const reports::JournalList list = reports::journalList(m_conn, session().userid(), m_filter);
+    m_totals = list.totals;
+    return list.select + list.where;
 }
 
 QString CLiushuiView::keyColumn() const

@@ -42,10 +42,8 @@ public:
     QString m_strKahao; // the card number handed in, then that of each query
     QString m_strKind; // the kind handed in
     QString m_strQueryKind; // the kind of the last query: it names the amount column
-    tavelro::db::Sql m_kindWhere; // the kind of the opening
-    QDateTime m_periodFrom; // the period of the opening; invalid for none
-    QDateTime m_periodTo;
-    tavelro::db::Sql m_memberWhere; // the card of the opening, then the query's conditions
+    // The opening's period, card and kind, then each query's conditions.
+    tavelro::reports::JournalFilter m_filter;
     // The totals of the list as last read, summed as its statement is made.
     mutable tavelro::reports::JournalTotals m_totals;
 
@@ -56,10 +54,9 @@ public:
 
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
+    // The statement with its conditions and the keys the rows they select lie between: the
+    // totals are read first, so the list reads exactly the rows they count. Throws DbError.
     tavelro::db::Sql selectPart() const override;
-    // The conditions, and the keys the rows they select lie between: the totals are summed
-    // first, so the list reads exactly the rows they count. Throws DbError.
-    tavelro::db::Sql narrowPart() const override;
     QString keyColumn() const override;
     void gridFilled() override;
     QList<tavelro::ui::ExportColumn> exportColumns() const override;

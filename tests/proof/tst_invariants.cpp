@@ -451,6 +451,19 @@ private slots:
             << QStringList { u"totals\tkind 退货\tkept jine 0 mingxi 0 rows 1, journal says "
                              "jine 0 mingxi 0 rows 0"_s }
             << QStringList();
+        // One day's of the recharges: the last.
+        const QString day = account + u" and lei='充值' and cwmxid2=(select max(cwmxid2) from"
+                                      " hy_caiwurhz"_s + account + u" and lei='充值')"_s;
+        QTest::addRow("the kept totals of a day off")
+            << u"update hy_caiwurhz set shu=shu+1"_s + day
+            << QStringList { u"totals\tday \\S+ kind 充值 store \\d+ operator \\d+\tkept jine .+ rows \\d+,"
+                             " journal says .+"_s }
+            << QStringList();
+        QTest::addRow("the kept keys of a day within its rows'")
+            << u"update hy_caiwurhz set cwmxid2=cwmxid1-1"_s + day
+            << QStringList { u"totals\tday \\S+ kind 充值 store \\d+ operator \\d+\tkept keys"
+                             " \\d+-\\d+, journal says \\d+-\\d+"_s }
+            << QStringList();
         QTest::addRow("another account's card")
             << u"update hy_hy set yufu=yufu+10000 where bianhao='K101'"_s << QStringList()
             << QStringList { u"balance\tmember K101"_s };

@@ -24,7 +24,6 @@
 #include "members/engine/kinds.h"
 #include "members/engine/renewal.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -126,22 +125,6 @@ struct JournalShop : Shop
         // A connection not open yet reads them as it opens.
         if (on.isOpen() && !QSqlQuery(on.handle()).exec(QStringLiteral("analyze sqlite_schema")))
             qFatal("statistics not read");
-    }
-
-    // The steps of the embedded back end's plan of the statement on the connection given.
-    static QStringList plan(db::Connection &on, const db::Sql &statement)
-    {
-        const db::Sql::Rendered r = statement.render(db::Backend::Sqlite);
-        QSqlQuery q(on.handle());
-        q.prepare(QStringLiteral("explain query plan ") + on.nativeText(r.text));
-        for (const QVariant &v : r.values)
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("no plan: %s", qPrintable(q.lastError().text()));
-        QStringList steps;
-        while (q.next())
-            steps << q.value(3).toString();
-        return steps;
     }
 
     void setTime(const QString &bianhao, const QDateTime &when)

@@ -7,6 +7,7 @@
 #include "journalshop.h"
 
 #include "tests/support/journaltotals.h"
+#include "tests/support/plans.h"
 
 #include "reports/engine/journal.h"
 
@@ -28,18 +29,21 @@ namespace {
 // (the store and operator by the shop's 一店 and 收银员).
 struct Condition
 {
-    QString card;
-    QString kind;
-    int month = 0; // of 2024
-    bool query = false;
-    reports::JournalQuery fields;
+    reports::JournalFilter filter;
     bool byStore = false;
     bool byOperator = false;
 };
 
 Condition opening(const QString &card, const QString &kind, int month = 0)
 {
-    return { card, kind, month };
+    Condition c;
+    c.filter.card = card;
+    c.filter.lei = kind;
+    if (month) {
+        c.filter.from = QDateTime(QDate(2024, month, 1), QTime(0, 0));
+        c.filter.to = c.filter.from.addMonths(1);
+    }
+    return c;
 }
 
 Condition asked(reports::JournalQuery fields, bool byStore = false, bool byOperator = false)
@@ -48,7 +52,7 @@ Condition asked(reports::JournalQuery fields, bool byStore = false, bool byOpera
         fields.from = QDate(2024, 1, 1);
     if (!fields.to.isValid())
         fields.to = QDate(2024, 12, 31);
-    return { {}, {}, 0, true, fields, byStore, byOperator };
+    return { reports::journalFilter(fields), byStore, byOperator };
 }
 
 reports::JournalQuery q(std::initializer_list<std::pair<const char *, QString>> texts)
@@ -84,14 +88,16 @@ qint64 otherShop(test::JournalShop &shop)
 
 QString totalsText(const reports::JournalTotals &t)
 {
-    return u"%1 %2 %3-%4"_s.arg(t.jine.toPlainText(), t.mingxi.toPlainText())
+    return u"%1 %2 %3-%4 %5"_s.arg(t.jine.toPlainText(), t.mingxi.toPlainText())
         .arg(t.first)
-        .arg(t.last);
+        .arg(t.last)
+        .arg(t.rows);
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(Condition)
+Q_DECLARE_METATYPE(reports::JournalFilter)
 Q_DECLARE_METATYPE(Change)
 
 class TestJournal : public QObject
@@ -99,21 +105,28 @@ class TestJournal : public QObject
     Q_OBJECT
 
     // The kinds of the lines the list reads, a page of two at a time, as the journal's window
-    // reads them: within the keys the totals span, and by the opening's period.
-    static QStringList listed(test::JournalShop &shop, const db::Sql &narrow,
-                              const reports::JournalTotals &sums, const QDateTime &first)
+    // reads them, and their totals.
+    static QStringList listed(test::JournalShop &shop, const reports::JournalFilter &filter,
+                              reports::JournalTotals *totals = nullptr)
     {
-        const QDateTime end = first.isValid() ? first.addMonths(1) : QDateTime();
+        const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
+        if (totals)
+            *totals = list.totals;
         QStringList found;
-        db::Cursor cursor = shop.conn.openCursor(
-            reports::journalSelect(shop.userid) + narrow
-                + reports::journalListSpan(shop.conn, shop.userid, sums, first, end),
-            reports::journalKey());
+        db::Cursor cursor
+            = shop.conn.openCursor(list.select + list.where, reports::journalKey());
         for (db::Recordset page = cursor.fetch(2); !page.atEnd(); page = cursor.fetch(2)) {
             for (; !page.atEnd(); page.next())
                 found << page.text(u"lei");
         }
         return found;
+    }
+
+    // The statement of a list's first page.
+    static db::Sql firstPage(const reports::JournalList &list)
+    {
+        return list.select + list.where + db::Cursor::orderBy(reports::journalKey())
+            + db::Sql(" limit ?", { 501 });
     }
 
 private slots:
@@ -190,6 +203,39 @@ private slots:
         QTest::newRow("query: the operator and a kind")
             << asked(q({ { "lei", u"充值"_s } }), false, true) << QStringList { u"充值"_s }
             << u"100 100"_s;
+        QTest::newRow("query: the store and the operator, as the dialog opens")
+            << asked(q({}), true, true) << QStringList { u"续卡"_s, u"充值"_s, u"计时消费"_s }
+            << u"400 101.5"_s;
+        QTest::newRow("query: from before the first operation to before the last")
+            << asked(q({ { "from", u"2024-01-01"_s }, { "to", u"2024-03-31"_s } }))
+            << QStringList { u"续卡"_s, u"充值"_s, u"计时消费"_s } << u"400 101.5"_s;
+        QTest::newRow("query: one day to its last second")
+            << asked(q({ { "from", u"2024-03-31"_s }, { "to", u"2024-03-31"_s } }))
+            << QStringList { u"充值"_s } << u"100 100"_s;
+        QTest::newRow("query: the holder's whole name and the store")
+            << asked(q({ { "ming", u"王小明"_s } }), true) << QStringList { u"续卡"_s, u"计时消费"_s }
+            << u"300 1.5"_s;
+        QTest::newRow("query: one character of the holder")
+            << asked(q({ { "ming", u"明"_s } })) << QStringList { u"续卡"_s, u"计时消费"_s }
+            << u"300 1.5"_s;
+        QTest::newRow("query: two characters of the card number, and a kind")
+            << asked(q({ { "kahao", u"'0"_s }, { "lei", u"消费"_s } })) << QStringList { u"消费"_s }
+            << u"-20 -20"_s;
+        QTest::newRow("query: a card number and one character of the holder")
+            << asked(q({ { "kahao", u"K001"_s }, { "ming", u"小"_s } }))
+            << QStringList { u"续卡"_s, u"计时消费"_s } << u"300 1.5"_s;
+        QTest::newRow("query: an operation number in another period")
+            << asked(q({ { "bianhao", u"JS'"_s }, { "from", u"2024-03-01"_s } })) << QStringList()
+            << u"0 0"_s;
+        QTest::newRow("query: another shop's holder")
+            << asked(q({ { "ming", u"外人"_s } })) << QStringList() << u"0 0"_s;
+        QTest::newRow("query: another shop's operation number")
+            << asked(q({ { "bianhao", u"CZ-OTHER"_s } })) << QStringList() << u"0 0"_s;
+        Condition hours;
+        hours.filter.from = QDateTime(QDate(2024, 3, 31), QTime(12, 0));
+        hours.filter.to = QDateTime(QDate(2024, 4, 1), QTime(0, 0, 1));
+        QTest::newRow("a period of hours") << hours << QStringList { u"充值"_s, u"消费"_s }
+                                           << u"80 80"_s;
     }
     void conditionsAndTotals()
     {
@@ -197,26 +243,15 @@ private slots:
         QFETCH(QStringList, kinds);
         QFETCH(QString, totals);
         test::JournalShop shop;
-        db::Sql where;
-        db::Sql narrow;
-        QDateTime first;
-        if (condition.query) {
-            reports::JournalQuery fields = condition.fields;
-            if (condition.byStore)
-                fields.did = shop.store1;
-            if (condition.byOperator)
-                fields.ygid = shop.cashier;
-            where = narrow = reports::journalWhere(shop.userid, fields);
-        } else {
-            narrow = reports::journalCard(shop.userid, condition.card)
-                + reports::journalKind(condition.kind);
-            if (condition.month)
-                first = QDateTime(QDate(2024, condition.month, 1), QTime(0, 0));
-            where = narrow + reports::journalPeriod(first, first.addMonths(1));
-        }
-        const reports::JournalTotals sums = reports::journalTotals(shop.conn, shop.userid, where);
-        QCOMPARE(listed(shop, narrow, sums, first), kinds);
+        reports::JournalFilter filter = condition.filter;
+        if (condition.byStore)
+            filter.did = shop.store1;
+        if (condition.byOperator)
+            filter.ygid = shop.cashier;
+        reports::JournalTotals sums;
+        QCOMPARE(listed(shop, filter, &sums), kinds);
         QCOMPARE(sums.jine.toPlainText() + u' ' + sums.mingxi.toPlainText(), totals);
+        QCOMPARE(sums.rows, kinds.size());
     }
 
     // The totals the database keeps per account and kind are the journal's sums, whatever
@@ -272,12 +307,40 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(test::totalsApartFromJournal(shop.conn), 0);
+        QCOMPARE(test::dailyTotalsApartFromJournal(shop.conn), 0);
+        const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
+        const QDateTime year(QDate(2024, 1, 1), QTime(0, 0));
         for (const qint64 account : { shop.userid, otherShop(shop) }) {
             for (const QString &kind :
                  { QString(), u"续卡"_s, u"充值"_s, u"消费"_s, u"计时消费"_s, u"换卡"_s }) {
                 const QString summed = totalsText(
                     reports::journalTotals(shop.conn, account, reports::journalKind(kind)));
                 QCOMPARE(totalsText(reports::journalKindTotals(shop.conn, account, kind)), summed);
+            }
+            // A period's, a store's and an operator's from the totals kept per day: the same
+            // sums, and keys that enclose the rows' (none where no row is left).
+            for (const reports::JournalFilter &filter :
+                 { reports::JournalFilter { .from = march, .to = march.addMonths(1) },
+                   reports::JournalFilter { .from = year, .to = year.addYears(1), .did = shop.store1 },
+                   reports::JournalFilter { .lei = u"充值"_s, .ygid = shop.cashier },
+                   reports::JournalFilter { .from = year, .to = year.addYears(1), .lei = u"消费"_s } }) {
+                db::Sql rows = reports::journalPeriod(filter.from, filter.to)
+                    + reports::journalKind(filter.lei);
+                if (filter.did)
+                    rows += db::Sql(" and a.did=?", { filter.did });
+                if (filter.ygid)
+                    rows += db::Sql(" and a.ygid=?", { filter.ygid });
+                const reports::JournalTotals summed = reports::journalTotals(shop.conn, account, rows);
+                const reports::JournalTotals kept
+                    = reports::journalList(shop.conn, account, filter).totals;
+                QCOMPARE(kept.jine.toPlainText() + u' ' + kept.mingxi.toPlainText() + u' '
+                             + QString::number(kept.rows),
+                         summed.jine.toPlainText() + u' ' + summed.mingxi.toPlainText() + u' '
+                             + QString::number(summed.rows));
+                if (summed.rows == 0)
+                    QCOMPARE(kept.first, 0);
+                else
+                    QVERIFY(kept.first <= summed.first && kept.last >= summed.last);
             }
         }
     }
@@ -321,13 +384,107 @@ private slots:
             QVERIFY2(step.contains(u"ix_hy_caiwumx_6"_s), qPrintable(step));
     }
 
-    // The list narrowed by nothing but its span of keys (the opening's month, 显示全部, a later
-    // page) reads the account's rows alone in the order of their keys, and one kind's list the
-    // kind's, whatever the statistics say of the account: taken for every row of the journal, as
-    // in the file of one shop, the planner would walk the journal's keys through every other
-    // account's rows; taken for ten, as a large shop among many small ones, it would gather and
-    // sort all of the account's rows. The check that a month is one span of keys counts from
-    // the indexes alone.
+    // The plans the list's first page and its totals rely on, under the statistics of a shop of
+    // a million operations and members (the embedded back end plans by them alone): a period's,
+    // store's and operator's totals from the totals kept per day by their index, and those of
+    // every date from the totals kept per kind and a seek of the first and last time, and its
+    // rows by the span of the account's keys, unsorted; a card number's rows by the index of
+    // members (their totals by it alone) and its unique number; a holder's members and an
+    // operation number's rows by their trigram indexes; a short text over few keys on each row
+    // of the span.
+    void plansAtAMillion_data()
+    {
+        QTest::addColumn<reports::JournalFilter>("filter");
+        QTest::addColumn<QStringList>("totals"); // steps of the totals' plans
+        QTest::addColumn<QStringList>("page"); // steps of the first page's plan
+        QTest::addColumn<bool>("sorts"); // the rows read before the page's are sorted
+        // A month of the shop's, whose operations lie within a few months.
+        const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
+        // The totals of a span of keys read the journal in the order of its keys; a page walks
+        // the account's keys (see pagesReadTheAccountsKeys()).
+        const QString span = u"SEARCH a USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"_s;
+        const QString keys = u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(
+            db::indexOver(*db::findTable(db::Database::Yqb, u"hy_caiwumx"), { "userid", "cwmxid" }));
+        const QString days = u"SEARCH a USING INDEX ux_hy_caiwurhz_1 (userid=? AND riqi>? AND riqi<?)"_s;
+        const QString byMember = u"SEARCH a USING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
+        // The totals of members' rows read the index of members alone.
+        const QString byMemberAlone
+            = u"SEARCH a USING COVERING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
+        QTest::newRow("a month") << reports::JournalFilter { .from = march, .to = march.addMonths(1) }
+                                << QStringList { days } << QStringList { keys } << false;
+        QTest::newRow("every date")
+            << reports::JournalFilter { .from = QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+                                        .to = QDateTime(QDate(2031, 1, 1), QTime(0, 0)) }
+            << QStringList { u"SEARCH a USING INDEX ux_hy_caiwuhz_1 (userid=?)"_s,
+                             u"SEARCH c USING COVERING INDEX ix_hy_caiwumx_3 (userid=?)"_s }
+            << QStringList { keys } << false;
+        QTest::newRow("a store and an operator in a month")
+            << reports::JournalFilter { .from = march, .to = march.addMonths(1), .did = 1, .ygid = 1 }
+            << QStringList { days } << QStringList { keys } << false;
+        QTest::newRow("a card number")
+            << reports::JournalFilter { .card = u"K001"_s }
+            << QStringList { byMemberAlone, u"SEARCH hy_hy USING COVERING INDEX ux_hy_hy_1 (userid=? AND bianhao=?)"_s }
+            << QStringList { byMember } << true;
+        QTest::newRow("part of a holder in a month")
+            << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"王小明"_s }
+            << QStringList { byMemberAlone, u"SCAN hy_hy_search VIRTUAL TABLE"_s }
+            << QStringList { byMember, u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true;
+        QTest::newRow("part of an operation number")
+            << reports::JournalFilter { .bianhao = u"JS'1"_s }
+            << QStringList { u"SCAN hy_caiwumx_search VIRTUAL TABLE"_s }
+            << QStringList { u"SEARCH a USING INTEGER PRIMARY KEY (rowid=?)"_s,
+                             u"SCAN hy_caiwumx_search VIRTUAL TABLE"_s }
+            << false;
+        QTest::newRow("one character of a holder over few keys")
+            << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"明"_s }
+            << QStringList { days, span, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s }
+            << QStringList { keys, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s } << false;
+    }
+    void plansAtAMillion()
+    {
+        QFETCH(reports::JournalFilter, filter);
+        QFETCH(QStringList, totals);
+        QFETCH(QStringList, page);
+        QFETCH(bool, sorts);
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the service plans by its statistics of the rows there are: bench_journal shows "
+                  "its plans");
+        test::JournalShop shop;
+        shop.conn.analyze({ u"hy_caiwumx"_s, u"hy_hy"_s, u"hy_caiwurhz"_s });
+        QSqlQuery stat(shop.conn.handle());
+        QVERIFY(stat.exec(u"update sqlite_stat1 set stat=case idx"
+                          " when 'ix_hy_caiwumx_1' then '1000000 1000000 1'"
+                          " when 'ix_hy_caiwumx_2' then '1000000 1000000 100'"
+                          " when 'ix_hy_caiwumx_3' then '1000000 1000000 2 1 1 1 1'"
+                          " when 'ix_hy_caiwumx_4' then '1000000 1000000 100000'"
+                          " when 'ix_hy_caiwumx_5' then '1000000 1000000 333333'"
+                          " when 'ix_hy_caiwumx_6' then '1000000 1000000 250000 1'"
+                          " when 'ux_hy_caiwurhz_1' then '44000 44000 60 15 5 1'"
+                          " else '1000000 1000000 1' end"_s));
+        QVERIFY(stat.exec(u"analyze sqlite_schema"_s));
+        const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
+        QStringList totalsPlan;
+        for (const db::Sql &read : list.totalsRead)
+            totalsPlan << test::planOf(shop.conn, read);
+        const QStringList pagePlan = test::planOf(shop.conn, firstPage(list));
+        const auto holds = [](const QStringList &plan, const QString &step) {
+            return std::any_of(plan.cbegin(), plan.cend(),
+                               [&](const QString &s) { return s.contains(step); });
+        };
+        for (const QString &step : std::as_const(totals))
+            QVERIFY2(holds(totalsPlan, step), qPrintable(totalsPlan.join(u" | ")));
+        for (const QString &step : std::as_const(page))
+            QVERIFY2(holds(pagePlan, step), qPrintable(pagePlan.join(u" | ")));
+        QVERIFY2(holds(pagePlan, u"USE TEMP B-TREE FOR ORDER BY"_s) == sorts,
+                 qPrintable(pagePlan.join(u" | ")));
+    }
+
+    // A list that walks its span of keys (the opening's month, 显示全部, a later page, a store or
+    // a short text checked on each row) reads the account's rows alone in the order of their
+    // keys, and one kind's list the kind's, whatever the statistics say of the account: taken
+    // for every row of the journal, as in the file of one shop, the planner would walk the
+    // journal's keys through every other account's rows; taken for ten, as a large shop among
+    // many small ones, it would gather and sort all of the account's rows.
     void pagesReadTheAccountsKeys_data()
     {
         QTest::addColumn<qint64>("accountRows");
@@ -343,54 +500,39 @@ private slots:
         test::JournalShop shop;
         shop.journalFigures(shop.conn, accountRows);
         const db::Table &journal = *db::findTable(db::Database::Yqb, u"hy_caiwumx");
-        const QString keys = db::indexOver(journal, { "userid", "cwmxid" });
-        const QString kindKeys = db::indexOver(journal, { "userid", "lei", "cwmxid" });
-        const QString times
-            = db::indexOver(journal, { "userid", "shijian", "lei", "jine", "mingxi", "cwmxid" });
+        const QString keys = u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(
+            db::indexOver(journal, { "userid", "cwmxid" }));
+        const QString kindKeys
+            = u"SEARCH a USING INDEX %1 (userid=? AND lei=? AND cwmxid>? AND cwmxid<?)"_s.arg(
+                db::indexOver(journal, { "userid", "lei", "cwmxid" }));
         const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
+        const QDateTime april = march.addMonths(1);
         const reports::JournalTotals all = reports::journalKindTotals(shop.conn, shop.userid, {});
-        const reports::JournalTotals month = reports::journalTotals(
-            shop.conn, shop.userid, reports::journalPeriod(march, march.addMonths(1)));
-        const reports::JournalTotals renewals
-            = reports::journalKindTotals(shop.conn, shop.userid, u"续卡"_s);
-        const db::Sql page = db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501");
-        const db::Sql byKeys = reports::journalSelectByKeys(shop.userid, {});
+        const auto page = [&](const reports::JournalFilter &filter, const db::Sql &after = {}) {
+            const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
+            return list.select + list.where + after + db::Cursor::orderBy(reports::journalKey())
+                + db::Sql(" limit 501");
+        };
         const struct
         {
             const char *list;
             db::Sql statement;
-            QStringList reads;
+            QString reads;
         } lists[] = {
-            { "显示全部",
-              byKeys + reports::journalSpan(db::Backend::Sqlite, all) + page,
-              { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
-            { "a later page",
-              byKeys + reports::journalSpan(db::Backend::Sqlite, all)
-                  + db::Sql(" and a.cwmxid>?", { all.first }) + page,
-              { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
-            { "the month",
-              byKeys
-                  + reports::journalListSpan(shop.conn, shop.userid, month, march,
-                                             march.addMonths(1))
-                  + page,
-              { u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(keys) } },
-            { "a kind",
-              reports::journalSelectByKeys(shop.userid, u"续卡"_s) + reports::journalKind(u"续卡"_s)
-                  + reports::journalSpan(db::Backend::Sqlite, renewals) + page,
-              { u"SEARCH a USING INDEX %1 (userid=? AND lei=? AND cwmxid>? AND cwmxid<?)"_s.arg(
-                  kindKeys) } },
-            { "the check of the month's span",
-              reports::journalOutsideSelect(shop.userid, month, march, march.addMonths(1)),
-              { u"SEARCH hy_caiwumx USING COVERING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s
-                    .arg(keys),
-                u"SEARCH hy_caiwumx USING COVERING INDEX %1 (userid=? AND shijian>? AND shijian<?)"_s
-                    .arg(times) } },
+            { "显示全部", page({}), keys },
+            { "a later page", page({}, db::Sql(" and a.cwmxid>?", { all.first })), keys },
+            { "the month", page({ .from = march, .to = april }), keys },
+            { "a store in the month", page({ .from = march, .to = april, .did = shop.store1 }), keys },
+            { "one character of a holder in the month",
+              page({ .from = march, .to = april, .ming = u"明"_s }), keys },
+            { "a kind", page({ .lei = u"续卡"_s }), kindKeys },
+            { "a kind of a store in the month",
+              page({ .from = march, .to = april, .lei = u"续卡"_s, .did = shop.store1 }), kindKeys },
         };
         for (const auto &list : lists) {
-            const QStringList steps = test::JournalShop::plan(shop.conn, list.statement);
+            const QStringList steps = test::planOf(shop.conn, list.statement);
             const QString shown = QString::fromUtf8(list.list) + u": "_s + steps.join(u"; ");
-            for (const QString &read : list.reads)
-                QVERIFY2(steps.contains(read), qPrintable(shown));
+            QVERIFY2(steps.contains(list.reads), qPrintable(shown));
             QVERIFY2(steps.filter(u"TEMP B-TREE"_s).isEmpty(), qPrintable(shown));
         }
     }
@@ -442,8 +584,9 @@ private slots:
         QCOMPARE(totalsText(kept), totalsText(reports::journalTotals(shop.conn, shop.userid, {})));
     }
 
-    // A month's operations are read by the span of keys they lie in, unless an operation of
-    // another time lies within the span: then by the month too.
+    // A month's operations are read by the span of keys they lie in, each checked for its
+    // month: an operation of another time within the span is not listed, nor one of the month
+    // written after another month's.
     void aMonthReadByItsKeys_data()
     {
         QTest::addColumn<QString>("saleTime");
@@ -465,9 +608,58 @@ private slots:
         shop.setTime(shop.sale, QDateTime::fromString(saleTime, Qt::ISODate));
         shop.setTime(shop.recharge, QDateTime::fromString(rechargeTime, Qt::ISODate));
         const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
-        const reports::JournalTotals sums = reports::journalTotals(
-            shop.conn, shop.userid, reports::journalPeriod(march, march.addMonths(1)));
-        QCOMPARE(listed(shop, {}, sums, march), kinds);
+        QCOMPARE(listed(shop, { .from = march, .to = march.addMonths(1) }), kinds);
+    }
+
+    // A holder's rows are read the cheaper way: by the members holding the text, found first,
+    // when the rows are few among the keys they span; by the span's keys, each row's member
+    // checked, when they are most of them (the page comes sooner than all of them) or when the
+    // text has no trigram and the span holds few keys. Either way the same lines and totals.
+    void aHoldersRowsAreReadTheCheaperWay_data()
+    {
+        QTest::addColumn<QString>("ming");
+        QTest::addColumn<int>("more"); // operations of the holder's card added in one span
+        QTest::addColumn<qint64>("apart"); // keys left between the last operation and those
+        QTest::addColumn<bool>("membersFirst");
+        QTest::newRow("a whole name, a few of the span's rows") << u"王小明"_s << 1 << qint64(0) << true;
+        QTest::newRow("a whole name, most of the span's rows") << u"王小明"_s << 600 << qint64(0) << false;
+        QTest::newRow("no trigram, few keys") << u"明"_s << 1 << qint64(0) << false;
+        QTest::newRow("no trigram, many keys") << u"明"_s << 1 << reports::ShortTextSpan << true;
+    }
+    void aHoldersRowsAreReadTheCheaperWay()
+    {
+        QFETCH(QString, ming);
+        QFETCH(int, more);
+        QFETCH(qint64, apart);
+        QFETCH(bool, membersFirst);
+        test::JournalShop shop;
+        const qint64 first = shop.conn.GetRecordset(db::Sql("select max(cwmxid) as k from hy_caiwumx"))
+                                 .integer(u"k")
+            + 1 + apart;
+        shop.conn.ExecuteSql(db::Sql(
+            "with recursive n(i) as (select 0 union all select i+1 from n where i<?)"
+            " insert into hy_caiwumx (cwmxid,userid,hyid,lei,jine,mingxi,shijian)"
+            " select ?+i,?,?,?,1000000,1000000,? from n",
+            { more - 1, first, shop.userid, shop.k001, u"续卡"_s,
+              QDateTime(QDate(2024, 3, 15), QTime(12, 0)) }));
+        reports::JournalQuery query;
+        query.from = QDate(2024, 1, 1);
+        query.to = QDate(2024, 12, 31);
+        query.ming = ming;
+        const reports::JournalFilter filter = reports::journalFilter(query);
+        reports::JournalTotals sums;
+        const QStringList lines = listed(shop, filter, &sums);
+        QCOMPARE(lines.size(), 2 + more);
+        QCOMPARE(lines.count(u"计时消费"_s), 1);
+        const reports::JournalTotals card = reports::journalTotals(
+            shop.conn, shop.userid,
+            db::Sql(" and a.hyid=?", { shop.k001 }) + reports::journalPeriod(filter.from, filter.to));
+        QCOMPARE(totalsText(sums), totalsText(card));
+        const QString where = reports::journalList(shop.conn, shop.userid, filter)
+                                  .where.render(shop.conn.backend())
+                                  .text;
+        QCOMPARE(where.contains(u"select hyid from hy_hy where userid=?"_s), membersFirst);
+        QCOMPARE(where.contains(u"exists (select 1 from hy_hy m"_s), !membersFirst);
     }
 
     // A line read before its operation was voided finds nothing; the others are found.

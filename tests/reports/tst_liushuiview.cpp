@@ -9,6 +9,7 @@
 #include "tests/accounts/operatorfixture.h"
 
 #include "tests/support/listwindows.h"
+#include "tests/support/plans.h"
 #include "tests/support/seams.h"
 #include "tests/support/xlsxparts.h"
 
@@ -199,7 +200,7 @@ private slots:
         const db::Table &journal = *db::findTable(db::Database::Yqb, u"hy_caiwumx");
         const QString index = byKind ? db::indexOver(journal, { "userid", "lei", "cwmxid" })
                                      : db::indexOver(journal, { "userid", "cwmxid" });
-        const QStringList steps = test::JournalShop::plan(Fixture::session().conn(), view.query());
+        const QStringList steps = test::planOf(Fixture::session().conn(), view.query());
         QVERIFY2(steps.value(0).startsWith(u"SEARCH a USING INDEX "_s + index + u" ("_s),
                  qPrintable(steps.join(u"; ")));
         QVERIFY2(steps.filter(u"TEMP B-TREE"_s).isEmpty(), qPrintable(steps.join(u"; ")));

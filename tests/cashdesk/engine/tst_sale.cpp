@@ -662,9 +662,9 @@ private slots:
     }
 
     // Two tills selling to the same empty cards at once, each sale with its top-up (a recharge,
-    // then the sale: the journal's totals of both kinds), and voiding each sale and then its
-    // top-up: no posting or void fails for the other's, and the journal's kept totals are its
-    // sums.
+    // then the sale: the journal's totals of both kinds, and of both kinds that day, store and
+    // operator), and voiding each sale and then its top-up: no posting or void fails for the
+    // other's, and the journal's kept totals are its sums.
     void tillsSellWithTopUpsAndVoidAtOnce()
     {
         if (test::currentBackend() != db::Backend::Postgres)
@@ -695,6 +695,7 @@ private slots:
         QVERIFY(posted > 0);
         QCOMPARE(f.count("hy_spxfmx"), 0);
         QCOMPARE(test::totalsApartFromJournal(f.conn), 0);
+        QCOMPARE(test::dailyTotalsApartFromJournal(f.conn), 0);
         QCOMPARE(
             f.conn
                 .GetRecordset(db::Sql("select count(*) as n from hy_hy h where h.bianhao like 'R%'"

@@ -39,6 +39,7 @@
 #include <latch>
 #include <thread>
 #include <numeric>
+#include <optional>
 
 using namespace tavelro;
 using namespace tavelro::db;
@@ -371,6 +372,87 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwuhz where shu>0")), 3);
     }
 
+    // A database from before the journal's totals per day gets them in its upgrade, summed from
+    // its journal for every account, day, kind, store and operator, and kept from then on; the
+    // trigram index of its operation numbers comes with them, holding the numbers there already,
+    // and the index of members holds their rows' figures. So does one of the version just
+    // before, and one whose upgrade makes the other lists' indexes first.
+    void journalDailyTotalsComeWithTheUpgrade_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addRow("the version before") << 23;
+        QTest::addRow("before the lists' indexes") << 20;
+    }
+    void journalDailyTotalsComeWithTheUpgrade()
+    {
+        QFETCH(int, from);
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const bool embedded = service.backend() == Backend::Sqlite;
+        const Sql numberIndex = embedded
+            ? Sql("select count(*) as n from hy_caiwumx_search where hy_caiwumx_search match"
+                  " '\"Q-0\"'")
+            : Sql("select count(*) as n from pg_indexes where indexname='ix_hy_caiwumx_trgm_bianhao'");
+        const Sql memberIndexColumns = embedded
+            ? Sql("select count(*) as n from pragma_index_info('ix_hy_caiwumx_2')")
+            : Sql("select indnatts as n from pg_index where indexrelid='ix_hy_caiwumx_2'::regclass");
+        QStringList downgrade = embedded
+            ? QStringList { u"drop trigger hy_caiwurhz_ai"_s, u"drop trigger hy_caiwurhz_ad"_s,
+                            u"drop trigger hy_caiwurhz_au"_s, u"drop table hy_caiwurhz"_s,
+                            u"drop trigger hy_caiwumx_search_ai"_s,
+                            u"drop trigger hy_caiwumx_search_ad"_s,
+                            u"drop trigger hy_caiwumx_search_au"_s,
+                            u"drop table hy_caiwumx_search"_s }
+            : QStringList { u"drop function hy_caiwurhz_keep() cascade"_s,
+                            u"drop table hy_caiwurhz"_s,
+                            u"drop index ix_hy_caiwumx_trgm_bianhao"_s };
+        downgrade << u"drop index ix_hy_caiwumx_2"_s
+                  << u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s;
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz")), 0);
+        QCOMPARE(countOf(c, memberIndexColumns), 7);
+        for (const QString &statement : downgrade)
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        c.ExecuteSql(Sql("update schema_version set version=?", { from }));
+        const qint64 other = service.userid + 1;
+        int written = 0;
+        const auto write = [&](qint64 userid, const QString &lei, qint64 did, const QDate &day) {
+            c.Insert(u"hy_caiwumx"_s,
+                     { { "userid", userid },
+                       { "bianhao", u"Q-%1"_s.arg(written++) },
+                       { "lei", lei },
+                       { "did", did },
+                       { "jine", QVariant::fromValue(*Decimal::parse(u"0.1"_s)) },
+                       { "mingxi", QVariant::fromValue(Decimal::fromInt(1)) },
+                       { "shijian", QDateTime(day, QTime(23, 59, 59)) } });
+        };
+        write(service.userid, u"充值"_s, service.did, QDate(2024, 3, 1));
+        write(service.userid, u"充值"_s, service.did, QDate(2024, 3, 1));
+        write(service.userid, u"充值"_s, 0, QDate(2024, 3, 1));
+        write(service.userid, u"消费"_s, service.did, QDate(2024, 3, 2));
+        write(other, u"充值"_s, 0, QDate(2024, 3, 1));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        if (!embedded) {
+            // The narrow index stepped aside for the wide one and went after the commit.
+            QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where indexname like"
+                                    " 'ix_hy_caiwumx_2%'")),
+                     1);
+        }
+        QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        const Recordset day = c.GetRecordset(
+            Sql("select jine,shu from hy_caiwurhz where userid=? and riqi=? and lei='充值' and did=?",
+                { service.userid, QDate(2024, 3, 1), service.did }));
+        QCOMPARE(day.decimal(u"jine").toPlainText() + u' ' + QString::number(day.integer(u"shu")),
+                 u"0.2 2"_s);
+        QCOMPARE(countOf(c, numberIndex), 1);
+        QCOMPARE(countOf(c, memberIndexColumns), 7);
+        write(other, u"续卡"_s, 0, QDate(2024, 3, 2));
+        c.ExecuteSql(Sql("delete from hy_caiwumx where userid=? and lei='消费'", { service.userid }));
+        QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz where shu>0")), 4);
+    }
+
     // An upgrade that the server rolls back to end a deadlock with a till runs again whole, a
     // part that would go on without its indexes included, and lands; one that the server rolls
     // back each time stays at its version and says so in the system's words.
@@ -461,6 +543,12 @@ private slots:
         QVERIFY2(besideTheTill, "the upgrade waited for the till");
         QCOMPARE(failure, QString());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        // The index the till's journal row kept is left to the next set-up, which drops it.
+        const Sql retired("select count(*) as n from pg_indexes where indexname="
+                          "'ix_hy_caiwumx_2_narrow'");
+        QCOMPARE(countOf(c, retired), 1);
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(countOf(c, retired), 0);
     }
 
     // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as
@@ -1208,6 +1296,53 @@ private slots:
         QSqlQuery show(c.handle());
         QVERIFY(show.exec(QStringLiteral("show jit")) && show.next());
         QCOMPARE(show.value(0).toString(), QStringLiteral("off"));
+    }
+
+    // A statement is made for its back end before it runs, the first one of a connection too.
+    void aConnectionTellsItsBackEndBeforeItConnects()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QVERIFY(!c.isOpen());
+        QCOMPARE(c.backend(), service.backend());
+        c.close();
+        QCOMPARE(c.backend(), service.backend());
+    }
+
+    // A statement kept prepared is planned for its values at every run: after five runs the
+    // server would otherwise settle on one plan for any values, and what a list reads for a
+    // year would depend on the days asked before on the connection. Within a transaction, a
+    // posting's statements may keep the plan the server settles on.
+    void aKeptStatementIsPlannedForItsValuesEachTime_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::addRow("outside a transaction: a list's read") << false;
+        QTest::addRow("within a transaction: a posting's") << true;
+    }
+    void aKeptStatementIsPlannedForItsValuesEachTime()
+    {
+        QFETCH(bool, inTransaction);
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Postgres)
+            QSKIP("the embedded back end plans each statement once, for any values");
+        CAdoConn c;
+        std::optional<Transaction> posting;
+        if (inTransaction)
+            posting.emplace(c);
+        for (int day = 1; day <= 8; ++day)
+            c.GetRecordset(Sql("select count(*) as n from hy_caiwumx where userid=? and shijian>=?",
+                               { service.userid, QDateTime(QDate(2024, 1, day), QTime(0, 0)) }));
+        QSqlQuery plans(c.handle());
+        QVERIFY(plans.exec(QStringLiteral(
+            "select generic_plans, custom_plans from pg_prepared_statements where statement like "
+            "'%from hy_caiwumx where userid=$1 and shijian>=$2'")));
+        QVERIFY(plans.next());
+        if (inTransaction) {
+            QVERIFY(plans.value(0).toInt() > 0);
+        } else {
+            QCOMPARE(plans.value(0).toInt(), 0);
+            QCOMPARE(plans.value(1).toInt(), 8);
+        }
     }
 
     // A workstation that looked members up by an index while their number grew leaves the
