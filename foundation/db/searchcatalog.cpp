@@ -170,4 +170,12 @@ Condition equalTo(const QString &name, const QString &column)
     return c;
 }
 
+std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &column,
+                                       const QString &text)
+{
+    if (!isShortText(text) || !table.isShortSearched(column))
+        return std::nullopt;
+    return shortTextFragment({ column }, text);
+}
+
 } // namespace tavelro::search

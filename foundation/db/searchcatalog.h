@@ -17,6 +17,10 @@
 #include <functional>
 #include <optional>
 
+namespace tavelro::db {
+struct Table;
+}
+
 namespace tavelro::search {
 
 // What the operator entered.
@@ -92,5 +96,11 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
 // and a column equal to the name chosen from a list.
 Condition containing(const QString &name, const QStringList &columns);
 Condition equalTo(const QString &name, const QString &column);
+
+// The condition (" and ...") that finds a text of one or two characters within the table's
+// column on the service back end by the index of the column's characters and pairs: exactly the
+// rows ilike finds. Nothing for a longer text or a column without that index.
+std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &column,
+                                       const QString &text);
 
 } // namespace tavelro::search

@@ -5,6 +5,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/model.h"
 #include "foundation/db/recordset.h"
+#include "foundation/db/searchcatalog.h"
 
 #include <algorithm>
 #include <optional>
@@ -81,14 +82,19 @@ namespace {
                  .accountId = userid };
     }
 
-    // The account's members whose column holds the text.
+    // The account's members whose column holds the text. One or two characters have no
+    // trigram; on the service back end the index of a name's characters and pairs finds them.
     db::Sql membersHolding(qint64 userid, const char *column, const QString &text)
     {
         const QString name = QString::fromLatin1(column);
-        return db::Sql("select hyid from hy_hy where userid=?", { userid })
-            + db::Sql::trigramCandidates(db::Sql("hyid"), searchIndex("hy_hy", userid), { name },
+        const db::Sql plain
+            = db::Sql::trigramCandidates(db::Sql("hyid"), searchIndex("hy_hy", userid), { name },
                                          text)
             + db::Sql(" and ") + db::Sql::contains(db::Sql::identifier(name), text);
+        const std::optional<db::Sql> shortText
+            = search::shortTextWithin(*db::findTable(db::Database::Yqb, u"hy_hy"_s), name, text);
+        return db::Sql("select hyid from hy_hy where userid=?", { userid })
+            + (shortText ? db::Sql::perBackend(plain, *shortText) : plain);
     }
 
     // The row's own member holds the text: checked on each row read.

@@ -660,6 +660,11 @@ private slots:
                                   .text;
         QCOMPARE(where.contains(u"select hyid from hy_hy where userid=?"_s), membersFirst);
         QCOMPARE(where.contains(u"exists (select 1 from hy_hy m"_s), !membersFirst);
+        // The service back end finds the members of a text without trigram by the index of
+        // their names' characters and pairs.
+        const bool shortGrams = membersFirst && ming.toUcs4().size() < 3
+            && shop.conn.backend() == db::Backend::Postgres;
+        QCOMPARE(where.contains(QLatin1StringView(db::ShortGrams)), shortGrams);
     }
 
     // A line read before its operation was voided finds nothing; the others are found.
