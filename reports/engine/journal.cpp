@@ -51,6 +51,14 @@ namespace {
                       { userid });
     }
 
+    // The sums of the figures over the alias a, signed as the list signs each row.
+    db::Sql signedSums()
+    {
+        return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
+            + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
+            + db::Sql("), 0) as mingxi, ");
+    }
+
     db::Sql journalColumns()
     {
         return db::Sql("select a.cwmxid, a.bianhao, a.lei, b.bianhao as kahao, b.ming,"
@@ -208,9 +216,8 @@ namespace {
         if (f.from.isValid())
             where += db::Sql(" and a.riqi>=? and a.riqi<?", { f.from.date(), f.to.date() });
         // A day of rows all taken out keeps its keys; they span nothing any more.
-        return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
-            + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
-            + db::Sql("), 0) as mingxi, min(case when a.shu>0 then a.cwmxid1 end) as first,"
+        return signedSums()
+            + db::Sql("min(case when a.shu>0 then a.cwmxid1 end) as first,"
                       " max(case when a.shu>0 then a.cwmxid2 end) as last,"
                       " coalesce(sum(a.shu), 0) as n")
             + where + exactly(f);
@@ -283,10 +290,9 @@ db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
     // Amounts are whole millionths, so the database's sums are exact on both back ends. The
     // conditions name the journal alone, so a period's figures and keys come from the index of
     // its times alone.
-    return db::Sql("select coalesce(sum(") + signedFigure("a.jine")
-        + db::Sql("), 0) as jine, coalesce(sum(") + signedFigure("a.mingxi")
-        + db::Sql("), 0) as mingxi, min(a.cwmxid) as first, max(a.cwmxid) as last,"
-                  " count(*) as n from hy_caiwumx a where a.userid=?",
+    return signedSums()
+        + db::Sql("min(a.cwmxid) as first, max(a.cwmxid) as last, count(*) as n"
+                  " from hy_caiwumx a where a.userid=?",
                   { userid })
         + condition;
 }
