@@ -33,6 +33,7 @@
 #include "bench/rawsql.h"
 #include "bench/scale/scaleshop.h"
 #include "tests/accounts/operatorfixture.h"
+#include "tests/support/testservice.h"
 
 #include "foundation/db/cursor.h"
 #include "foundation/db/transaction.h"
@@ -49,12 +50,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSpinBox>
 #include <QTextStream>
-#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -448,19 +446,8 @@ void keepShop(test::OperatorFixture &f)
     const QString database = url.section(u'/', -1);
     f.conn.close();
     test::OperatorFixture::session().closeConnections();
-    QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, u"keep"_s);
-    const QUrl u(url);
-    server.setHostName(u.host());
-    server.setPort(u.port(5432));
-    server.setUserName(u.userName());
-    server.setPassword(u.password());
-    server.setDatabaseName(u"postgres"_s);
-    if (!server.open())
-        qFatal("%s", qPrintable(server.lastError().text()));
-    QSqlQuery q(server);
-    q.exec(u"drop database if exists bench_journal_shop"_s);
-    if (!q.exec(u"create database bench_journal_shop template "_s + database))
-        qFatal("%s", qPrintable(q.lastError().text()));
+    test::onServer(u"drop database if exists bench_journal_shop"_s);
+    test::onServer(u"create database bench_journal_shop template "_s + database);
     QTextStream(stdout) << "PostgreSQL: the shop kept as the database bench_journal_shop (account "
                         << f.service.userid << ")\n";
 }

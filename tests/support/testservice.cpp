@@ -82,19 +82,6 @@ QSqlDatabase serverConnection()
     return db;
 }
 
-// Runs one statement on the maintenance database; returns whether it gave a row.
-bool onServer(const QString &statement, const QVariantList &values = {})
-{
-    QSqlQuery q(serverConnection());
-    const bool ok = values.isEmpty() ? q.exec(statement) : q.prepare(statement) && [&] {
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        return q.exec();
-    }();
-    if (!ok)
-        throw db::DbError(q.lastError().text(), {}, statement);
-    return q.next();
-}
 
 // What the set-up writes from code, in the order it writes it: a service database made from a
 // template named after this is the one the set-up would make.
@@ -195,6 +182,19 @@ qint64 insertAccount(db::Connection &c, const QString &userName, const QString &
 }
 
 } // namespace
+
+bool onServer(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery q(serverConnection());
+    const bool ok = values.isEmpty() ? q.exec(statement) : q.prepare(statement) && [&] {
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        return q.exec();
+    }();
+    if (!ok)
+        throw db::DbError(q.lastError().text(), {}, statement);
+    return q.next();
+}
 
 bool damageTablePage(const QString &file, const QString &table)
 {

@@ -57,6 +57,9 @@ private:
 // TAVELRO_TEST_PG names (a URL of a PostgreSQL login that may create databases).
 void addBackendRows();
 bool postgresAvailable();
+// Runs one statement on the maintenance database of the server TAVELRO_TEST_PG names (making
+// and dropping databases cannot run inside them); returns whether it gave a row. Throws DbError.
+bool onServer(const QString &statement, const QVariantList &values = {});
 // Called before a row runs (in init(), or first in a test function): a service row without a
 // server is skipped, and fails when the environment variable CI is set, so that a CI run that
 // lost its server does not pass. Returns true then: the caller returns at once.
