@@ -12,7 +12,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTimeZone>
-#include <QUrl>
 #include <algorithm>
 #include <libpq-fe.h>
 
@@ -86,11 +85,6 @@ QString serviceArray(const QVariantList &values, qsizetype column, qsizetype wid
     }
     out += u'}';
     return out;
-}
-
-QString sqliteUri(const QString &path)
-{
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
 }
 
 } // namespace
@@ -230,8 +224,7 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         qCWarning(lcDb) << "database file missing, empty or not accessible:" << path;
         return false;
     }
-    db.setDatabaseName(sqliteUri(path));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    pointAtEmbeddedFile(db, path, QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db.open()) {
         qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
         return false;
