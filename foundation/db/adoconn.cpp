@@ -569,12 +569,9 @@ void Connection::runAnalyze(const QStringList &tables, bool beside)
     }
     for (const QString &table : tables) {
         if (backend() == Backend::Sqlite) {
-            const QString statement
-                = nativeText((Sql("analyze ") + Sql::identifier(table)).render(backend()).text);
-            if (beside)
-                analyseBeside(m_file, statement, findTable(table, m_database));
-            else
-                analyzeEmbedded(statement, findTable(table, m_database));
+            analyzeEmbedded(
+                nativeText((Sql("analyze ") + Sql::identifier(table)).render(backend()).text),
+                findTable(table, m_database), beside);
             continue;
         }
         // On the service back end a vacuum comes with the analysis: it marks the pages of the
@@ -588,9 +585,11 @@ void Connection::runAnalyze(const QStringList &tables, bool beside)
     }
 }
 
-void Connection::analyzeEmbedded(const QString &statement, const Table *table)
+void Connection::analyzeEmbedded(const QString &statement, const Table *table, bool beside)
 {
-    if (analyseEmbedded(handle(), statement, table) && table)
+    if (beside)
+        analyseBeside(m_file, statement, table);
+    else if (analyseEmbedded(handle(), statement, table) && table)
         reloadStatistics(true);
 }
 
@@ -639,10 +638,7 @@ void Connection::optimizeEmbedded(bool beside)
             if (!described)
                 described = findTable(d, table);
         }
-        if (beside)
-            analyseBeside(m_file, nativeText(analysis), described);
-        else
-            analyzeEmbedded(nativeText(analysis), described);
+        analyzeEmbedded(nativeText(analysis), described, beside);
     }
     q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
 }
