@@ -14,6 +14,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcDb, "tavelro.db")
 
@@ -26,8 +27,6 @@ constexpr int StatementCacheLimit = 128;
 
 // How long a statement of the embedded back end waits for another workstation's write lock.
 constexpr int BusyTimeoutMs = 60000;
-// SQLite's primary result code of a statement that found the write lock taken.
-constexpr int SqliteBusy = 5;
 
 // How often a connection that stays open looks after the embedded back end's statistics, as
 // SQLite advises for long-lived connections; it is done at a commit once this much has passed.
@@ -604,7 +603,7 @@ void Connection::reloadStatistics(bool wait)
         q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
     if (q.exec(QStringLiteral("ANALYZE sqlite_schema")))
         m_statisticsRead = renewed;
-    else if ((q.lastError().nativeErrorCode().toInt() & 0xff) != SqliteBusy)
+    else if ((q.lastError().nativeErrorCode().toInt() & 0xff) != SQLITE_BUSY)
         qCInfo(lcDb) << "statistics not reloaded now:" << q.lastError().text();
     if (!wait)
         q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
