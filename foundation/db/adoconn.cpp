@@ -12,9 +12,9 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTimeZone>
-#include <QUrl>
 #include <algorithm>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcDb, "tavelro.db")
 
@@ -27,8 +27,6 @@ constexpr int StatementCacheLimit = 128;
 
 // How long a statement of the embedded back end waits for another workstation's write lock.
 constexpr int BusyTimeoutMs = 60000;
-// SQLite's primary result code of a statement that found the write lock taken.
-constexpr int SqliteBusy = 5;
 
 // How often a connection that stays open looks after the embedded back end's statistics, as
 // SQLite advises for long-lived connections; it is done at a commit once this much has passed.
@@ -86,11 +84,6 @@ QString serviceArray(const QVariantList &values, qsizetype column, qsizetype wid
     }
     out += u'}';
     return out;
-}
-
-QString sqliteUri(const QString &path)
-{
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
 }
 
 } // namespace
@@ -230,8 +223,7 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         qCWarning(lcDb) << "database file missing, empty or not accessible:" << path;
         return false;
     }
-    db.setDatabaseName(sqliteUri(path));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    pointAtEmbeddedFile(db, path, QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db.open()) {
         qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
         return false;
@@ -576,12 +568,9 @@ void Connection::runAnalyze(const QStringList &tables, bool beside)
     }
     for (const QString &table : tables) {
         if (backend() == Backend::Sqlite) {
-            const QString statement
-                = nativeText((Sql("analyze ") + Sql::identifier(table)).render(backend()).text);
-            if (beside)
-                analyseBeside(m_file, statement, findTable(table, m_database));
-            else
-                analyzeEmbedded(statement, findTable(table, m_database));
+            analyzeEmbedded(
+                nativeText((Sql("analyze ") + Sql::identifier(table)).render(backend()).text),
+                findTable(table, m_database), beside);
             continue;
         }
         // On the service back end a vacuum comes with the analysis: it marks the pages of the
@@ -595,9 +584,11 @@ void Connection::runAnalyze(const QStringList &tables, bool beside)
     }
 }
 
-void Connection::analyzeEmbedded(const QString &statement, const Table *table)
+void Connection::analyzeEmbedded(const QString &statement, const Table *table, bool beside)
 {
-    if (analyseEmbedded(handle(), statement, table) && table)
+    if (beside)
+        analyseBeside(m_file, statement, table);
+    else if (analyseEmbedded(handle(), statement, table) && table)
         reloadStatistics(true);
 }
 
@@ -612,7 +603,7 @@ void Connection::reloadStatistics(bool wait)
         q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
     if (q.exec(QStringLiteral("ANALYZE sqlite_schema")))
         m_statisticsRead = renewed;
-    else if ((q.lastError().nativeErrorCode().toInt() & 0xff) != SqliteBusy)
+    else if ((q.lastError().nativeErrorCode().toInt() & 0xff) != SQLITE_BUSY)
         qCInfo(lcDb) << "statistics not reloaded now:" << q.lastError().text();
     if (!wait)
         q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
@@ -646,10 +637,7 @@ void Connection::optimizeEmbedded(bool beside)
             if (!described)
                 described = findTable(d, table);
         }
-        if (beside)
-            analyseBeside(m_file, nativeText(analysis), described);
-        else
-            analyzeEmbedded(nativeText(analysis), described);
+        analyzeEmbedded(nativeText(analysis), described, beside);
     }
     q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
 }

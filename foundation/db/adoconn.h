@@ -157,9 +157,10 @@ private:
     // The analyses of the tables, or on the embedded back end with `beside` handed to the thread
     // beside (see statistics.h).
     void runAnalyze(const QStringList &tables, bool beside);
-    // An analysis of the embedded back end on this connection, the statement given; with the
-    // table of the model it analyses, its account's figures corrected (see statistics.h).
-    void analyzeEmbedded(const QString &statement, const Table *table);
+    // An analysis of the embedded back end, the statement given, on this connection or with
+    // `beside` on the thread beside; with the table of the model it analyses, its account's
+    // figures corrected (see statistics.h).
+    void analyzeEmbedded(const QString &statement, const Table *table, bool beside);
     // Reads the embedded back end's statistics again, or with `wait` false tries to and leaves
     // it for later when another workstation holds the write lock.
     void reloadStatistics(bool wait);

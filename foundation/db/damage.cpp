@@ -1,4 +1,5 @@
 #include "damage.h"
+#include "dbconfig.h"
 #include "dberror.h"
 
 #include <QLoggingCategory>
@@ -8,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <sqlite3.h>
@@ -190,11 +190,8 @@ void QuickCheckBeside::run()
     Outcome outcome = Outcome::NotRun;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        // The file as the program's connections open it: it must be there already.
-        db.setDatabaseName(QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded)
-                           + QStringLiteral("?mode=rw"));
         // The wait for another program's lock is the check's own (waitForLock).
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        pointAtEmbeddedFile(db, m_file, QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         const QVariant handle = db.open() ? db.driver()->handle() : QVariant();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 && !m_stop) {
             {

@@ -57,6 +57,14 @@ void DbConfig::applyTo(QSqlDatabase &db, const QString &applicationName) const
     db.setConnectOptions(QStringLiteral("connect_timeout=8;application_name=") + applicationName);
 }
 
+void pointAtEmbeddedFile(QSqlDatabase &db, const QString &file, const QString &options)
+{
+    db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)
+                       + QStringLiteral("?mode=rw"));
+    db.setConnectOptions(options.isEmpty() ? QStringLiteral("QSQLITE_OPEN_URI")
+                                           : QStringLiteral("QSQLITE_OPEN_URI;") + options);
+}
+
 QString DbConfig::embeddedFile() const
 {
     return fileOf(QStringLiteral("yqb"));

@@ -39,4 +39,9 @@ struct DbConfig
     QString describe() const;
 };
 
+// Points an embedded connection at `file` as every connection of the program opens it: read and
+// write, and only a file that is there already (the set-up makes it, never a connection). The
+// driver's `options` (a busy time-out) come after those this needs.
+void pointAtEmbeddedFile(QSqlDatabase &db, const QString &file, const QString &options = {});
+
 } // namespace tavelro::db

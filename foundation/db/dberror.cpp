@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QThread>
+#include <sqlite3.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDb)
 
@@ -14,11 +15,6 @@ namespace {
 // with each: enough for a deadlock between two tills to resolve, short beside an operator's wait.
 constexpr int TransientTries = 5;
 constexpr int PauseStepMs = 40;
-
-// SQLite's primary result codes (the low byte of an extended one).
-constexpr int SqliteBusy = 5;
-constexpr int SqliteLocked = 6;
-constexpr int SqliteFull = 13;
 
 QString serviceFailureText(const QString &code)
 {
@@ -37,11 +33,12 @@ QString serviceFailureText(const QString &code)
 
 QString embeddedFailureText(const QString &code)
 {
+    // The primary result code is the low byte of an extended one.
     switch (code.toInt() & 0xff) {
-    case SqliteBusy:
-    case SqliteLocked:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
         return kLockWaitText;
-    case SqliteFull:
+    case SQLITE_FULL:
         return kDiskFullText;
     }
     return {};

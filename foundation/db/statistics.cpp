@@ -1,5 +1,6 @@
 #include "statistics.h"
 #include "damage.h"
+#include "dbconfig.h"
 #include "model.h"
 
 #include <QLoggingCategory>
@@ -8,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -187,9 +187,7 @@ private:
         const QString name = QStringLiteral("tavelro-statistics-%1").arg(++counter);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)
-                               + QStringLiteral("?mode=rw"));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+            pointAtEmbeddedFile(db, file);
             const QVariant handle
                 = !isDamaged(file) && db.open() ? db.driver()->handle() : QVariant();
             if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {

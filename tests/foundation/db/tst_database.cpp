@@ -89,6 +89,44 @@ bool fails(const std::function<void()> &f)
     return false;
 }
 
+// Another workstation of the shop that holds the embedded file's write lock, from its making
+// until it is let go or `longestMs` passed, whichever comes first.
+class WriteLockHolder
+{
+public:
+    WriteLockHolder(qint64 userid, int longestMs)
+        : m_thread(QThread::create([this, userid, longestMs] {
+            CAdoConn workstation;
+            Transaction t(workstation);
+            workstation.ExecuteSql(Sql("update hy_dian set dizhi=dizhi where userid=?", { userid }));
+            m_holding.release();
+            QElapsedTimer held;
+            held.start();
+            while (!m_stop && !held.hasExpired(longestMs))
+                QThread::msleep(5);
+            m_letGoByItself = !m_stop;
+        }))
+    {
+        m_thread->start();
+        m_holding.acquire();
+    }
+    ~WriteLockHolder() { letGo(); }
+    Q_DISABLE_COPY_MOVE(WriteLockHolder)
+
+    // Lets the lock go; true when it was still held until then.
+    bool letGo()
+    {
+        m_stop = true;
+        return m_thread->wait(QDeadlineTimer(90000)) && !m_letGoByItself;
+    }
+
+private:
+    QSemaphore m_holding;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_letGoByItself { false };
+    std::unique_ptr<QThread> m_thread;
+};
+
 // Splits the one data file into the layout of earlier versions: a file per database, each in
 // write-ahead-log mode, the others beside yqb.db.
 void splitIntoFourFiles(const DbConfig &config)
@@ -1515,23 +1553,7 @@ private slots:
         CAdoConn c;
         c.GetRecordset(Sql("select count(*) as n from hy_dian"));
         // Another workstation holds the write lock until the analysis was stopped (or a minute).
-        QSemaphore holding;
-        std::atomic<bool> stopped { false };
-        std::atomic<bool> letGo { false };
-        std::unique_ptr<QThread> other(QThread::create([&] {
-            CAdoConn workstation;
-            Transaction t(workstation);
-            workstation.ExecuteSql(
-                Sql("update hy_dian set dizhi=dizhi where userid=?", { service.userid }));
-            holding.release();
-            QElapsedTimer held;
-            held.start();
-            while (!stopped && !held.hasExpired(60000))
-                QThread::msleep(5);
-            letGo = true;
-        }));
-        other->start();
-        holding.acquire();
+        WriteLockHolder other(service.userid, 60000);
         const quint64 committed = analysesBeside();
         analyseBeside(c.config().embeddedFile(), QStringLiteral("analyze hy_dian"),
                       findTable(Database::Yqb, u"hy_dian"));
@@ -1544,12 +1566,34 @@ private slots:
         QTRY_VERIFY(analysing());
         QTest::qWait(100);
         stopAnalysesBeside();
-        const bool stoppedFirst = !letGo;
-        stopped = true;
-        QVERIFY(other->wait(QDeadlineTimer(90000)));
-        QVERIFY(stoppedFirst);
+        QVERIFY(other.letGo());
         QVERIFY(!analysing());
         QCOMPARE(analysesBeside(), committed);
+    }
+
+    // A connection reads the figures of an analysis beside at its next statement, but a list's
+    // read does not wait for another workstation's write lock to do so: it reads by the figures
+    // it has, and the new ones at a later statement.
+    void aReadWaitsForNoWriterToRenewItsFigures()
+    {
+        test::TestService service(test::currentBackend());
+        if (service.backend() != Backend::Sqlite)
+            QSKIP("the service back end's statistics are the server's");
+        CAdoConn lists;
+        QCOMPARE(countOf(lists, Sql("select count(*) as n from hy_dian where userid=?",
+                                    { service.userid })),
+                 1);
+        const quint64 committed = analysesBeside();
+        analyseBeside(lists.config().embeddedFile(), QStringLiteral("analyze hy_dian"),
+                      findTable(Database::Yqb, u"hy_dian"));
+        waitForAnalysesBeside();
+        QCOMPARE(analysesBeside(), committed + 1);
+        // Let go by itself well before a statement's own wait for the lock ends.
+        WriteLockHolder other(service.userid, 10000);
+        QCOMPARE(countOf(lists, Sql("select count(*) as n from hy_dian where userid=?",
+                                    { service.userid })),
+                 1);
+        QVERIFY(other.letGo());
     }
 
     void closingTheConnectionEndsItsCursors()
