@@ -680,14 +680,39 @@ namespace {
         readTimes("hy_hyjifencl", "hyclid", "shijian");
         readTimes("hy_jishi", "jsid", "shijian1");
 
+        const auto tied = [&](const Message &m, qint64 t) {
+            return std::any_of(m.to->cbegin(), m.to->cend(), [&](qsizetype r) {
+                return times.contains({ recipients.at(r).hyid, t });
+            });
+        };
+        // A notice tells one member of an operation of that member's, whose time it names; a
+        // group send tells every member of the same event ("店庆活动时间 2026-12-20 10:00:00",
+        // each with the member's name filled in). A time named to two phones or more that have
+        // no operation at it is an event's, not a notice's. A notice left behind by its void
+        // names a time of one member's only, and is still found.
+        struct Untied
+        {
+            const QList<qsizetype> *phone = nullptr;
+            bool several = false;
+        };
+        QHash<qint64, Untied> untied;
         for (const Message &m : std::as_const(messages)) {
-            const auto tied = [&](qint64 t) {
-                return std::any_of(m.to->cbegin(), m.to->cend(), [&](qsizetype r) {
-                    return times.contains({ recipients.at(r).hyid, t });
-                });
-            };
+            for (qsizetype i = m.first; i < m.first + m.count; ++i) {
+                const qint64 t = named.at(i);
+                if (tied(m, t))
+                    continue;
+                Untied &u = untied[t];
+                if (!u.phone)
+                    u.phone = m.to;
+                else if (u.phone != m.to)
+                    u.several = true;
+            }
+        }
+
+        for (const Message &m : std::as_const(messages)) {
             const auto begin = named.cbegin() + m.first;
-            if (std::any_of(begin, begin + m.count, tied))
+            if (std::any_of(begin, begin + m.count,
+                            [&](qint64 t) { return tied(m, t) || untied.value(t).several; }))
                 continue;
             QStringList told;
             for (auto t = begin; t != begin + m.count; ++t)

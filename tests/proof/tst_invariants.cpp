@@ -515,6 +515,46 @@ private slots:
         QCOMPARE(findings.size(), 2);
     }
 
+    // A message without a key that names a time is a notice when one member is told of it, and
+    // must then name one of the member's operations; a group send tells every member of the same
+    // time, each by name, and is no notice. {T} stands for the time of K001's recharge, moved
+    // to a second none of the other postings share.
+    void unkeyedMessagesByWhomTheyReach_data()
+    {
+        QTest::addColumn<QStringList>("messages"); // phone, tab, text
+        QTest::addColumn<QStringList>("expected");
+        const QStringList event { u"13800000001\t尊敬的王小明,店庆活动时间 2026-12-20 10:00:00 开始"_s,
+                                  u"13800000002\t尊敬的李四,店庆活动时间 2026-12-20 10:00:00 开始"_s };
+        const QString leftBehind = u"13800000001\t您于1999-12-31 23:59:59充值"_s;
+        QTest::addRow("a group send naming an event's time") << event << QStringList();
+        QTest::addRow("a notice left behind beside a group send")
+            << (QStringList(event) << leftBehind)
+            << QStringList { u"queue\tmessage \\d+\tto member K001 names 1999-12-31 23:59:59,"_s };
+        QTest::addRow("one member's time named to another member too")
+            << QStringList { u"13800000001\t您于{T}充值"_s, u"13800000002\t您于{T}充值"_s }
+            << QStringList { u"queue\tmessage \\d+\tto member K002 names "_s };
+    }
+    void unkeyedMessagesByWhomTheyReach()
+    {
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        const QString recharged = u"2026-02-27 08:00:00"_s;
+        f.conn.ExecuteSql(db::Sql("update hy_caiwumx set shijian=? where bianhao=?",
+                                  { recharged, f.told.first() }));
+        for (const QString &m : std::as_const(messages)) {
+            const QStringList parts = m.split(u'\t');
+            f.conn.Insert(u"duanxin.fslb"_s,
+                          { { "yhid", f.userid },
+                            { "hao", parts.at(0) },
+                            { "neirong", QString(parts.at(1)).replace(u"{T}"_s, recharged) },
+                            { "shenhe", 1 } });
+        }
+        const QList<proof::Finding> findings = proof::checkAccount(f.conn, f.userid);
+        compareFindings(findings, expected);
+        QCOMPARE(findings.size(), expected.size());
+    }
+
     void openingsWithoutBaseline()
     {
         Fixture f;
