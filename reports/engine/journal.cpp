@@ -274,8 +274,10 @@ db::Sql journalKind(const QString &lei)
 JournalFilter journalFilter(const JournalQuery &query)
 {
     JournalFilter f;
-    f.from = QDateTime(query.from, QTime(0, 0));
-    f.to = QDateTime(query.to.addDays(1), QTime(0, 0));
+    // A day's first instant, not its midnight, which a zone's summer time may skip: a bound
+    // that is no moment would bind as no time at all.
+    f.from = query.from.startOfDay();
+    f.to = query.to.addDays(1).startOfDay();
     f.kahao = query.kahao;
     f.ming = query.ming;
     f.bianhao = query.bianhao;

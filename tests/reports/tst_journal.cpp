@@ -8,6 +8,7 @@
 
 #include "tests/support/journaltotals.h"
 #include "tests/support/plans.h"
+#include "tests/support/timezone.h"
 
 #include "reports/engine/journal.h"
 
@@ -250,6 +251,38 @@ private slots:
             filter.ygid = shop.cashier;
         reports::JournalTotals sums;
         QCOMPARE(listed(shop, filter, &sums), kinds);
+        QCOMPARE(sums.jine.toPlainText() + u' ' + sums.mingxi.toPlainText(), totals);
+        QCOMPARE(sums.rows, kinds.size());
+    }
+
+    // A zone with summer time may skip a midnight (São Paulo's 2018-11-04 began at 01:00): a
+    // query's day still runs from its first instant, as does the day after its last.
+    void aDayWhoseMidnightWasSkipped_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("the day") << u"2018-11-04"_s << u"2018-11-04"_s
+                                 << QStringList { u"充值"_s, u"消费"_s } << u"80 80"_s;
+        QTest::newRow("up to the day before") << u"2018-11-01"_s << u"2018-11-03"_s
+                                              << QStringList { u"续卡"_s } << u"300 10"_s;
+    }
+    void aDayWhoseMidnightWasSkipped()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, kinds);
+        QFETCH(QString, totals);
+        const test::TimeZoneScope zone("America/Sao_Paulo");
+        test::JournalShop shop;
+        const QDate day(2018, 11, 4);
+        shop.setTime(shop.renewal, { day.addDays(-1), QTime(23, 59, 59) });
+        shop.setTime(shop.recharge, { day, QTime(1, 0) });
+        shop.setTime(shop.sale, { day, QTime(23, 59, 59) });
+        shop.setTime(shop.timed, { day.addDays(1), QTime(0, 0) });
+        reports::JournalTotals sums;
+        QCOMPARE(listed(shop, asked(q({ { "from", from }, { "to", to } })).filter, &sums), kinds);
         QCOMPARE(sums.jine.toPlainText() + u' ' + sums.mingxi.toPlainText(), totals);
         QCOMPARE(sums.rows, kinds.size());
     }
