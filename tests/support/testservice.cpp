@@ -13,12 +13,15 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTest>
 #include <QUrl>
 
@@ -181,6 +184,53 @@ qint64 insertAccount(db::Connection &c, const QString &userName, const QString &
     return id;
 }
 
+// Where the services' folders go: the embedded file syncs every commit to the disk, which a
+// machine busy with other writers makes the larger part of a posting test's time, so a folder in
+// memory where the machine has one with room (the service back end's test server does not sync
+// either); the temporary folder otherwise.
+QString serviceFolderTemplate()
+{
+    static const QString pattern = [] {
+        const QString memory = QStringLiteral("/dev/shm");
+        const QStorageInfo room(memory);
+        const bool usable = QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
+            && room.isValid() && room.bytesAvailable() > (qint64(1) << 30);
+        return (usable ? memory : QDir::tempPath()) + QStringLiteral("/tavelro-test-XXXXXX");
+    }();
+    return pattern;
+}
+
+// The embedded file every service of this process is copied from: the schema and the initial
+// data, made once (a copy takes a fraction of the time the set-up's statements take, and the
+// slowest tests build a service for every case). Removed when the process ends.
+QString embeddedTemplate()
+{
+    static QTemporaryDir dir(serviceFolderTemplate());
+    static const QString file = [] {
+        db::DbConfig config;
+        config.backend = db::Backend::Sqlite;
+        config.folder = dir.path();
+        db::ensureDatabase(config);
+        return config.embeddedFile();
+    }();
+    return file;
+}
+
+// A copy of the embedded template where the setting's file will be; ensureDatabase() then finds
+// it current. The write-ahead log goes along if the set-up left one.
+void copyEmbeddedTemplate()
+{
+    const QString from = embeddedTemplate();
+    const db::DbConfig config = db::DbConfig::current();
+    if (!QDir().mkpath(config.folder))
+        throw db::DbError(QStringLiteral("cannot make %1").arg(config.folder));
+    for (const QString &suffix : { QString(), QStringLiteral("-wal") }) {
+        if (QFileInfo::exists(from + suffix)
+            && !QFile::copy(from + suffix, config.embeddedFile() + suffix))
+            throw db::DbError(QStringLiteral("cannot copy the template to %1").arg(config.folder));
+    }
+}
+
 } // namespace
 
 bool onServer(const QString &statement, const QVariantList &values)
@@ -287,6 +337,7 @@ db::Backend currentBackend()
 
 TestService::TestService(db::Backend backend, Schema schema)
     : m_backend(backend)
+    , m_dir(serviceFolderTemplate())
 {
     registerEngine();
     QStandardPaths::setTestModeEnabled(true);
@@ -298,14 +349,17 @@ TestService::TestService(db::Backend backend, Schema schema)
         static int counter = 0;
         m_pgDatabase = QStringLiteral("tavelro_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         onServer(QStringLiteral("drop database if exists %1 with (force)").arg(m_pgDatabase));
+        // Copied file by file: logging every page of the copy takes twice as long.
         if (schema == Schema::Copied)
-            onServer(QStringLiteral("create database %1 template %2")
+            onServer(QStringLiteral("create database %1 template %2 strategy file_copy")
                          .arg(m_pgDatabase, templateDatabase()));
         else
             onServer(QStringLiteral("create database %1").arg(m_pgDatabase));
         m_setting = serverUrl(m_pgDatabase);
     }
     platform::setDatabaseOverride(m_setting);
+    if (backend == db::Backend::Sqlite && schema == Schema::Copied)
+        copyEmbeddedTemplate();
     db::ensureDatabase(db::DbConfig::current());
 
     db::CAdoConn c;

@@ -71,8 +71,9 @@ db::Backend currentBackend();
 class TestService
 {
 public:
-    // Copied: on the service back end the database is a copy of the run's template (the set-up
-    // ran there once). Made: the set-up runs on an empty database, as on a new server.
+    // Copied: the database is a copy of a template the set-up made once (on the service back end
+    // for the run, on the embedded one for the process). Made: the set-up runs on an empty
+    // database, as on a new server or a new workstation.
     enum class Schema { Copied, Made };
     explicit TestService(db::Backend backend, Schema schema = Schema::Copied);
     ~TestService();
