@@ -21,8 +21,10 @@
 // past the last day (a phone typed into a column formatted as dates) as the number it is; TRUE
 // and FALSE as Excel shows them. A text is
 // what the cell shows: the characters of its runs, without the file's own line breaks and
-// indentation between them (in an .xlsx, a run of blanks longer than any cell holds is cut
-// short).
+// indentation between them, exactly; in an .xlsx, a text longer than a cell holds (32,767
+// characters) reads as TooLong, never as a part of it. What an .xlsx holds where no cell's
+// value is (text, comments, instructions, long attributes between or inside the rows) costs
+// nothing held, however long.
 //
 // A formula cell reads as the result the workbook saved with it, which is what Excel and
 // LibreOffice show. Programs that write workbooks without computing them (xlwt, openpyxl) save
@@ -49,6 +51,7 @@ struct ExcelCell
         Text, // a text, a date or time, TRUE/FALSE, an error such as #N/A
         Number, // a plain number: `number` holds it, `text` its text
         NoValue, // a formula whose result the workbook does not hold
+        TooLong, // a text longer than a cell holds: no text is held
     };
     Kind kind = Kind::Empty;
     QString text;
@@ -100,7 +103,9 @@ public:
     bool isOpen() const { return bool(m_book); }
     // The rows of the sheet named `sheet` (compared without regard to case, as Excel names
     // sheets). Throws DbError when there is no such sheet. The rows keep the workbook open.
-    ExcelRows GetRecordset(const QString &sheet) const;
+    // With `columns`, the cells of only that many columns from A are read: what a row holds to
+    // the right of them costs nothing.
+    ExcelRows GetRecordset(const QString &sheet, int columns = 16384) const;
 
     // A number as the workbook connection writes it (see above).
     static QString numberText(double value);
