@@ -127,7 +127,7 @@ namespace {
         QDate date;
         if (from1904)
             date = QDate(1904, 1, 1).addDays(qint64(days));
-        else if (days >= 61)
+        else if (days > 60)
             date = QDate(1899, 12, 30).addDays(qint64(days)); // past Excel's 29 February 1900
         else
             date = QDate(1899, 12, 31).addDays(qint64(days));
@@ -330,11 +330,12 @@ namespace {
 
         std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns) const override;
 
-        // The cell as freexl gives it. freexl makes a date text of a number in a date format
-        // even when the number is past the last day, and of some other day: the cell's own
-        // number among `numbers` stands for it then.
-        static ExcelCell cell(const FreeXL_CellValue &value, const QHash<quint32, double> &numbers,
-                              quint32 key)
+        // The cell as freexl gives it, but for a number in a date or time format: freexl's
+        // calendar knows no century that is not a leap year, nor Excel's 29 February 1900, and
+        // makes a date of a number past the last day too. Such a cell reads from its own number
+        // among `numbers`, as an .xlsx cell does.
+        ExcelCell cell(const FreeXL_CellValue &value, const QHash<quint32, double> &numbers,
+                       quint32 key) const
         {
             using Kind = ExcelCell::Kind;
             switch (value.type) {
@@ -347,8 +348,14 @@ namespace {
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
-                if (const auto number = numbers.constFind(key); number != numbers.cend())
-                    return { Kind::Number, CAdoConnExcel::numberText(*number), *number };
+                if (const auto number = numbers.constFind(key); number != numbers.cend()) {
+                    if (CAdoConnExcel::namesNoDay(*number, m_from1904))
+                        return { Kind::Number, CAdoConnExcel::numberText(*number), *number };
+                    const NumberKind kind = value.type == FREEXL_CELL_DATE ? NumberKind::Date
+                        : value.type == FREEXL_CELL_TIME                   ? NumberKind::Time
+                                                                           : NumberKind::DateTime;
+                    return { Kind::Text, serialText(*number, kind, m_from1904), 0 };
+                }
                 [[fallthrough]];
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT: {
@@ -392,8 +399,7 @@ namespace {
                 FreeXL_CellValue value;
                 if (freexl_get_cell_value(m_book->m_handle.m_handle, r, c, &value) != FREEXL_OK)
                     throw DbError(CAdoConnExcel::notAWorkbook(m_book->m_path));
-                putCell(row, c,
-                        XlsWorkbook::cell(value, m_extra.numbers, XlsCells::key(int(r), c)));
+                putCell(row, c, m_book->cell(value, m_extra.numbers, XlsCells::key(int(r), c)));
             }
             for (auto it = m_extra.cells.lowerBound(XlsCells::key(int(r), 0));
                  it != m_extra.cells.cend() && it.key() < XlsCells::key(int(r), m_columns); ++it)
@@ -418,7 +424,7 @@ namespace {
         if (freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)) != FREEXL_OK
             || freexl_worksheet_dimensions(h, &rowCount, &columnCount) != FREEXL_OK)
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
-        std::optional<XlsCells> extra = readXlsCells(m_path, sheet, m_from1904);
+        std::optional<XlsCells> extra = readXlsCells(m_path, sheet);
         if (!extra)
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
         return std::make_unique<XlsRows>(
@@ -568,7 +574,7 @@ namespace {
             if (!ok)
                 return std::nullopt;
             const NumberKind kind = m_styleKinds.value(style, NumberKind::Number);
-            if (kind != NumberKind::Number && !CAdoConnExcel::beyondLastDay(number, m_from1904))
+            if (kind != NumberKind::Number && !CAdoConnExcel::namesNoDay(number, m_from1904))
                 return ExcelCell { Kind::Text, serialText(number, kind, m_from1904), 0 };
             return ExcelCell { Kind::Number, CAdoConnExcel::numberText(number), number };
         }
@@ -866,9 +872,11 @@ QString CAdoConnExcel::numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-bool CAdoConnExcel::beyondLastDay(double serial, bool from1904)
+bool CAdoConnExcel::namesNoDay(double serial, bool from1904)
 {
-    return serial >= (from1904 ? 2957004 : 2958466);
+    if (from1904)
+        return serial >= 2957004;
+    return serial >= 2958466 || std::floor(serial) == 60;
 }
 
 QString CAdoConnExcel::notReadable(const QString &path)

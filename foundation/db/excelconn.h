@@ -17,8 +17,9 @@
 // cell reads as its text: a number as the shortest
 // text that gives it back, in full up to 15 significant digits ("12", "3.05", a phone typed as a
 // number "13800138000"), beyond that with an exponent; a date as "yyyy-MM-dd", a date with a time
-// as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss", but a number in a date or time format that is
-// past the last day (a phone typed into a column formatted as dates) as the number it is; TRUE
+// as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss", each from the cell's number by Excel's count of
+// days, in both kinds of workbook alike; but a number in a date or time format that names no day
+// (a phone typed into a column formatted as dates, namesNoDay()) as the number it is; TRUE
 // and FALSE as Excel shows them. A text is
 // what the cell shows: the characters of its runs, without the file's own line breaks and
 // indentation between them, exactly; in an .xlsx, a text longer than a cell holds (32,767
@@ -109,10 +110,11 @@ public:
 
     // A number as the workbook connection writes it (see above).
     static QString numberText(double value);
-    // Whether a serial day number is past 9999-12-31, the last day a workbook counts (day
-    // 2,958,465 from 1900, 2,957,003 from 1904): it names no day, so a cell formatted as a date
-    // shows the number itself, as LibreOffice and gnumeric show it.
-    static bool beyondLastDay(double serial, bool from1904);
+    // Whether a serial day number names no day: past 9999-12-31, the last day a workbook counts
+    // (day 2,958,465 from 1900, 2,957,003 from 1904), as LibreOffice and gnumeric show it, or
+    // day 60 from 1900, the 29 February 1900 that Excel counts and the calendar has not, as
+    // gnumeric shows it. A cell formatted as a date shows the number itself then.
+    static bool namesNoDay(double serial, bool from1904);
 
     // The texts of the failures.
     static QString notReadable(const QString &path);

@@ -242,6 +242,35 @@ private slots:
         QTest::newRow("dates, libreoffice xls") << u"libreoffice-dates.xls"_s << dates;
         QTest::newRow("dates, gnumeric xlsx") << u"gnumeric-dates.xlsx"_s << dates;
         QTest::newRow("dates, gnumeric xls") << u"gnumeric-dates.xls"_s << dates;
+        // Day numbers in a date format, read from the number in both kinds alike, as gnumeric
+        // shows them (and LibreOffice, but that it counts the days before March 1900 from
+        // 30 December 1899): day 60 from 1900 is Excel's 29 February 1900, no day.
+        QStringList serials { u"2: S01|持卡人1|1900-01-01|1"_s,
+                              u"3: S02|持卡人2|1900-02-28|59"_s,
+                              u"4: S03|持卡人3|#60|60"_s,
+                              u"5: S04|持卡人4|1900-03-01|61"_s,
+                              u"6: S05|持卡人5|2200-01-01|109575"_s,
+                              u"7: S06|持卡人6|2399-12-31|182622"_s,
+                              u"8: S07|持卡人7|9999-12-31|2958465"_s,
+                              u"9: S08|持卡人8|#2958466|2958466"_s,
+                              u"10: S09|持卡人9|2200-01-01 18:00:00|109575.75"_s };
+        QStringList serials1904 { u"2: S01|持卡人1|1904-01-01|0"_s,
+                                  u"3: S02|持卡人2|1904-01-02|1"_s,
+                                  u"4: S03|持卡人3|1904-02-29|59"_s,
+                                  u"5: S04|持卡人4|1904-03-01|60"_s,
+                                  u"6: S05|持卡人5|2204-01-03|109575"_s,
+                                  u"7: S06|持卡人6|2404-01-01|182622"_s,
+                                  u"8: S07|持卡人7|9999-12-31|2957003"_s,
+                                  u"9: S08|持卡人8|#2957004|2957004"_s,
+                                  u"10: S09|持卡人9|2204-01-03 18:00:00|109575.75"_s };
+        for (const QString &program : { u"libreoffice"_s, u"gnumeric"_s }) {
+            for (const QString &kind : { u"xlsx"_s, u"xls"_s }) {
+                QTest::addRow("serials, %s %s", qPrintable(program), qPrintable(kind))
+                    << program + u"-serials."_s + kind << serials;
+                QTest::addRow("serials from 1904, %s %s", qPrintable(program), qPrintable(kind))
+                    << program + u"-serials-1904."_s + kind << serials1904;
+            }
+        }
         QTest::newRow("openpyxl") << u"openpyxl.xlsx"_s
                                   << QStringList { u"2: P001|张三|13800000001|东街|#5"_s,
                                                    u"3: P002|李四|13800000002|西街|?"_s };
