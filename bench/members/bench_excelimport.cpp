@@ -12,9 +12,10 @@
 // the way a sheet formatted far to the right carries them) up to the size asked: a workbook of
 // a few hundred kilobytes whose sheet is hundreds of mebibytes of nothing. With `whitespace` last
 // the sheet's size is blank text (lines of spaces) between the rows instead, all of it in one run
-// with one member.
+// with one member; with `text` a run of `x` there, with `comment`, `pi` or `attribute` the same
+// run inside a comment, a processing instruction or an attribute of an element of its own.
 //
-//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric|blank|whitespace]]]]   (TAVELRO_TEST_PG adds the service back end)
+//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric|blank|whitespace|text|comment|pi|attribute]]]]   (TAVELRO_TEST_PG adds the service back end)
 
 #include "bench/measure.h"
 #include "tests/support/testservice.h"
@@ -128,13 +129,27 @@ bool writeBlankWorkbook(const QString &path, int mebibytes, int members)
     });
 }
 
-// Members with `mebibytes` of blank text, lines of spaces, shared out between their rows: with
-// one member, one run of blanks between the header and that member's row.
-bool writeWhitespaceWorkbook(const QString &path, int mebibytes, int members)
+// Members with `mebibytes` of filler shared out between their rows: with one member, one run
+// between the header and that member's row. The filler is blank text (lines of spaces) or a run
+// of `x`, alone or inside a comment, a processing instruction or an attribute of an element of
+// its own.
+bool writeFilledWorkbook(const QString &path, int mebibytes, int members, const QString &filler)
 {
     QByteArray lines;
     while (lines.size() < 1024 * 1024)
-        lines += QByteArray(63, ' ') + '\n';
+        lines += filler == u"whitespace" ? QByteArray(63, ' ') + '\n' : QByteArray(64, 'x');
+    QByteArray open;
+    QByteArray close;
+    if (filler == u"comment") {
+        open = "<!--";
+        close = "-->";
+    } else if (filler == u"pi") {
+        open = "<?filler ";
+        close = "?>";
+    } else if (filler == u"attribute") {
+        open = R"(<filler a=")";
+        close = R"("/>)";
+    }
     const qint64 perGap = qint64(mebibytes) * 1024 * 1024 / members;
     qint64 member = 0;
     qint64 gapLeft = 0;
@@ -142,12 +157,12 @@ bool writeWhitespaceWorkbook(const QString &path, int mebibytes, int members)
         if (gapLeft > 0) {
             const qint64 n = std::min<qint64>(gapLeft, lines.size());
             gapLeft -= n;
-            return lines.left(n);
+            return lines.left(n) + (gapLeft == 0 ? close : QByteArray());
         }
         if (member > members)
             return {};
         gapLeft = member < members ? perGap : 0;
-        return streamedRow(member++, {});
+        return streamedRow(member++, {}) + (gapLeft > 0 ? open : QByteArray());
     });
 }
 
@@ -200,9 +215,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QString path = dir.filePath(u"members.xlsx"_s);
     QTextStream out(stdout);
+    const QStringList fillers { u"whitespace"_s, u"text"_s, u"comment"_s, u"pi"_s, u"attribute"_s };
     const bool written = writer == u"blank" ? writeBlankWorkbook(path, mebibytes, members)
-        : writer == u"whitespace"             ? writeWhitespaceWorkbook(path, mebibytes, members)
-                                              : writeWorkbook(path, mebibytes, members);
+        : fillers.contains(writer)          ? writeFilledWorkbook(path, mebibytes, members, writer)
+                                            : writeWorkbook(path, mebibytes, members);
     if (!written) {
         out << "could not write the workbook" << Qt::endl;
         return 1;

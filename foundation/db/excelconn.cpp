@@ -1,5 +1,6 @@
 #include "excelconn.h"
 #include "xlsrecords.h"
+#include "xmlbound.h"
 
 #include <QDate>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <freexl.h>
@@ -125,7 +127,7 @@ namespace {
         QDate date;
         if (from1904)
             date = QDate(1904, 1, 1).addDays(qint64(days));
-        else if (days >= 61)
+        else if (days > 60)
             date = QDate(1899, 12, 30).addDays(qint64(days)); // past Excel's 29 February 1900
         else
             date = QDate(1899, 12, 31).addDays(qint64(days));
@@ -166,17 +168,23 @@ namespace {
 
     // The text of a shared or inline string (<si>, <is>): its <t> elements, alone or in runs
     // (<r>). Whatever else stands between them, the file's line breaks and indentation or a
-    // phonetic guide (<rPh>), is not part of what the cell shows.
+    // phonetic guide (<rPh>), is not part of what the cell shows. Of a text longer than a cell
+    // holds, only enough to show that is kept.
     QString itemText(QXmlStreamReader &xml)
     {
         QString text;
+        const auto add = [&] {
+            const QString piece = xml.readElementText();
+            if (text.size() <= kCellChars)
+                text += piece;
+        };
         while (xml.readNextStartElement()) {
             if (xml.name() == u"t") {
-                text += xml.readElementText();
+                add();
             } else if (xml.name() == u"r") {
                 while (xml.readNextStartElement()) {
                     if (xml.name() == u"t")
-                        text += xml.readElementText();
+                        add();
                     else
                         xml.skipCurrentElement();
                 }
@@ -223,13 +231,9 @@ namespace {
         zip_t *m_zip = nullptr;
     };
 
-    // One part of the zip, unpacked as it is read: the XML reader pulls from it a piece at a time.
-    // A long run of blanks (spaces, tabs, line ends) is cut short on the way. The XML reader
-    // holds character data whole up to the next markup, two bytes a character, so blank lines a
-    // program leaves between the rows would be held in full, however many hundred mebibytes they
-    // make. Between elements blanks mean nothing, and in a text a run longer than a cell holds
-    // (32,767 characters, a line end written as CR LF being two bytes) is no cell's text. Parts
-    // are UTF-8, where these bytes are never part of another character.
+    // One part of the zip, unpacked as it is read: the XML reader pulls from it a piece at a time,
+    // every token of it bounded on the way (XmlBound), so that what the workbook holds where
+    // the reader does not look costs nothing held.
     class ZipPart : public QIODevice
     {
     public:
@@ -251,37 +255,33 @@ namespace {
     protected:
         qint64 readData(char *data, qint64 size) override
         {
-            // A piece of blanks only gives nothing to hand on: the next one is read then, as an
-            // empty read would end the part.
-            for (;;) {
-                const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(size));
-                if (n <= 0) {
-                    m_failed = m_failed || n < 0;
-                    return n;
-                }
-                qint64 kept = 0;
-                for (zip_int64_t i = 0; i < n; ++i) {
-                    const char c = data[i];
-                    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-                        if (++m_blanks > KeptBlanks)
-                            continue;
-                    } else {
-                        m_blanks = 0;
-                    }
-                    data[kept++] = c;
-                }
-                if (kept > 0)
-                    return kept;
+            // A piece of which nothing is passed on gives nothing to hand on: the next one is
+            // read then, as an empty read would end the part.
+            while (m_passedAt == m_passed.size()) {
+                if (m_failed)
+                    return -1;
+                m_passed.clear();
+                m_passedAt = 0;
+                const zip_int64_t n = zip_fread(m_file, m_piece, sizeof m_piece);
+                m_failed = n < 0 || (n == 0 && !m_bound.canEnd())
+                    || (n > 0 && !m_bound.feed(QByteArrayView(m_piece, n), m_passed));
+                if (n == 0 && !m_failed)
+                    return 0;
             }
+            const qint64 n = std::min<qint64>(size, m_passed.size() - m_passedAt);
+            std::memcpy(data, m_passed.constData() + m_passedAt, std::size_t(n));
+            m_passedAt += n;
+            return n;
         }
         qint64 writeData(const char *, qint64) override { return -1; }
 
     private:
-        static constexpr qint64 KeptBlanks = 2 * 32767;
-
         zip_file_t *m_file;
         bool m_failed = false;
-        qint64 m_blanks = 0; // the blanks just before what is read next
+        XmlBound m_bound;
+        char m_piece[64 * 1024];
+        QByteArray m_passed; // what the bound passed on of the last piece
+        qsizetype m_passedAt = 0; // of it handed to the reader
     };
 
 } // namespace
@@ -293,7 +293,7 @@ public:
     virtual ~Workbook() = default;
     virtual QStringList sheetNames() const = 0;
     // Throws DbError when the sheet cannot be read.
-    virtual std::unique_ptr<ExcelRows::Source> rows(int sheet) const = 0;
+    virtual std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns) const = 0;
 };
 
 namespace {
@@ -328,13 +328,14 @@ namespace {
 
         QStringList sheetNames() const override { return m_names; }
 
-        std::unique_ptr<ExcelRows::Source> rows(int sheet) const override;
+        std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns) const override;
 
-        // The cell as freexl gives it. freexl makes a date text of a number in a date format
-        // even when the number is past the last day, and of some other day: the cell's own
-        // number among `numbers` stands for it then.
-        static ExcelCell cell(const FreeXL_CellValue &value, const QHash<quint32, double> &numbers,
-                              quint32 key)
+        // The cell as freexl gives it, but for a number in a date or time format: freexl's
+        // calendar knows no century that is not a leap year, nor Excel's 29 February 1900, and
+        // makes a date of a number past the last day too. Such a cell reads from its own number
+        // among `numbers`, as an .xlsx cell does.
+        ExcelCell cell(const FreeXL_CellValue &value, const QHash<quint32, double> &numbers,
+                       quint32 key) const
         {
             using Kind = ExcelCell::Kind;
             switch (value.type) {
@@ -347,8 +348,14 @@ namespace {
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
-                if (const auto number = numbers.constFind(key); number != numbers.cend())
-                    return { Kind::Number, CAdoConnExcel::numberText(*number), *number };
+                if (const auto number = numbers.constFind(key); number != numbers.cend()) {
+                    if (CAdoConnExcel::namesNoDay(*number, m_from1904))
+                        return { Kind::Number, CAdoConnExcel::numberText(*number), *number };
+                    const NumberKind kind = value.type == FREEXL_CELL_DATE ? NumberKind::Date
+                        : value.type == FREEXL_CELL_TIME                   ? NumberKind::Time
+                                                                           : NumberKind::DateTime;
+                    return { Kind::Text, serialText(*number, kind, m_from1904), 0 };
+                }
                 [[fallthrough]];
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT: {
@@ -392,11 +399,10 @@ namespace {
                 FreeXL_CellValue value;
                 if (freexl_get_cell_value(m_book->m_handle.m_handle, r, c, &value) != FREEXL_OK)
                     throw DbError(CAdoConnExcel::notAWorkbook(m_book->m_path));
-                putCell(row, c,
-                        XlsWorkbook::cell(value, m_extra.numbers, XlsCells::key(int(r), c)));
+                putCell(row, c, m_book->cell(value, m_extra.numbers, XlsCells::key(int(r), c)));
             }
             for (auto it = m_extra.cells.lowerBound(XlsCells::key(int(r), 0));
-                 it != m_extra.cells.cend() && it.key() < XlsCells::key(int(r) + 1, 0); ++it)
+                 it != m_extra.cells.cend() && it.key() < XlsCells::key(int(r), m_columns); ++it)
                 putCell(row, int(it.key() & 0xFFFF), *it);
             return true;
         }
@@ -410,7 +416,7 @@ namespace {
         unsigned int m_next = 0;
     };
 
-    std::unique_ptr<ExcelRows::Source> XlsWorkbook::rows(int sheet) const
+    std::unique_ptr<ExcelRows::Source> XlsWorkbook::rows(int sheet, int columns) const
     {
         const void *h = m_handle.m_handle;
         unsigned int rowCount = 0;
@@ -418,12 +424,12 @@ namespace {
         if (freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)) != FREEXL_OK
             || freexl_worksheet_dimensions(h, &rowCount, &columnCount) != FREEXL_OK)
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
-        std::optional<XlsCells> extra = readXlsCells(m_path, sheet, m_from1904);
+        std::optional<XlsCells> extra = readXlsCells(m_path, sheet);
         if (!extra)
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
         return std::make_unique<XlsRows>(
             std::static_pointer_cast<const XlsWorkbook>(shared_from_this()), std::move(*extra),
-            rowCount, columnCount);
+            rowCount, static_cast<unsigned short>(std::min<int>(columnCount, columns)));
     }
 
     class XlsxWorkbook : public CAdoConnExcel::Workbook
@@ -483,7 +489,7 @@ namespace {
 
         QStringList sheetNames() const override { return m_names; }
 
-        std::unique_ptr<ExcelRows::Source> rows(int sheet) const override;
+        std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns) const override;
 
         // Reads a whole (small) part; false when it is missing or damaged.
         template<typename Read> bool readPart(const QString &name, Read &&read) const
@@ -549,8 +555,12 @@ namespace {
                 if (!ok || index < 0 || index >= m_sharedStrings.size())
                     return std::nullopt;
                 const QString &text = m_sharedStrings.at(index);
+                if (text.size() > kCellChars)
+                    return ExcelCell { Kind::TooLong, {}, 0 };
                 return ExcelCell { text.isEmpty() ? Kind::Empty : Kind::Text, text, 0 };
             }
+            if (value.size() > kCellChars)
+                return ExcelCell { Kind::TooLong, {}, 0 };
             // A formula saved without its result (or with an empty one, as a writer that
             // computes nothing leaves it) has nothing to read.
             if (value.isEmpty())
@@ -564,7 +574,7 @@ namespace {
             if (!ok)
                 return std::nullopt;
             const NumberKind kind = m_styleKinds.value(style, NumberKind::Number);
-            if (kind != NumberKind::Number && !CAdoConnExcel::beyondLastDay(number, m_from1904))
+            if (kind != NumberKind::Number && !CAdoConnExcel::namesNoDay(number, m_from1904))
                 return ExcelCell { Kind::Text, serialText(number, kind, m_from1904), 0 };
             return ExcelCell { Kind::Number, CAdoConnExcel::numberText(number), number };
         }
@@ -585,10 +595,11 @@ namespace {
     class XlsxRows : public ExcelRows::Source
     {
     public:
-        XlsxRows(std::shared_ptr<const XlsxWorkbook> book, const QString &part)
+        XlsxRows(std::shared_ptr<const XlsxWorkbook> book, const QString &part, int columns)
             : m_book(std::move(book))
             , m_part(m_book->m_zip.m_zip, part)
             , m_xml(&m_part)
+            , m_columns(columns)
         {
         }
 
@@ -624,6 +635,10 @@ namespace {
                 const QXmlStreamAttributes a = m_xml.attributes();
                 const int c = referenceColumn(a.value("r"_L1));
                 column = c >= 0 ? c : column + 1;
+                if (column >= m_columns && column < MaxColumns) {
+                    m_xml.skipCurrentElement();
+                    continue;
+                }
                 const QString type = a.value("t"_L1).toString();
                 const int style = a.value("s"_L1).toInt();
                 QString value;
@@ -649,6 +664,7 @@ namespace {
         std::shared_ptr<const XlsxWorkbook> m_book;
         ZipPart m_part;
         QXmlStreamReader m_xml;
+        int m_columns;
     };
 
     // A sheet's rows read by a thread of their own a few hundred ahead of the reader, so that
@@ -758,13 +774,13 @@ namespace {
         std::size_t m_next = 0;
     };
 
-    std::unique_ptr<ExcelRows::Source> XlsxWorkbook::rows(int sheet) const
+    std::unique_ptr<ExcelRows::Source> XlsxWorkbook::rows(int sheet, int columns) const
     {
         if (!readShared())
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
         auto rows = std::make_unique<XlsxRows>(
             std::static_pointer_cast<const XlsxWorkbook>(shared_from_this()),
-            m_sheetParts.value(sheet));
+            m_sheetParts.value(sheet), columns);
         if (rows->failed())
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
         return std::make_unique<ReadAhead>(std::move(rows));
@@ -833,7 +849,7 @@ void CAdoConnExcel::Connect(const QString &path)
     }
 }
 
-ExcelRows CAdoConnExcel::GetRecordset(const QString &sheet) const
+ExcelRows CAdoConnExcel::GetRecordset(const QString &sheet, int columns) const
 {
     if (!m_book)
         throw DbError(noSheet(sheet));
@@ -843,7 +859,7 @@ ExcelRows CAdoConnExcel::GetRecordset(const QString &sheet) const
     });
     if (found == names.cend())
         throw DbError(noSheet(sheet));
-    return ExcelRows(m_book->rows(int(found - names.cbegin())));
+    return ExcelRows(m_book->rows(int(found - names.cbegin()), std::clamp(columns, 0, MaxColumns)));
 }
 
 QString CAdoConnExcel::numberText(double value)
@@ -856,9 +872,11 @@ QString CAdoConnExcel::numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-bool CAdoConnExcel::beyondLastDay(double serial, bool from1904)
+bool CAdoConnExcel::namesNoDay(double serial, bool from1904)
 {
-    return serial >= (from1904 ? 2957004 : 2958466);
+    if (from1904)
+        return serial >= 2957004;
+    return serial >= 2958466 || std::floor(serial) == 60;
 }
 
 QString CAdoConnExcel::notReadable(const QString &path)

@@ -17,12 +17,15 @@
 // cell reads as its text: a number as the shortest
 // text that gives it back, in full up to 15 significant digits ("12", "3.05", a phone typed as a
 // number "13800138000"), beyond that with an exponent; a date as "yyyy-MM-dd", a date with a time
-// as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss", but a number in a date or time format that is
-// past the last day (a phone typed into a column formatted as dates) as the number it is; TRUE
+// as "yyyy-MM-dd hh:mm:ss", a time as "hh:mm:ss", each from the cell's number by Excel's count of
+// days, in both kinds of workbook alike; but a number in a date or time format that names no day
+// (a phone typed into a column formatted as dates, namesNoDay()) as the number it is; TRUE
 // and FALSE as Excel shows them. A text is
 // what the cell shows: the characters of its runs, without the file's own line breaks and
-// indentation between them (in an .xlsx, a run of blanks longer than any cell holds is cut
-// short).
+// indentation between them, exactly; in an .xlsx, a text longer than a cell holds (32,767
+// characters) reads as TooLong, never as a part of it. What an .xlsx holds where no cell's
+// value is (text, comments, instructions, long attributes between or inside the rows) costs
+// nothing held, however long.
 //
 // A formula cell reads as the result the workbook saved with it, which is what Excel and
 // LibreOffice show. Programs that write workbooks without computing them (xlwt, openpyxl) save
@@ -49,6 +52,7 @@ struct ExcelCell
         Text, // a text, a date or time, TRUE/FALSE, an error such as #N/A
         Number, // a plain number: `number` holds it, `text` its text
         NoValue, // a formula whose result the workbook does not hold
+        TooLong, // a text longer than a cell holds: no text is held
     };
     Kind kind = Kind::Empty;
     QString text;
@@ -100,14 +104,17 @@ public:
     bool isOpen() const { return bool(m_book); }
     // The rows of the sheet named `sheet` (compared without regard to case, as Excel names
     // sheets). Throws DbError when there is no such sheet. The rows keep the workbook open.
-    ExcelRows GetRecordset(const QString &sheet) const;
+    // With `columns`, the cells of only that many columns from A are read: what a row holds to
+    // the right of them costs nothing.
+    ExcelRows GetRecordset(const QString &sheet, int columns = 16384) const;
 
     // A number as the workbook connection writes it (see above).
     static QString numberText(double value);
-    // Whether a serial day number is past 9999-12-31, the last day a workbook counts (day
-    // 2,958,465 from 1900, 2,957,003 from 1904): it names no day, so a cell formatted as a date
-    // shows the number itself, as LibreOffice and gnumeric show it.
-    static bool beyondLastDay(double serial, bool from1904);
+    // Whether a serial day number names no day: past 9999-12-31, the last day a workbook counts
+    // (day 2,958,465 from 1900, 2,957,003 from 1904), as LibreOffice and gnumeric show it, or
+    // day 60 from 1900, the 29 February 1900 that Excel counts and the calendar has not, as
+    // gnumeric shows it. A cell formatted as a date shows the number itself then.
+    static bool namesNoDay(double serial, bool from1904);
 
     // The texts of the failures.
     static QString notReadable(const QString &path);

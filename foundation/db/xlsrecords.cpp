@@ -252,7 +252,7 @@ bool formulaGivesText(const QByteArray &tokens)
         && isTextFunction(function);
 }
 
-std::optional<XlsCells> readXlsCells(const QString &path, int sheet, bool from1904)
+std::optional<XlsCells> readXlsCells(const QString &path, int sheet)
 {
     const std::optional<QByteArray> stream = workbookStream(path);
     if (!stream)
@@ -277,10 +277,9 @@ std::optional<XlsCells> readXlsCells(const QString &path, int sheet, bool from19
         result.cells.insert(XlsCells::key(row, column), std::move(cell));
         result.rows = std::max(result.rows, row + 1);
     };
-    // A number freexl may make a date text of: kept when it names no day.
+    // A number freexl may make a date text of, of its own calendar.
     const auto keepNumber = [&](quint16 row, quint16 column, double value) {
-        if (CAdoConnExcel::beyondLastDay(value, from1904))
-            result.numbers.insert(XlsCells::key(row, column), value);
+        result.numbers.insert(XlsCells::key(row, column), value);
     };
     // Formulas whose saved number may stand for a text: the cell and its tokens, or the first
     // cell of the shared formula it uses.

@@ -148,6 +148,8 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
         for (int column = 0; column < ImportColumns; ++column) {
             if (row.cell(column).kind == db::ExcelCell::Kind::NoValue)
                 return stop(kImportNoValue, row.number, column + 1);
+            if (row.cell(column).kind == db::ExcelCell::Kind::TooLong)
+                return stop(kImportTooLong, row.number, column + 1);
         }
         // Stored without blanks at either end, as the member card dialog stores it.
         const QString bianhao = row.cell(0).text.trimmed();
@@ -194,7 +196,7 @@ ExcelImportResult importMembersFromWorkbook(db::Connection &conn, qint64 userid,
     try {
         db::CAdoConnExcel workbook;
         workbook.Connect(path);
-        db::ExcelRows rows = workbook.GetRecordset(kImportSheet);
+        db::ExcelRows rows = workbook.GetRecordset(kImportSheet, ImportColumns);
         return importMembers(conn, userid, ygid, rows, today);
     } catch (const db::DbError &e) {
         failed.failure = e.description();

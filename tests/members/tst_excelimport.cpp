@@ -422,29 +422,43 @@ private slots:
         QCOMPARE(f.importTypes(), 0);
     }
 
-    // A small workbook whose sheet reaches far, or holds blank lines between its rows: its blank
-    // cells and blank text cost nothing held, and a sheet that does need more memory than there
-    // is stops the import with nothing written, as any failure does. Each import runs in a
+    // A small workbook whose sheet reaches far, or holds blank lines, other text or a comment
+    // between its rows: what stands outside the values costs nothing held, and a text longer
+    // than a cell holds stops the import at its cell with nothing written. Each import runs in a
     // process of its own whose memory is bounded.
     void aSheetsReachDoesNotMatterToMemory_data()
     {
         QTest::addColumn<QByteArray>("lastCell"); // in the last column of every row
-        QTest::addColumn<int>("blankMiB"); // blank lines of that size after the header row
+        QTest::addColumn<QByteArray>("line"); // lines of it after the header row
+        QTest::addColumn<int>("lineMiB"); // that many mebibytes of them, inside `around`
+        QTest::addColumn<QByteArrayList>("around");
         QTest::addColumn<int>("cellMiB"); // one text cell of that size in the first row instead
-        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("stop");
+        const QByteArray blanks = QByteArray(62, ' ') + "\r\n";
         QTest::newRow("a blank text in the last column")
-            << QByteArray("<is><t xml:space=\"preserve\"> </t></is>") << 0 << 0 << QString();
-        QTest::newRow("a value in the last column") << QByteArray("<is><t>x</t></is>") << 0 << 0
-                                                    << QString();
-        QTest::newRow("blank lines between the rows") << QByteArray() << 160 << 0 << QString();
-        QTest::newRow("a text of 300 MiB") << QByteArray() << 0 << 300 << kImportOutOfMemory;
+            << QByteArray("<is><t xml:space=\"preserve\"> </t></is>") << QByteArray() << 0
+            << QByteArrayList() << 0 << QString();
+        QTest::newRow("a value in the last column")
+            << QByteArray("<is><t>x</t></is>") << QByteArray() << 0 << QByteArrayList() << 0
+            << QString();
+        QTest::newRow("blank lines between the rows")
+            << QByteArray() << blanks << 160 << QByteArrayList { {}, {} } << 0 << QString();
+        QTest::newRow("text between the rows") << QByteArray() << QByteArray(64, 'x') << 160
+                                               << QByteArrayList { {}, {} } << 0 << QString();
+        QTest::newRow("a comment between the rows")
+            << QByteArray() << QByteArray(64, 'x') << 160 << QByteArrayList { "<!--", "-->" } << 0
+            << QString();
+        QTest::newRow("a text of 300 MiB") << QByteArray() << QByteArray() << 0 << QByteArrayList()
+                                           << 300 << importStopText(kImportTooLong, 2, 2);
     }
     void aSheetsReachDoesNotMatterToMemory()
     {
         QFETCH(QByteArray, lastCell);
-        QFETCH(int, blankMiB);
+        QFETCH(QByteArray, line);
+        QFETCH(int, lineMiB);
+        QFETCH(QByteArrayList, around);
         QFETCH(int, cellMiB);
-        QFETCH(QString, failure);
+        QFETCH(QString, stop);
         Fixture f;
         constexpr int Rows = 4000;
         constexpr int RowsAPiece = 100;
@@ -454,9 +468,9 @@ private slots:
                 + "</t></is></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + name
                 + "</t></is></c>" + last + "</row>";
         };
-        QByteArray blankLines;
-        while (blankLines.size() < 1024 * 1024)
-            blankLines += QByteArray(62, ' ') + "\r\n";
+        QByteArray lines;
+        while (!line.isEmpty() && lines.size() < 1024 * 1024)
+            lines += line;
         const QString path = f.dir.filePath(u"reach.xlsx"_s);
         QVERIFY(test::writeStreamedWorkbook(path, [&](qint64 piece) -> QByteArray {
             if (cellMiB > 0) {
@@ -469,10 +483,12 @@ private slots:
                 return piece == cellMiB + 1 ? "</t></is></c></row>" : QByteArray();
             }
             if (piece == 0)
-                return row(1, "持卡人", {});
-            if (piece <= blankMiB)
-                return blankLines;
-            piece -= blankMiB + 1;
+                return row(1, "持卡人", {}) + around.value(0);
+            if (piece < lineMiB)
+                return lines;
+            if (piece == lineMiB && lineMiB > 0)
+                return lines + around.value(1);
+            piece -= lineMiB + 1;
             if (piece * RowsAPiece >= Rows)
                 return {};
             QByteArray rows;
@@ -488,16 +504,16 @@ private slots:
             db::CAdoConn conn;
             const ExcelImportResult result
                 = importMembersFromWorkbook(conn, f.userid, f.ygid, path, Today);
-            return (QString::number(result.imported) + u'|' + result.failure).toUtf8();
+            return (QString::number(result.imported) + u'|' + result.failure + result.refusal)
+                .toUtf8();
         });
         QVERIFY(run.finished);
         qInfo("the import raised the resident size by %lld KiB", run.grownKiB);
-        const int imported = failure.isEmpty() ? Rows : 0;
-        QCOMPARE(QString::fromUtf8(run.output), QString::number(imported) + u'|' + failure);
+        const int imported = stop.isEmpty() ? Rows : 0;
+        QCOMPARE(QString::fromUtf8(run.output), QString::number(imported) + u'|' + stop);
         QCOMPARE(f.members(), 1 + imported);
-        QCOMPARE(f.importTypes(), failure.isEmpty() ? 1 : 0);
-        if (failure.isEmpty())
-            QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
+        QCOMPARE(f.importTypes(), stop.isEmpty() ? 1 : 0);
+        QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
     }
 
     // A failure nobody foresaw is told in its own words, or without them when there is no memory

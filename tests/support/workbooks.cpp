@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryFile>
 #include <cstring>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -229,45 +230,62 @@ bool writeCutWorkbook(const QString &from, const QString &to, qsizetype keep)
     return zip_close(zip) == 0 && replaced;
 }
 
-bool writeStreamedWorkbook(const QString &path, const std::function<QByteArray(qint64 piece)> &piece)
+bool writeStreamedWorkbook(const QString &path,
+                           const std::function<QByteArray(qint64 piece)> &piece,
+                           const std::function<QByteArray(qint64 piece)> &sharedStrings)
 {
-    // libxlsxwriter makes the workbook around the sheet; its sheet is then replaced.
-    if (!writeXlsx(path, false, { { QStringLiteral("Sheet1"), {} } }))
+    // libxlsxwriter makes the workbook around the sheet (with a shared text, for the part of
+    // them to be there); its parts are then replaced.
+    QList<QVariantList> rows;
+    if (sharedStrings)
+        rows.append({ QStringLiteral("shared") });
+    if (!writeXlsx(path, false, { { QStringLiteral("Sheet1"), rows } }))
         return false;
     int error = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), 0, &error);
     if (!zip)
         return false;
-    SheetStream stream;
-    zip_error_init(&stream.error);
-    enum class Part { Start, Rows, End } part = Part::Start;
-    qint64 next = 0;
-    stream.next = [&]() -> QByteArray {
-        switch (part) {
-        case Part::Start:
-            part = Part::Rows;
-            return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                   "<sheetData>";
-        case Part::Rows:
-            if (QByteArray rows = piece(next++); !rows.isEmpty())
-                return rows;
-            part = Part::End;
-            return "</sheetData></worksheet>";
-        case Part::End:
-            break;
-        }
-        return {};
+    const auto stream = [](const QByteArray &start, const std::function<QByteArray(qint64)> &piece,
+                           const QByteArray &end) {
+        auto s = std::make_unique<SheetStream>();
+        zip_error_init(&s->error);
+        s->next = [start, piece, end, next = qint64(-1)]() mutable -> QByteArray {
+            if (next == -1) {
+                ++next;
+                return start;
+            }
+            if (next >= 0) {
+                if (QByteArray pieceText = piece(next++); !pieceText.isEmpty())
+                    return pieceText;
+                next = -2;
+                return end;
+            }
+            return {};
+        };
+        return s;
     };
-    zip_source_t *source = zip_source_function(zip, readSheet, &stream);
-    const zip_int64_t index = source
-        ? zip_file_add(zip, "xl/worksheets/sheet1.xml", source, ZIP_FL_OVERWRITE)
-        : -1;
-    if (index < 0)
-        zip_source_free(source);
-    else
-        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
-    return zip_close(zip) == 0 && index >= 0;
+    const QByteArray declaration
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    std::vector<std::unique_ptr<SheetStream>> streams;
+    streams.push_back(stream(declaration + "<worksheet " + main + "><sheetData>", piece,
+                             "</sheetData></worksheet>"));
+    if (sharedStrings)
+        streams.push_back(stream(declaration + "<sst " + main + ">", sharedStrings, "</sst>"));
+    const char *names[] = { "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml" };
+    bool added = true;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        zip_source_t *source = zip_source_function(zip, readSheet, streams[i].get());
+        const zip_int64_t index
+            = source ? zip_file_add(zip, names[i], source, ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
+            zip_source_free(source);
+            added = false;
+        } else {
+            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+        }
+    }
+    return zip_close(zip) == 0 && added;
 }
 
 ChildRun runWithMemoryBound(qint64 moreBytes, const std::function<QByteArray()> &work)

@@ -37,9 +37,12 @@ QString sheetsFile(const QString &name);
 bool writeCutWorkbook(const QString &from, const QString &to, qsizetype keep);
 
 // Writes an .xlsx workbook whose only sheet, "Sheet1", holds the XML that `piece` gives inside its
-// <sheetData>, piece 0, 1, ... until it gives an empty one. The sheet is compressed as it is made,
-// so a sheet of hundreds of mebibytes takes no memory here. False when that failed.
-bool writeStreamedWorkbook(const QString &path, const std::function<QByteArray(qint64 piece)> &piece);
+// <sheetData>, piece 0, 1, ... until it gives an empty one; with `sharedStrings`, its shared texts
+// are what that gives inside <sst> in the same way. The parts are compressed as they are made,
+// so parts of hundreds of mebibytes take no memory here. False when that failed.
+bool writeStreamedWorkbook(const QString &path,
+                           const std::function<QByteArray(qint64 piece)> &piece,
+                           const std::function<QByteArray(qint64 piece)> &sharedStrings = {});
 
 // What a run of `work` in a child process of its own brought back.
 struct ChildRun

@@ -7,6 +7,7 @@
 
 #include "foundation/db/excelconn.h"
 #include "foundation/db/xlsrecords.h"
+#include "foundation/db/xmlbound.h"
 
 #include <QDate>
 #include <QFile>
@@ -29,8 +30,8 @@ void addKinds()
     QTest::newRow("xlsx inline") << WorkbookKind::XlsxInline;
 }
 
-// A row as "number: cell|cell|...", a number's text marked "#" and a formula without a result
-// "?", so a comparison shows the kinds too.
+// A row as "number: cell|cell|...", a number's text marked "#", a formula without a result "?"
+// and a text longer than a cell holds "!", so a comparison shows the kinds too.
 QString rowText(const db::ExcelRow &row)
 {
     QStringList cells;
@@ -44,6 +45,9 @@ QString rowText(const db::ExcelRow &row)
         case db::ExcelCell::Kind::NoValue:
             cells << u"?"_s;
             break;
+        case db::ExcelCell::Kind::TooLong:
+            cells << u"!"_s;
+            break;
         default:
             cells << cell.text;
         }
@@ -51,14 +55,52 @@ QString rowText(const db::ExcelRow &row)
     return QString::number(row.number) + u": "_s + cells.join(u'|');
 }
 
-QStringList sheetRows(const QString &path, const QString &sheet = u"Sheet1"_s)
+QStringList sheetRows(const QString &path, const QString &sheet = u"Sheet1"_s, int columns = 16384)
 {
     db::CAdoConnExcel book;
     book.Connect(path);
     QStringList rows;
-    for (db::ExcelRows it = book.GetRecordset(sheet); it.next();)
+    for (db::ExcelRows it = book.GetRecordset(sheet, columns); it.next();)
         rows << rowText(it.row());
     return rows;
+}
+
+// The sheet's rows read in a process of its own whose memory may grow by 96 MiB at most, one a
+// line; empty when that was not enough.
+QString boundedRows(const QString &path, int columns = 16384)
+{
+    const test::ChildRun run = test::runWithMemoryBound(96 * 1024 * 1024, [&] {
+        return sheetRows(path, u"Sheet1"_s, columns).join(u'\n').toUtf8();
+    });
+    qInfo("reading the sheet raised the resident size by %lld KiB", run.grownKiB);
+    return run.finished && run.grownKiB < 64 * 1024 ? QString::fromUtf8(run.output) : QString();
+}
+
+// XML given out a mebibyte at most at a time, as writeStreamedWorkbook() takes it: `before`,
+// then `fill` `times` over, then `after`.
+std::function<QByteArray(qint64)> pieces(const QByteArray &before, const QByteArray &fill,
+                                         qint64 times, const QByteArray &after)
+{
+    return [=, step = 0, left = times](qint64) mutable -> QByteArray {
+        if (step == 0) {
+            ++step;
+            return before;
+        }
+        if (step == 1 && left > 0 && !fill.isEmpty()) {
+            const qint64 n = std::min<qint64>(left, std::max<qint64>(1, 1024 * 1024 / fill.size()));
+            left -= n;
+            return fill.repeated(n);
+        }
+        return step++ == 1 ? after : QByteArray();
+    };
+}
+
+// A row of inline texts.
+QByteArray inlineRow(int row, const QByteArray &card, const QByteArray &name)
+{
+    const QByteArray r = QByteArray::number(row);
+    return "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>" + card
+        + "</t></is></c><c r=\"B" + r + "\" t=\"inlineStr\"><is><t>" + name + "</t></is></c></row>";
 }
 
 } // namespace
@@ -200,6 +242,35 @@ private slots:
         QTest::newRow("dates, libreoffice xls") << u"libreoffice-dates.xls"_s << dates;
         QTest::newRow("dates, gnumeric xlsx") << u"gnumeric-dates.xlsx"_s << dates;
         QTest::newRow("dates, gnumeric xls") << u"gnumeric-dates.xls"_s << dates;
+        // Day numbers in a date format, read from the number in both kinds alike, as gnumeric
+        // shows them (and LibreOffice, but that it counts the days before March 1900 from
+        // 30 December 1899): day 60 from 1900 is Excel's 29 February 1900, no day.
+        QStringList serials { u"2: S01|持卡人1|1900-01-01|1"_s,
+                              u"3: S02|持卡人2|1900-02-28|59"_s,
+                              u"4: S03|持卡人3|#60|60"_s,
+                              u"5: S04|持卡人4|1900-03-01|61"_s,
+                              u"6: S05|持卡人5|2200-01-01|109575"_s,
+                              u"7: S06|持卡人6|2399-12-31|182622"_s,
+                              u"8: S07|持卡人7|9999-12-31|2958465"_s,
+                              u"9: S08|持卡人8|#2958466|2958466"_s,
+                              u"10: S09|持卡人9|2200-01-01 18:00:00|109575.75"_s };
+        QStringList serials1904 { u"2: S01|持卡人1|1904-01-01|0"_s,
+                                  u"3: S02|持卡人2|1904-01-02|1"_s,
+                                  u"4: S03|持卡人3|1904-02-29|59"_s,
+                                  u"5: S04|持卡人4|1904-03-01|60"_s,
+                                  u"6: S05|持卡人5|2204-01-03|109575"_s,
+                                  u"7: S06|持卡人6|2404-01-01|182622"_s,
+                                  u"8: S07|持卡人7|9999-12-31|2957003"_s,
+                                  u"9: S08|持卡人8|#2957004|2957004"_s,
+                                  u"10: S09|持卡人9|2204-01-03 18:00:00|109575.75"_s };
+        for (const QString &program : { u"libreoffice"_s, u"gnumeric"_s }) {
+            for (const QString &kind : { u"xlsx"_s, u"xls"_s }) {
+                QTest::addRow("serials, %s %s", qPrintable(program), qPrintable(kind))
+                    << program + u"-serials."_s + kind << serials;
+                QTest::addRow("serials from 1904, %s %s", qPrintable(program), qPrintable(kind))
+                    << program + u"-serials-1904."_s + kind << serials1904;
+            }
+        }
         QTest::newRow("openpyxl") << u"openpyxl.xlsx"_s
                                   << QStringList { u"2: P001|张三|13800000001|东街|#5"_s,
                                                    u"3: P002|李四|13800000002|西街|?"_s };
@@ -290,6 +361,121 @@ private slots:
         qInfo("reading the sheet raised the resident size by %lld KiB", run.grownKiB);
         QCOMPARE(run.output, QByteArray::number(Rows) + ' ' + QByteArray::number(Rows * 16384));
         QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
+    }
+
+    // What an .xlsx holds where no value is read, 128 MiB of it that the reader would hold whole
+    // if it were handed on: between the rows, inside a row or a cell, around a text.
+    void whatStandsOutsideTheValuesCostsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("fill"); // 128 MiB of it
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray row3 = inlineRow(3, "C2", "名字2");
+        const QByteArray cells3 = "<c r=\"A3\" t=\"inlineStr\"><is><t>C2</t></is></c>"
+                                  "<c r=\"B3\" t=\"inlineStr\"><is><t>名字2</t></is></c>";
+        QTest::newRow("text between the rows") << QByteArray() << QByteArray("x") << row3;
+        QTest::newRow("a comment") << QByteArray("<!--") << QByteArray("x") << "-->" + row3;
+        QTest::newRow("an instruction")
+            << QByteArray("<?filler ") << QByteArray("x") << "?>" + row3;
+        QTest::newRow("character data")
+            << QByteArray("<![CDATA[") << QByteArray("x") << "]]>" + row3;
+        QTest::newRow("an element's attribute")
+            << QByteArray("<filler a=\"") << QByteArray("x") << "\"/>" + row3;
+        QTest::newRow("an element's name") << QByteArray("<") << QByteArray("x") << "/>" + row3;
+        QTest::newRow("blanks inside a tag")
+            << QByteArray("<filler ") << QByteArray(" ") << "a=\"1\"/>" + row3;
+        QTest::newRow("the row's attribute")
+            << QByteArray("<row r=\"3\" a=\"") << QByteArray("x") << "\">" + cells3 + "</row>";
+        QTest::newRow("text in a cell around its value")
+            << QByteArray("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\">") << QByteArray("x")
+            << QByteArray("<is><t>C2</t></is></c><c r=\"B3\" "
+                          "t=\"inlineStr\"><is><t>名字2</t></is></c></row>");
+        QTest::newRow("a comment inside a cell's text")
+            << QByteArray("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>C2</t></is></c>"
+                          "<c r=\"B3\" t=\"inlineStr\"><is><t>名字<!--")
+            << QByteArray("x") << QByteArray("-->2</t></is></c></row>");
+    }
+    void whatStandsOutsideTheValuesCostsNothing()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, fill);
+        QFETCH(QByteArray, after);
+        const QString path = m_dir.filePath(u"outside.xlsx"_s);
+        QVERIFY(test::writeStreamedWorkbook(
+            path,
+            pieces(inlineRow(1, "卡号", "姓名") + inlineRow(2, "C1", "名字") + before, fill,
+                   128 * 1024 * 1024, after)));
+        QCOMPARE(boundedRows(path), u"2: C1|名字\n3: C2|名字2"_s);
+    }
+
+    // A cell's text, inline or shared, is read exactly up to the most a cell holds, and as too
+    // long past it, however long: never cut to a text that looks like a cell's.
+    void aCellsTextIsExactOrTooLong_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("fill");
+        QTest::addColumn<qint64>("times");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("text"); // "!" too long
+        const QByteArray t = "<t xml:space=\"preserve\">";
+        for (const bool shared : { false, true }) {
+            const auto add = [&](const char *name, const QByteArray &before, const QByteArray &fill,
+                                 qint64 times, const QByteArray &after, const QString &text) {
+                QTest::addRow("%s, %s", name, shared ? "shared" : "inline")
+                    << shared << before << fill << times << after << text;
+            };
+            add("乙, 32,765 blanks, 丙", t + "乙", " ", 32765, "丙</t>",
+                u"乙"_s + QString(32765, u' ') + u"丙"_s);
+            add("乙, 32,766 blanks, 丙", t + "乙", " ", 32766, "丙</t>", u"!"_s);
+            add("乙, 160 MiB of blanks, 丙", t + "乙", " ", 160 * 1024 * 1024, "丙</t>", u"!"_s);
+            add("blanks, tabs and line ends", t, " \t\n", 16 * 1024 * 1024, "</t>", u"!"_s);
+            // The reader makes one character of a line end written as CR LF, and of a reference.
+            add("line ends as CR LF, up to the most", t, "a\r\n", 16383, "</t>",
+                u"a\n"_s.repeated(16383));
+            add("line ends as CR LF, past the most", t, "a\r\n", 16384, "</t>", u"!"_s);
+            add("references", t, "&amp;", 32767, "</t>", QString(32767, u'&'));
+            add("a comment and character data inside", t + "乙<!-- x -->丙<![CDATA[<&>]]>", {}, 0,
+                "</t>", u"乙丙<&>"_s);
+            add("runs past the most together", "<r>" + t, "x", 20000,
+                "</t></r><r>" + t + QByteArray(20000, 'y') + "</t></r>", u"!"_s);
+        }
+    }
+    void aCellsTextIsExactOrTooLong()
+    {
+        QFETCH(bool, shared);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, fill);
+        QFETCH(qint64, times);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, text);
+        const QByteArray rows = inlineRow(1, "卡号", "姓名")
+            + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\">" + "<is><t>C1</t></is></c><c r=\"B2\" t=\""
+            + (shared ? "s" : "inlineStr") + "\">";
+        const QString path = m_dir.filePath(u"long.xlsx"_s);
+        QVERIFY(
+            shared
+                ? test::writeStreamedWorkbook(path, pieces(rows + "<v>0</v></c></row>", {}, 0, {}),
+                                              pieces("<si>" + before, fill, times, after + "</si>"))
+                : test::writeStreamedWorkbook(
+                    path, pieces(rows + "<is>" + before, fill, times, after + "</is></c></row>")));
+        const QString read = boundedRows(path);
+        QVERIFY(read == u"2: C1|"_s + text); // not compared by QCOMPARE: too long to print
+    }
+
+    // The cells right of the columns asked for are not held: 4,000 of a cell's most each.
+    void columnsRightOfThoseAskedCostNothing()
+    {
+        const QByteArray cell
+            = "<c t=\"inlineStr\"><is><t>" + QByteArray(db::kCellChars, 'x') + "</t></is></c>";
+        const QString path = m_dir.filePath(u"wide.xlsx"_s);
+        QVERIFY(test::writeStreamedWorkbook(
+            path,
+            pieces(inlineRow(1, "卡号", "姓名")
+                       + "<row r=\"2\"><c t=\"inlineStr\"><is><t>C1</t>"
+                         "</is></c><c t=\"inlineStr\"><is><t>名字</t></is></c>",
+                   cell, 4000, "</row>")));
+        QCOMPARE(boundedRows(path, 2), u"2: C1|名字"_s);
     }
 
     // An .xls sheet that reaches its last cell (IV65536) with a blank: freexl holds the sheet's

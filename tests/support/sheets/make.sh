@@ -13,6 +13,10 @@
 #                   libreoffice-dates.xlsx and .xls, and gnumeric-dates.xlsx and .xls saved by
 #                   gnumeric from LibreOffice's .xlsx (gnumeric reads such cells of an .ods as
 #                   "#FMT" texts)
+#   serials.fods, serials-1904.fods
+#                   day numbers in a column formatted yyyy-mm-dd (one with a time), counted from
+#                   1900 and from 1904: libreoffice-serials*.xlsx and .xls, and gnumeric-serials*
+#                   .xlsx and .xls saved by gnumeric from LibreOffice's .xlsx
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -26,7 +30,7 @@ gnumeric() {
     ssconvert "$1" "$2" 2>/dev/null
 }
 
-for source in members long-card dates; do
+for source in members long-card dates serials serials-1904; do
     for kind in xlsx xls ods; do
         libreoffice "$kind" "$source.fods"
     done
@@ -42,3 +46,9 @@ cp "$work/dates.xls" libreoffice-dates.xls
 gnumeric "$work/dates.xlsx" gnumeric-dates.xlsx
 gnumeric "$work/dates.xlsx" gnumeric-dates.xls
 python3 no-results.py
+for source in serials serials-1904; do
+    cp "$work/$source.xlsx" "libreoffice-$source.xlsx"
+    cp "$work/$source.xls" "libreoffice-$source.xls"
+    gnumeric "$work/$source.xlsx" "gnumeric-$source.xlsx"
+    gnumeric "$work/$source.xlsx" "gnumeric-$source.xls"
+done
