@@ -89,6 +89,34 @@ bool claimSingleInstance(std::unique_ptr<QLockFile> &lock)
     return false;
 }
 
+// The embedded file made or brought up to date, read through first after an unclean end. Another
+// program that holds the file (a copy, a backup, a database tool) is named within seconds, and the
+// operator tries again once it has let go, or ends the program; nothing is written meanwhile.
+// Until a check after an unclean end has run, the start's lock stays behind for the next start.
+void openDataFile(const db::DbConfig &config, bool uncleanEnd, std::unique_ptr<QLockFile> &lock)
+{
+    const auto check = uncleanEnd ? db::FileCheck::Quick : db::FileCheck::None;
+    const QString held = db::heldFileText(config.embeddedFile());
+    for (;;) {
+        try {
+            db::ensureDatabase(config, check, db::QuickCheckBeside::DefaultBusyWait);
+            return;
+        } catch (const db::DbError &e) {
+            const bool busy = db::isHeldElsewhere(e);
+            if (busy
+                && platform::messageBox(
+                       { {}, held, platform::Buttons::RetryCancel, platform::Icon::Exclamation })
+                    == platform::IdRetry)
+                continue;
+            if (uncleanEnd)
+                (void)lock.release();
+            if (!busy)
+                throw;
+            platform::exitProcess(1);
+        }
+    }
+}
+
 bool accountExists(db::Connection &accountsDb, const QString &userid)
 {
     bool ok = false;
@@ -166,7 +194,7 @@ bool CTavelroApp::InitInstance()
         // database is set up by its administrator with tavelro-dbsetup.
         if (config.backend == db::Backend::Sqlite) {
             m_dataFile = config.embeddedFile();
-            db::ensureDatabase(config, uncleanEnd ? db::FileCheck::Quick : db::FileCheck::None);
+            openDataFile(config, uncleanEnd, m_instanceLock);
         }
 
         connYonghu().Connect();

@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTimeZone>
 #include <algorithm>
 #include <libpq-fe.h>
@@ -306,6 +307,27 @@ void Connection::ensureOpen()
         reloadStatistics(m_transactionDepth > 0);
 }
 
+void Connection::awaitSoundFile()
+{
+    if (m_file.isEmpty())
+        return;
+    awaitVerdict(m_file);
+    if (isDamaged(m_file))
+        throw DbError(damagedFileText(m_file));
+}
+
+namespace {
+
+// Whether the embedded back end's prepared statement leaves the file as it is.
+bool readsOnly(const QSqlQuery &q)
+{
+    const QVariant h = q.result()->handle();
+    return h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0
+        && sqlite3_stmt_readonly(*static_cast<sqlite3_stmt *const *>(h.constData()));
+}
+
+} // namespace
+
 Connection::Statement &Connection::prepared(const QString &text, bool forwardOnly)
 {
     auto it = m_statements.find(text);
@@ -377,6 +399,8 @@ Connection::Statement &Connection::run(const Sql::Rendered &r, bool forwardOnly)
     ensureOpen();
     Statement &s = prepared(r.text, forwardOnly);
     QSqlQuery &q = s.query;
+    if (!m_file.isEmpty() && m_transactionDepth == 0 && !readsOnly(q))
+        awaitSoundFile();
     for (int i = 0; i < r.values.size(); ++i)
         q.bindValue(i, r.values.at(i));
     ++m_traffic.statements;
@@ -654,6 +678,7 @@ void Connection::begin()
     m_toAnalyze.clear();
     m_savepoints.clear();
     try {
+        awaitSoundFile();
         execPlain(beginStatement(backend()));
     } catch (...) {
         m_transactionDepth = 0;

@@ -125,6 +125,9 @@ private:
     enum class State { Unconnected, Open, Failed };
 
     void ensureOpen();
+    // Before a write outside a transaction, and as a transaction begins (it takes the write lock):
+    // a file being checked beside is written only once the check has not found it damaged.
+    void awaitSoundFile();
     // Whether the service back end's connection to its server is gone, as libpq knows it.
     bool serverLost() const;
     bool openSqlite(QSqlDatabase &db, QString &error);

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QWaitCondition>
 #include <atomic>
 #include <chrono>
 #include <sqlite3.h>
@@ -29,6 +30,11 @@ struct Registry
     std::atomic<bool> any {false};
     QMutex mutex;
     QStringList files;
+    // The files a check beside reads through, once for each check; a write asks with one load
+    // while none runs.
+    std::atomic<int> checking {0};
+    QStringList checked;
+    QWaitCondition verdict;
 };
 
 Registry &registry()
@@ -52,6 +58,25 @@ QString uncheckedFileText(const QString &path)
         .arg(path);
 }
 
+QString heldFileText(const QString &path)
+{
+    return QStringLiteral("数据库文件 %1 正被其他程序使用,程序无法打开,未写入任何数据。请关闭使用该文件的程序后重试。")
+        .arg(path);
+}
+
+QString unreadableFileText(const QString &path)
+{
+    return QStringLiteral("数据库文件 %1 无法读取,程序未能检查该文件是否完好,未写入任何数据,即将退出。请确认该文件所在的磁盘可以访问后再启动。")
+        .arg(path);
+}
+
+bool isHeldElsewhere(const DbError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeCode().toInt(&numeric) & 0xff;
+    return numeric && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
 bool isDamaged(const QString &path)
 {
     Registry &r = registry();
@@ -72,7 +97,35 @@ void markDamaged(const QString &path)
     r.any.store(true, std::memory_order_release);
 }
 
+void awaitVerdict(const QString &file)
+{
+    Registry &r = registry();
+    if (r.checking.load(std::memory_order_acquire) == 0 || file.isEmpty())
+        return;
+    QMutexLocker lock(&r.mutex);
+    while (r.checked.contains(file))
+        r.verdict.wait(&r.mutex);
+}
+
 namespace {
+
+void checkBegins(const QString &file)
+{
+    Registry &r = registry();
+    const QMutexLocker lock(&r.mutex);
+    r.checked << file;
+    r.checking.fetch_add(1, std::memory_order_release);
+}
+
+// After the damage it found is marked, so that a write let go reads the verdict.
+void checkEnds(const QString &file)
+{
+    Registry &r = registry();
+    const QMutexLocker lock(&r.mutex);
+    r.checked.removeOne(file);
+    r.checking.fetch_sub(1, std::memory_order_release);
+    r.verdict.wakeAll();
+}
 
 // SQLite's verdict that the file is damaged, or no database at all.
 bool isDamageVerdict(const QSqlError &error)
@@ -90,7 +143,8 @@ QStringList quickCheckFindings(const QSqlDatabase &db)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     QStringList findings;
-    if (q.exec(text)) {
+    const bool ran = q.exec(text);
+    if (ran) {
         while (q.next()) {
             const QString line = q.value(0).toString();
             if (line != u"ok")
@@ -100,7 +154,7 @@ QStringList quickCheckFindings(const QSqlDatabase &db)
     const QSqlError error = q.lastError();
     if (isDamageVerdict(error))
         findings << error.text();
-    else if (error.isValid())
+    else if (!ran || error.isValid()) // a check that never ran found nothing either
         throw DbError(error.text(), error.nativeErrorCode(), text);
     return findings;
 }
@@ -124,7 +178,14 @@ void throwIfDamaged(const QSqlError &error, const QString &file, const QString &
 
 void quickCheck(const QSqlDatabase &db, const QString &file)
 {
-    const QStringList findings = quickCheckFindings(db);
+    QStringList findings;
+    try {
+        findings = quickCheckFindings(db);
+    } catch (const DbError &e) {
+        qCWarning(lcDb).noquote() << "quick check of" << file << "not run:" << e.description();
+        throw DbError(isHeldElsewhere(e) ? heldFileText(file) : unreadableFileText(file),
+                      e.nativeCode(), e.statement());
+    }
     if (findings.isEmpty())
         return;
     qCWarning(lcDb).noquote() << "quick check of" << file << "found:" << findings.join(u"; ");
@@ -159,6 +220,7 @@ void QuickCheckBeside::start()
 {
     if (m_thread.joinable() || m_outcome != Outcome::Running)
         return;
+    checkBegins(m_file);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -227,6 +289,7 @@ void QuickCheckBeside::run()
     // file, whatever the start or the operator is doing.
     if (outcome == Outcome::Damaged)
         markDamaged(m_file);
+    checkEnds(m_file);
     const bool stopped = m_stop;
     m_outcome = outcome;
     if (outcome == Outcome::Damaged)

@@ -17,6 +17,8 @@ struct sqlite3;
 
 namespace tavelro::db {
 
+class DbError;
+
 // What the operator reads: the file is damaged, where it is, and that nothing more is written.
 QString damagedFileText(const QString &path);
 
@@ -24,10 +26,28 @@ QString damagedFileText(const QString &path);
 // on unchecked this time, and the next start checks it again.
 QString uncheckedFileText(const QString &path);
 
+// What the operator reads when another program holds the file locked as the program starts:
+// nothing was written, and the start can try again once the other program lets go.
+QString heldFileText(const QString &path);
+
+// What the operator reads when the file could not be read through before the start writes (after
+// an unclean end) for another cause than damage: a disk that fails, a file the program may not
+// read. The start ends, and the next one checks the file first again.
+QString unreadableFileText(const QString &path);
+
+// Whether the embedded back end refused with `error` because another connection holds the file
+// locked (SQLite's busy and locked codes, extended ones too).
+bool isHeldElsewhere(const DbError &error);
+
 // Whether the file was found damaged in this process.
 bool isDamaged(const QString &path);
 // Records that the file is damaged (and logs it once).
 void markDamaged(const QString &path);
+
+// While a check of the file runs beside the work, a write into it waits for the check's verdict:
+// a damaged file then gets no byte, however soon the program writes after its start. Reads go on
+// meanwhile. Returns at once when no check of the file runs.
+void awaitVerdict(const QString &file);
 
 // When `error` is SQLite's verdict that the file is damaged or no database at all, marks `file`
 // and returns true. `file` is empty on the service back end, whose errors are never this verdict.
@@ -38,7 +58,8 @@ void throwIfDamaged(const QSqlError &error, const QString &file, const QString &
 // SQLite's quick check of an embedded file open on `db`: every page read and its structure
 // checked (without comparing indexes to their tables, which the full check does at many times the
 // cost). Anything it finds marks the file damaged and is thrown as its DbError; a check that
-// cannot run is thrown as the database's error.
+// cannot run throws heldFileText() when another program holds the file, unreadableFileText()
+// otherwise, with the database's code (the database's own text goes to the log).
 void quickCheck(const QSqlDatabase &db, const QString &file);
 
 // The quick check of the embedded file run beside the program's work, on a thread and a
@@ -46,9 +67,9 @@ void quickCheck(const QSqlDatabase &db, const QString &file);
 // Damage it finds is marked at once, as any statement's find is (every connection of the process
 // then refuses the file, in the middle of a start too), and damaged() is emitted from the checking
 // thread; a receiver on the object's own thread gets it there, or never once the object is gone.
-// Until the check ends, work goes on as before: a statement that meets the damage is refused on its
-// own, a posting that does not meet it lands, and a transaction still open when the check finds
-// the damage commits nothing.
+// Until the check ends, reads go on as before and writes wait for its verdict (awaitVerdict()): a
+// statement that meets the damage is refused on its own, and nothing is written into a file the
+// check is about to find damaged.
 // A check that cannot read the file (another program holds it locked longer than `busyWait`, or
 // it cannot be opened) emits couldNotRun(). Destroying the object stops a check still running,
 // one waiting for a lock too, and waits for its thread, which lets go within milliseconds.

@@ -63,7 +63,9 @@ Header headerOf(const QString &path)
 class Session
 {
 public:
-    explicit Session(const DbConfig &config) : m_config(config)
+    explicit Session(const DbConfig &config,
+                     std::chrono::milliseconds busyWait = std::chrono::minutes(1))
+        : m_config(config)
     {
         if (config.backend == Backend::Sqlite && isDamaged(config.embeddedFile()))
             throw DbError(damagedFileText(config.embeddedFile()));
@@ -85,6 +87,7 @@ public:
         const QString path = config.embeddedFile();
         m_file = path;
         QString cause;
+        QString code;
         // A file that is there but no database (its header overwritten, a half-written copy) is
         // damaged, and the operator is told what to do about it; a missing or empty one is not.
         bool damaged = false;
@@ -94,7 +97,7 @@ public:
             damaged = header == Header::Foreign;
         } else {
             db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWait.count()));
             if (!db.open()) {
                 cause = db.lastError().text();
             } else {
@@ -102,6 +105,7 @@ public:
                 if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                     cause = probe.lastError().text();
                     damaged = markIfDamaged(probe.lastError(), path);
+                    code = probe.lastError().nativeErrorCode();
                 }
             }
         }
@@ -114,6 +118,10 @@ public:
                 markDamaged(path);
                 throw DbError(damagedFileText(path));
             }
+            // Another program holds the file: the start may try again once it lets go.
+            DbError held(heldFileText(path), code);
+            if (isHeldElsewhere(held))
+                throw held;
             throw DbError(cannotOpen(path));
         }
     }
@@ -823,7 +831,7 @@ void createOrUpgrade(Session &s)
 
 } // namespace
 
-void ensureDatabase(const DbConfig &config, FileCheck check)
+void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::milliseconds busyWait)
 {
     if (config.backend == Backend::Sqlite) {
         if (!QDir().mkpath(config.folder))
@@ -838,7 +846,7 @@ void ensureDatabase(const DbConfig &config, FileCheck check)
                 again.merge();
         }
     }
-    Session s(config);
+    Session s(config, busyWait);
     if (check == FileCheck::Quick)
         s.quickCheck();
     // An upgrade beside open tills that the server ends to break a deadlock runs again whole.

@@ -4,6 +4,8 @@
 
 #include "dbconfig.h"
 
+#include <chrono>
+
 namespace tavelro::db {
 
 // Whether the set-up first reads an existing embedded file through: after an unclean end (a crash,
@@ -14,7 +16,10 @@ enum class FileCheck { None, Quick };
 // Creates whatever is missing (files or schemas, tables, initial data) and brings an older schema
 // up to date. Safe to run again on a database that is current. A damaged file (see damage.h) is
 // refused with its text before the first write.
-void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None);
+// An embedded file another connection holds locked is waited for as long as `busyWait`; then the
+// set-up gives up with nothing written, with SQLite's busy code (see isHeldElsewhere()).
+void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None,
+                    std::chrono::milliseconds busyWait = std::chrono::minutes(1));
 
 // The schema version a database holds, or 0 when it has none yet.
 int storedSchemaVersion(const DbConfig &config);

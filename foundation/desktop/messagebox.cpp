@@ -45,12 +45,16 @@ int showWithQt(const MessageRequest &r)
     case Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case Buttons::RetryCancel:
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        break;
     }
     keepCaptionWhole(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return IdOk;
     case QMessageBox::Yes: return IdYes;
     case QMessageBox::No: return IdNo;
+    case QMessageBox::Retry: return IdRetry;
     default: return IdCancel;
     }
 }

@@ -13,10 +13,10 @@ namespace tavelro::platform {
 inline const QString ProgramTitle = QStringLiteral("青禾坊会员云签本2.0");
 
 enum class Icon { None, Information, Exclamation, Question, Stop };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 
 // The answers carry the numbers the operators' old system used, so stored scripts stay readable.
-enum Answer { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
+enum Answer { IdOk = 1, IdCancel = 2, IdRetry = 4, IdYes = 6, IdNo = 7 };
 
 struct MessageRequest
 {

@@ -184,6 +184,8 @@ private slots:
     void secondInstanceRefused();
     void databaseErrorEndsTheStart();
     void unreachableService();
+    void aFileHeldByAnotherProgramIsNamed_data();
+    void aFileHeldByAnotherProgramIsNamed();
     void aDamagedFileIsFoundAfterEveryEnd_data();
     void aDamagedFileIsFoundAfterEveryEnd();
     void damageFoundDuringTheStartStopsItAtOnce_data();
@@ -334,6 +336,71 @@ void TestStartup::unreachableService()
     QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(seams.texts(), QStringList{QStringLiteral("无法获得用户信息,请检测网络设置!")});
     platform::setDatabaseOverride(service.databaseSetting());
+}
+
+// Another program holds the shop's file as the program starts: the operator reads so, with the
+// file's path, and tries again once it has let go or ends the program, with nothing written.
+void TestStartup::aFileHeldByAnotherProgramIsNamed_data()
+{
+    QTest::addColumn<bool>("uncleanEnd");
+    QTest::addColumn<bool>("readsToo"); // the other program lets nobody read the file either
+    QTest::addColumn<bool>("tryAgain"); // after the other program has let go
+    QTest::addRow("clean end, held, ended") << false << true << false;
+    QTest::addRow("clean end, held, tried again") << false << true << true;
+    QTest::addRow("clean end, written elsewhere, ended") << false << false << false;
+    QTest::addRow("unclean end, held, ended") << true << true << false;
+    QTest::addRow("unclean end, held, tried again") << true << true << true;
+}
+
+void TestStartup::aFileHeldByAnotherProgramIsNamed()
+{
+    if (test::currentBackend() != db::Backend::Sqlite)
+        QSKIP("embedded files only");
+    QFETCH(bool, uncleanEnd);
+    QFETCH(bool, readsToo);
+    QFETCH(bool, tryAgain);
+    test::TestService service(db::Backend::Sqlite);
+    AppConnections app;
+    test::Seams seams;
+    scriptEveryDayStart(seams, service);
+    const QString file = db::DbConfig::current().embeddedFile();
+    if (uncleanEnd)
+        QVERIFY(leaveStaleLock());
+    auto lock = std::make_unique<test::FileLockedElsewhere>(
+        file,
+        readsToo ? test::FileLockedElsewhere::Against::Everything
+                 : test::FileLockedElsewhere::Against::Writes);
+    QVERIFY(lock->held());
+    const QByteArray before = writtenInto(file);
+    QByteArray whileHeld;
+    platform::setMessageHandler([&](const platform::MessageRequest &r) {
+        seams.messages.append(r);
+        if (!lock)
+            return int(platform::IdOk);
+        whileHeld = writtenInto(file);
+        if (tryAgain)
+            lock.reset();
+        return int(tryAgain ? platform::IdRetry : platform::IdCancel);
+    });
+
+    const int started = startUp();
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].text, db::heldFileText(file));
+    QVERIFY(seams.messages[0].text.contains(file));
+    QCOMPARE(seams.messages[0].buttons, platform::Buttons::RetryCancel);
+    QCOMPARE(whileHeld, before);
+    if (tryAgain) {
+        QCOMPARE(started, -1);
+        QVERIFY(theApp.m_pMainWnd);
+        return;
+    }
+    QCOMPARE(started, 1);
+    QVERIFY(!theApp.m_pMainWnd);
+    QVERIFY(seams.dialogsRun.isEmpty());
+    QCOMPARE(writtenInto(file), before);
+    // The file was not read through after the unclean end: the next start does it first.
+    theApp.ExitInstance(0);
+    QCOMPARE(QFile::exists(instanceLockPath()), uncleanEnd);
 }
 
 void TestStartup::aDamagedFileIsFoundAfterEveryEnd_data()

@@ -276,14 +276,15 @@ bool damageTablePage(const QString &file, const QString &table)
     return f.seek(offset) && f.write(bytes) == bytes.size();
 }
 
-FileLockedElsewhere::FileLockedElsewhere(const QString &file)
+FileLockedElsewhere::FileLockedElsewhere(const QString &file, Against against)
     : m_name(QStringLiteral("tavelro-test-lock"))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(file);
     QSqlQuery q(db);
     // A write takes the lock on the file itself, which exclusive locking mode keeps until the end.
-    m_held = db.open() && q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"))
+    m_held = db.open()
+        && (against == Against::Writes || q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")))
         && q.exec(QStringLiteral("BEGIN EXCLUSIVE"))
         && q.exec(QStringLiteral("create table tavelro_test_lock(x)"));
 }

@@ -35,13 +35,15 @@ qint64 lockWaiters(db::Connection &conn);
 // notices). Returns false when it found no such page. No connection may hold the file open.
 bool damageTablePage(const QString &file, const QString &table);
 
-// The embedded file held locked as another program can hold it (a connection in exclusive locking
-// mode inside a transaction): no other connection reads it, the program's own neither, until the
-// object goes.
+// The embedded file held locked as another program can hold it until the object goes. Everything:
+// a connection in exclusive locking mode inside a transaction, so no other connection reads it,
+// the program's own neither. Writes: a transaction begun exclusive in the usual locking mode, so
+// others read the file but none writes it.
 class FileLockedElsewhere
 {
 public:
-    explicit FileLockedElsewhere(const QString &file);
+    enum class Against { Everything, Writes };
+    explicit FileLockedElsewhere(const QString &file, Against against = Against::Everything);
     ~FileLockedElsewhere();
     Q_DISABLE_COPY_MOVE(FileLockedElsewhere)
 

@@ -173,6 +173,17 @@ void splitIntoFourFiles(const DbConfig &config)
 
 // The first row of a query on the embedded file, read past the layer (which refuses a damaged
 // file); empty when the query fails.
+// A member written into the shop's embedded file, whose page a failing disk then damages when
+// `damaged`; false when the damage could not be done.
+bool memberInFile(const test::TestService &service, const QString &file, bool damaged)
+{
+    {
+        CAdoConn c;
+        addMember(c, service.userid, QStringLiteral("K1"));
+    }
+    return !damaged || test::damageTablePage(file, QStringLiteral("hy_hy"));
+}
+
 QVariantList rowOfFile(const QString &file, const QString &query)
 {
     QVariantList row;
@@ -2071,12 +2082,7 @@ private slots:
         QFETCH(bool, damaged);
         test::TestService service(Backend::Sqlite);
         const QString file = DbConfig::current().embeddedFile();
-        {
-            CAdoConn c;
-            addMember(c, service.userid, QStringLiteral("K1"));
-        }
-        if (damaged)
-            QVERIFY(test::damageTablePage(file, QStringLiteral("hy_hy")));
+        QVERIFY(memberInFile(service, file, damaged));
         CAdoConn writer;
         const auto write = [&] {
             return !fails([&] {
@@ -2097,6 +2103,94 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(told.size(), damaged ? 1 : 0);
         QCOMPARE(notRun.size(), 0);
+    }
+
+    // A check that cannot read the file for another cause than damage (here a connection that
+    // never opened) tells it in the system's words and leaves the file unmarked.
+    void aCheckThatCannotReadTheFileSaysSo()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        test::TestService service(Backend::Sqlite);
+        const QString file = DbConfig::current().embeddedFile();
+        const QString name = QStringLiteral("tst-unread");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            try {
+                quickCheck(db, file);
+                QFAIL("an unread file passed the check");
+            } catch (const DbError &e) {
+                QCOMPARE(e.description(), unreadableFileText(file));
+                QVERIFY(!isHeldElsewhere(e));
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        QVERIFY(!isDamaged(file));
+    }
+
+    // A write the program makes while the check beside still reads waits for its verdict: into a
+    // damaged file it is refused. Here the write is asked for as the check starts, and another
+    // program's write lock holds it up long enough for the check to find the damage meanwhile.
+    void aWriteWaitsForTheCheckBesideVerdict_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("posting"); // in a transaction, or a statement of its own
+        QTest::addRow("damaged file, a statement") << true << false;
+        QTest::addRow("damaged file, a posting") << true << true;
+        QTest::addRow("sound file, a statement") << false << false;
+        QTest::addRow("sound file, a posting") << false << true;
+    }
+
+    void aWriteWaitsForTheCheckBesideVerdict()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        QFETCH(bool, damaged);
+        QFETCH(bool, posting);
+        test::TestService service(Backend::Sqlite);
+        const QString file = DbConfig::current().embeddedFile();
+        QVERIFY(memberInFile(service, file, damaged));
+        const QString phone = QStringLiteral("0571-0000000");
+
+        QSemaphore open, write;
+        QString outcome;
+        std::thread writer([&] {
+            CAdoConn c;
+            c.GetRecordset(Sql("select did from hy_dian where did=?", { service.did }));
+            open.release();
+            write.acquire();
+            try {
+                const Sql update("update hy_dian set dianhua=? where did=?",
+                                 { phone, service.did });
+                if (posting) {
+                    Transaction t(c);
+                    c.ExecuteSql(update);
+                    t.commit();
+                } else {
+                    c.ExecuteSql(update);
+                }
+                outcome = QStringLiteral("written");
+            } catch (const DbError &e) {
+                outcome = e.description();
+            }
+        });
+        open.acquire();
+        auto lock = std::make_unique<test::FileLockedElsewhere>(
+            file, test::FileLockedElsewhere::Against::Writes);
+        const bool held = lock->held();
+        QuickCheckBeside check(file, std::chrono::hours(1));
+        check.start();
+        write.release();
+        QThread::msleep(200);
+        lock.reset();
+        QCOMPARE(check.wait(),
+                 damaged ? QuickCheckBeside::Outcome::Damaged : QuickCheckBeside::Outcome::Sound);
+        writer.join();
+        QVERIFY(held);
+        QCOMPARE(outcome, damaged ? damagedFileText(file) : QStringLiteral("written"));
+        QCOMPARE(rowOfFile(file, QStringLiteral("select dianhua from hy_dian")),
+                 QVariantList({ damaged ? QStringLiteral("0571-88888888") : phone }));
     }
 
     // A file another program holds locked: the check gives up after its wait for the lock and
