@@ -7,7 +7,8 @@
 // The whole import is one transaction, and the rows are written as the sheet is read, so a sheet
 // of any length is never held whole. A row that stops it (no card number, no holder, points that
 // are no plain number, a cell whose formula result the workbook does not hold, a card number
-// typed as a number of more than 15 digits, which Excel keeps only the first 15 of) leaves the
+// typed as a number of more than 15 digits, which Excel keeps only the first 15 of, a text longer
+// than the member card dialog's field for it takes) leaves the
 // account as it was, the import card type included; the operator is told the row and column. A
 // row whose card number or phone the account already has (or an earlier row of the sheet brought)
 // is skipped and counted, so importing a workbook twice adds nobody. An import that commits has
@@ -32,6 +33,14 @@ inline const QString kImportNoValue
     = QStringLiteral("导入遇到错误:该单元格是公式,工作簿中没有保存它的计算结果,请把公式换成数值!");
 inline const QString kImportLongCardNumber = QStringLiteral(
     "导入遇到错误:会员编号是超过15位的数字,EXCEL只保存了它的前15位,请把该列设为文本后重新输入!");
+// A text longer than the member card dialog's field takes (in GBK bytes, as the field counts
+// them).
+inline const QString kImportLongCard
+    = QStringLiteral("导入遇到错误:会员编号信息超过60个字节(一个汉字算两个字节)!");
+inline const QString kImportLongHolder
+    = QStringLiteral("导入遇到错误:会员持卡人信息超过60个字节(一个汉字算两个字节)!");
+inline const QString kImportLongAddress
+    = QStringLiteral("导入遇到错误:会员地址信息超过60个字节(一个汉字算两个字节)!");
 inline const QString kImportDone = QStringLiteral("数据导入成功!");
 inline const QString kImportOutOfMemory
     = QStringLiteral("内存不足,本次导入没有写入任何会员。请关闭不用的窗口后重试。");
