@@ -6,7 +6,11 @@
 // same statements written with prepared QSqlQuerys, on each back end. Each posting is timed
 // alone; the sides alternate which goes first. Prints the medians, the ratio layer / raw of the
 // medians and the median of the per-pair ratios, and the statements each side sent per posting
-// (the layer's by its own count), which must agree.
+// (the layer's by its own count), which must agree. On PostgreSQL then as many layer postings
+// alone, with the server's own figures of them: the share of the members' row updates that stayed
+// on their page without an index write (HOT, pg_stat_user_tables) and the server time of one
+// posting, the mean of the time the server spent executing their statements
+// (pg_stat_database.active_time: the commit's wait for the disk counts, the network does not).
 //
 //     build/bin/bench_recharge [postings [embedded|postgres]]   (TAVELRO_TEST_PG adds the service back end)
 
@@ -76,7 +80,53 @@ public:
             [&] { postRaw(0); }, [&](int posted) { verify(posted); });
     }
 
+    void runOnServer(int postings, QTextStream &out, const char *name)
+    {
+        if (m_service.backend() != db::Backend::Postgres)
+            return;
+        const ServerFigures before = serverFigures();
+        for (int i = 0; i < postings; ++i)
+            postLayer(0);
+        const ServerFigures after = serverFigures();
+        const qint64 updates = after.updates - before.updates;
+        const qint64 hot = after.hot - before.hot;
+        out << name << "  one recharge posting on the server: "
+            << QString::number((after.activeMs - before.activeMs) / postings, 'f', 3)
+            << " ms (mean active time of " << postings << ")  HOT updates of hy_hy "
+            << QString::number(updates ? 100.0 * hot / updates : 0.0, 'f', 1) << " % (" << hot
+            << " of " << updates << ")\n";
+        out.flush();
+    }
+
 private:
+    struct ServerFigures
+    {
+        qint64 updates = 0;
+        qint64 hot = 0;
+        double activeMs = 0;
+    };
+
+    // The server counts a session's work when the session goes idle, at most once a second
+    // unless asked to at once.
+    ServerFigures serverFigures()
+    {
+        QSqlQuery q(m_conn.handle());
+        if (!q.exec(u"select pg_stat_force_next_flush()"_s))
+            qFatal("no statistics: %s", qPrintable(q.lastError().text()));
+        ServerFigures f;
+        if (!q.exec(u"select n_tup_upd,n_tup_hot_upd from pg_stat_user_tables"
+                    " where relid='yqb.hy_hy'::regclass"_s)
+            || !q.next())
+            qFatal("no statistics of hy_hy: %s", qPrintable(q.lastError().text()));
+        f.updates = q.value(0).toLongLong();
+        f.hot = q.value(1).toLongLong();
+        if (!q.exec(u"select active_time from pg_stat_database where datname=current_database()"_s)
+            || !q.next())
+            qFatal("no statistics of the database: %s", qPrintable(q.lastError().text()));
+        f.activeMs = q.value(0).toDouble();
+        return f;
+    }
+
     qint64 addMember(qint64 lid, const QString &card, const QString &phone)
     {
         return m_conn.Insert(u"hy_hy"_s,
@@ -251,6 +301,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     return bench::runOnBackends(argc, argv, 500, [&](db::Backend backend, int postings) {
         Bench b(backend);
-        b.run(postings, out, backend == db::Backend::Sqlite ? "sqlite  " : "postgres");
+        const char *name = backend == db::Backend::Sqlite ? "sqlite  " : "postgres";
+        b.run(postings, out, name);
+        b.runOnServer(postings, out, name);
     });
 }

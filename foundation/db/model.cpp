@@ -27,6 +27,10 @@ Index index(std::vector<const char *> cols)
 {
     return {std::move(cols), false, nullptr};
 }
+Index embeddedIndex(std::vector<const char *> cols)
+{
+    return {std::move(cols), false, nullptr, true};
+}
 Index accountKeys(const char *account, const char *key)
 {
     return {{account, key}, false, nullptr, true};
@@ -49,13 +53,18 @@ std::vector<Table> describe()
           // The reminders' counts read these alone, without the members' rows: expiries by card
           // type, as only the types with validity expire, and birthdays by their day.
           index({"userid", "lid", "daoqi", "zuofei"}), index({"userid", "srmd", "nong", "lid"}),
-          // The member reports' totals, over every card type or one, read it alone (version 19).
-          index({"userid", "lid", "yufu", "xiaofei", "jifen"})},
+          // The member reports' totals, over every card type or one, read it alone (version 19);
+          // on the embedded back end only: on the service back end a balance in an index makes
+          // every posting's update of it write every index of the members again, where one that
+          // changes no indexed column stays on its page (version 25).
+          embeddedIndex({"userid", "lid", "yufu", "xiaofei", "jifen"})},
          // Every text the member list searches within (the address, identity and QQ numbers
          // since version 22); the names and the address are found by one and two characters
          // too.
          {"bianhao", "ming", "pinyin", "dianhua", "dizhi", "zheng", "qq"},
-         {"ming", "pinyin", "dizhi"}},
+         {"ming", "pinyin", "dizhi"},
+         // Room on each page for the new versions of the rows the postings update (version 25).
+         80},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
           integer("jici"), integer("chongzhi"), integer("daoqi"), text("beizhu")},
@@ -482,8 +491,11 @@ QStringList createStatements(const Table &t, Backend b, const QSet<QString> &pre
                            : u"PRIMARY KEY (%1)"_qs.arg(QLatin1StringView(t.key)));
     }
     QStringList out;
+    QString options = pg ? QString() : u" STRICT"_qs;
+    if (pg && t.fillfactor)
+        options = u" WITH (fillfactor=%1)"_qs.arg(t.fillfactor);
     out << u"CREATE TABLE IF NOT EXISTS %1.%2 (%3)%4"_qs.arg(schema, name, defs.join(u", "),
-                                                          pg ? QString() : u" STRICT"_qs);
+                                                          options);
     for (std::size_t n = 0; n < t.indexes.size(); ++n) {
         const Index &ix = t.indexes[n];
         if (pg && ix.embeddedOnly)
@@ -502,13 +514,31 @@ QStringList createStatements(const Table &t, Backend b, const QSet<QString> &pre
     return out;
 }
 
+namespace {
+
+QString shortGramsIndexName(const Table &t, const char *column)
+{
+    return u"ix_%1_grams_%2"_qs.arg(QLatin1StringView(t.name), QLatin1StringView(column));
+}
+
+} // namespace
+
+QStringList shortGramsIndexNames()
+{
+    QStringList names;
+    for (const Table &t : tables()) {
+        for (const char *c : t.shortSearched)
+            names << databaseName(t.database) + u'.' + shortGramsIndexName(t, c);
+    }
+    return names;
+}
+
 QStringList shortGramsStatements(const QSet<QString> &present)
 {
     QStringList indexes;
     for (const Table &t : tables()) {
         for (const char *c : t.shortSearched) {
-            const QString name = u"ix_%1_grams_%2"_qs.arg(QLatin1StringView(t.name),
-                                                          QLatin1StringView(c));
+            const QString name = shortGramsIndexName(t, c);
             if (!present.contains(name))
                 indexes << u"CREATE INDEX IF NOT EXISTS %1 ON %2.%3 USING gin (yqb.%4(%5))"_qs.arg(
                     name, databaseName(t.database), QLatin1StringView(t.name),
@@ -517,11 +547,13 @@ QStringList shortGramsStatements(const QSet<QString> &present)
     }
     if (indexes.isEmpty())
         return {};
-    // Distinct, so a name of one character repeated holds it once.
+    // The characters once, each beside the next, so the time grows with the text alone (a
+    // character found by its place in a text is counted from the start); distinct, so a name of
+    // one character repeated holds it once.
     return QStringList { u"CREATE OR REPLACE FUNCTION yqb.%1(t text) RETURNS text[] LANGUAGE sql"
-                         " IMMUTABLE STRICT PARALLEL SAFE AS $$ select array(select distinct"
-                         " substr(lower(t), i, n) from generate_series(1, char_length(t)) i,"
-                         " (values (1), (2)) g(n) where i + n - 1 <= char_length(t)) $$"_qs.arg(
+                         " IMMUTABLE STRICT PARALLEL SAFE AS $$ select array(select distinct g"
+                         " from string_to_array(lower(t), null) a, unnest(a, a[2:]) u(c, d),"
+                         " lateral (values (c), (c || d)) v(g) where g is not null) $$"_qs.arg(
                              QLatin1StringView(ShortGrams)) }
         + indexes;
 }
@@ -799,7 +831,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 24;
+    return 25;
 }
 
 } // namespace tavelro::db

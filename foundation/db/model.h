@@ -42,7 +42,7 @@ struct Index
     bool unique = false;
     const char *where = nullptr; // a partial index's condition, the same text on both back ends
     // Made on the embedded back end alone: the account and the key, which the service back end's
-    // primary key is already.
+    // primary key is already, or columns the service back end keeps out of its indexes.
     bool embeddedOnly = false;
 };
 
@@ -60,6 +60,8 @@ struct Table
     // Searched columns whose one and two characters long texts the service back end finds by an
     // index of their characters and pairs of characters (see ShortGrams), which trigrams cannot.
     std::vector<const char *> shortSearched = {};
+    // The service back end's fill factor of the table's pages (percent); 0 for its default.
+    int fillfactor = 0;
 
     const Column *column(QStringView name) const;
     bool isSearched(QStringView column) const;
@@ -69,8 +71,12 @@ struct Table
 // The service back end's function (in the schema yqb) of a text that gives the characters and
 // pairs of characters of its lower case: a column holds a text of one or two characters in any
 // case, as ilike finds it, exactly where the function of the column holds the text's lower case.
-// The short searched columns are indexed by it (GIN).
-inline constexpr char ShortGrams[] = "short_grams";
+// The short searched columns are indexed by it (GIN). An index holds what the function gave
+// when its rows were written, so a function that gives the same in another way takes another
+// name, and its indexes are made anew (version 25).
+inline constexpr char ShortGrams[] = "short_grams_2";
+// The name the function had before, whose indexes the upgrade drops.
+inline constexpr char RetiredShortGrams[] = "short_grams";
 
 const std::vector<Table> &tables();
 const Table *findTable(Database db, QStringView name);
@@ -92,6 +98,8 @@ QStringList createStatements(const Table &table, Backend backend,
 // The service back end's ShortGrams function and the GIN indexes of the short searched columns
 // not named in `present`; the function only while an index is to be made.
 QStringList shortGramsStatements(const QSet<QString> &present = {});
+// The names of those indexes, qualified by their table's schema.
+QStringList shortGramsIndexNames();
 
 // The name of a table's index, by its place among the table's indexes (from 0).
 QString indexName(const Table &table, std::size_t position);

@@ -32,6 +32,8 @@ constexpr int ProgramVersion = 2007;
 
 // The journal's narrow index of members, renamed when the wide one took its name (version 24).
 const QString RetiredJournalIndex = QStringLiteral("ix_hy_caiwumx_2_narrow");
+// What the members' indexes that version 25 puts aside are renamed with.
+const QString RetiredSuffix = QStringLiteral("_retired");
 
 // A schema change: brings a database from version - 1 to version.
 struct Migration
@@ -625,6 +627,17 @@ void createRunningTotals(Session &s, bool fill)
         s.plain(statement);
 }
 
+// The members' indexes that version 25 puts aside (RetiredSuffix) where the database has them:
+// the balances' (the service back end made it up to version 24) and the grams' made by the
+// function before, which goes with them.
+QStringList memberIndexesAside()
+{
+    const Table &members = *findTable(Database::Yqb, u"hy_hy");
+    return QStringList { QStringLiteral("yqb.")
+                         + indexOver(members, { "userid", "lid", "yufu", "xiaofei", "jifen" }) }
+    + shortGramsIndexNames();
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list {
@@ -740,6 +753,35 @@ const std::vector<Migration> &migrations()
              for (const QString &statement : fillDailyTotalsStatements(s.backend()))
                  s.plain(statement);
          }},
+        // On the service back end a posting's update of a balance changes no indexed column, so
+        // it stays on the row's page with room kept there, and writes no index; the grams of the
+        // names and addresses take time in step with the text, by a function of a new name
+        // whose indexes are made anew (an index made by the function before holds what it gave).
+        {25,
+         [](Session &s) {
+             if (s.backend() != Backend::Postgres)
+                 return;
+             // Dropped here, the indexes would lock the members against every reader until the
+             // upgrade commits; they step aside, and go after the commit with the function
+             // before (dropRetiredIndexes()).
+             for (const QString &index : memberIndexesAside()) {
+                 // A grams index an upgrade from before made just now by the new function stays.
+                 QSqlQuery before = s.exec(
+                     Sql("select indexdef not like ? from pg_indexes where schemaname='yqb'"
+                         " and indexname=?",
+                         { QStringLiteral("%.") + QLatin1StringView(ShortGrams) + QStringLiteral("(%"),
+                           index.section(u'.', 1) }));
+                 if (before.next() && before.value(0).toBool())
+                     s.plain(QStringLiteral("ALTER INDEX %1 RENAME TO %2%3")
+                                 .arg(index, index.section(u'.', 1), RetiredSuffix));
+             }
+             const Table &members = *findTable(Database::Yqb, u"hy_hy");
+             // Pages written before get their room as their rows move on.
+             s.plain(QStringLiteral("ALTER TABLE yqb.hy_hy SET (fillfactor=%1)")
+                         .arg(members.fillfactor));
+             for (const QString &statement : shortGramsStatements(s.presentIndexes(Database::Yqb)))
+                 s.plain(statement);
+         }},
     };
     return list;
 }
@@ -759,27 +801,46 @@ void lockTheMembers(Session &s)
 
 // After the upgrade's commit, an index that stepped aside goes once no till holds its table:
 // waiting on, it would hold every till that comes after, so it waits a moment at most, and a
-// set-up that finds the table held leaves the index to the next one.
-void dropRetiredIndexes(Session &s)
+// set-up that finds the table held leaves the index to the next one. Then goes what only those
+// indexes used.
+void dropRetired(Session &s, const QStringList &indexes, const QString &thenDrop = {})
 {
-    if (s.backend() != Backend::Postgres)
-        return;
-    const QString index = QStringLiteral("yqb.") + RetiredJournalIndex;
-    QSqlQuery present = s.exec(Sql("select to_regclass(?) is not null", { index }));
-    if (!present.next() || !present.value(0).toBool())
+    QStringList present;
+    for (const QString &index : indexes) {
+        QSqlQuery q = s.exec(Sql("select to_regclass(?) is not null", { index }));
+        if (q.next() && q.value(0).toBool())
+            present << index;
+    }
+    if (present.isEmpty())
         return;
     try {
         s.plain(QStringLiteral("BEGIN"));
         s.plain(QStringLiteral("SET LOCAL lock_timeout = '200ms'"));
-        s.plain(QStringLiteral("DROP INDEX IF EXISTS ") + index);
+        for (const QString &index : std::as_const(present))
+            s.plain(QStringLiteral("DROP INDEX IF EXISTS ") + index);
+        if (!thenDrop.isEmpty())
+            s.plain(thenDrop);
         s.plain(QStringLiteral("COMMIT"));
     } catch (const DbError &) {
         try {
             s.plain(QStringLiteral("ROLLBACK"));
         } catch (const DbError &) {
         }
-        qCInfo(lcDb) << "the retired index" << index << "stays until the next set-up";
+        qCInfo(lcDb) << "the retired indexes" << present << "stay until the next set-up";
     }
+}
+
+void dropRetiredIndexes(Session &s)
+{
+    if (s.backend() != Backend::Postgres)
+        return;
+    dropRetired(s, { QStringLiteral("yqb.") + RetiredJournalIndex });
+    QStringList members = memberIndexesAside();
+    for (QString &index : members)
+        index += RetiredSuffix;
+    dropRetired(s, members,
+                QStringLiteral("DROP FUNCTION IF EXISTS yqb.") + QLatin1StringView(RetiredShortGrams)
+                    + QStringLiteral("(text)"));
 }
 
 void createOrUpgrade(Session &s)

@@ -11,6 +11,7 @@
 // what fits its cap. Text that the program sets with setText() is never filtered.
 
 #include "foundation/util/figures.h"
+#include "foundation/util/gbk.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -121,7 +122,7 @@ class CLongEdit : public tavelro::ui::CappedEdit
 {
     Q_OBJECT
 public:
-    static constexpr int MaxBytes = 150;
+    static constexpr int MaxBytes = tavelro::gbk::LongTextBytes;
     explicit CLongEdit(QWidget *parent = nullptr);
 };
 
@@ -130,7 +131,7 @@ class CShortEdit : public tavelro::ui::CappedEdit
 {
     Q_OBJECT
 public:
-    static constexpr int MaxBytes = 60;
+    static constexpr int MaxBytes = tavelro::gbk::ShortTextBytes;
     explicit CShortEdit(QWidget *parent = nullptr);
 };
 

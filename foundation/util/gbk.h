@@ -21,4 +21,9 @@ qsizetype byteLength(const QString &text);
 // The longest start of the text that fits in maxBytes GBK bytes, never cutting a character.
 QString leftBytes(const QString &text, qsizetype maxBytes);
 
+// What the windows' free text fields take, in those bytes: names, phone numbers, addresses,
+// numbers, passwords and short remarks; the long remarks.
+inline constexpr int ShortTextBytes = 60;
+inline constexpr int LongTextBytes = 150;
+
 } // namespace tavelro::gbk

@@ -9,6 +9,7 @@
 #include "foundation/db/excelconn.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/decimal.h"
+#include "foundation/util/gbk.h"
 
 #include <cmath>
 
@@ -53,6 +54,29 @@ namespace {
     bool beyondFifteenDigits(const db::ExcelCell &cell)
     {
         return cell.kind == db::ExcelCell::Kind::Number && std::fabs(cell.number) >= 1e15;
+    }
+
+    // The longest text each column's field of the member card dialog takes, as the field counts
+    // it: a longer one the import refuses, as the dialog would, rather than store a text no
+    // window shows whole and every search and index of the members pays for.
+    // (The phone field takes digits of any number, up to QLineEdit's own limit of 32,767
+    // characters, which is a workbook cell's too.)
+    struct TextLimit
+    {
+        int column; // from 0
+        const QString *refusal;
+        qsizetype bytes;
+    };
+    const TextLimit textLimits[] = {
+        { 0, &kImportLongCard, gbk::ShortTextBytes },
+        { 1, &kImportLongHolder, gbk::ShortTextBytes },
+        { 3, &kImportLongAddress, gbk::ShortTextBytes },
+    };
+
+    bool fits(const TextLimit &limit, const QString &text)
+    {
+        // No character takes more than two bytes: a short text fits without being counted.
+        return text.size() <= limit.bytes / 2 || gbk::byteLength(text) <= limit.bytes;
     }
 
 } // namespace
@@ -158,6 +182,10 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
         if (beyondFifteenDigits(row.cell(0)))
             return stop(kImportLongCardNumber, row.number, 1);
         const QString dianhua = row.cell(2).text;
+        for (const TextLimit &limit : textLimits) {
+            if (!fits(limit, limit.column == 0 ? bianhao : row.cell(limit.column).text))
+                return stop(*limit.refusal, row.number, limit.column + 1);
+        }
         if (taken.has(bianhao, dianhua)) {
             ++result.skipped;
             continue;

@@ -274,6 +274,21 @@ private slots:
             << WorkbookKind::Xls
             << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), u"99999999999999"_s }
             << kImportPointsNotNumber << 5;
+        // One byte past each field of the member card dialog, as the field counts (a Chinese
+        // character two bytes; the blanks around a card number are not stored).
+        const QString bytes61 = QString(30, u'王') + u'a';
+        QTest::newRow("card number of 61 bytes, xlsx")
+            << WorkbookKind::Xlsx << QVariantList { u" "_s + QString(61, u'9') + u" "_s, u"某人"_s }
+            << kImportLongCard << 1;
+        QTest::newRow("holder of 61 bytes, xls")
+            << WorkbookKind::Xls << QVariantList { u"B9"_s, bytes61 } << kImportLongHolder << 2;
+        QTest::newRow("address of 61 bytes, xlsx")
+            << WorkbookKind::Xlsx << QVariantList { u"B9"_s, u"某人"_s, QVariant(), bytes61 }
+            << kImportLongAddress << 4;
+        QTest::newRow("address of 32767 characters, xlsx")
+            << WorkbookKind::Xlsx
+            << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QString(32767, u'路') }
+            << kImportLongAddress << 4;
     }
     void stopWritesNothing()
     {
@@ -286,11 +301,40 @@ private slots:
             = f.workbook(kind, { { u"B1"_s, u"甲"_s }, {}, bad, { u"B2"_s, u"乙"_s } });
         QVERIFY(!path.isEmpty());
         const ExcelImportResult result = f.run(path);
+        QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
         QCOMPARE(result.refusal, importStopText(message, 4, column));
         QVERIFY(result.refusal.contains(u"第4行第"_s));
         QCOMPARE(f.members(), 1);
         QCOMPARE(f.importTypes(), 0);
         QVERIFY(f.announced.isEmpty());
+    }
+
+    // A text that just fits its field of the member card dialog comes in whole.
+    void textsAtTheFieldsLimitComeInWhole_data()
+    {
+        addKinds();
+        QTest::newRow("xls") << WorkbookKind::Xls;
+        QTest::newRow("xlsx") << WorkbookKind::Xlsx;
+    }
+    void textsAtTheFieldsLimitComeInWhole()
+    {
+        QFETCH(WorkbookKind, kind);
+        Fixture f;
+        const QVariantList row { u" "_s + QString(60, u'9') + u" "_s,
+                                 QString(30, u'王'), u"13900000001"_s,
+                                 QString(29, u'路') + u"1a"_s };
+        const QString path = f.workbook(kind, { row });
+        QVERIFY(!path.isEmpty());
+        const ExcelImportResult result = f.run(path);
+        QVERIFY2(result.ok(), qPrintable(result.refusal + result.failure));
+        const db::Recordset rs = f.conn.GetRecordset(db::Sql(
+            "select bianhao,ming,dianhua,dizhi from hy_hy where ming<>? and userid=?",
+            { u"老王"_s, f.userid }));
+        QCOMPARE(rs.size(), 1);
+        QCOMPARE(rs.text(u"bianhao"), QString(60, u'9'));
+        QCOMPARE(rs.text(u"ming"), row.at(1).toString());
+        QCOMPARE(rs.text(u"dianhua"), row.at(2).toString());
+        QCOMPARE(rs.text(u"dizhi"), row.at(3).toString());
     }
 
     // A sheet of only the header, or an empty one, imports nobody and still succeeds, making the

@@ -191,7 +191,7 @@ private slots:
         const db::Sql condition_ = *search::where(Title, condition, f.input(value));
         const qsizetype length = value.toUcs4().size();
         QCOMPARE(condition_.render(db::Backend::Sqlite).text.contains(u" match ?"_s), length >= 3);
-        QCOMPARE(condition_.render(db::Backend::Postgres).text.contains(u"short_grams("_s),
+        QCOMPARE(condition_.render(db::Backend::Postgres).text.contains(QLatin1StringView(db::ShortGrams) + u'('),
                  length > 0 && length < 3 && (condition == ByHolder || condition == ByAddress));
         // A long text is looked up in the index by its end.
         if (length > 10)

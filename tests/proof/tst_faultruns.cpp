@@ -190,8 +190,7 @@ private slots:
         // Back to schema 18: without the journal's kept totals and the indexes of 19 and 20.
         for (const QString &statement :
              { u"drop function hy_caiwuhz_keep() cascade"_s, u"drop table hy_caiwuhz"_s,
-               u"drop index ix_hy_caiwumx_6"_s, u"drop index ix_hy_hy_8"_s,
-               u"update schema_version set version=18"_s })
+               u"drop index ix_hy_caiwumx_6"_s, u"update schema_version set version=18"_s })
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
         const auto deadlocks = [&] {
             return c.GetRecordset(db::Sql("select deadlocks from pg_stat_database"

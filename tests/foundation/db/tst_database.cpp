@@ -261,7 +261,7 @@ private slots:
         const Sql keyOrderIndexes = embedded
             ? Sql("select count(*) as n from sqlite_master where name in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8',"
                   "'ix_hy_jishi_4','ix_hy_jishi_5','ix_hy_shangpin_4','hy_jishi_search')")
-            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_8',"
+            : Sql("select count(*) as n from pg_indexes where indexname in ('ix_hy_hy_5','ix_hy_shangpin_3','ix_hy_kucunmx_5','ix_hy_hy_grams_dizhi',"
                   "'ix_hy_jishi_4','ix_hy_jishi_5','ix_hy_shangpin_4','ix_hy_jishi_trgm_bianhao')");
         QCOMPARE(countOf(c, keyOrderIndexes), 8);
         const Sql categoryKeys = embedded
@@ -275,7 +275,6 @@ private slots:
                                        "drop index ix_hy_hy_5",
                                        "drop index ix_hy_shangpin_3",
                                        "drop index ix_hy_kucunmx_5",
-                                       "drop index ix_hy_hy_8",
                                        "drop index ix_hy_jishi_4",
                                        "drop index ix_hy_jishi_5",
                                        "drop index ix_hy_shangpin_4",
@@ -288,8 +287,9 @@ private slots:
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(QString::fromLatin1(downgrade))));
         const QStringList searchDowngrade = embedded
             ? QStringList { QStringLiteral("drop trigger hy_jishi_search_ai"), QStringLiteral("drop trigger hy_jishi_search_ad"),
-                            QStringLiteral("drop trigger hy_jishi_search_au"), QStringLiteral("drop table hy_jishi_search") }
-            : QStringList { QStringLiteral("drop index ix_hy_jishi_trgm_bianhao") };
+                            QStringLiteral("drop trigger hy_jishi_search_au"), QStringLiteral("drop table hy_jishi_search"),
+                            QStringLiteral("drop index ix_hy_hy_8") }
+            : QStringList { QStringLiteral("drop index ix_hy_jishi_trgm_bianhao"), QStringLiteral("drop index ix_hy_hy_grams_dizhi") };
         for (const QString &downgrade : searchDowngrade)
             QVERIFY(QSqlQuery(c.handle()).exec(c.nativeText(downgrade)));
         QCOMPARE(countOf(c, categoryKeys), 0);
@@ -510,9 +510,9 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<QString>("index");
         QTest::addColumn<int>("failures");
-        QTest::addRow("an index of the upgrade, once") << 18 << u"ix_hy_hy_8"_s << 1;
+        QTest::addRow("an index of the upgrade, once") << 18 << u"ix_hy_hy_grams_dizhi"_s << 1;
         QTest::addRow("a trigram index in its part, once") << 8 << u"ix_hy_hy_trgm_ming"_s << 1;
-        QTest::addRow("an index of the upgrade, every time") << 18 << u"ix_hy_hy_8"_s << 99;
+        QTest::addRow("an index of the upgrade, every time") << 18 << u"ix_hy_hy_grams_dizhi"_s << 99;
     }
 
     void anUpgradeTheServerRollsBackRunsAgainWhole()
@@ -552,6 +552,75 @@ private slots:
         QCOMPARE(countOf(c, indexes), lands ? all : all - 1);
     }
 
+    // On the service back end a balance update changes no indexed column, so the row's new
+    // version stays on its page (HOT) and no index is written, however long the member's texts;
+    // on a database made now and on one of the version before, whose grams function and indexes
+    // go, the new function giving each text the same grams as the old one gave.
+    void aBalanceUpdateWritesNoIndex_data()
+    {
+        QTest::addColumn<bool>("upgraded");
+        QTest::addRow("made now") << false;
+        QTest::addRow("upgraded") << true;
+    }
+    void aBalanceUpdateWritesNoIndex()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file has no pages kept apart for updates");
+        QFETCH(bool, upgraded);
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        QVERIFY(c.Connect());
+        const QStringList texts { u""_s, u"a"_s, u"王"_s, u"王小明"_s, u"aAbB aa"_s, u"ÄÖ中文ab\n"_s,
+                                  u"𠀀x𠀀"_s };
+        const auto grams = [&](const char *function) {
+            QStringList out;
+            for (const QString &text : texts) {
+                Recordset rs = c.GetRecordset(
+                    Sql("select array_to_string(array(select g from unnest(") + Sql::identifier(QString::fromLatin1(function))
+                    + Sql("(?)) g order by g), '|') as g", { text }));
+                out << rs.text(u"g");
+            }
+            return out;
+        };
+        if (upgraded) {
+            QStringList back { u"drop function %1(text) cascade"_s.arg(QLatin1StringView(ShortGrams)),
+                               u"create function short_grams(t text) returns text[] language sql immutable strict"
+                               " as $$ select array(select distinct substr(lower(t), i, n) from generate_series(1, char_length(t)) i,"
+                               " (values (1), (2)) g(n) where i + n - 1 <= char_length(t)) $$"_s,
+                               u"create index ix_hy_hy_8 on hy_hy (userid,lid,yufu,xiaofei,jifen)"_s,
+                               u"alter table hy_hy reset (fillfactor)"_s,
+                               u"update schema_version set version=24"_s };
+            for (const QString &index : shortGramsIndexNames())
+                back << u"create index %1 on hy_hy using gin (short_grams(%2))"_s.arg(index.section(u'.', 1),
+                                                                                     index.section(u"_grams_"_s, 1));
+            for (const QString &statement : std::as_const(back))
+                QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+            const QStringList before = grams("short_grams");
+            c.close();
+            ensureDatabase(DbConfig::current());
+            QCOMPARE(grams(ShortGrams), before);
+            QCOMPARE(countOf(c, Sql("select count(*) as n from pg_proc where proname='short_grams'")), 0);
+            QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where indexname like '%retired'")), 0);
+        }
+        QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where tablename='hy_hy' and indexname='ix_hy_hy_8'")), 0);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where tablename='hy_hy'"
+                                " and indexdef like ?", { u"%"_s + QLatin1StringView(ShortGrams) + u"(%"_s })),
+                 shortGramsIndexNames().size());
+        QCOMPARE(c.GetRecordset(Sql("select array_to_string(reloptions, ',') as o from pg_class where oid='yqb.hy_hy'::regclass"))
+                     .text(u"o"),
+                 u"fillfactor=80"_s);
+
+        const QString longText = QString(32767, u'路');
+        const qint64 hyid = c.Insert(u"hy_hy"_s, { { "userid", service.userid }, { "bianhao", u"LONG"_s },
+                                                    { "ming", longText }, { "dizhi", longText } });
+        Transaction posting(c);
+        c.ExecuteSql(Sql("update hy_hy set yufu=yufu+?,xiaofei=xiaofei+?,jifen=jifen+? where hyid=? and userid=?",
+                         { QVariant::fromValue(Decimal::fromInt(5)), QVariant::fromValue(Decimal::fromInt(5)),
+                           QVariant::fromValue(Decimal::fromInt(1)), hyid, service.userid }));
+        QCOMPARE(countOf(c, Sql("select pg_stat_get_xact_tuples_hot_updated('yqb.hy_hy'::regclass) as n")), 1);
+        posting.commit();
+    }
+
     // A workstation upgrades the database while a till's posting is open: the till reads the
     // members, holds a journal row as a void does while it waits for its member, and writes a
     // table that the upgrade leaves as it is. None of it holds the upgrade up.
@@ -565,8 +634,7 @@ private slots:
         const qint64 row = c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "hyid", hyid } });
         for (const QString &statement :
              { u"drop function hy_caiwuhz_keep() cascade"_s, u"drop table hy_caiwuhz"_s,
-               u"drop index ix_hy_caiwumx_6"_s, u"drop index ix_hy_hy_8"_s,
-               u"update schema_version set version=18"_s })
+               u"drop index ix_hy_caiwumx_6"_s, u"update schema_version set version=18"_s })
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
 
         CAdoConn till;
