@@ -208,6 +208,47 @@ namespace {
         return where;
     }
 
+    // Whether the filter's texts are a holder's or a card number's parts alone, each found among
+    // the members first (see textConditions()).
+    bool membersFirst(const JournalFilter &f, bool checkRows)
+    {
+        if (checkRows || !f.card.isEmpty() || !f.bianhao.isEmpty())
+            return false;
+        const auto first = [&](const QString &text) {
+            return text.isEmpty() || hasTrigram(text) || !textsFindRows(f);
+        };
+        return first(f.kahao) && first(f.ming);
+    }
+
+    // How many of the account's members hold the texts of membersFirst(), and of the members
+    // that do not, on each row of the journal: the rows of those the members hold are the
+    // others of the rows without the texts.
+    db::Sql membersHoldingCount(qint64 userid, const JournalFilter &f)
+    {
+        db::Sql held = db::Sql("select count(*) as n from hy_hy h where h.userid=?", { userid });
+        if (!f.kahao.isEmpty())
+            held += db::Sql(" and ")
+                + db::Sql::keyIn(db::Sql("h.hyid"), membersHolding(userid, "bianhao", f.kahao));
+        if (!f.ming.isEmpty())
+            held += db::Sql(" and ")
+                + db::Sql::keyIn(db::Sql("h.hyid"), membersHolding(userid, "ming", f.ming));
+        return held;
+    }
+
+    db::Sql membersLacking(qint64 userid, const JournalFilter &f)
+    {
+        db::Sql lack;
+        for (const auto &[column, text] :
+             { std::pair { "bianhao", f.kahao }, std::pair { "ming", f.ming } }) {
+            if (text.isEmpty())
+                continue;
+            lack += (lack.isEmpty() ? db::Sql(" and (not ") : db::Sql(" or not "))
+                + db::Sql::contains(db::Sql::identifier(QString::fromLatin1(column)), text);
+        }
+        return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=?", { userid }) + lack
+            + db::Sql("))");
+    }
+
     // The totals of a filter without texts from those the database keeps per day (and per kind,
     // store and operator).
     db::Sql dailyTotalsSelect(qint64 userid, const JournalFilter &f)
@@ -347,6 +388,49 @@ namespace {
             + journalKindTotalsSelect(userid, lei) + db::Sql(") k");
     }
 
+    // Members holding the texts of a query from which on the rows of the others are read
+    // instead, when those are fewer.
+    constexpr qint64 ManyMembers = 1000;
+
+    // The totals of membersFirst()'s filter f when most of the account's members hold its texts:
+    // the totals without the texts (base, read here unless given) less those of the members that
+    // lack them, whose rows the index of members, stores and operators gives alone. Read member
+    // by member, the holders' rows would be every row of the journal's. A member whose card or
+    // name holds a text and the list's joined names agree: a member with journal rows is never
+    // deleted. Without a span of their own, the holders' rows lie within base's. Texts no member
+    // holds find nothing at once.
+    std::optional<JournalTotals> othersTaken(db::Connection &conn, qint64 userid,
+                                             const JournalFilter &f,
+                                             std::optional<JournalTotals> base,
+                                             QList<db::Sql> &read)
+    {
+        read << membersHoldingCount(userid, f);
+        const qint64 held = conn.GetRecordset(read.last()).integer(u"n");
+        if (held == 0)
+            return JournalTotals {};
+        if (held < ManyMembers)
+            return std::nullopt;
+        read << db::Sql("select count(*) as n from hy_hy where userid=?", { userid });
+        if (2 * held <= conn.GetRecordset(read.last()).integer(u"n"))
+            return std::nullopt;
+        if (!base) {
+            read << totalsSelect(conn.backend(), userid, withoutTexts(f), nullptr);
+            base = readTotals(conn, read.last());
+        }
+        if (base->rows == 0)
+            return JournalTotals {};
+        read << journalTotalsSelect(
+            userid, membersLacking(userid, f) + exactly(f) + checkedPeriod(conn.backend(), f));
+        const JournalTotals others = readTotals(conn, read.last());
+        if (others.rows == base->rows)
+            return JournalTotals {};
+        JournalTotals totals = *base;
+        totals.jine -= others.jine;
+        totals.mingxi -= others.mingxi;
+        totals.rows -= others.rows;
+        return totals;
+    }
+
 } // namespace
 
 JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition)
@@ -400,8 +484,15 @@ JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter
         }
     }
     const JournalTotals *without = base ? &*base : nullptr;
+    std::optional<JournalTotals> taken;
+    // The totals without the texts, where they are wanted, are a few rows of those kept per day
+    // or kind.
+    if (membersFirst(counted, checksRows(counted, without)) && wholeDays(counted))
+        taken = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead);
     if (kept && !hasTexts(counted)) {
         list.totals = *kept;
+    } else if (taken) {
+        list.totals = *taken;
     } else {
         list.totalsRead << totalsSelect(backend, userid, counted, without);
         list.totals = readTotals(conn, list.totalsRead.last());
