@@ -220,19 +220,38 @@ namespace {
         return first(f.kahao) && first(f.ming);
     }
 
-    // How many of the account's members hold the texts of membersFirst(), and of the members
-    // that do not, on each row of the journal: the rows of those the members hold are the
-    // others of the rows without the texts.
-    db::Sql membersHoldingCount(qint64 userid, const JournalFilter &f)
+    // Members holding the texts of a query from which on the rows of the others are read
+    // instead, when those are fewer.
+    constexpr qint64 ManyMembers = 1000;
+
+    // Whether the account's members that hold the texts of membersFirst() are ManyMembers or
+    // more, found by the texts' indexes (column n: at most ManyMembers); and then how many hold
+    // them (held) among how many members (n), each member's texts read at once rather than
+    // their index walked for most of them. The rows of the members that do not hold them are
+    // the others of the rows without the texts.
+    db::Sql membersHoldingAtMost(qint64 userid, const JournalFilter &f)
     {
-        db::Sql held = db::Sql("select count(*) as n from hy_hy h where h.userid=?", { userid });
-        if (!f.kahao.isEmpty())
+        const bool card = !f.kahao.isEmpty();
+        db::Sql held = card ? membersHolding(userid, "bianhao", f.kahao)
+                            : membersHolding(userid, "ming", f.ming);
+        if (card && !f.ming.isEmpty())
             held += db::Sql(" and ")
-                + db::Sql::keyIn(db::Sql("h.hyid"), membersHolding(userid, "bianhao", f.kahao));
-        if (!f.ming.isEmpty())
-            held += db::Sql(" and ")
-                + db::Sql::keyIn(db::Sql("h.hyid"), membersHolding(userid, "ming", f.ming));
-        return held;
+                + db::Sql::keyIn(db::Sql("hyid"), membersHolding(userid, "ming", f.ming));
+        return db::Sql("select count(*) as n from (") + held
+            + db::Sql(" limit ?) x", { ManyMembers });
+    }
+
+    db::Sql membersHoldingAmongAll(qint64 userid, const JournalFilter &f)
+    {
+        db::Sql holds;
+        for (const auto &[column, text] :
+             { std::pair { "bianhao", f.kahao }, std::pair { "ming", f.ming } }) {
+            if (!text.isEmpty())
+                holds += db::Sql(" and ")
+                    + db::Sql::contains(db::Sql::identifier(QString::fromLatin1(column)), text);
+        }
+        return db::Sql("select count(*) as n, coalesce(sum(case when 1=1") + holds
+            + db::Sql(" then 1 else 0 end), 0) as held from hy_hy where userid=?", { userid });
     }
 
     db::Sql membersLacking(qint64 userid, const JournalFilter &f)
@@ -388,10 +407,6 @@ namespace {
             + journalKindTotalsSelect(userid, lei) + db::Sql(") k");
     }
 
-    // Members holding the texts of a query from which on the rows of the others are read
-    // instead, when those are fewer.
-    constexpr qint64 ManyMembers = 1000;
-
     // The totals of membersFirst()'s filter f when most of the account's members hold its texts:
     // the totals without the texts (base, read here unless given) less those of the members that
     // lack them, whose rows the index of members, stores and operators gives alone. Read member
@@ -404,14 +419,15 @@ namespace {
                                              std::optional<JournalTotals> base,
                                              QList<db::Sql> &read)
     {
-        read << membersHoldingCount(userid, f);
-        const qint64 held = conn.GetRecordset(read.last()).integer(u"n");
-        if (held == 0)
+        read << membersHoldingAtMost(userid, f);
+        const qint64 some = conn.GetRecordset(read.last()).integer(u"n");
+        if (some == 0)
             return JournalTotals {};
-        if (held < ManyMembers)
+        if (some < ManyMembers)
             return std::nullopt;
-        read << db::Sql("select count(*) as n from hy_hy where userid=?", { userid });
-        if (2 * held <= conn.GetRecordset(read.last()).integer(u"n"))
+        read << membersHoldingAmongAll(userid, f);
+        const db::Recordset members = conn.GetRecordset(read.last());
+        if (2 * members.integer(u"held") <= members.integer(u"n"))
             return std::nullopt;
         if (!base) {
             read << totalsSelect(conn.backend(), userid, withoutTexts(f), nullptr);
