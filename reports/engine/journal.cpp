@@ -241,31 +241,31 @@ namespace {
             + db::Sql(" limit ?) x", { ManyMembers });
     }
 
-    db::Sql membersHoldingAmongAll(qint64 userid, const JournalFilter &f)
+    // A member's card number and name hold the texts of membersFirst().
+    db::Sql holdsTheTexts(const JournalFilter &f)
     {
         db::Sql holds;
         for (const auto &[column, text] :
              { std::pair { "bianhao", f.kahao }, std::pair { "ming", f.ming } }) {
-            if (!text.isEmpty())
-                holds += db::Sql(" and ")
-                    + db::Sql::contains(db::Sql::identifier(QString::fromLatin1(column)), text);
+            if (text.isEmpty())
+                continue;
+            holds += (holds.isEmpty() ? db::Sql() : db::Sql(" and "))
+                + db::Sql::contains(db::Sql::identifier(QString::fromLatin1(column)), text);
         }
-        return db::Sql("select count(*) as n, coalesce(sum(case when 1=1") + holds
+        return holds;
+    }
+
+    db::Sql membersHoldingAmongAll(qint64 userid, const JournalFilter &f)
+    {
+        return db::Sql("select count(*) as n, coalesce(sum(case when ") + holdsTheTexts(f)
             + db::Sql(" then 1 else 0 end), 0) as held from hy_hy where userid=?", { userid });
     }
 
     db::Sql membersLacking(qint64 userid, const JournalFilter &f)
     {
-        db::Sql lack;
-        for (const auto &[column, text] :
-             { std::pair { "bianhao", f.kahao }, std::pair { "ming", f.ming } }) {
-            if (text.isEmpty())
-                continue;
-            lack += (lack.isEmpty() ? db::Sql(" and (not ") : db::Sql(" or not "))
-                + db::Sql::contains(db::Sql::identifier(QString::fromLatin1(column)), text);
-        }
-        return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=?", { userid }) + lack
-            + db::Sql("))");
+        return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and not (",
+                       { userid })
+            + holdsTheTexts(f) + db::Sql("))");
     }
 
     // The totals of a filter without texts from those the database keeps per day (and per kind,

@@ -768,7 +768,7 @@ private slots:
                      + QString::number(summed.rows));
         QVERIFY(list.totals.first <= summed.first && list.totals.last >= summed.last);
         QCOMPARE(listed(shop, filter).size(), summed.rows);
-        QCOMPARE(list.totalsRead.last().render(shop.conn.backend()).text.contains(u"(not "_s),
+        QCOMPARE(list.totalsRead.last().render(shop.conn.backend()).text.contains(u"not ("_s),
                  othersTaken);
     }
 
