@@ -10,7 +10,10 @@
 // later page and the totals. Then 查询条件 in the window, each condition of its dialog alone and two at once
 // over a day, a month, a year and all dates, asked one after another in one window, and on the
 // shop of bench_scale (a million members with a journal row each) by card number, holder and
-// operation number: one line per condition, then the plans of its totals and first page.
+// operation number: one line per condition, then the plans of its totals and first page. Then
+// 查询条件 as its dialog opens (the workstation's store and the logged-in operator chosen) with
+// one condition more, its values chosen by how many members or operations they match: the first
+// page painted and the totals alone, one line each, then the plans.
 //
 // With "accounts" as the part, the database holds beside that account 100 small ones, each with
 // 20 members and 300 operations over the same two years, written among the large account's as a
@@ -23,8 +26,8 @@
 //     QT_QPA_PLATFORM=offscreen build/bin/bench_journal [rounds [embedded|postgres|both [part]]]
 //
 // part: `opening` (the opening, 显示全部 and the scrolling), `queries` (the journal shop's
-// 查询条件), `scale` (the million members') or `accounts` (the file of several accounts); all
-// but `accounts` without one. With TAVELRO_BENCH_KEEP naming a folder the journal shop is kept
+// 查询条件), `dialog` (its 查询条件 as the dialog opens alone), `scale` (the million members') or
+// `accounts` (the file of several accounts); all but `accounts` and `dialog` without one. With TAVELRO_BENCH_KEEP naming a folder the journal shop is kept
 // for the program (see keepShop()).
 
 #include "bench/backends.h"
@@ -390,9 +393,8 @@ void measureQueries(test::OperatorFixture &f, test::TestWorkspace &workspace, co
     workspace.views.clear();
 }
 
-// The statements the window runs for a query, as its engine makes them: the totals, then the
-// first page.
-void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
+// The query the dialog hands the window for what the operator asked.
+reports::JournalFilter filterOf(test::OperatorFixture &f, const Asked &asked)
 {
     const qint64 userid = f.service.userid;
     reports::JournalQuery query;
@@ -413,8 +415,43 @@ void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
     };
     query.did = keyOf("hy_dian", "did", asked.store);
     query.ygid = keyOf("hy_yuangong", "ygid", asked.op);
+    return reports::journalFilter(query);
+}
+
+// 查询条件 as its dialog opens, on the workstation's store and the logged-in operator, with one
+// condition more: each asked as measureQueries() asks them, and its totals alone as the window
+// reads them (before its first page) in the same round. One line each.
+void measureDialog(test::OperatorFixture &f, test::TestWorkspace &workspace, const QString &name,
+                   const QList<Asked> &queries, int rounds)
+{
+    f.seams.scriptDialog([](QDialog *) { return int(QDialog::Rejected); });
+    CLiushuiView *view = openJournal(workspace);
+    for (const Asked &asked : queries) {
+        const reports::JournalFilter filter = filterOf(f, asked);
+        std::vector<double> painted, totals;
+        int rows = 0;
+        for (int r = -1; r < rounds; ++r) {
+            const auto [ms, shown] = queried(f, view, asked);
+            const double t = timed([&] { reports::journalList(f.conn, f.service.userid, filter); });
+            rows = shown;
+            if (r >= 0) {
+                painted.push_back(ms);
+                totals.push_back(t);
+            }
+        }
+        QTextStream(stdout) << name << ": 查询条件 " << asked.name << ": " << median(painted)
+                            << " ms, totals " << median(totals) << " ms (" << rows
+                            << " rows shown, " << rounds << " rounds, medians)\n";
+    }
+    workspace.views.clear();
+}
+
+// The statements the window runs for a query, as its engine makes them: the totals, then the
+// first page.
+void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
+{
     const reports::JournalList list
-        = reports::journalList(f.conn, userid, reports::journalFilter(query));
+        = reports::journalList(f.conn, f.service.userid, filterOf(f, asked));
     for (const db::Sql &read : list.totalsRead)
         printPlan(f.conn, asked.name + u": totals"_s, read);
     printPlan(f.conn, asked.name + u": first page"_s,
@@ -481,6 +518,60 @@ QList<Asked> journalQueries()
     each(u"a holder and a store"_s, { .ming = u"会员4321"_s, .store = u"门店1"_s }, wide);
     each(u"an operation number and an operator"_s, { .bianhao = u"23456"_s, .op = u"员工3"_s },
          wide);
+    return queries;
+}
+
+// The dialog as it opens: the workstation's store and the logged-in operator (门店1 and 员工3,
+// whose operations are a thirtieth of the journal's, on a third of each of a tenth of the
+// members), and a condition whose values are chosen by how many members or operations they
+// match, over a year and over all dates.
+QList<Asked> dialogQueries()
+{
+    struct Shape
+    {
+        QString condition;
+        QString shape;
+        Asked asked;
+    };
+    const QList<Shape> shapes {
+        { u"card-number part"_s, u"all (K00)"_s, { .kahao = u"K00"_s } },
+        { u"card-number part"_s, u"a tenth (K001)"_s, { .kahao = u"K001"_s } },
+        { u"card-number part"_s, u"few (K00432)"_s, { .kahao = u"K00432"_s } },
+        { u"card-number part"_s, u"one (K004323)"_s, { .kahao = u"K004323"_s } },
+        { u"card-number part"_s, u"none (K01)"_s, { .kahao = u"K01"_s } },
+        { u"holder one character"_s, u"all (会)"_s, { .ming = u"会"_s } },
+        { u"holder one character"_s, u"a third (1)"_s, { .ming = u"1"_s } },
+        { u"holder one character"_s, u"none (王)"_s, { .ming = u"王"_s } },
+        { u"holder two characters"_s, u"all (会员)"_s, { .ming = u"会员"_s } },
+        { u"holder two characters"_s, u"a tenth (员4)"_s, { .ming = u"员4"_s } },
+        { u"holder two characters"_s, u"few (43)"_s, { .ming = u"43"_s } },
+        { u"holder two characters"_s, u"none (王小)"_s, { .ming = u"王小"_s } },
+        { u"holder three characters"_s, u"a tenth (会员1)"_s, { .ming = u"会员1"_s } },
+        { u"holder three characters"_s, u"few (员432)"_s, { .ming = u"员432"_s } },
+        { u"holder three characters"_s, u"one (会员4323)"_s, { .ming = u"会员4323"_s } },
+        { u"holder three characters"_s, u"none (王小明)"_s, { .ming = u"王小明"_s } },
+        { u"operation-number part"_s, u"all (OP)"_s, { .bianhao = u"OP"_s } },
+        { u"operation-number part"_s, u"a tenth (OP1)"_s, { .bianhao = u"OP1"_s } },
+        { u"operation-number part"_s,
+          u"two characters, a twentieth (99)"_s,
+          { .bianhao = u"99"_s } },
+        { u"operation-number part"_s, u"few (23456)"_s, { .bianhao = u"23456"_s } },
+        { u"operation-number part"_s, u"one (OP600013)"_s, { .bianhao = u"OP600013"_s } },
+        { u"operation-number part"_s, u"none (XY)"_s, { .bianhao = u"XY"_s } },
+    };
+    QList<Asked> queries;
+    for (const int p : { 2, 3 }) {
+        for (const Shape &s : shapes) {
+            Asked asked = s.asked;
+            asked.name = u"门店+经手人+"_s + s.condition + u" over "_s + Periods.at(p).name + u' '
+                + s.shape;
+            asked.from = Periods.at(p).from;
+            asked.to = Periods.at(p).to;
+            asked.store = u"门店1"_s;
+            asked.op = u"员工3"_s;
+            queries << asked;
+        }
+    }
     return queries;
 }
 
@@ -734,6 +825,7 @@ bool Opening = true;
 bool Queries = true;
 bool Scale = true;
 bool Accounts = false;
+bool Dialog = false;
 
 void runJournal(db::Backend backend, int rounds, const QString &name)
 {
@@ -753,6 +845,13 @@ void runJournal(db::Backend backend, int rounds, const QString &name)
         for (const Asked &asked : queries)
             printQueryPlans(f, asked);
     }
+    if (Queries || Dialog) {
+        test::TestWorkspace workspace;
+        const QList<Asked> queries = dialogQueries();
+        measureDialog(f, workspace, name, queries, rounds);
+        for (const Asked &asked : queries)
+            printQueryPlans(f, asked);
+    }
     if (Opening)
         runOneAccount(f, name, rounds);
 }
@@ -760,7 +859,7 @@ void runJournal(db::Backend backend, int rounds, const QString &name)
 void run(db::Backend backend, int rounds)
 {
     const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
-    if (Opening || Queries || Accounts)
+    if (Opening || Queries || Dialog || Accounts)
         runJournal(backend, rounds, name);
     if (Scale)
         runScale(backend, rounds, name);
@@ -777,6 +876,7 @@ int main(int argc, char **argv)
         Queries = part == u"queries";
         Scale = part == u"scale";
         Accounts = part == u"accounts";
+        Dialog = part == u"dialog";
     }
     return bench::runOnBackends(argc, argv, 5, run);
 }

@@ -94,12 +94,15 @@ std::vector<Table> describe()
          // the times alone (version 17); the first and last key of a kind, found by a seek
          // (version 20); an account's rows in the order of their keys, so that a page of its
          // list reads its own rows alone in a file of many accounts (version 23); the totals of
-         // members' rows, and their keys, from the index of members alone (version 24).
+         // members' rows, and their keys, from the index of members alone (version 24); the
+         // same of members' rows of one store and operator, as the query dialog always names
+         // both, from an index of them alone (version 26).
          {index({"userid", "bianhao"}),
           index({"userid", "hyid", "shijian", "lei", "jine", "mingxi", "cwmxid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
           index({"userid", "did"}), index({"userid", "lei", "cwmxid"}),
-          accountKeys("userid", "cwmxid")},
+          accountKeys("userid", "cwmxid"),
+          index({"userid", "hyid", "did", "ygid", "shijian", "lei", "jine", "mingxi", "cwmxid"})},
          // The journal's query finds an operation number's rows by it (version 24).
          {"bianhao"}},
         // The journal's sums per account and kind as its rows store them, and how many rows
@@ -831,7 +834,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 25;
+    return 26;
 }
 
 } // namespace tavelro::db

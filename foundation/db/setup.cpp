@@ -782,6 +782,8 @@ const std::vector<Migration> &migrations()
              for (const QString &statement : shortGramsStatements(s.presentIndexes(Database::Yqb)))
                  s.plain(statement);
          }},
+        // The figures of members' rows of one store and operator from an index of them alone.
+        {26, [](Session &s) { createModelTable(s, *findTable(Database::Yqb, u"hy_caiwumx")); }},
     };
     return list;
 }

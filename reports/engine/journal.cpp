@@ -208,6 +208,66 @@ namespace {
         return where;
     }
 
+    // Whether the filter's texts are a holder's or a card number's parts alone, each found among
+    // the members first (see textConditions()).
+    bool membersFirst(const JournalFilter &f, bool checkRows)
+    {
+        if (checkRows || !f.card.isEmpty() || !f.bianhao.isEmpty())
+            return false;
+        const auto first = [&](const QString &text) {
+            return text.isEmpty() || hasTrigram(text) || !textsFindRows(f);
+        };
+        return first(f.kahao) && first(f.ming);
+    }
+
+    // Members holding the texts of a query from which on the rows of the others are read
+    // instead, when those are fewer.
+    constexpr qint64 ManyMembers = 1000;
+
+    // Whether the account's members that hold the texts of membersFirst() are ManyMembers or
+    // more, found by the texts' indexes (column n: at most ManyMembers); and then how many hold
+    // them (held) among how many members (n), each member's texts read at once rather than
+    // their index walked for most of them. The rows of the members that do not hold them are
+    // the others of the rows without the texts.
+    db::Sql membersHoldingAtMost(qint64 userid, const JournalFilter &f)
+    {
+        const bool card = !f.kahao.isEmpty();
+        db::Sql held = card ? membersHolding(userid, "bianhao", f.kahao)
+                            : membersHolding(userid, "ming", f.ming);
+        if (card && !f.ming.isEmpty())
+            held += db::Sql(" and ")
+                + db::Sql::keyIn(db::Sql("hyid"), membersHolding(userid, "ming", f.ming));
+        return db::Sql("select count(*) as n from (") + held
+            + db::Sql(" limit ?) x", { ManyMembers });
+    }
+
+    // A member's card number and name hold the texts of membersFirst().
+    db::Sql holdsTheTexts(const JournalFilter &f)
+    {
+        db::Sql holds;
+        for (const auto &[column, text] :
+             { std::pair { "bianhao", f.kahao }, std::pair { "ming", f.ming } }) {
+            if (text.isEmpty())
+                continue;
+            holds += (holds.isEmpty() ? db::Sql() : db::Sql(" and "))
+                + db::Sql::contains(db::Sql::identifier(QString::fromLatin1(column)), text);
+        }
+        return holds;
+    }
+
+    db::Sql membersHoldingAmongAll(qint64 userid, const JournalFilter &f)
+    {
+        return db::Sql("select count(*) as n, coalesce(sum(case when ") + holdsTheTexts(f)
+            + db::Sql(" then 1 else 0 end), 0) as held from hy_hy where userid=?", { userid });
+    }
+
+    db::Sql membersLacking(qint64 userid, const JournalFilter &f)
+    {
+        return db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and not (",
+                       { userid })
+            + holdsTheTexts(f) + db::Sql("))");
+    }
+
     // The totals of a filter without texts from those the database keeps per day (and per kind,
     // store and operator).
     db::Sql dailyTotalsSelect(qint64 userid, const JournalFilter &f)
@@ -349,6 +409,46 @@ namespace {
             + journalKindTotalsSelect(userid, lei) + db::Sql(") k");
     }
 
+    // The totals of membersFirst()'s filter f when most of the account's members hold its texts:
+    // the totals without the texts (base, read here unless given) less those of the members that
+    // lack them, whose rows the index of members, stores and operators gives alone. Read member
+    // by member, the holders' rows would be every row of the journal's. A member whose card or
+    // name holds a text and the list's joined names agree: a member with journal rows is never
+    // deleted. Without a span of their own, the holders' rows lie within base's. Texts no member
+    // holds find nothing at once.
+    std::optional<JournalTotals> othersTaken(db::Connection &conn, qint64 userid,
+                                             const JournalFilter &f,
+                                             std::optional<JournalTotals> base,
+                                             QList<db::Sql> &read)
+    {
+        read << membersHoldingAtMost(userid, f);
+        const qint64 some = conn.GetRecordset(read.last()).integer(u"n");
+        if (some == 0)
+            return JournalTotals {};
+        if (some < ManyMembers)
+            return std::nullopt;
+        read << membersHoldingAmongAll(userid, f);
+        const db::Recordset members = conn.GetRecordset(read.last());
+        if (2 * members.integer(u"held") <= members.integer(u"n"))
+            return std::nullopt;
+        if (!base) {
+            read << totalsSelect(conn.backend(), userid, withoutTexts(f), nullptr);
+            base = readTotals(conn, read.last());
+        }
+        if (base->rows == 0)
+            return JournalTotals {};
+        read << journalTotalsSelect(
+            userid, membersLacking(userid, f) + exactly(f) + checkedPeriod(conn.backend(), f));
+        const JournalTotals others = readTotals(conn, read.last());
+        if (others.rows == base->rows)
+            return JournalTotals {};
+        JournalTotals totals = *base;
+        totals.jine -= others.jine;
+        totals.mingxi -= others.mingxi;
+        totals.rows -= others.rows;
+        return totals;
+    }
+
 } // namespace
 
 JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition)
@@ -402,8 +502,15 @@ JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter
         }
     }
     const JournalTotals *without = base ? &*base : nullptr;
+    std::optional<JournalTotals> taken;
+    // The totals without the texts, where they are wanted, are a few rows of those kept per day
+    // or kind.
+    if (membersFirst(counted, checksRows(counted, without)) && wholeDays(counted))
+        taken = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead);
     if (kept && !hasTexts(counted)) {
         list.totals = *kept;
+    } else if (taken) {
+        list.totals = *taken;
     } else {
         list.totalsRead << totalsSelect(backend, userid, counted, without);
         list.totals = readTotals(conn, list.totalsRead.last());

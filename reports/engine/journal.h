@@ -114,11 +114,15 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 // takes in every operation, from those it keeps per kind: a few rows a day however many
 // operations a day holds. A card number, a holder or an operation number finds its members or
 // its operations first, by the unique card number or by the trigram index of the searched
-// texts, and the journal's rows are read by them; the totals are those rows' sums. Either way
-// the totals give the span of keys the rows lie in: operations are written in the order of
-// their times, so the list reads the span by its key and the first page is the span's first
-// rows, the period only checked on each row read (by the times, the back ends would gather and
-// sort the whole period for it, as neither knows that times and keys go together). Where the
+// texts, and the journal's rows are read by them; the totals are those rows' sums (a store's and
+// an operator's from the index of members, stores and operators alone), or, where most of the
+// account's members hold a holder's or card number's text, the totals without the texts less
+// the sums of the rows of the members that lack it; a text no member holds finds nothing at
+// once. Either way the totals give the span of keys the rows lie in: operations are written in
+// the order of their times, so the list reads the span by its key and the first page is the
+// span's first rows, the period only checked on each row read (by the times, the back ends
+// would gather and sort the whole period for it, as neither knows that times and keys go
+// together). Where the
 // members' rows are many among the keys they span, the page walks the span too, each row's
 // member checked, rather than gather and sort all of them. A list that walks its span reads it
 // through journalSelectByKeys(), by the index of the account's keys or of its kind's.

@@ -123,6 +123,14 @@ class TestJournal : public QObject
         return found;
     }
 
+    // The index of the journal's members, stores and operators.
+    static QString storeOperatorIndex()
+    {
+        return db::indexOver(
+            *db::findTable(db::Database::Yqb, u"hy_caiwumx"),
+            { "userid", "hyid", "did", "ygid", "shijian", "lei", "jine", "mingxi", "cwmxid" });
+    }
+
     // The statement of a list's first page.
     static db::Sql firstPage(const reports::JournalList &list)
     {
@@ -431,7 +439,8 @@ private slots:
         QTest::addColumn<QStringList>("totals"); // steps of the totals' plans
         QTest::addColumn<QStringList>("page"); // steps of the first page's plan
         QTest::addColumn<bool>("sorts"); // the rows read before the page's are sorted
-        // A month of the shop's, whose operations lie within a few months.
+        // A month of the shop's, whose operations lie within a few months; a store and an
+        // operator (any key) stand for 一店 and its cashier.
         const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
         // The totals of a span of keys read the journal in the order of its keys; a page walks
         // the account's keys (see pagesReadTheAccountsKeys()).
@@ -462,6 +471,19 @@ private slots:
             << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"王小明"_s }
             << QStringList { byMemberAlone, u"SCAN hy_hy_search VIRTUAL TABLE"_s }
             << QStringList { byMember, u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true;
+        // As the dialog sends it: the members' rows of the store and operator alone, read from
+        // their index alone, never each row of the members fetched to check them.
+        const QString byMemberStoreOperator
+            = u"SEARCH a USING COVERING INDEX %1 (userid=? AND hyid=? AND did=? AND ygid=?)"_s.arg(
+                storeOperatorIndex());
+        QTest::newRow("part of a holder with a store and an operator in a month")
+            << reports::JournalFilter { .from = march,
+                                        .to = march.addMonths(1),
+                                        .ming = u"王小明"_s,
+                                        .did = 1,
+                                        .ygid = 1 }
+            << QStringList { byMemberStoreOperator, u"SCAN hy_hy_search VIRTUAL TABLE"_s }
+            << QStringList { u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true;
         QTest::newRow("part of an operation number")
             << reports::JournalFilter { .bianhao = u"JS'1"_s }
             << QStringList { u"SCAN hy_caiwumx_search VIRTUAL TABLE"_s }
@@ -485,16 +507,23 @@ private slots:
         test::JournalShop shop;
         shop.conn.analyze({ u"hy_caiwumx"_s, u"hy_hy"_s, u"hy_caiwurhz"_s });
         QSqlQuery stat(shop.conn.handle());
-        QVERIFY(stat.exec(u"update sqlite_stat1 set stat=case idx"
-                          " when 'ix_hy_caiwumx_1' then '1000000 1000000 1'"
-                          " when 'ix_hy_caiwumx_2' then '1000000 1000000 100'"
-                          " when 'ix_hy_caiwumx_3' then '1000000 1000000 2 1 1 1 1'"
-                          " when 'ix_hy_caiwumx_4' then '1000000 1000000 100000'"
-                          " when 'ix_hy_caiwumx_5' then '1000000 1000000 333333'"
-                          " when 'ix_hy_caiwumx_6' then '1000000 1000000 250000 1'"
-                          " when 'ux_hy_caiwurhz_1' then '44000 44000 60 15 5 1'"
-                          " else '1000000 1000000 1' end"_s));
+        stat.prepare(u"update sqlite_stat1 set stat=case idx"
+                     " when 'ix_hy_caiwumx_1' then '1000000 1000000 1'"
+                     " when 'ix_hy_caiwumx_2' then '1000000 1000000 100'"
+                     " when 'ix_hy_caiwumx_3' then '1000000 1000000 2 1 1 1 1'"
+                     " when 'ix_hy_caiwumx_4' then '1000000 1000000 100000'"
+                     " when 'ix_hy_caiwumx_5' then '1000000 1000000 333333'"
+                     " when 'ix_hy_caiwumx_6' then '1000000 1000000 250000 1'"
+                     " when 'ux_hy_caiwurhz_1' then '44000 44000 60 15 5 1'"
+                     " when ? then '1000000 1000000 100 33 33 1 1 1 1 1'"
+                     " else '1000000 1000000 1' end"_s);
+        stat.addBindValue(storeOperatorIndex());
+        QVERIFY(stat.exec());
         QVERIFY(stat.exec(u"analyze sqlite_schema"_s));
+        if (filter.did)
+            filter.did = shop.store1;
+        if (filter.ygid)
+            filter.ygid = shop.cashier;
         const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
         QStringList totalsPlan;
         for (const db::Sql &read : list.totalsRead)
@@ -698,6 +727,82 @@ private slots:
         const bool shortGrams = membersFirst && ming.toUcs4().size() < 3
             && shop.conn.backend() == db::Backend::Postgres;
         QCOMPARE(where.contains(QLatin1StringView(db::ShortGrams)), shortGrams);
+    }
+
+    // A text most of the account's members hold is answered by the rows of those that lack it,
+    // taken from the rows without it: the same totals as the rows' own sums, and the same lines,
+    // whatever the others hold (an empty name, or one text of two), over a year of a store and
+    // an operator as the dialog opens and over every date; a text fewer members hold by the
+    // rows of its members.
+    void aTextMostMembersHold_data()
+    {
+        QTest::addColumn<QString>("kahao");
+        QTest::addColumn<QString>("ming");
+        QTest::addColumn<bool>("asTheDialogOpens"); // 一店 and 收银员 over 2024, or every date
+        QTest::addColumn<bool>("othersTaken");
+        QTest::newRow("a name part most hold") << QString() << u"王小二"_s << true << true;
+        QTest::newRow("a name part most hold, every date")
+            << QString() << u"王小二"_s << false << true;
+        QTest::newRow("a card part and a name part most hold")
+            << u"WXY"_s << u"王小二"_s << true << true;
+        QTest::newRow("a name part a few hold") << QString() << u"王小二1"_s << true << false;
+    }
+    void aTextMostMembersHold()
+    {
+        QFETCH(QString, kahao);
+        QFETCH(QString, ming);
+        QFETCH(bool, asTheDialogOpens);
+        QFETCH(bool, othersTaken);
+        test::JournalShop shop;
+        // 1,600 members: a sixth with an empty name, a sixth named otherwise, the last one's card
+        // without the card part; each with an operation of 一店's cashier in 2024 and in 2023
+        // and one of 二店's clerk.
+        shop.conn.ExecuteSql(db::Sql(
+            "with recursive n(i) as (select 0 union all select i+1 from n where i<1599)"
+            " insert into hy_hy (userid,lid,bianhao,ming)"
+            " select ?,?,case when i=1599 then 'Z' else 'WXY' end || i,"
+            " case i % 6 when 0 then '' when 1 then '李四' || i else '王小二' || i end from n",
+            { shop.userid, shop.stored }));
+        const struct
+        {
+            qint64 did, ygid;
+            QString lei;
+            QDateTime at;
+        } operations[]
+            = { { shop.store1, shop.cashier, u"充值"_s, { QDate(2024, 5, 10), QTime(9, 0) } },
+                { shop.store1, shop.cashier, u"消费"_s, { QDate(2023, 5, 10), QTime(9, 0) } },
+                { shop.store2, shop.clerk, u"消费"_s, { QDate(2024, 6, 10), QTime(9, 0) } } };
+        for (const auto &o : operations)
+            shop.conn.ExecuteSql(db::Sql(
+                "insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
+                " select userid,hyid,?,?,'T',?,(hyid % 7 + 1) * 1000000,(hyid % 5) * 1000000,?"
+                " from hy_hy where userid=? and lid=? and hyid<>?",
+                { o.did, o.ygid, o.lei, o.at, shop.userid, shop.stored, shop.k02 }));
+        reports::JournalFilter filter { .kahao = kahao, .ming = ming };
+        db::Sql rows
+            = db::Sql(" and a.hyid in (select hyid from hy_hy where userid=?", { shop.userid });
+        if (!kahao.isEmpty())
+            rows += db::Sql(" and bianhao like ?", { u'%' + kahao + u'%' });
+        rows += db::Sql(" and ming like ?)", { u'%' + ming + u'%' });
+        if (asTheDialogOpens) {
+            filter.from = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+            filter.to = filter.from.addYears(1);
+            filter.did = shop.store1;
+            filter.ygid = shop.cashier;
+            rows += reports::journalPeriod(filter.from, filter.to)
+                + db::Sql(" and a.did=? and a.ygid=?", { shop.store1, shop.cashier });
+        }
+        const reports::JournalTotals summed = reports::journalTotals(shop.conn, shop.userid, rows);
+        QVERIFY(summed.rows > 0);
+        const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
+        QCOMPARE(list.totals.jine.toPlainText() + u' ' + list.totals.mingxi.toPlainText() + u' '
+                     + QString::number(list.totals.rows),
+                 summed.jine.toPlainText() + u' ' + summed.mingxi.toPlainText() + u' '
+                     + QString::number(summed.rows));
+        QVERIFY(list.totals.first <= summed.first && list.totals.last >= summed.last);
+        QCOMPARE(listed(shop, filter).size(), summed.rows);
+        QCOMPARE(list.totalsRead.last().render(shop.conn.backend()).text.contains(u"not ("_s),
+                 othersTaken);
     }
 
     // A line read before its operation was voided finds nothing; the others are found.

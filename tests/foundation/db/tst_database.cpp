@@ -1545,7 +1545,7 @@ private slots:
                 QCOMPARE(stat.section(u' ', 2, 2).toLongLong(), (rows + 1) / 2);
             ++indexes;
         }
-        QCOMPARE(indexes, 7);
+        QCOMPARE(indexes, 8);
     }
 
     // The embedded file of an earlier version gains the journal's index of each account's keys,
