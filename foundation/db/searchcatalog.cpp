@@ -144,7 +144,7 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
         if (!c.columns.isEmpty())
             fragment = indexed(*kind, c.columns, input, fragment);
         if (input.byTime && kind->timeRange)
-            fragment += kind->timeRange(input.from, input.to);
+            fragment += kind->timeRange(input.userid, input.from, input.to);
         return fragment;
     }
     return std::nullopt;

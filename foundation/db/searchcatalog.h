@@ -77,8 +77,9 @@ struct Kind
 {
     QString title; // the dialog's title, by which a list names its kind
     QList<Condition> conditions; // in the order the dialog offers them
-    // The kind offers 按时间范围 and narrows by this fragment when it is ticked.
-    std::function<db::Sql(const QDate &from, const QDate &to)> timeRange;
+    // The kind offers 按时间范围 and narrows by this fragment of the account's rows when it is
+    // ticked.
+    std::function<db::Sql(qint64 userid, const QDate &from, const QDate &to)> timeRange;
     QList<IndexedTable> indexed;
 };
 

@@ -732,6 +732,16 @@ const std::vector<Migration> &migrations()
              for (const QString &statement : fillDailyTotalsStatements(s.backend()))
                  s.plain(statement);
          }},
+        // The first and last key of the timings that start on each day, kept by triggers, and
+        // gathered from the timings there already.
+        {27,
+         [](Session &s) {
+             createModelTable(s, *findTable(Database::Yqb, u"hy_jishirq"));
+             for (const QString &statement : timingDaysStatements(s.backend()))
+                 s.plain(statement);
+             for (const QString &statement : fillTimingDaysStatements(s.backend()))
+                 s.plain(statement);
+         }},
     };
     return list;
 }
@@ -795,6 +805,8 @@ void createOrUpgrade(Session &s)
                 createModelTables(s, d);
             createSearchIndexes(s);
             createRunningTotals(s, false);
+            for (const QString &statement : timingDaysStatements(s.backend()))
+                s.plain(statement);
             insertInitialData(s);
             s.exec(Sql("insert into yqb.schema_version (version) values (?)", {schemaVersion()}));
         } else if (stored > schemaVersion()) {
