@@ -98,6 +98,8 @@ namespace {
             if (!indexed.via.isEmpty())
                 found += db::Sql::trigramCandidates(db::Sql::identifier(indexed.via), index, names,
                                                     input.value);
+            if (indexed.ownOrderOnService)
+                return db::Sql::perBackend(found + fragment, fragment);
             return found + fragment;
         }
         return fragment;

@@ -698,6 +698,27 @@ private slots:
                  value.toUcs4().size() >= 3);
     }
 
+    // On the service back end a search within the timings' own numbers is the condition on
+    // the list's rows alone, which the planner serves by the numbers' trigram index or by the
+    // list's order as the text is rare or common: no statement gathers every timing that holds
+    // the text before the page.
+    void numberSearchReadsTheListsOwnRows()
+    {
+        cashdesk::registerListSearch();
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end finds numbers by their trigram table's candidates");
+        const db::Sql condition = *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s,
+                                                 { .value = u"JSB000"_s, .userid = f.userid });
+        const QList<db::Sql> statements = db::Cursor::pageStatements(
+            timingListSelect(f.userid) + condition, timingListOrder(), {}, 501);
+        for (const db::Sql &statement : statements) {
+            const QString plan = test::planOf(f.conn, statement, test::Planned::AsIs).join(u'\n');
+            QVERIFY2(!plan.contains(u"InitPlan"_s) && !plan.contains(u"SubPlan"_s),
+                     qPrintable(plan));
+        }
+    }
+
     // Every statement of a page reads the list in the order of an index (of the flag and the
     // key, or of the key alone among settled timings), and a month by the stretch of its keys:
     // none sorts the account's timings, and the flags beyond open and settled are sought in the
