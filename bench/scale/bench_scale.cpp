@@ -333,20 +333,13 @@ std::vector<std::pair<QString, std::function<db::Sql()>>> timingLists(Shop &shop
         { u"timing list"_s, [] { return db::Sql(); } },
         { u"timing list of a month"_s,
           [&shop, month] {
-              return cashdesk::timingPeriodKeys(
-                  shop.conn, shop.userid, cashdesk::timingsOfMonth(month.year(), month.month()));
+              return cashdesk::timingsOfMonth(shop.userid, month.year(), month.month());
           } },
         { u"timing search by document number"_s,
           search(u"按照单据编号查找"_s, middle.text(u"bianhao")) },
         { u"timing search by member"_s, search(u"按照会员查找"_s, middle.text(u"ming")) },
         { u"timing search by goods"_s, search(u"按照商品查找"_s, u"计时107"_s) },
     };
-}
-
-void measureTimings(Shop &shop, const Measure &measure)
-{
-    for (const auto &[what, condition] : timingLists(shop))
-        measure(what + u", first page"_s, [&] { return shop.timingsFirstPage(condition()); });
 }
 
 // The plans of the statements a page reads, one after another until it is full.
@@ -357,6 +350,179 @@ void printPagePlans(db::Connection &conn, const QString &what, const db::Sql &se
     for (qsizetype i = 0; i < statements.size(); ++i)
         bench::printPlan(conn, u"%1 (%2 of %3)"_s.arg(what).arg(i + 1).arg(statements.size()),
                          statements.at(i));
+}
+
+// The timing list's questions as its window sends them, each with values chosen by how many of
+// the timings they find: the period asked as the window opens (a month, or a range of days), and
+// each condition of its search dialog, alone and with 按时间范围 ticked.
+struct TimingQuestion
+{
+    QString question;
+    QString shape;
+    // Made for each fill, as the window makes it.
+    std::function<db::Sql()> condition;
+};
+
+std::vector<TimingQuestion> timingQuestions(Shop &shop)
+{
+    const qint64 userid = shop.userid;
+    const db::Recordset middle = shop.middleTiming();
+    const QString number = middle.text(u"bianhao");
+    // The number's date and the four figures of its place in the day.
+    const QString date = number.right(12).left(8);
+    const QString card = u"K%1"_s.arg(1000000 + shop.n / 2);
+    const QString staff = shop.conn
+                              .GetRecordset(db::Sql("select ming from hy_yuangong where ygid=?",
+                                                    { shop.service.adminYgid }))
+                              .text(u"ming");
+    const QDate today = shop.today;
+    const QDate yearAgo = today.addYears(-1);
+    struct Range
+    {
+        QString name;
+        QDate from;
+        QDate to;
+    };
+    const QList<Range> ranges {
+        { u"a day"_s, yearAgo, yearAgo },
+        { u"a month"_s, yearAgo, yearAgo.addMonths(1).addDays(-1) },
+        { u"a year"_s, today.addYears(-1).addDays(1), today },
+        { u"all dates"_s, QDate(2000, 1, 1), today },
+        { u"a month without timings"_s, today.addMonths(1), today.addMonths(2).addDays(-1) },
+    };
+    std::vector<TimingQuestion> out;
+    const QDate month = shop.timingMonth();
+    const int later = today.addYears(1).year();
+    out.push_back({ u"按月"_s, u"a month"_s, [=] {
+                       return cashdesk::timingsOfMonth(userid, month.year(), month.month());
+                   } });
+    out.push_back({ u"按月"_s, u"a month without timings"_s,
+                    [=] { return cashdesk::timingsOfMonth(userid, later, 1); } });
+    for (const Range &range : ranges)
+        out.push_back({ u"按时间段"_s, range.name,
+                        [=] { return cashdesk::timingsWithin(userid, range.from, range.to); } });
+    out.push_back({ u"显示全部"_s, u"every timing"_s, [] { return db::Sql(); } });
+
+    struct Value
+    {
+        QString condition;
+        QString shape;
+        QString value;
+        QString category = {};
+    };
+    const QList<Value> values {
+        { u"按照单据编号查找"_s, u"one (a whole number)"_s, number },
+        { u"按照单据编号查找"_s, u"a few (a number but its last figure)"_s, number.chopped(1) },
+        { u"按照单据编号查找"_s, u"a day's (its date)"_s, date },
+        { u"按照单据编号查找"_s, u"a month's, 4 % (its year and month)"_s, date.left(6) },
+        { u"按照单据编号查找"_s, u"all (JSXF)"_s, u"JSXF"_s },
+        { u"按照单据编号查找"_s, u"none"_s, u"JSXY"_s },
+        { u"按照单据编号查找"_s, u"one character, all"_s, u"J"_s },
+        { u"按照单据编号查找"_s, u"one character, none"_s, u"Y"_s },
+        { u"按照单据编号查找"_s, u"two characters, all"_s, u"JS"_s },
+        { u"按照单据编号查找"_s, u"two characters, none"_s, u"XJ"_s },
+        { u"按照会员查找"_s, u"one (a whole name)"_s, middle.text(u"ming") },
+        { u"按照会员查找"_s, u"a few (a card part of 10)"_s, card.chopped(1) },
+        { u"按照会员查找"_s, u"two characters of 400 members"_s, nameEnd(shop.n / 2).right(2) },
+        { u"按照会员查找"_s, u"one character of 6 %"_s, nameEnd(shop.n / 2).left(1) },
+        { u"按照会员查找"_s, u"a tenth (a card part)"_s, card.left(3) },
+        { u"按照会员查找"_s, u"all (会员)"_s, u"会员"_s },
+        { u"按照会员查找"_s, u"none, two characters"_s, u"龘龘"_s },
+        { u"按照会员查找"_s, u"none, one character"_s, u"龘"_s },
+        { u"按照会员查找"_s, u"none"_s, u"没有此人"_s },
+        { u"按照商品查找"_s, u"a goods of 0.5 %"_s, u"计时107"_s },
+        { u"按照商品查找"_s, u"all goods (计时)"_s, u"计时"_s },
+        { u"按照商品查找"_s, u"a goods without timings"_s, goodsCode(shop) },
+        { u"按照商品查找"_s, u"none"_s, u"没有此物"_s },
+        { u"按照经手人查找"_s, u"all"_s, QString(), staff },
+        { u"按照计时方式查找"_s, u"小时, all"_s, QString(), u"小时"_s },
+        { u"按照计时方式查找"_s, u"天, none"_s, QString(), u"天"_s },
+        { u"显示正在计时消费"_s, u"a thousandth"_s, QString() },
+        { u"显示已结算消费"_s, u"most"_s, QString() },
+    };
+    const auto searched = [&](const Value &v, const Range *range) {
+        search::Input in;
+        in.value = v.value;
+        in.category = v.category;
+        in.userid = userid;
+        in.today = today;
+        if (range) {
+            in.byTime = true;
+            in.from = range->from;
+            in.to = range->to;
+        }
+        const std::optional<db::Sql> where = search::where(kTimingsTitle, v.condition, in);
+        if (!where)
+            qFatal("no search %s", qPrintable(v.condition));
+        return *where;
+    };
+    for (const Value &v : values) {
+        out.push_back({ v.condition, v.shape, [c = searched(v, nullptr)] { return c; } });
+        for (const Range &range : ranges)
+            out.push_back({ v.condition + u" + "_s + range.name, v.shape,
+                            [c = searched(v, &range)] { return c; } });
+    }
+    return out;
+}
+
+// `<back end>: 计时消费 <question> <value shape>: <N> ms`, the first page read as the window
+// reads it, with the plan of each statement of the page beside it.
+void measureTimingQuestions(Shop &shop, int count)
+{
+    const QString name = shop.conn.backend() == db::Backend::Sqlite ? u"SQLite"_s : u"PostgreSQL"_s;
+    for (const TimingQuestion &q : timingQuestions(shop)) {
+        int found = 0;
+        const std::vector<double> ms
+            = rounds(count, [&] { found = shop.timingsFirstPage(q.condition()); });
+        QTextStream(stdout) << name << ": 计时消费 " << q.question << ' ' << q.shape << ": "
+                            << QString::number(median(ms), 'f', 1) << " ms (" << found
+                            << " rows)\n";
+        QTextStream(stdout).flush();
+        printPagePlans(shop.conn, q.question + u' ' + q.shape,
+                       cashdesk::timingListSelect(shop.userid) + q.condition(),
+                       cashdesk::timingListOrder());
+    }
+    // What the list's upkeep costs a timing's start: postings on members whose cards stand.
+    db::Recordset cards = shop.conn.GetRecordset(
+        db::Sql("select hyid,bianhao from hy_hy where userid=? and zuofei=0 and daoqi>?"
+                " order by hyid limit ?",
+                { shop.userid, shop.today.addDays(30), Postings + 1 }));
+    const QList<cashdesk::TimedGoods> goods
+        = cashdesk::findTimedGoods(shop.conn, shop.userid, u"JS7"_s);
+    documents::DocumentNumber doc { cashdesk::kinds::TimedSale,
+                                    QString::number(shop.service.adminYgid) };
+    std::vector<double> postings;
+    for (int i = 0; i <= Postings && i < cards.size(); ++i) {
+        cards.seek(i);
+        cashdesk::TimingRequest r;
+        r.hyid = cards.integer(u"hyid");
+        r.shownCard = cards.text(u"bianhao");
+        r.did = shop.service.did;
+        r.ygid = r.jingshou = shop.service.adminYgid;
+        r.spid = goods.isEmpty() ? 0 : goods.first().spid;
+        r.to = QDateTime::currentDateTime();
+        r.from = r.to.addSecs(-7200);
+        r.jia = u"10"_s;
+        r.jine = u"20"_s;
+        r.store = u"本店"_s;
+        doc.open(shop.conn, shop.userid);
+        const double ms = timed([&] {
+            const cashdesk::TimingResult result
+                = cashdesk::startTiming(shop.conn, shop.userid, doc, r);
+            if (result.refusal)
+                qFatal("timing refused: %s", qPrintable(*result.refusal));
+        });
+        if (i > 0)
+            postings.push_back(ms);
+    }
+    QTextStream(stdout) << name << ": one timing started (median of " << postings.size()
+                        << "): " << QString::number(median(postings), 'f', 2) << " ms\n";
+}
+
+void measureTimings(Shop &shop, const Measure &measure)
+{
+    for (const auto &[what, condition] : timingLists(shop))
+        measure(what + u", first page"_s, [&] { return shop.timingsFirstPage(condition()); });
 }
 
 // The plans of the list windows' pages over an account: each list's first page and its page
@@ -443,7 +609,7 @@ void printSearchPlans(Shop &shop)
     }
     // A page after the middle of the month, among its settled timings.
     const QDate month = shop.timingMonth();
-    const db::Sql period = cashdesk::timingsOfMonth(month.year(), month.month());
+    const db::Sql period = cashdesk::timingsOfMonth(userid, month.year(), month.month());
     const qint64 middle
         = shop.conn
               .GetRecordset(db::Sql("select (min(a.jsid)+max(a.jsid))/2 as m from hy_jishi a"
@@ -452,9 +618,8 @@ void printSearchPlans(Shop &shop)
                             + period)
               .integer(u"m");
     printPagePlans(shop.conn, u"timing list of a month: page after the middle"_s,
-                   cashdesk::timingListSelect(userid)
-                       + cashdesk::timingPeriodKeys(shop.conn, userid, period),
-                   cashdesk::timingListOrder(), { 1, middle });
+                   cashdesk::timingListSelect(userid) + period, cashdesk::timingListOrder(),
+                   { 1, middle });
     bench::printPlan(shop.conn, u"checkout's goods found by code"_s,
                      goods::goodsByNameOrCode(userid, goodsCode(shop)));
 }
@@ -489,11 +654,15 @@ SmallAccount addSmallAccounts(Shop &shop)
     return middle;
 }
 
-enum class Output { Times, Plans, Both };
+enum class Output { Times, Plans, Both, TimingQuestions };
 
 void run(db::Backend backend, int n, int count, Output output, bool severalAccounts)
 {
     Shop shop(backend, n, true);
+    if (output == Output::TimingQuestions) {
+        measureTimingQuestions(shop, count);
+        return;
+    }
     if (output == Output::Plans && severalAccounts) {
         const SmallAccount small = addSmallAccounts(shop);
         const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
@@ -608,6 +777,7 @@ int main(int argc, char **argv)
     const QString shown = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     const Output output = shown == u"plans" ? Output::Plans
         : shown == u"all"                   ? Output::Both
+        : shown == u"timings"               ? Output::TimingQuestions
                                             : Output::Times;
     const bool severalAccounts = argc > 5 && QString::fromLocal8Bit(argv[5]) == u"accounts";
     if (only != u"postgres")

@@ -40,7 +40,7 @@ void registerListSearch()
           // the end of the last.
           .timeRange = timingsWithin,
           // A member's or goods' few timings are found by their key among the timings.
-          .indexed = { { u"a"_s, u"hy_jishi"_s },
+          .indexed = { { .alias = u"a"_s, .table = u"hy_jishi"_s, .ownOrderOnService = true },
                        { u"b"_s, u"hy_hy"_s, u"a.hyid"_s },
                        { u"c"_s, u"hy_shangpin"_s, u"a.spid"_s } } });
 }

@@ -392,45 +392,54 @@ db::Order timingListOrder()
     return { { u"a.jiesuan"_s, false, { 0, 1 } }, { timingListKey(), true } };
 }
 
-db::Sql timingsWithin(const QDate &from, const QDate &to)
+namespace {
+
+    // The keys of the timings that start from `first` to before `end`, as the days' kept first
+    // and last keys enclose them, beside the period's own times that decide. Read by a few rows
+    // a day in the statement itself, afresh for each page: a period's timings are as a rule a
+    // stretch of keys (they are started in the order of their times), so the list's first page
+    // is the first of that stretch in the list's own order, where by the times alone the back
+    // ends would gather and sort all of the period's timings for it. A day without timings
+    // leaves no keys, and a period of such days finds nothing at once.
+    db::Sql startingWithin(qint64 userid, const QDateTime &first, const QDateTime &end,
+                           const db::Sql &times)
+    {
+        const QDate day = first.date();
+        const QDate past = end.date();
+        const db::Sql upper("a.jsid<=(select max(jsid2) from hy_jishirq"
+                            " where userid=? and riqi>=? and riqi<?)",
+                            { userid, day, past });
+        // The embedded back end guesses a bound of a range to leave a quarter of the rows, and
+        // of two upper bounds of the key starts from the one written first: from the span's,
+        // every later page would read the period again from its newest timing. Told that the
+        // span's upper bound leaves half, it starts each page at the last timing read.
+        return times
+            + db::Sql(" and a.jsid>=(select min(jsid1) from hy_jishirq"
+                      " where userid=? and riqi>=? and riqi<?) and ",
+                      { userid, day, past })
+            + db::Sql::perBackend(db::Sql("likelihood(") + upper + db::Sql(", 0.5)"), upper);
+    }
+
+} // namespace
+
+db::Sql timingsWithin(qint64 userid, const QDate &from, const QDate &to)
 {
-    // Compared as the stored times, so that the index of the starts reads the range. A timing
+    // Compared as the stored times, so that the period holds what it always held. A timing
     // ends after it starts (its count is positive), so one that ends by the end of `to` starts
-    // before it too: the second bound keeps the index's range short and leaves no timing out.
+    // before it too: its start is among the days from `from` to `to`.
     const QDateTime first(from, QTime(0, 0));
     const QDateTime end(to.addDays(1), QTime(0, 0));
-    return db::Sql(" and a.shijian1>=? and a.shijian1<? and a.shijian2<?", { first, end, end });
+    return startingWithin(
+        userid, first, end,
+        db::Sql(" and a.shijian1>=? and a.shijian1<? and a.shijian2<?", { first, end, end }));
 }
 
-db::Sql timingsOfMonth(int year, int month)
+db::Sql timingsOfMonth(qint64 userid, int year, int month)
 {
     const QDateTime first(QDate(year, month, 1), QTime(0, 0));
-    return db::Sql(" and a.shijian1>=? and a.shijian1<?", { first, first.addMonths(1) });
-}
-
-db::Sql timingPeriodKeys(db::Connection &conn, qint64 userid, const db::Sql &period)
-{
-    // Both counts in one statement, which sees the timings as they stood at one moment: counted
-    // apart, a timing of the period voided between them could make up for one of another time
-    // among the keys.
-    const db::Recordset within = conn.GetRecordset(
-        db::Sql("select p.first,p.last,p.n,(select count(*) from hy_jishi b where b.userid=?"
-                " and b.jsid>=p.first and b.jsid<=p.last) as spanned from (select min(a.jsid)"
-                " as first,max(a.jsid) as last,count(*) as n from hy_jishi a where a.userid=?",
-                { userid, userid })
-        + period + db::Sql(") p"));
-    if (within.isEmpty() || within.integer(u"n") == 0)
-        return period;
-    const qint64 first = within.integer(u"first");
-    const qint64 last = within.integer(u"last");
-    // The embedded back end keeps no histograms: it guesses a bound of a range to leave a
-    // quarter of the rows, and of two upper bounds of the key starts from the one written first.
-    // From the span's, every later page would read the period again from its newest timing; told
-    // that the span's upper bound leaves half, it starts each page at the last timing read.
-    const db::Sql keys = conn.backend() == db::Backend::Sqlite
-        ? db::Sql(" and a.jsid>=? and likelihood(a.jsid<=?, 0.5)", { first, last })
-        : db::Sql(" and a.jsid>=? and a.jsid<=?", { first, last });
-    return within.integer(u"spanned") == within.integer(u"n") ? keys : period + keys;
+    const QDateTime end = first.addMonths(1);
+    return startingWithin(userid, first, end,
+                          db::Sql(" and a.shijian1>=? and a.shijian1<?", { first, end }));
 }
 
 } // namespace tavelro::cashdesk

@@ -171,17 +171,9 @@ db::Sql timingListSelect(qint64 userid);
 QString timingListKey();
 db::Order timingListOrder();
 // The list's periods: the timings that start on `from` or later and end by the end of `to`; the
-// timings that start in the month.
-db::Sql timingsWithin(const QDate &from, const QDate &to);
-db::Sql timingsOfMonth(int year, int month);
-// The conditions the list reads a period's timings by: the keys from the first to the last of
-// them, and the period too only when a timing of another time lies between those keys (the
-// period alone when it holds none). Timings are started in the order of their times, so a
-// period's timings are as a rule a stretch of keys: read by the keys alone, the list's first
-// page is the first of that stretch in the list's own order, where by the times the back ends
-// would gather and sort all of the period's timings for it, as neither can know that times and
-// keys go together. Read afresh for each fill, as timings started since lie beyond the keys read
-// before. Throws DbError.
-db::Sql timingPeriodKeys(db::Connection &conn, qint64 userid, const db::Sql &period);
+// timings that start in the month. Each narrows by the keys its days' timings lie between too
+// (hy_jishirq), so that the list reads the period as a stretch of its own order.
+db::Sql timingsWithin(qint64 userid, const QDate &from, const QDate &to);
+db::Sql timingsOfMonth(qint64 userid, int year, int month);
 
 } // namespace tavelro::cashdesk

@@ -88,26 +88,17 @@ void CJishiView::askPeriod()
         return;
     const QDate first = answer->period.from.date();
     // A month holds the timings that start in it; a range those that start and end within it.
-    m_period = answer->month
-        ? cashdesk::timingsOfMonth(first.year(), first.month())
-        : cashdesk::timingsWithin(first, answer->period.to.date().addDays(-1));
-    setCondition(m_period);
+    const qint64 userid = session().userid();
+    setCondition(answer->month ? cashdesk::timingsOfMonth(userid, first.year(), first.month())
+                               : cashdesk::timingsWithin(userid, first,
+                                                         answer->period.to.date().addDays(-1)));
     m_stcPeriod->setText(answer->caption);
 }
 
 void CJishiView::OnShowAll()
 {
     m_stcPeriod->setText(u"所有时间"_s);
-    m_period = {};
     ListWindow::OnShowAll();
-}
-
-db::Sql CJishiView::searchPart() const
-{
-    // The period stands as the list's search until a search or 显示全部 replaces it.
-    if (m_period.isEmpty() || condition() != m_period)
-        return condition();
-    return cashdesk::timingPeriodKeys(m_conn, session().userid(), m_period);
 }
 
 QList<ui::ListColumn> CJishiView::columns() const

@@ -36,7 +36,6 @@ public:
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
     tavelro::db::Sql selectPart() const override;
-    tavelro::db::Sql searchPart() const override;
     QString keyColumn() const override;
     tavelro::db::Order rowOrder() const override;
     void decorateRow(int row, const tavelro::db::Recordset &rs) override;
@@ -52,9 +51,6 @@ protected:
 private:
     void Layout() override;
     QString currentNumber();
-
-    // The period asked as the window opened; empty once 显示全部 dropped it.
-    tavelro::db::Sql m_period;
 };
 
 namespace tavelro::ui {

@@ -132,6 +132,12 @@ std::vector<Table> describe()
          {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"}),
           index({"userid", "jiesuan", "jsid desc", "spid"}), index({"userid", "hyid"})},
          {"bianhao"}},
+        // The first and last key of the timings that start on each day (kept by triggers, see
+        // timingDaysStatements(), version 27): a period's timings lie between the keys of its
+        // days, which the list reads from these few rows instead of from the timings.
+        {D::Yqb, "hy_jishirq", nullptr, "userid",
+         {account("userid"), {"riqi", ColumnType::Date}, ref("jsid1"), ref("jsid2")},
+         {unique({"userid", "riqi"})}},
         // A gift once per account: two tills naming the same new gift make one (version 14).
         {D::Yqb, "hy_hyduihuan", "hydhid", "userid",
          {key("hydhid"), account("userid"), text("wupin")},
@@ -802,15 +808,88 @@ QStringList dailyTotalsStatements(Backend backend)
     return out;
 }
 
+namespace {
+
+// The day of a stored time, as each back end reads it from the column.
+QString dayOf(QStringView column, Backend backend)
+{
+    return (backend == Backend::Postgres ? u"cast(%1 as date)"_qs : u"substr(%1,1,10)"_qs)
+        .arg(column);
+}
+
+} // namespace
+
 QStringList fillDailyTotalsStatements(Backend backend)
 {
-    const QString day = backend == Backend::Postgres ? u"cast(shijian as date)"_qs
-                                                     : u"substr(shijian,1,10)"_qs;
+    const QString day = dayOf(u"shijian", backend);
     return {
         u"delete from yqb.hy_caiwurhz"_qs,
         u"insert into yqb.hy_caiwurhz (%1) select userid,%2,lei,did,ygid,sum(jine),sum(mingxi),"
         "count(*),min(cwmxid),max(cwmxid) from yqb.hy_caiwumx group by userid,%2,lei,did,ygid"_qs
             .arg(DailyColumns, day),
+    };
+}
+
+QStringList timingDaysStatements(Backend backend)
+{
+    // A key added widens its day's first and last key; one taken out leaves them as they are:
+    // they still enclose the day's timings. A timing whose start moves counts on its new day too.
+    const auto widen = [](QStringView t, QStringView least, QStringView greatest) {
+        return u" on conflict (userid,riqi) do update set jsid1=%2(%1jsid1,excluded.jsid1),"
+               "jsid2=%3(%1jsid2,excluded.jsid2)"_qs.arg(t, least, greatest);
+    };
+    if (backend == Backend::Sqlite) {
+        const QString keep = u"insert into hy_jishirq (userid,riqi,jsid1,jsid2) values"
+                             " (new.userid,substr(new.shijian1,1,10),new.jsid,new.jsid)%1;"_qs.arg(
+                                 widen(u"", u"min", u"max"));
+        return {
+            u"CREATE TRIGGER IF NOT EXISTS yqb.hy_jishirq_ai AFTER INSERT ON hy_jishi"
+            " BEGIN %1 END"_qs.arg(keep),
+            u"CREATE TRIGGER IF NOT EXISTS yqb.hy_jishirq_au AFTER UPDATE OF shijian1 ON hy_jishi"
+            " BEGIN %1 END"_qs.arg(keep),
+        };
+    }
+    // An insert's timings by day in one statement (a bulk insert widens each day once), the
+    // days taken in their order; a moved start, which no window makes, row by row.
+    const QString upsert = u"insert into yqb.hy_jishirq as t (userid,riqi,jsid1,jsid2)"
+                           " select userid,cast(shijian1 as date),min(jsid),max(jsid) from %1"
+                           " where shijian1 is not null group by 1,2 order by 1,2%2;"_qs;
+    const QString widened = widen(u"t.", u"least", u"greatest");
+    const auto function = [](QStringView name, const QString &body) {
+        return u"CREATE OR REPLACE FUNCTION yqb.%1() RETURNS trigger LANGUAGE plpgsql"
+               " AS $body$ BEGIN %2 RETURN NULL; END $body$"_qs.arg(name, body);
+    };
+    const auto trigger = [](QStringView name, QStringView definition) {
+        // Made where missing, never dropped first, as the journal's.
+        return u"DO $do$ BEGIN"
+               " IF NOT EXISTS (SELECT 1 FROM pg_trigger"
+               " WHERE tgrelid = 'yqb.hy_jishi'::regclass AND tgname = '%1') THEN"
+               " CREATE TRIGGER %1 %2;"
+               " END IF; END $do$"_qs.arg(name, definition);
+    };
+    return {
+        function(u"hy_jishirq_keep", upsert.arg(u"added", widened)),
+        function(u"hy_jishirq_move",
+                 upsert.arg(u"(select new.userid,new.shijian1,new.jsid) as moved(userid,shijian1,"
+                            "jsid)",
+                            widened)),
+        trigger(u"hy_jishirq_ai",
+                u"AFTER INSERT ON yqb.hy_jishi REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
+                " EXECUTE FUNCTION yqb.hy_jishirq_keep()"),
+        trigger(u"hy_jishirq_au",
+                u"AFTER UPDATE OF shijian1 ON yqb.hy_jishi FOR EACH ROW"
+                " WHEN (old.shijian1 IS DISTINCT FROM new.shijian1)"
+                " EXECUTE FUNCTION yqb.hy_jishirq_move()"),
+    };
+}
+
+QStringList fillTimingDaysStatements(Backend backend)
+{
+    const QString day = dayOf(u"shijian1", backend);
+    return {
+        u"delete from yqb.hy_jishirq"_qs,
+        u"insert into yqb.hy_jishirq (userid,riqi,jsid1,jsid2) select userid,%1,min(jsid),"
+        "max(jsid) from yqb.hy_jishi where shijian1 is not null group by userid,%1"_qs.arg(day),
     };
 }
 
@@ -834,7 +913,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 26;
+    return 27;
 }
 
 } // namespace tavelro::db

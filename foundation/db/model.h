@@ -142,6 +142,10 @@ QStringList fillRunningTotalsStatements();
 // the journal's rows there already.
 QStringList dailyTotalsStatements(Backend backend);
 QStringList fillDailyTotalsStatements(Backend backend);
+// The triggers that keep the first and last key of the timings that start on each day
+// (hy_jishirq), and those figures made anew from the timings.
+QStringList timingDaysStatements(Backend backend);
+QStringList fillTimingDaysStatements(Backend backend);
 
 // The statement that adds a column of the model to a table made by an older version.
 QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend);

@@ -98,6 +98,8 @@ namespace {
             if (!indexed.via.isEmpty())
                 found += db::Sql::trigramCandidates(db::Sql::identifier(indexed.via), index, names,
                                                     input.value);
+            if (indexed.ownOrderOnService)
+                return db::Sql::perBackend(found + fragment, fragment);
             return found + fragment;
         }
         return fragment;
@@ -144,7 +146,7 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
         if (!c.columns.isEmpty())
             fragment = indexed(*kind, c.columns, input, fragment);
         if (input.byTime && kind->timeRange)
-            fragment += kind->timeRange(input.from, input.to);
+            fragment += kind->timeRange(input.userid, input.from, input.to);
         return fragment;
     }
     return std::nullopt;

@@ -71,14 +71,20 @@ struct IndexedTable
     // ("a.hyid" for the timing's member), which the candidates narrow besides the table's key,
     // so that the list's rows are found by that column's index rather than through the join.
     QString via = {};
+    // For the list's own table: the service back end finds the texts by the fragment alone,
+    // whose trigram index its planner weighs against walking the list's order (a text most rows
+    // hold fills a page at once from the order), where the candidates would gather every row
+    // that holds it first.
+    bool ownOrderOnService = false;
 };
 
 struct Kind
 {
     QString title; // the dialog's title, by which a list names its kind
     QList<Condition> conditions; // in the order the dialog offers them
-    // The kind offers 按时间范围 and narrows by this fragment when it is ticked.
-    std::function<db::Sql(const QDate &from, const QDate &to)> timeRange;
+    // The kind offers 按时间范围 and narrows by this fragment of the account's rows when it is
+    // ticked.
+    std::function<db::Sql(qint64 userid, const QDate &from, const QDate &to)> timeRange;
     QList<IndexedTable> indexed;
 };
 

@@ -784,6 +784,16 @@ const std::vector<Migration> &migrations()
          }},
         // The figures of members' rows of one store and operator from an index of them alone.
         {26, [](Session &s) { createModelTable(s, *findTable(Database::Yqb, u"hy_caiwumx")); }},
+        // The first and last key of the timings that start on each day, kept by triggers, and
+        // gathered from the timings there already.
+        {27,
+         [](Session &s) {
+             createModelTable(s, *findTable(Database::Yqb, u"hy_jishirq"));
+             for (const QString &statement : timingDaysStatements(s.backend()))
+                 s.plain(statement);
+             for (const QString &statement : fillTimingDaysStatements(s.backend()))
+                 s.plain(statement);
+         }},
     };
     return list;
 }
@@ -866,6 +876,8 @@ void createOrUpgrade(Session &s)
                 createModelTables(s, d);
             createSearchIndexes(s);
             createRunningTotals(s, false);
+            for (const QString &statement : timingDaysStatements(s.backend()))
+                s.plain(statement);
             insertInitialData(s);
             s.exec(Sql("insert into yqb.schema_version (version) values (?)", {schemaVersion()}));
         } else if (stored > schemaVersion()) {

@@ -266,9 +266,9 @@ private slots:
                  u"2024-05-01 2024-05-03"_s);
     }
 
-    // Opened on a month, the list reads the month's timings by the keys they lie in, found
-    // again at each fill: a timing started since for the month shows, one of another month
-    // does not. The period stands until a search or 显示全部 replaces it.
+    // Opened on a month, the list reads the month's timings by the keys its days' timings lie
+    // between, read again at each fill: a timing started since for the month shows, one of
+    // another month does not. The period stands until a search or 显示全部 replaces it.
     void aMonthReadByItsKeys()
     {
         Timings f;
@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { may });
         const QString where
             = view->query().render(f.service.backend()).text.section(u" where "_s, 1);
-        QVERIFY2(where.contains(u"a.jsid>=?"_s) && !where.contains(u"shijian1"_s), qPrintable(where));
+        QVERIFY2(where.contains(u"a.jsid>=(select min(jsid1) from hy_jishirq"_s), qPrintable(where));
 
         const QString later = f.start(7200);
         view->RefreshGrid();
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { april });
         view->OnShowAll();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), (QStringList { later, may, april }));
-        QVERIFY(!view->query().render(f.service.backend()).text.contains(u"a.jsid>=?"_s));
+        QVERIFY(!view->query().render(f.service.backend()).text.contains(u"hy_jishirq"_s));
     }
 
     void commandOpensTheList()

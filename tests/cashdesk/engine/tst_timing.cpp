@@ -599,31 +599,32 @@ private slots:
     }
 
     // A month holds the timings that start in it, a range those that start on its first day or
-    // later and end by the end of its last. Timings are read by the keys from the first to the
-    // last of them, alone while no timing of another time lies between: one started later for
-    // an earlier time is still listed, and one of another time between them is not.
+    // later and end by the end of its last, whatever order they were started in: one started
+    // later for an earlier time, or moved there, is still listed, and one of another time
+    // between them is not. A period without timings finds none.
     void periodsHoldTheirTimings_data()
     {
-        QTest::addColumn<QString>("period"); // March, March's days, or 1 April
-        QTest::addColumn<bool>("backdated"); // a March timing started after April's
+        QTest::addColumn<QString>("period"); // March, March's days, 1 April or May
+        QTest::addColumn<QString>("change"); // a March timing started after April's, or moved
         QTest::addColumn<QString>("expected"); // newest first
-        QTest::addColumn<bool>("byKeysAlone");
-        QTest::newRow("a month") << u"month"_s << false << u"RCB"_s << true;
+        QTest::newRow("a month") << u"month"_s << QString() << u"RCB"_s;
         QTest::newRow("a month, a timing started later for it")
-            << u"month"_s << true << u"ERCB"_s << false;
-        QTest::newRow("a range, a timing ending after it between") << u"days"_s << false << u"RB"_s
-                                                                   << false;
+            << u"month"_s << u"backdated"_s << u"ERCB"_s;
+        QTest::newRow("a month, a timing moved into it") << u"month"_s << u"moved"_s << u"DRCB"_s;
+        QTest::newRow("a range, a timing ending after it between")
+            << u"days"_s << QString() << u"RB"_s;
         QTest::newRow("a range, a timing started later for it")
-            << u"days"_s << true << u"ERB"_s << false;
-        QTest::newRow("a day") << u"april"_s << false << u"D"_s << true;
+            << u"days"_s << u"backdated"_s << u"ERB"_s;
+        QTest::newRow("a day") << u"april"_s << QString() << u"D"_s;
+        QTest::newRow("a day, its timing moved out of it") << u"april"_s << u"moved"_s << QString();
+        QTest::newRow("a month without timings") << u"may"_s << u"backdated"_s << QString();
     }
 
     void periodsHoldTheirTimings()
     {
         QFETCH(QString, period);
-        QFETCH(bool, backdated);
+        QFETCH(QString, change);
         QFETCH(QString, expected);
-        QFETCH(bool, byKeysAlone);
         Fixture f;
         QMap<QString, QChar> letters;
         const auto start = [&](QChar letter, const QDateTime &from, const QDateTime &to,
@@ -633,7 +634,9 @@ private slots:
             r.spid = unit == TimingUnit::Day ? f.room : f.billiards;
             r.from = from;
             r.to = to;
-            letters.insert(f.start(r), letter);
+            const QString bianhao = f.start(r);
+            letters.insert(bianhao, letter);
+            return bianhao;
         };
         const auto at = [](int month, int day, int hour, int minute = 0) {
             return QDateTime(QDate(2026, month, day), QTime(hour, minute));
@@ -645,20 +648,20 @@ private slots:
         start(u'B', at(3, 1, 0), at(3, 1, 2));
         start(u'C', at(3, 31, 23), at(4, 1, 1));
         start(u'R', at(3, 30, 9), at(3, 31, 9), TimingUnit::Day);
-        start(u'D', at(4, 1, 0), at(4, 1, 2));
-        if (backdated)
+        const QString april = start(u'D', at(4, 1, 0), at(4, 1, 2));
+        if (change == u"backdated")
             start(u'E', at(3, 15, 10), at(3, 15, 12));
-        const db::Sql within = period == u"month" ? timingsOfMonth(2026, 3)
-            : period == u"days" ? timingsWithin(QDate(2026, 3, 1), QDate(2026, 3, 31))
-                                : timingsWithin(QDate(2026, 4, 1), QDate(2026, 4, 1));
-        const db::Sql read = timingPeriodKeys(f.conn, f.userid, within);
+        if (change == u"moved")
+            f.conn.ExecuteSql(db::Sql("update hy_jishi set shijian1=?,shijian2=? where bianhao=?",
+                                      { at(3, 20, 10), at(3, 20, 12), april }));
+        const db::Sql within = period == u"month" ? timingsOfMonth(f.userid, 2026, 3)
+            : period == u"may"                    ? timingsOfMonth(f.userid, 2026, 5)
+            : period == u"days" ? timingsWithin(f.userid, QDate(2026, 3, 1), QDate(2026, 3, 31))
+                                : timingsWithin(f.userid, QDate(2026, 4, 1), QDate(2026, 4, 1));
         QString found;
-        for (const QString &bianhao : listed(f, read))
+        for (const QString &bianhao : listed(f, within))
             found += letters.value(bianhao, u'?');
         QCOMPARE(found, expected);
-        QCOMPARE(!read.render(f.service.backend()).text.contains(u"shijian1"_s), byKeysAlone);
-        // A period without timings reads by its times.
-        QVERIFY(timingPeriodKeys(f.conn, f.userid, timingsOfMonth(2026, 5)) == timingsOfMonth(2026, 5));
     }
 
     // The list's searches within numbers, members and goods find exactly what the plain search
@@ -695,6 +698,27 @@ private slots:
                  value.toUcs4().size() >= 3);
     }
 
+    // On the service back end a search within the timings' own numbers is the condition on
+    // the list's rows alone, which the planner serves by the numbers' trigram index or by the
+    // list's order as the text is rare or common: no statement gathers every timing that holds
+    // the text before the page.
+    void numberSearchReadsTheListsOwnRows()
+    {
+        cashdesk::registerListSearch();
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end finds numbers by their trigram table's candidates");
+        const db::Sql condition = *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s,
+                                                 { .value = u"JSB000"_s, .userid = f.userid });
+        const QList<db::Sql> statements = db::Cursor::pageStatements(
+            timingListSelect(f.userid) + condition, timingListOrder(), {}, 501);
+        for (const db::Sql &statement : statements) {
+            const QString plan = test::planOf(f.conn, statement, test::Planned::AsIs).join(u'\n');
+            QVERIFY2(!plan.contains(u"InitPlan"_s) && !plan.contains(u"SubPlan"_s),
+                     qPrintable(plan));
+        }
+    }
+
     // Every statement of a page reads the list in the order of an index (of the flag and the
     // key, or of the key alone among settled timings), and a month by the stretch of its keys:
     // none sorts the account's timings, and the flags beyond open and settled are sought in the
@@ -729,7 +753,7 @@ private slots:
         if (page == u"after")
             last = { 1, f.middle() };
         else if (page == u"month")
-            condition = timingPeriodKeys(f.conn, f.userid, timingsOfMonth(2025, 1));
+            condition = timingsOfMonth(f.userid, 2025, 1);
         else if (bySearch)
             condition = *search::where(u"计时消费查询"_s, u"按照会员查找"_s,
                                        { .value = u"会员123"_s, .userid = f.userid });

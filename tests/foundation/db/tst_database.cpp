@@ -502,6 +502,60 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz where shu>0")), 4);
     }
 
+    // A database from before the timings' keys per day gets them in its upgrade, gathered from
+    // its timings for every account and day of their starts, and kept from then on.
+    void timingDaysComeWithTheUpgrade()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const bool embedded = service.backend() == Backend::Sqlite;
+        const QStringList downgrade = embedded
+            ? QStringList { u"drop trigger hy_jishirq_ai"_s, u"drop trigger hy_jishirq_au"_s,
+                            u"drop table hy_jishirq"_s }
+            : QStringList { u"drop function hy_jishirq_keep() cascade"_s,
+                            u"drop function hy_jishirq_move() cascade"_s,
+                            u"drop table hy_jishirq"_s };
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_jishirq")), 0);
+        for (const QString &statement : downgrade)
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        c.ExecuteSql(Sql("update schema_version set version=24"));
+        const qint64 other = service.userid + 1;
+        QList<qint64> keys;
+        const auto start = [&](qint64 userid, const QDateTime &from) {
+            keys << c.Insert(u"hy_jishi"_s,
+                             { { "userid", userid },
+                               { "bianhao", u"J-%1"_s.arg(keys.size()) },
+                               { "shijian1", from },
+                               { "shijian2", from.addSecs(3600) },
+                               { "jiesuan", 0 } });
+        };
+        const QDateTime morning(QDate(2024, 3, 1), QTime(9, 0));
+        start(service.userid, morning);
+        start(other, morning);
+        start(service.userid, morning.addDays(1));
+        start(service.userid, morning.addSecs(14 * 3600));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        // Started afterwards, on the first day again.
+        start(service.userid, morning.addSecs(3600));
+        const auto days = [&] {
+            QStringList out;
+            for (Recordset rs = c.GetRecordset(Sql("select userid,riqi,jsid1,jsid2 from hy_jishirq"
+                                                   " order by userid,riqi"));
+                 !rs.atEnd(); rs.next())
+                out << u"%1 %2 %3-%4"_s
+                           .arg(rs.integer(u"userid") == other ? u"other"_s : u"shop"_s,
+                                rs.date(u"riqi").toString(Qt::ISODate))
+                           .arg(keys.indexOf(rs.integer(u"jsid1")))
+                           .arg(keys.indexOf(rs.integer(u"jsid2")));
+            return out;
+        };
+        QCOMPARE(days(),
+                 (QStringList { u"shop 2024-03-01 0-4"_s, u"shop 2024-03-02 2-2"_s,
+                                u"other 2024-03-01 1-1"_s }));
+    }
+
     // An upgrade that the server rolls back to end a deadlock with a till runs again whole, a
     // part that would go on without its indexes included, and lands; one that the server rolls
     // back each time stays at its version and says so in the system's words.

@@ -243,9 +243,20 @@ private slots:
                                         << false << u" and a.jiesuan=1"_s << QVariantList {};
         QTest::newRow("timed, range")
             << u"计时消费查询"_s << u"按照计时方式查找"_s << u"天"_s << true
-            << u" and a.fangshi=? and a.shijian1>=? and a.shijian1<? and a.shijian2<?"_s
-            << QVariantList { u"天"_s, u"2026-12-01 00:00:00"_s, u"2026-12-12 00:00:00"_s,
-                              u"2026-12-12 00:00:00"_s };
+            << u" and a.fangshi=? and a.shijian1>=? and a.shijian1<? and a.shijian2<?"
+               " and a.jsid>=(select min(jsid1) from hy_jishirq where userid=? and riqi>=?"
+               " and riqi<?) and likelihood(a.jsid<=(select max(jsid2) from hy_jishirq"
+               " where userid=? and riqi>=? and riqi<?), 0.5)"_s
+            << QVariantList { u"天"_s,
+                              u"2026-12-01 00:00:00"_s,
+                              u"2026-12-12 00:00:00"_s,
+                              u"2026-12-12 00:00:00"_s,
+                              7,
+                              u"2026-12-01"_s,
+                              u"2026-12-12"_s,
+                              7,
+                              u"2026-12-01"_s,
+                              u"2026-12-12"_s };
         QTest::newRow("range outside timings")
             << u"会员信息查询"_s << u"显示作废会员卡"_s << QString() << true << u" and a.zuofei=1"_s
             << QVariantList {};
