@@ -16,6 +16,11 @@ enum class FileCheck { None, Quick };
 // refused with its text before the first write.
 void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None);
 
+// On the service back end, the indexes an upgrade retired and could not drop at once, as a till
+// held their table, go at a later start; a table held still leaves them to the next (it waits a
+// moment at most).
+void dropRetiredIndexes(const DbConfig &config);
+
 // The schema version a database holds, or 0 when it has none yet.
 int storedSchemaVersion(const DbConfig &config);
 
