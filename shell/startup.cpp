@@ -200,6 +200,9 @@ bool CTavelroApp::InitInstance()
         connYonghu().Connect();
         if (!m_bConnected)
             platform::exitProcess(1);
+        // The service's upgrade runs at its set-up, not here; what it left for later goes now.
+        if (config.backend == db::Backend::Postgres)
+            db::dropRetiredIndexes(config);
 
         if (!claimSingleInstance(m_instanceLock))
             return false;

@@ -506,19 +506,9 @@ QStringList createStatements(const Table &t, Backend b, const QSet<QString> &pre
     out << u"CREATE TABLE IF NOT EXISTS %1.%2 (%3)%4"_qs.arg(schema, name, defs.join(u", "),
                                                           options);
     for (std::size_t n = 0; n < t.indexes.size(); ++n) {
-        const Index &ix = t.indexes[n];
-        if (pg && ix.embeddedOnly)
+        if ((pg && t.indexes[n].embeddedOnly) || present.contains(indexName(t, n)))
             continue;
-        const QString ixName = indexName(t, n);
-        if (present.contains(ixName))
-            continue;
-        const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
-        if (pg)
-            out << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
-                ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns), where);
-        else
-            out << u"CREATE %1INDEX IF NOT EXISTS %3.%2 ON %4 (%5)%6"_qs.arg(
-                ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns), where);
+        out << indexStatement(t, n, b);
     }
     return out;
 }
@@ -540,6 +530,20 @@ QStringList shortGramsIndexNames()
             names << databaseName(t.database) + u'.' + shortGramsIndexName(t, c);
     }
     return names;
+}
+
+QString indexStatement(const Table &t, std::size_t position, Backend b)
+{
+    const Index &ix = t.indexes.at(position);
+    const QString schema = databaseName(t.database);
+    const QString name = QString::fromLatin1(t.name);
+    const QString ixName = indexName(t, position);
+    const QString where = ix.where ? u" WHERE "_qs + QString::fromLatin1(ix.where) : QString();
+    if (b == Backend::Postgres)
+        return u"CREATE %1INDEX IF NOT EXISTS %2 ON %3.%4 (%5)%6"_qs.arg(
+            ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns), where);
+    return u"CREATE %1INDEX IF NOT EXISTS %3.%2 ON %4 (%5)%6"_qs.arg(
+        ix.unique ? u"UNIQUE " : u"", ixName, schema, name, joinColumns(ix.columns), where);
 }
 
 QStringList shortGramsStatements(const QSet<QString> &present)
@@ -762,19 +766,19 @@ void sqliteDailyTriggers(QStringList &out)
         });
 }
 
-void postgresDailyTriggers(QStringList &out)
+void postgresDailyTriggers(QStringList &out, const QString &into)
 {
     // As the totals per kind: the statement's rows summed by day, kind, store and operator, and
     // their rows taken in one order. Their triggers come after those of the totals per kind (by
     // name), so a writer holds a kind's totals before any day's of that kind and the days' rows
     // add no wait of their own.
-    const auto upsert = [](const QString &delta) {
-        return u"insert into yqb.hy_caiwurhz as t (%1) select userid,riqi,lei,did,ygid,sum(jine),"
+    const auto upsert = [into](const QString &delta) {
+        return u"insert into yqb.%4 as t (%1) select userid,riqi,lei,did,ygid,sum(jine),"
                "sum(mingxi),sum(shu),min(cwmxid),max(cwmxid) from (%2) d"
                " group by userid,riqi,lei,did,ygid"
                " having sum(jine)<>0 or sum(mingxi)<>0 or sum(shu)<>0"
                " order by userid,riqi,lei collate \"C\",did,ygid%3;"_qs.arg(
-                   DailyColumns, delta, addToDailyTotals(u"t.", u"least", u"greatest"));
+                   DailyColumns, delta, addToDailyTotals(u"t.", u"least", u"greatest"), into);
     };
     postgresJournalTriggers(out, u"hy_caiwurhz", upsert,
                             u"select userid,cast(shijian as date) as riqi,lei,did,ygid,jine,"
@@ -802,7 +806,7 @@ QStringList dailyTotalsStatements(Backend backend)
 {
     QStringList out;
     if (backend == Backend::Postgres)
-        postgresDailyTriggers(out);
+        postgresDailyTriggers(out, u"hy_caiwurhz"_qs);
     else
         sqliteDailyTriggers(out);
     return out;
@@ -818,6 +822,23 @@ QString dayOf(QStringView column, Backend backend)
 }
 
 } // namespace
+
+QStringList dailyTotalsCatchUpStatements()
+{
+    QStringList out;
+    out << u"CREATE TABLE IF NOT EXISTS yqb.%1 (LIKE yqb.hy_caiwurhz INCLUDING INDEXES)"_qs.arg(
+        QLatin1StringView(DailyTotalsCatchUp));
+    postgresDailyTriggers(out, QString::fromLatin1(DailyTotalsCatchUp));
+    return out;
+}
+
+QString addCaughtUpDailyTotalsStatement()
+{
+    return u"insert into yqb.hy_caiwurhz as t (%1) select %1 from yqb.%2"
+           " order by userid,riqi,lei collate \"C\",did,ygid%3"_qs.arg(
+               DailyColumns, QLatin1StringView(DailyTotalsCatchUp),
+               addToDailyTotals(u"t.", u"least", u"greatest"));
+}
 
 QStringList fillDailyTotalsStatements(Backend backend)
 {

@@ -95,6 +95,8 @@ QStringList createStatements(Database db, Backend backend, const QSet<QString> &
 // The same for one table (without the short searched columns' indexes).
 QStringList createStatements(const Table &table, Backend backend,
                              const QSet<QString> &present = {});
+// The statement that makes the index at this place among the table's indexes (from 0).
+QString indexStatement(const Table &table, std::size_t position, Backend backend);
 // The service back end's ShortGrams function and the GIN indexes of the short searched columns
 // not named in `present`; the function only while an index is to be made.
 QStringList shortGramsStatements(const QSet<QString> &present = {});
@@ -146,6 +148,14 @@ QStringList fillDailyTotalsStatements(Backend backend);
 // (hy_jishirq), and those figures made anew from the timings.
 QStringList timingDaysStatements(Backend backend);
 QStringList fillTimingDaysStatements(Backend backend);
+// On the service back end the totals per day can be filled beside the tills: the triggers add
+// what the tills change to a table of their own (DailyTotalsCatchUp, made here with them) while
+// the journal is summed as it stood when they began, and the one statement of
+// addCaughtUpDailyTotalsStatement() then adds those changes to the totals (dailyTotalsStatements()
+// makes the triggers add to the totals again).
+inline constexpr char DailyTotalsCatchUp[] = "hy_caiwurhz_catchup";
+QStringList dailyTotalsCatchUpStatements();
+QString addCaughtUpDailyTotalsStatement();
 
 // The statement that adds a column of the model to a table made by an older version.
 QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend);

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QHash>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -30,10 +33,11 @@ namespace {
 // check finds nothing newer.
 constexpr int ProgramVersion = 2007;
 
-// The journal's narrow index of members, renamed when the wide one took its name (version 24).
-const QString RetiredJournalIndex = QStringLiteral("ix_hy_caiwumx_2_narrow");
-// What the members' indexes that version 25 puts aside are renamed with.
-const QString RetiredSuffix = QStringLiteral("_retired");
+// An index whose columns the model changed steps aside under its name with this ending, while
+// the model's is made under the name; it goes after the upgrade (dropRetiredIndexes()). The
+// journal's narrow index of members stepped aside under the other name in earlier builds.
+const QString RetiredEnding = QStringLiteral("_retired");
+const QString EarlierRetiredJournalIndex = QStringLiteral("ix_hy_caiwumx_2_narrow");
 
 // A schema change: brings a database from version - 1 to version.
 struct Migration
@@ -135,6 +139,11 @@ public:
     }
 
     Backend backend() const { return m_config.backend; }
+    const DbConfig &config() const { return m_config; }
+
+    // Whether this set-up summed the journal's totals per day beside the tills, so that its
+    // upgrade only catches up with what they changed meanwhile (see fillDailyTotalsBeside()).
+    bool dailyTotalsFilledBeside = false;
 
     // On the embedded back end the statements' database qualifiers drop: one file holds all.
     QString native(const QString &text) const
@@ -178,15 +187,56 @@ public:
         return q.value(0).toInt();
     }
 
-    // The indexes a schema of the service back end has.
+    // The usable indexes a schema of the service back end has, by name: their columns, joined
+    // by commas ("" for an expression), with "unique " before them for a unique one. An index that
+    // a build beside the tills left unfinished is there by name but unusable: it counts as
+    // missing (see dropUnfinishedIndexes()).
+    QHash<QString, QString> indexShapes(Database db)
+    {
+        QHash<QString, QString> shapes;
+        QSqlQuery q = exec(
+            Sql("select c.relname, case when i.indisunique then 'unique ' else '' end"
+                " || coalesce((select string_agg(a.attname, ',' order by k.o)"
+                " from unnest(i.indkey::int2[]) with ordinality k(n, o)"
+                " join pg_attribute a on a.attrelid=i.indrelid and a.attnum=k.n), '')"
+                " from pg_index i join pg_class c on c.oid=i.indexrelid"
+                " join pg_namespace n on n.oid=c.relnamespace where n.nspname=? and i.indisvalid",
+                { databaseName(db) }));
+        while (q.next())
+            shapes.insert(q.value(0).toString(), q.value(1).toString());
+        return shapes;
+    }
+
     QSet<QString> presentIndexes(Database db)
     {
-        QSet<QString> present;
-        QSqlQuery q = exec(Sql("select indexname from pg_indexes where schemaname=?",
+        const QHash<QString, QString> shapes = indexShapes(db);
+        return QSet<QString>(shapes.keyBegin(), shapes.keyEnd());
+    }
+
+    // The columns of the service back end's schemas, as "schema.table.column".
+    QSet<QString> presentColumns()
+    {
+        QSet<QString> columns;
+        QSqlQuery q = exec(Sql("select table_schema || '.' || table_name || '.' || column_name"
+                               " from information_schema.columns where table_schema not in"
+                               " ('pg_catalog', 'information_schema')"));
+        while (q.next())
+            columns.insert(q.value(0).toString());
+        return columns;
+    }
+
+    // The unusable indexes of a schema of the service back end, qualified.
+    QStringList unfinishedIndexes(Database db)
+    {
+        QStringList names;
+        QSqlQuery q = exec(Sql("select n.nspname || '.' || c.relname from pg_index i"
+                               " join pg_class c on c.oid=i.indexrelid"
+                               " join pg_namespace n on n.oid=c.relnamespace"
+                               " where n.nspname=? and not i.indisvalid",
                                { databaseName(db) }));
         while (q.next())
-            present.insert(q.value(0).toString());
-        return present;
+            names << q.value(0).toString();
+        return names;
     }
 
     // The embedded file read through before anything is written (see db::quickCheck).
@@ -441,6 +491,41 @@ void insertInitialData(Session &s)
                {QStringLiteral("青禾坊云签本"), ProgramVersion}));
 }
 
+// An index of the model as Session::indexShapes() tells one of the service back end.
+QString shapeOf(const Index &index)
+{
+    QStringList columns;
+    for (const char *c : index.columns)
+        columns << QString::fromLatin1(c).section(u' ', 0, 0); // without its order
+    return (index.unique ? QStringLiteral("unique ") : QString()) + columns.join(u',');
+}
+
+// On the service back end, a model's index that stands under its name with other columns steps
+// aside under the retired name, so that the model's can be made under it: the rename holds no
+// till, where a drop would lock the table against every reader until the set-up commits.
+void retireChangedIndexes(Session &s, const Table &table, const QHash<QString, QString> &shapes)
+{
+    for (std::size_t n = 0; n < table.indexes.size(); ++n) {
+        const QString name = indexName(table, n);
+        const auto shape = shapes.constFind(name);
+        if (table.indexes[n].embeddedOnly || shape == shapes.constEnd()
+            || *shape == shapeOf(table.indexes[n]))
+            continue;
+        s.plain(QStringLiteral("ALTER INDEX %1.%2 RENAME TO %2%3")
+                    .arg(databaseName(table.database), name, RetiredEnding));
+    }
+}
+
+// The service back end's index that a build beside the tills left unusable goes, so that its
+// statement, IF NOT EXISTS, makes it. Beside the tills it goes without locking its table.
+void dropUnfinishedIndexes(Session &s, Database db, bool besideTheTills)
+{
+    for (const QString &name : s.unfinishedIndexes(db))
+        s.plain((besideTheTills ? QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS ")
+                                : QStringLiteral("DROP INDEX IF EXISTS "))
+                + name);
+}
+
 // New tables and indexes of the main database; what is there already stays as it is. Every step
 // that calls this creates the indexes of today's model, so the rows of an index that became
 // unique are made unique first: an account's units once each, the first of a repeated one kept
@@ -448,11 +533,20 @@ void insertInitialData(Session &s)
 // redemptions moved over to it, so the redemption detail still lists them (version 14).
 // The tables and indexes of today's model that a database lacks. On the service back end an
 // index that is there already is left out: its statement, IF NOT EXISTS or not, would lock its
-// table against every writer until the set-up commits.
+// table against every writer until the set-up commits. Those the upgrade made beside the tills
+// before its lock (buildIndexesBeside()) are there already.
 void createModelTables(Session &s, Database db)
 {
-    const QSet<QString> present
-        = s.backend() == Backend::Postgres ? s.presentIndexes(db) : QSet<QString>();
+    QSet<QString> present;
+    if (s.backend() == Backend::Postgres) {
+        dropUnfinishedIndexes(s, db, false);
+        const QHash<QString, QString> shapes = s.indexShapes(db);
+        for (const Table &t : tables()) {
+            if (t.database == db)
+                retireChangedIndexes(s, t, shapes);
+        }
+        present = s.presentIndexes(db);
+    }
     for (const QString &statement : createStatements(db, s.backend(), present))
         s.plain(statement);
 }
@@ -460,11 +554,32 @@ void createModelTables(Session &s, Database db)
 // The same for one table.
 void createModelTable(Session &s, const Table &table)
 {
-    const QSet<QString> present = s.backend() == Backend::Postgres
-        ? s.presentIndexes(table.database)
-        : QSet<QString>();
+    QSet<QString> present;
+    if (s.backend() == Backend::Postgres) {
+        dropUnfinishedIndexes(s, table.database, false);
+        retireChangedIndexes(s, table, s.indexShapes(table.database));
+        present = s.presentIndexes(table.database);
+    }
     for (const QString &statement : createStatements(table, s.backend(), present))
         s.plain(statement);
+}
+
+// The name an index statement of the model makes ("CREATE ... INDEX IF NOT EXISTS <name> ON").
+QString indexNameOf(const QString &statement)
+{
+    static const QRegularExpression name(QStringLiteral("INDEX IF NOT EXISTS (\\S+) ON "));
+    return name.match(statement).captured(1);
+}
+
+// The index statements of the service back end that make an index not present yet.
+QStringList missingOnly(const QStringList &statements, const QSet<QString> &present)
+{
+    QStringList missing;
+    for (const QString &statement : statements) {
+        if (!present.contains(indexNameOf(statement)))
+            missing << statement;
+    }
+    return missing;
 }
 
 void createMissingTables(Session &s)
@@ -598,7 +713,8 @@ void createSearchIndexes(Session &s)
         // Installed before, it may live in another schema.
         const QString schema = trigramSchema(s);
         for (const QString &statement :
-             searchIndexStatements(Database::Yqb, Backend::Postgres, schema))
+             missingOnly(searchIndexStatements(Database::Yqb, Backend::Postgres, schema),
+                         s.presentIndexes(Database::Yqb)))
             s.plain(statement);
         s.plain(QStringLiteral("RELEASE SAVEPOINT trigram_indexes"));
     } catch (const DbError &e) {
@@ -627,7 +743,7 @@ void createRunningTotals(Session &s, bool fill)
         s.plain(statement);
 }
 
-// The members' indexes that version 25 puts aside (RetiredSuffix) where the database has them:
+// The members' indexes that version 25 puts aside (RetiredEnding) where the database has them:
 // the balances' (the service back end made it up to version 24) and the grams' made by the
 // function before, which goes with them.
 QStringList memberIndexesAside()
@@ -676,9 +792,12 @@ const std::vector<Migration> &migrations()
              s.plain(QStringLiteral("drop index if exists yqb.ix_hy_hyduihuan_1"));
          }},
         // The journal's totals over a period read the figures from the index of its times.
+        // (On the service back end the index of the old columns steps aside for it, see
+        // retireChangedIndexes().)
         {17,
          [](Session &s) {
-             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_3"));
+             if (s.backend() == Backend::Sqlite)
+                 s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_3"));
              createMissingTables(s);
          }},
         // A queued notice names its operation.
@@ -703,8 +822,8 @@ const std::vector<Migration> &migrations()
         // the names and addresses by one and two characters too.
         {22,
          [](Session &s) {
-             s.plain(QStringLiteral("drop index if exists yqb.ix_hy_shangpin_2"));
              if (s.backend() == Backend::Sqlite) {
+                 s.plain(QStringLiteral("drop index if exists yqb.ix_hy_shangpin_2"));
                  // The members' full-text table is made again with the columns searched since.
                  for (const char *trigger : { "ai", "ad", "au" })
                      s.plain(QStringLiteral("drop trigger if exists yqb.hy_hy_search_%1")
@@ -723,15 +842,10 @@ const std::vector<Migration> &migrations()
         {24,
          [](Session &s) {
              const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
-             if (s.backend() == Backend::Sqlite) {
+             // On the service back end the narrow index steps aside for the wide one
+             // (retireChangedIndexes()).
+             if (s.backend() == Backend::Sqlite)
                  s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_2"));
-             } else {
-                 // Dropped here, the narrow index would lock the journal against the tills until
-                 // the upgrade commits; it steps aside for the wide one and goes after the commit
-                 // (dropRetiredIndexes()).
-                 s.plain(QStringLiteral("ALTER INDEX IF EXISTS yqb.ix_hy_caiwumx_2 RENAME TO ")
-                         + RetiredJournalIndex);
-             }
              createModelTable(s, journal);
              if (s.backend() == Backend::Sqlite) {
                  for (const QString &statement : searchIndexStatements(journal, Backend::Sqlite))
@@ -743,15 +857,27 @@ const std::vector<Migration> &migrations()
                  const QString schema = trigramSchema(s);
                  if (!schema.isEmpty()) {
                      for (const QString &statement :
-                          searchIndexStatements(journal, Backend::Postgres, schema))
+                          missingOnly(searchIndexStatements(journal, Backend::Postgres, schema),
+                                      s.presentIndexes(Database::Yqb)))
                          s.plain(statement);
                  }
              }
              createModelTable(s, *findTable(Database::Yqb, u"hy_caiwurhz"));
+             if (s.backend() == Backend::Postgres) {
+                 // The journal stands still from here to the commit, and its triggers add to
+                 // the totals from then on; on the embedded back end the set-up holds the file.
+                 s.plain(QStringLiteral("LOCK TABLE yqb.hy_caiwumx IN SHARE ROW EXCLUSIVE MODE"));
+             }
              for (const QString &statement : dailyTotalsStatements(s.backend()))
                  s.plain(statement);
-             for (const QString &statement : fillDailyTotalsStatements(s.backend()))
-                 s.plain(statement);
+             if (s.dailyTotalsFilledBeside) {
+                 s.plain(addCaughtUpDailyTotalsStatement());
+             } else {
+                 for (const QString &statement : fillDailyTotalsStatements(s.backend()))
+                     s.plain(statement);
+             }
+             if (s.backend() == Backend::Postgres)
+                 s.plain(QStringLiteral("DROP TABLE IF EXISTS yqb.") + QLatin1StringView(DailyTotalsCatchUp));
          }},
         // On the service back end a posting's update of a balance changes no indexed column, so
         // it stays on the row's page with room kept there, and writes no index; the grams of the
@@ -773,7 +899,7 @@ const std::vector<Migration> &migrations()
                            index.section(u'.', 1) }));
                  if (before.next() && before.value(0).toBool())
                      s.plain(QStringLiteral("ALTER INDEX %1 RENAME TO %2%3")
-                                 .arg(index, index.section(u'.', 1), RetiredSuffix));
+                                 .arg(index, index.section(u'.', 1), RetiredEnding));
              }
              const Table &members = *findTable(Database::Yqb, u"hy_hy");
              // Pages written before get their room as their rows move on.
@@ -813,49 +939,187 @@ void lockTheMembers(Session &s)
 
 // After the upgrade's commit, an index that stepped aside goes once no till holds its table:
 // waiting on, it would hold every till that comes after, so it waits a moment at most, and a
-// set-up that finds the table held leaves the index to the next one. Then goes what only those
-// indexes used.
-void dropRetired(Session &s, const QStringList &indexes, const QString &thenDrop = {})
-{
-    QStringList present;
-    for (const QString &index : indexes) {
-        QSqlQuery q = s.exec(Sql("select to_regclass(?) is not null", { index }));
-        if (q.next() && q.value(0).toBool())
-            present << index;
-    }
-    if (present.isEmpty())
-        return;
-    try {
-        s.plain(QStringLiteral("BEGIN"));
-        s.plain(QStringLiteral("SET LOCAL lock_timeout = '200ms'"));
-        for (const QString &index : std::as_const(present))
-            s.plain(QStringLiteral("DROP INDEX IF EXISTS ") + index);
-        if (!thenDrop.isEmpty())
-            s.plain(thenDrop);
-        s.plain(QStringLiteral("COMMIT"));
-    } catch (const DbError &) {
-        try {
-            s.plain(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
-        qCInfo(lcDb) << "the retired indexes" << present << "stay until the next set-up";
-    }
-}
-
+// set-up or start that finds the table held leaves the index to the next one.
 void dropRetiredIndexes(Session &s)
 {
     if (s.backend() != Backend::Postgres)
         return;
-    dropRetired(s, { QStringLiteral("yqb.") + RetiredJournalIndex });
-    QStringList members = memberIndexesAside();
-    for (QString &index : members)
-        index += RetiredSuffix;
-    dropRetired(s, members,
-                QStringLiteral("DROP FUNCTION IF EXISTS yqb.") + QLatin1StringView(RetiredShortGrams)
-                    + QStringLiteral("(text)"));
+    QStringList retired;
+    for (Database d : allDatabases()) {
+        QSqlQuery present = s.exec(
+            Sql("select indexname from pg_indexes where schemaname=?", { databaseName(d) }));
+        while (present.next()) {
+            const QString name = present.value(0).toString();
+            if (name.endsWith(RetiredEnding) || name == EarlierRetiredJournalIndex)
+                retired << databaseName(d) + u'.' + name;
+        }
+    }
+    for (const QString &index : std::as_const(retired)) {
+        try {
+            s.plain(QStringLiteral("BEGIN"));
+            s.plain(QStringLiteral("SET LOCAL lock_timeout = '200ms'"));
+            s.plain(QStringLiteral("DROP INDEX IF EXISTS ") + index);
+            s.plain(QStringLiteral("COMMIT"));
+        } catch (const DbError &) {
+            try {
+                s.plain(QStringLiteral("ROLLBACK"));
+            } catch (const DbError &) {
+            }
+            qCInfo(lcDb) << "the retired index" << index << "stays until the next start";
+        }
+    }
+    // The grams function before goes once no index uses it any more.
+    QSqlQuery before = s.exec(
+        Sql("select to_regprocedure(?) is not null and not exists (select 1 from pg_indexes"
+            " where schemaname='yqb' and indexdef like ?)",
+            { QStringLiteral("yqb.%1(text)").arg(QLatin1StringView(RetiredShortGrams)),
+              QStringLiteral("%.") + QLatin1StringView(RetiredShortGrams) + QStringLiteral("(%") }));
+    const bool unused = before.next() && before.value(0).toBool();
+    before.finish();
+    if (unused)
+        s.plain(QStringLiteral("DROP FUNCTION IF EXISTS yqb.") + QLatin1StringView(RetiredShortGrams)
+                + QStringLiteral("(text)"));
 }
 
-void createOrUpgrade(Session &s)
+// The statement of an index of the service back end made beside the tills: it reads the table
+// without locking it against them, waiting for the postings open at its start to end.
+QString concurrently(QString statement)
+{
+    Q_ASSERT(statement.contains(u"INDEX IF NOT EXISTS "));
+    return statement.replace(QStringLiteral("INDEX IF NOT EXISTS "),
+                             QStringLiteral("INDEX CONCURRENTLY IF NOT EXISTS "));
+}
+
+// An index made beside the tills. One that fails (another set-up's change, a value that is
+// not unique yet) is made again under the upgrade's lock, by its step, after what the step
+// puts right first; the unusable one such a build leaves goes.
+void buildBeside(Session &s, const QString &statement)
+{
+    try {
+        s.plain(concurrently(statement));
+    } catch (const DbError &e) {
+        qCInfo(lcDb).noquote() << "made under the upgrade's lock instead:" << statement << "|"
+                               << e.description();
+        try {
+            for (Database d : allDatabases())
+                dropUnfinishedIndexes(s, d, true);
+        } catch (const DbError &) {
+        }
+    }
+}
+
+// Before the upgrade takes its locks, the service back end's indexes of today's model that the
+// database lacks, and whose columns are there already, are made beside the tills, which go on
+// posting meanwhile, so that the steps find them made: the lock is held for what only it
+// allows. An index whose columns the model changed steps aside for the new one first.
+void buildIndexesBeside(Session &s)
+{
+    const QSet<QString> columns = s.presentColumns();
+    const auto hasColumns = [&](const Table &t, const std::vector<const char *> &wanted) {
+        for (const char *c : wanted) {
+            if (!columns.contains(databaseName(t.database) + u'.' + QLatin1StringView(t.name) + u'.'
+                                  + QString::fromLatin1(c).section(u' ', 0, 0)))
+                return false;
+        }
+        return true;
+    };
+    QStringList statements;
+    for (Database d : allDatabases()) {
+        dropUnfinishedIndexes(s, d, true);
+        const QHash<QString, QString> shapes = s.indexShapes(d);
+        for (const Table &t : tables()) {
+            if (t.database != d)
+                continue;
+            std::vector<const char *> searched = t.searched;
+            searched.insert(searched.end(), t.shortSearched.begin(), t.shortSearched.end());
+            if (!hasColumns(t, searched))
+                continue;
+            retireChangedIndexes(s, t, shapes);
+            for (std::size_t n = 0; n < t.indexes.size(); ++n) {
+                const Index &index = t.indexes[n];
+                if (!index.embeddedOnly && shapes.value(indexName(t, n)) != shapeOf(index)
+                    && hasColumns(t, index.columns))
+                    statements << indexStatement(t, n, Backend::Postgres);
+            }
+        }
+        if (d != Database::Yqb)
+            continue;
+        const QSet<QString> present = s.presentIndexes(d);
+        const QString trigrams = trigramSchema(s);
+        if (!trigrams.isEmpty())
+            statements << missingOnly(searchIndexStatements(d, Backend::Postgres, trigrams),
+                                      present);
+        // The function of the characters and pairs first, where no index uses it yet.
+        const QStringList grams = shortGramsStatements(present);
+        if (!grams.isEmpty()) {
+            QSqlQuery function = s.exec(
+                Sql("select to_regprocedure(?) is null",
+                    { QStringLiteral("yqb.%1(text)").arg(QLatin1StringView(ShortGrams)) }));
+            if (function.next() && function.value(0).toBool())
+                s.plain(grams.first());
+            function.finish();
+            statements << grams.mid(1);
+        }
+    }
+    for (const QString &statement : std::as_const(statements))
+        buildBeside(s, statement);
+}
+
+// The journal's totals per day summed beside the tills before the upgrade's lock. A second
+// connection locks the journal against writers a moment, points its triggers at a table of
+// changes and hands its view of the journal over to this connection, which sums the journal as
+// it stood then while the tills go on posting, voiding and deleting: under the lock the
+// upgrade adds what they changed to the sums (the step that keeps the totals). A failure on the
+// way leaves the whole fill to the step.
+bool fillDailyTotalsBeside(Session &s)
+{
+    try {
+        createModelTable(s, *findTable(Database::Yqb, u"hy_caiwurhz"));
+        const QStringList catchUp = dailyTotalsCatchUpStatements();
+        s.plain(catchUp.first());
+        Session begin(s.config());
+        begin.plain(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+        // Held up longer, the tills waiting behind the lock would wait too long: the step fills.
+        begin.plain(QStringLiteral("SET LOCAL lock_timeout = '500ms'"));
+        begin.plain(QStringLiteral("LOCK TABLE yqb.hy_caiwumx IN SHARE ROW EXCLUSIVE MODE"));
+        begin.plain(QStringLiteral("delete from yqb.") + QLatin1StringView(DailyTotalsCatchUp));
+        for (const QString &statement : catchUp.mid(1))
+            begin.plain(statement);
+        QSqlQuery exported = begin.exec(Sql("select pg_export_snapshot()"));
+        const QString snapshot = exported.next() ? exported.value(0).toString() : QString();
+        exported.finish();
+        // The server's own name of a view, which SET TRANSACTION takes as text alone.
+        static const QRegularExpression serverName(QStringLiteral("^[0-9A-F]+-[0-9A-F]+-[0-9]+$"));
+        if (!serverName.match(snapshot).hasMatch())
+            throw DbError(QStringLiteral("unexpected snapshot name"));
+        s.plain(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+        s.plain(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(snapshot));
+        begin.plain(QStringLiteral("COMMIT"));
+        for (const QString &statement : fillDailyTotalsStatements(Backend::Postgres))
+            s.plain(statement);
+        s.plain(QStringLiteral("COMMIT"));
+        return true;
+    } catch (const DbError &e) {
+        try {
+            s.plain(QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+        }
+        qCInfo(lcDb).noquote() << "the journal's totals per day are summed under the upgrade's"
+                                  " lock:"
+                               << e.description();
+        return false;
+    }
+}
+
+// What the service back end's upgrade does beside the tills before it takes its lock.
+void prepareBesideTheTills(Session &s, int stored)
+{
+    buildIndexesBeside(s);
+    if (stored < 24)
+        s.dailyTotalsFilledBeside = fillDailyTotalsBeside(s);
+}
+
+void createOrUpgradeLocked(Session &s)
 {
     const bool pg = s.backend() == Backend::Postgres;
     if (!pg) {
@@ -865,8 +1129,6 @@ void createOrUpgrade(Session &s)
     s.plain(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         if (pg) {
-            // Two set-ups of one service at once take turns.
-            s.plain(QStringLiteral("select pg_advisory_xact_lock(20070001)"));
             for (Database d : allDatabases())
                 s.plain(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + databaseName(d));
         }
@@ -904,6 +1166,30 @@ void createOrUpgrade(Session &s)
     }
 }
 
+void createOrUpgrade(Session &s)
+{
+    s.dailyTotalsFilledBeside = false;
+    if (s.backend() != Backend::Postgres) {
+        createOrUpgradeLocked(s);
+        return;
+    }
+    // Two set-ups of one service at once take turns, with what they do beside the tills.
+    s.plain(QStringLiteral("select pg_advisory_lock(20070001)"));
+    try {
+        const int stored = s.version();
+        if (stored > 0 && stored < schemaVersion())
+            prepareBesideTheTills(s, stored);
+        createOrUpgradeLocked(s);
+    } catch (...) {
+        try {
+            s.plain(QStringLiteral("select pg_advisory_unlock(20070001)"));
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    s.plain(QStringLiteral("select pg_advisory_unlock(20070001)"));
+}
+
 } // namespace
 
 void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::milliseconds busyWait)
@@ -935,6 +1221,14 @@ void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::millis
                 throw;
         }
     }
+}
+
+void dropRetiredIndexes(const DbConfig &config)
+{
+    if (config.backend != Backend::Postgres)
+        return;
+    Session s(config);
+    dropRetiredIndexes(s);
 }
 
 int storedSchemaVersion(const DbConfig &config)

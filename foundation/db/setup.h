@@ -21,6 +21,11 @@ enum class FileCheck { None, Quick };
 void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None,
                     std::chrono::milliseconds busyWait = std::chrono::minutes(1));
 
+// On the service back end, the indexes an upgrade retired and could not drop at once, as a till
+// held their table, go at a later start; a table held still leaves them to the next (it waits a
+// moment at most).
+void dropRetiredIndexes(const DbConfig &config);
+
 // The schema version a database holds, or 0 when it has none yet.
 int storedSchemaVersion(const DbConfig &config);
 

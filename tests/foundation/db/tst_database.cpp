@@ -35,6 +35,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <latch>
 #include <thread>
@@ -60,6 +61,41 @@ qint64 countOf(Connection &c, const Sql &sql)
 {
     Recordset rs = c.GetRecordset(sql);
     return rs.integer(u"n");
+}
+
+// Whether the condition came true within 20 s; a test that goes on either way can end the
+// threads it started before it fails.
+bool waitUntil(const std::function<bool()> &condition)
+{
+    for (const QDeadlineTimer patience(20000); !patience.hasExpired(); QThread::msleep(20)) {
+        if (condition())
+            return true;
+    }
+    return false;
+}
+
+// The upgrade as another workstation starts it, on a thread of its own: the text of its
+// failure, if any, lands in `failure`.
+std::thread upgradeBeside(QString &failure)
+{
+    return std::thread([&failure] {
+        try {
+            ensureDatabase(DbConfig::current());
+        } catch (const DbError &e) {
+            failure = e.description();
+        }
+    });
+}
+
+// The statements that make the service's server refuse to build the index beside the tills,
+// before the upgrade's lock, so that its step makes it under the lock.
+QStringList refusedBesideTheTills(const QString &index)
+{
+    return { u"create function refuse_beside() returns event_trigger language plpgsql as $$"
+             " begin if current_query() ilike '%concurrently%%1 %' then"
+             " raise exception 'not beside the tills'; end if; end $$"_s.arg(index),
+             u"create event trigger refuse_beside on ddl_command_start"
+             " execute function refuse_beside()"_s };
 }
 
 // The texts of the failed connects while it lives.
@@ -591,6 +627,7 @@ private slots:
                                  " end $$"_s.arg(index).arg(failures),
                                  u"create event trigger flaky on ddl_command_end"
                                  " execute function flaky()"_s };
+        statements << refusedBesideTheTills(index);
         for (const QString &statement : std::as_const(statements))
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
         c.close();
@@ -688,7 +725,10 @@ private slots:
         const qint64 row = c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "hyid", hyid } });
         for (const QString &statement :
              { u"drop function hy_caiwuhz_keep() cascade"_s, u"drop table hy_caiwuhz"_s,
-               u"drop index ix_hy_caiwumx_6"_s, u"update schema_version set version=18"_s })
+               u"drop index ix_hy_caiwumx_6"_s,
+               u"drop index ix_hy_caiwumx_2"_s,
+               u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
+               u"update schema_version set version=18"_s })
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
 
         CAdoConn till;
@@ -714,12 +754,125 @@ private slots:
         QVERIFY2(besideTheTill, "the upgrade waited for the till");
         QCOMPARE(failure, QString());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
-        // The index the till's journal row kept is left to the next set-up, which drops it.
+        // The narrow index stepped aside for the wide one; the till's journal row kept it, and
+        // the next start drops it.
         const Sql retired("select count(*) as n from pg_indexes where indexname="
-                          "'ix_hy_caiwumx_2_narrow'");
+                          "'ix_hy_caiwumx_2_retired'");
         QCOMPARE(countOf(c, retired), 1);
-        ensureDatabase(DbConfig::current());
+        QCOMPARE(countOf(c,
+                         Sql("select indnatts as n from pg_index"
+                             " where indexrelid='ix_hy_caiwumx_2'::regclass")),
+                 7);
+        dropRetiredIndexes(DbConfig::current());
         QCOMPARE(countOf(c, retired), 0);
+    }
+
+    // Tills post, void and delete while the upgrade sums the journal's totals per day beside
+    // them, before it takes its lock: the totals it lands with hold every change exactly, those
+    // the sum saw and those it did not.
+    void theDailyTotalsHoldWhatTillsChangedBesideTheUpgrade()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's upgrade holds its one lock from the start");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, u"RACE"_s);
+        const auto write = [&](Connection &conn, const QDate &day, qint64 did) {
+            return conn.Insert(u"hy_caiwumx"_s,
+                               { { "userid", service.userid },
+                                 { "hyid", hyid },
+                                 { "lei", u"充值"_s },
+                                 { "did", did },
+                                 { "jine", QVariant::fromValue(*Decimal::parse(u"0.1"_s)) },
+                                 { "mingxi", QVariant::fromValue(Decimal::fromInt(1)) },
+                                 { "shijian", QDateTime(day, QTime(12, 0)) } });
+        };
+        const QDate before(2024, 3, 1), meanwhile(2024, 3, 2);
+        const qint64 voided = write(c, before, service.did);
+        const qint64 deleted = write(c, before, service.did);
+        write(c, before, 0);
+        for (const QString &statement :
+             { u"drop function hy_caiwurhz_keep() cascade"_s, u"drop table hy_caiwurhz"_s,
+               u"update schema_version set version=23"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+
+        // A till holds its member, so the upgrade waits at its lock once it summed the journal.
+        CAdoConn till;
+        Transaction open(till);
+        till.GetRecordset(Sql("select hyid from hy_hy where hyid=?", { hyid }) + Sql::forUpdate());
+        QString failure;
+        std::thread upgrade = upgradeBeside(failure);
+        const bool waits = waitUntil([&] { return test::lockWaiters(c) > 0; });
+        const qint64 summed = countOf(c, Sql("select count(*) as n from hy_caiwurhz"));
+        // Another till of the shop posts, voids and deletes meanwhile.
+        write(c, meanwhile, service.did);
+        write(c, before, service.did);
+        c.ExecuteSql(Sql("update hy_caiwumx set jine=0, did=0 where cwmxid=?", { voided }));
+        c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { deleted }));
+        open.commit();
+        upgrade.join();
+        QVERIFY(waits);
+        QCOMPARE(summed, 2);
+        QCOMPARE(failure, QString());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        QCOMPARE(countOf(c,
+                         Sql("select count(*) as n from pg_tables where tablename=?",
+                             { QString::fromLatin1(DailyTotalsCatchUp) })),
+                 0);
+        // The triggers add to the totals themselves from then on.
+        write(c, meanwhile, 0);
+        QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+    }
+
+    // The upgrade takes the members before anything else. Without, a till that holds its
+    // member and goes on to the journal would wait for an upgrade that holds the journal (a
+    // column added to it) and waits for the members (an index that could not be made beside
+    // the tills), and the server would end one of the two.
+    void anUpgradeTakesTheMembersFirst()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded file's writers take turns at its one lock");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, u"FIRST"_s);
+        for (const QString &statement :
+             QStringList { u"alter table hy_caiwumx drop column jifenzeng"_s,
+                           u"drop index ix_hy_hy_8"_s, u"update schema_version set version=11"_s }
+                 + refusedBesideTheTills(u"ix_hy_hy_8"_s))
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        const auto deadlocks = [&] {
+            return countOf(c,
+                           Sql("select deadlocks as n from pg_stat_database"
+                               " where datname=current_database()"));
+        };
+        const qint64 deadlocksBefore = deadlocks();
+
+        CAdoConn till;
+        Transaction posting(till);
+        till.ExecuteSql(Sql("update hy_hy set yufu=yufu+1 where hyid=?", { hyid }));
+        QString failure;
+        std::thread upgrade = upgradeBeside(failure);
+        const bool waits = waitUntil([&] { return test::lockWaiters(c) > 0; });
+        bool posted = true;
+        try {
+            till.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "hyid", hyid } });
+            posting.commit();
+        } catch (const DbError &) {
+            posted = false;
+        }
+        upgrade.join();
+        QVERIFY(waits);
+        QVERIFY(posted);
+        QCOMPARE(failure, QString());
+        // A server process counts its deadlocks once it is idle or gone.
+        QTRY_COMPARE(countOf(c,
+                             Sql("select count(*) as n from pg_stat_activity"
+                                 " where application_name='tavelro-setup'")),
+                     0);
+        c.ExecuteSql(Sql("select pg_stat_clear_snapshot()"));
+        QCOMPARE(deadlocks(), deadlocksBefore);
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
     }
 
     // Members of a database before the birthday keys get theirs: month * 100 + day of chusheng as

@@ -1,0 +1,258 @@
+// The upgrade from the schema before the journal's totals per day, on a shop of 1,000,000
+// operations over 10,000 members and two years, while tills go on posting on cards of their own
+// (each posting the member locked, the balance changed and a journal row written in one
+// transaction), and now and then voiding an old operation (its amount set to nothing) or
+// deleting one. Prints how long the upgrade took, the longest any posting took meanwhile (a
+// till's wait), the postings made and those the server refused, and stops when the journal's
+// kept totals differ from its rows afterwards. On the embedded back end and, when TAVELRO_TEST_PG
+// names a server, on PostgreSQL.
+//
+//     build/bin/bench_upgrade [rounds [embedded|postgres [tills]]]
+
+#include "bench/backends.h"
+#include "bench/measure.h"
+#include "bench/rawsql.h"
+#include "tests/support/journaltotals.h"
+#include "tests/support/testservice.h"
+
+#include "foundation/db/adoconn.h"
+#include "foundation/db/dberror.h"
+#include "foundation/db/dbconfig.h"
+#include "foundation/db/setup.h"
+#include "foundation/db/transaction.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Members = 10000;
+constexpr int Operations = 1000000;
+int Tills = 4;
+
+// The journal set-wise: an operation about every 63 seconds from 1 January 2023, four kinds in
+// turn, three stores and ten operators, one member after another.
+void addJournal(const test::TestService &service, db::Connection &c)
+{
+    const bool pg = c.backend() == db::Backend::Postgres;
+    const auto count = [pg](int last) {
+        return pg ? u"generate_series(0, %1) as n(i)"_s.arg(last)
+                  : u"(with recursive n(i) as (select 0 union all select i+1 from n"
+                    " where i<%1) select i from n) n"_s.arg(last);
+    };
+    const QString time = pg ? u"timestamp '2023-01-01' + i * interval '63 seconds'"_s
+                            : u"datetime('2023-01-01', '+' || (i*63) || ' seconds')"_s;
+    bench::RawStatements raw(c);
+    raw.begin();
+    QSqlQuery members = raw.prepared(
+        u"insert into hy_hy (userid,bianhao,ming) select ?, 'K' || i, 'M' || i from "_s
+        + count(Members - 1));
+    bench::RawStatements::exec(members, { service.userid });
+    QSqlQuery journal = raw.prepared(
+        u"insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
+        " select ?, (select min(hyid) from hy_hy where userid=?) + i % %1, i % 3, i % 10,"
+        " 'OP' || i, case i % 4 when 0 then '充值' when 1 then '消费' when 2 then '续卡'"
+        " else '计时消费' end, (i % 500 + 1) * 1000000, (i % 300 + 1) * 1000000, '', %2"
+        " from "_s.arg(Members)
+            .arg(time)
+        + count(Operations - 1));
+    bench::RawStatements::exec(journal, { service.userid, service.userid });
+    raw.plain(u"COMMIT"_s);
+}
+
+// Back to the schema before: without the totals per day, the trigram index of operation
+// numbers, and with the narrow index of members.
+void downgrade(db::Connection &c)
+{
+    const bool pg = c.backend() == db::Backend::Postgres;
+    const QStringList statements = pg
+        ? QStringList { u"drop function hy_caiwurhz_keep() cascade"_s, u"drop table hy_caiwurhz"_s,
+                        u"drop index ix_hy_caiwumx_trgm_bianhao"_s }
+        : QStringList {
+              u"drop trigger hy_caiwurhz_ai"_s,       u"drop trigger hy_caiwurhz_ad"_s,
+              u"drop trigger hy_caiwurhz_au"_s,       u"drop table hy_caiwurhz"_s,
+              u"drop trigger hy_caiwumx_search_ai"_s, u"drop trigger hy_caiwumx_search_ad"_s,
+              u"drop trigger hy_caiwumx_search_au"_s, u"drop table hy_caiwumx_search"_s
+          };
+    for (const QString &statement : statements
+             + QStringList { u"drop index ix_hy_caiwumx_2"_s,
+                             u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
+                             u"update schema_version set version=23"_s }) {
+        QSqlQuery q(c.handle());
+        if (!q.exec(c.nativeText(statement)))
+            qFatal("%s", qPrintable(statement));
+    }
+    c.analyze({ u"hy_caiwumx"_s, u"hy_hy"_s });
+}
+
+// A till posting on its own cards until told to stop: the longest posting, those made and
+// those refused.
+class Till
+{
+public:
+    Till(qint64 userid, qint64 firstMember, int number)
+        : m_thread([this, userid, firstMember, number] {
+            db::CAdoConn conn;
+            conn.Connect();
+            for (int i = 0; !m_stop; ++i) {
+                const qint64 hyid = firstMember + number * 100 + i % 100;
+                const qint64 old = 1 + (qint64(number) * 7919 + qint64(i) * 104729) % Operations;
+                const double ms = bench::timed([&] {
+                    try {
+                        db::Transaction t(conn);
+                        conn.GetRecordset(db::Sql("select yufu from hy_hy where hyid=?", { hyid })
+                                          + db::Sql::forUpdate());
+                        conn.ExecuteSql(
+                            db::Sql("update hy_hy set yufu=yufu+1 where hyid=?", { hyid }));
+                        if (i % 10 == 3)
+                            conn.ExecuteSql(
+                                db::Sql("update hy_caiwumx set jine=0 where cwmxid=?", { old }));
+                        else if (i % 10 == 7)
+                            conn.ExecuteSql(
+                                db::Sql("delete from hy_caiwumx where cwmxid=?", { old }));
+                        else
+                            conn.Insert(u"hy_caiwumx"_s,
+                                        { { "userid", userid },
+                                          { "hyid", hyid },
+                                          { "did", number % 3 },
+                                          { "ygid", number },
+                                          { "lei", u"充值"_s },
+                                          { "jine", QVariant::fromValue(Decimal::fromInt(1)) },
+                                          { "mingxi", QVariant::fromValue(Decimal::fromInt(1)) },
+                                          { "shijian", QDateTime::currentDateTime() } });
+                        t.commit();
+                        ++m_posted;
+                    } catch (const db::DbError &) {
+                        ++m_refused;
+                    }
+                });
+                m_longest = std::max(m_longest.load(), ms);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        })
+    {
+    }
+    void stop()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    double longest() const { return m_longest; }
+    int posted() const { return m_posted; }
+    int refused() const { return m_refused; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<double> m_longest { 0 };
+    std::atomic<int> m_posted { 0 };
+    std::atomic<int> m_refused { 0 };
+    std::thread m_thread;
+};
+
+// On the embedded back end every part of the upgrade holds the file's one write lock, so each
+// till waits for the longest of them: each part timed again in a transaction rolled back.
+void printWriteLockParts(db::Connection &c, const QString &name)
+{
+    const struct
+    {
+        const char *what;
+        QString statement;
+    } parts[] = {
+        { "the index of members' rows",
+          u"create index ix_again on hy_caiwumx (userid,hyid,shijian,lei,jine,mingxi,cwmxid)"_s },
+        { "the trigram index of operation numbers",
+          u"insert into hy_caiwumx_search(hy_caiwumx_search) values ('rebuild')"_s },
+        { "the totals per day summed",
+          u"insert into hy_caiwurhz (userid,riqi,lei,did,ygid,jine,mingxi,shu,cwmxid1,cwmxid2)"
+          " select userid,substr(shijian,1,10),lei,did,ygid,sum(jine),sum(mingxi),count(*),"
+          "min(cwmxid),max(cwmxid) from hy_caiwumx group by userid,substr(shijian,1,10),lei,"
+          "did,ygid"_s },
+    };
+    bench::RawStatements raw(c);
+    for (const auto &part : parts) {
+        raw.begin();
+        raw.plain(u"delete from hy_caiwurhz"_s);
+        const double ms = bench::timed([&] { raw.plain(part.statement); });
+        raw.plain(u"ROLLBACK"_s);
+        QTextStream(stdout) << name << ": " << part.what << " under the write lock: " << ms
+                            << " ms\n";
+    }
+}
+
+void run(db::Backend backend, int rounds)
+{
+    const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
+    std::vector<double> upgrades, waits;
+    for (int r = 0; r < rounds; ++r) {
+        test::TestService service(backend);
+        db::CAdoConn c;
+        c.Connect();
+        addJournal(service, c);
+        downgrade(c);
+        const qint64 firstMember
+            = c.GetRecordset(
+                   db::Sql("select min(hyid) as m from hy_hy where userid=?", { service.userid }))
+                  .integer(u"m");
+        // The same tills first without the upgrade: what a posting waits on this machine anyway.
+        double alone = 0;
+        {
+            std::vector<std::unique_ptr<Till>> tills;
+            for (int t = 0; t < Tills; ++t)
+                tills.push_back(std::make_unique<Till>(service.userid, firstMember, t));
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            for (auto &t : tills) {
+                t->stop();
+                alone = std::max(alone, t->longest());
+            }
+        }
+        std::vector<std::unique_ptr<Till>> tills;
+        for (int t = 0; t < Tills; ++t)
+            tills.push_back(std::make_unique<Till>(service.userid, firstMember, t));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double upgrade = bench::timed([] { db::ensureDatabase(db::DbConfig::current()); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        double longest = 0;
+        int posted = 0, refused = 0;
+        for (auto &t : tills) {
+            t->stop();
+            longest = std::max(longest, t->longest());
+            posted += t->posted();
+            refused += t->refused();
+        }
+        const qint64 apart = test::dailyTotalsApartFromJournal(c) + test::totalsApartFromJournal(c);
+        if (apart != 0 || db::storedSchemaVersion(db::DbConfig::current()) != db::schemaVersion())
+            qFatal("the upgrade left %lld totals apart from the journal", apart);
+        QTextStream(stdout) << name << ": round " << r + 1 << ": the upgrade took " << upgrade
+                            << " ms; " << Tills << " tills posted " << posted << " times ("
+                            << refused << " refused), the longest posting " << longest
+                            << " ms; 10 s of the same postings without the upgrade: the longest "
+                            << alone << " ms\n";
+        upgrades.push_back(upgrade);
+        waits.push_back(longest);
+        if (backend == db::Backend::Sqlite)
+            printWriteLockParts(c, name);
+    }
+    QTextStream(stdout) << name << ": upgrade beside tills at " << Operations
+                        << " operations: longest wait " << bench::median(waits)
+                        << " ms (the upgrade " << bench::median(upgrades) << " ms; medians of "
+                        << rounds << ")\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 3)
+        Tills = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
+    return bench::runOnBackends(argc, argv, 1, run);
+}
