@@ -754,6 +754,24 @@ QStringList memberIndexesAside()
     + shortGramsIndexNames();
 }
 
+// Puts them aside, where a database has them as made before: a grams index an upgrade made just
+// now by the new function stays. A rename does not lock the members against the tills.
+void putMemberIndexesAside(Session &s)
+{
+    for (const QString &index : memberIndexesAside()) {
+        QSqlQuery before = s.exec(
+            Sql("select indexdef not like ? from pg_indexes where schemaname='yqb'"
+                " and indexname=?",
+                { QStringLiteral("%.") + QLatin1StringView(ShortGrams) + QStringLiteral("(%"),
+                  index.section(u'.', 1) }));
+        const bool aside = before.next() && before.value(0).toBool();
+        before.finish();
+        if (aside)
+            s.plain(QStringLiteral("ALTER INDEX %1 RENAME TO %2%3")
+                        .arg(index, index.section(u'.', 1), RetiredEnding));
+    }
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list {
@@ -890,17 +908,7 @@ const std::vector<Migration> &migrations()
              // Dropped here, the indexes would lock the members against every reader until the
              // upgrade commits; they step aside, and go after the commit with the function
              // before (dropRetiredIndexes()).
-             for (const QString &index : memberIndexesAside()) {
-                 // A grams index an upgrade from before made just now by the new function stays.
-                 QSqlQuery before = s.exec(
-                     Sql("select indexdef not like ? from pg_indexes where schemaname='yqb'"
-                         " and indexname=?",
-                         { QStringLiteral("%.") + QLatin1StringView(ShortGrams) + QStringLiteral("(%"),
-                           index.section(u'.', 1) }));
-                 if (before.next() && before.value(0).toBool())
-                     s.plain(QStringLiteral("ALTER INDEX %1 RENAME TO %2%3")
-                                 .arg(index, index.section(u'.', 1), RetiredEnding));
-             }
+             putMemberIndexesAside(s);
              const Table &members = *findTable(Database::Yqb, u"hy_hy");
              // Pages written before get their room as their rows move on.
              s.plain(QStringLiteral("ALTER TABLE yqb.hy_hy SET (fillfactor=%1)")
@@ -1044,6 +1052,9 @@ void buildIndexesBeside(Session &s)
         }
         if (d != Database::Yqb)
             continue;
+        // The grams indexes made by the function before step aside here, so that the new
+        // function's are made beside the tills too.
+        putMemberIndexesAside(s);
         const QSet<QString> present = s.presentIndexes(d);
         const QString trigrams = trigramSchema(s);
         if (!trigrams.isEmpty())
