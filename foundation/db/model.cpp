@@ -864,10 +864,11 @@ QStringList timingDaysStatements(Backend backend)
                              " (new.userid,substr(new.shijian1,1,10),new.jsid,new.jsid)%1;"_qs.arg(
                                  widen(u"", u"min", u"max"));
         return {
+            // A timing without a start (none the windows make) belongs to no day.
             u"CREATE TRIGGER IF NOT EXISTS yqb.hy_jishirq_ai AFTER INSERT ON hy_jishi"
-            " BEGIN %1 END"_qs.arg(keep),
+            " WHEN new.shijian1 IS NOT NULL BEGIN %1 END"_qs.arg(keep),
             u"CREATE TRIGGER IF NOT EXISTS yqb.hy_jishirq_au AFTER UPDATE OF shijian1 ON hy_jishi"
-            " BEGIN %1 END"_qs.arg(keep),
+            " WHEN new.shijian1 IS NOT NULL BEGIN %1 END"_qs.arg(keep),
         };
     }
     // An insert's timings by day in one statement (a bulk insert widens each day once), the
