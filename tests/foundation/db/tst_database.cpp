@@ -838,8 +838,8 @@ private slots:
         const qint64 hyid = addMember(c, service.userid, u"FIRST"_s);
         for (const QString &statement :
              QStringList { u"alter table hy_caiwumx drop column jifenzeng"_s,
-                           u"drop index ix_hy_hy_8"_s, u"update schema_version set version=11"_s }
-                 + refusedBesideTheTills(u"ix_hy_hy_8"_s))
+                           u"drop index ix_hy_hy_6"_s, u"update schema_version set version=11"_s }
+                 + refusedBesideTheTills(u"ix_hy_hy_6"_s))
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
         const auto deadlocks = [&] {
             return countOf(c,
