@@ -1219,6 +1219,13 @@ void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::millis
         }
     }
     Session s(config, busyWait);
+    // An upgrade writes into the file before the check beside the start could answer: a new
+    // version's first start reads the file through before it, so that a damaged file gets no byte.
+    if (check == FileCheck::None && config.backend == Backend::Sqlite) {
+        const int stored = s.version();
+        if (stored > 0 && stored < schemaVersion())
+            check = FileCheck::Quick;
+    }
     if (check == FileCheck::Quick)
         s.quickCheck();
     // An upgrade beside open tills that the server ends to break a deadlock runs again whole.

@@ -2404,6 +2404,39 @@ private slots:
         QVERIFY(!isDamaged(file));
     }
 
+    // A new version's upgrade writes before the check beside a clean start answers: the start
+    // reads the file through first, and a damaged file keeps its version and gets no step.
+    void anUpgradeWaitsForTheFilesCheck_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addRow("damaged file") << true;
+        QTest::addRow("sound file") << false;
+    }
+
+    void anUpgradeWaitsForTheFilesCheck()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        QFETCH(bool, damaged);
+        test::TestService service(Backend::Sqlite);
+        const QString file = DbConfig::current().embeddedFile();
+        const int before = schemaVersion() - 1;
+        {
+            CAdoConn c;
+            c.ExecuteSql(Sql("update schema_version set version=?", { before }));
+        }
+        QVERIFY(memberInFile(service, file, damaged));
+        QString refusal;
+        try {
+            ensureDatabase(DbConfig::current(), FileCheck::None);
+        } catch (const DbError &e) {
+            refusal = e.description();
+        }
+        QCOMPARE(refusal, damaged ? damagedFileText(file) : QString());
+        QCOMPARE(rowOfFile(file, QStringLiteral("select max(version) from schema_version")),
+                 QVariantList({ damaged ? before : schemaVersion() }));
+    }
+
     // A write the program makes while the check beside still reads waits for its verdict: into a
     // damaged file it is refused. Here the write is asked for as the check starts, and another
     // program's write lock holds it up long enough for the check to find the damage meanwhile.
