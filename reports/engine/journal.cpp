@@ -212,7 +212,8 @@ namespace {
     // the members first (see textConditions()).
     bool membersFirst(const JournalFilter &f, bool checkRows)
     {
-        if (checkRows || !f.card.isEmpty() || !f.bianhao.isEmpty())
+        if (checkRows || !f.card.isEmpty() || !f.bianhao.isEmpty()
+            || (f.kahao.isEmpty() && f.ming.isEmpty()))
             return false;
         const auto first = [&](const QString &text) {
             return text.isEmpty() || hasTrigram(text) || !textsFindRows(f);
