@@ -468,15 +468,8 @@ void keepShop(test::OperatorFixture &f)
     if (keep.isEmpty())
         return;
     if (f.service.backend() == db::Backend::Sqlite) {
-        QSqlQuery(f.conn.handle()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
-        const QString from = f.service.dataRoot() + u"/QHF_YQB_Data/Data/yqb.db"_s;
-        const QString to = keep + u"/embedded/QHF_YQB_Data/Data"_s;
-        QDir().mkpath(to);
-        QFile::remove(to + u"/yqb.db"_s);
-        if (!QFile::copy(from, to + u"/yqb.db"_s))
-            qFatal("the shop was not kept");
-        QTextStream(stdout) << "embedded: the shop kept in " << keep << "/embedded (account "
-                            << f.service.userid << ")\n";
+        QTextStream(stdout) << "embedded: the shop kept in " << bench::keepEmbeddedShop(f.conn, f.service)
+                            << " (account " << f.service.userid << ")\n";
         return;
     }
     const QString url = f.service.databaseSetting();

@@ -659,6 +659,10 @@ enum class Output { Times, Plans, Both, TimingQuestions };
 void run(db::Backend backend, int n, int count, Output output, bool severalAccounts)
 {
     Shop shop(backend, n, true);
+    const QString kept = bench::keepEmbeddedShop(shop.conn, shop.service);
+    if (!kept.isEmpty())
+        QTextStream(stdout) << "embedded: the shop kept in " << kept << " (account "
+                            << shop.userid << ")\n";
     if (output == Output::TimingQuestions) {
         measureTimingQuestions(shop, count);
         return;

@@ -3,6 +3,11 @@
 #include "foundation/db/statistics.h"
 #include "foundation/db/transaction.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTextStream>
+
 using namespace Qt::StringLiterals;
 
 namespace tavelro::bench {
@@ -26,6 +31,21 @@ ScaleShop::ScaleShop(db::Backend backend, int members, bool timings)
     rechargeType = fill(conn, service, n, today);
     if (timings)
         addTimings(conn, service, n, today);
+}
+
+QString keepEmbeddedShop(db::CAdoConn &conn, const test::TestService &service)
+{
+    const QString keep = qEnvironmentVariable("TAVELRO_BENCH_KEEP");
+    if (keep.isEmpty() || service.backend() != db::Backend::Sqlite)
+        return {};
+    QSqlQuery(conn.handle()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    const QString from = service.dataRoot() + u"/QHF_YQB_Data/Data/yqb.db"_s;
+    const QString to = keep + u"/embedded/QHF_YQB_Data/Data"_s;
+    QDir().mkpath(to);
+    QFile::remove(to + u"/yqb.db"_s);
+    if (!QFile::copy(from, to + u"/yqb.db"_s))
+        qFatal("the shop was not kept");
+    return keep + u"/embedded"_s;
 }
 
 qint64 ScaleShop::fill(db::CAdoConn &conn, const test::TestService &service, int n,

@@ -61,4 +61,9 @@ struct ScaleShop
                        const QDate &today);
 };
 
+// With TAVELRO_BENCH_KEEP naming a folder, an embedded bench shop's file is copied into its
+// `embedded` folder (the data root the program takes from TAVELRO_HOME), to be opened by the
+// program; returns that folder, or nothing when nothing is kept.
+QString keepEmbeddedShop(db::CAdoConn &conn, const test::TestService &service);
+
 } // namespace tavelro::bench
