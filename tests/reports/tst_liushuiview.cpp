@@ -79,8 +79,9 @@ struct Fixture : test::JournalShop
     test::Seams seams;
 };
 
-// The kinds of the lines, then the totals row's label and figures.
-QStringList lines(const CLiushuiView &view)
+// The kinds of the lines, then the totals row's label and figures, as the window shows them
+// now.
+QStringList shownLines(const CLiushuiView &view)
 {
     QStringList rows;
     const int footer = view.m_grid->footerRow();
@@ -93,6 +94,13 @@ QStringList lines(const CLiushuiView &view)
                     + view.m_grid->text(r, 10);
     }
     return rows;
+}
+
+// The same once the window has read the totals it leaves for after its first page.
+QStringList lines(CLiushuiView &view)
+{
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    return shownLines(view);
 }
 
 } // namespace
@@ -273,6 +281,29 @@ private slots:
         QCOMPARE((QStringList { view.m_stcMember->text(), view.m_stcKind->text(),
                                 view.m_stcPeriod->text() }),
                  (QStringList { u"会员:全部"_s, u"操作:所有"_s, u"时间段:所有"_s }));
+    }
+
+    // A text checked on each row read shows the first page before the totals it leaves for
+    // later, which may read every row of the period: the totals row waits for them.
+    void totalsAfterTheFirstPage()
+    {
+        Fixture f;
+        f.scriptPeriod(QString());
+        CLiushuiView view(Fixture::session());
+        QVERIFY(view.OnInitialUpdate());
+        f.seams.scriptDialog([](QDialog *d) {
+            auto *dlg = qobject_cast<CLiushuiChaxunDlg *>(d);
+            if (!dlg || !dlg->initialise())
+                return int(QDialog::Rejected);
+            dlg->m_edtKahao->setText(u"'"_s);
+            dlg->m_btnOk->click();
+            return dlg->result();
+        });
+        view.m_btnQuery->click();
+        QCOMPARE(shownLines(view),
+                 (QStringList { u"充值=100 100"_s, CLiushuiView::TotalsLabel + u"= "_s }));
+        QCOMPARE(lines(view),
+                 (QStringList { u"充值=100 100"_s, CLiushuiView::TotalsLabel + u"=100 100"_s }));
     }
 
     // 查看明细: the totals row opens nothing; a line whose operation is gone is told and leaves
