@@ -212,7 +212,7 @@ namespace {
     // the members first (see textConditions()).
     bool membersFirst(const JournalFilter &f, bool checkRows)
     {
-        if (checkRows || !f.card.isEmpty() || !f.bianhao.isEmpty())
+        if (checkRows || !hasTexts(f) || !f.card.isEmpty() || !f.bianhao.isEmpty())
             return false;
         const auto first = [&](const QString &text) {
             return text.isEmpty() || hasTrigram(text) || !textsFindRows(f);

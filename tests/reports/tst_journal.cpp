@@ -733,7 +733,7 @@ private slots:
     // taken from the rows without it: the same totals as the rows' own sums, and the same lines,
     // whatever the others hold (an empty name, or one text of two), over a year of a store and
     // an operator as the dialog opens and over every date; a text fewer members hold by the
-    // rows of its members.
+    // rows of its members; no text at all, among as many members, by the totals without one.
     void aTextMostMembersHold_data()
     {
         QTest::addColumn<QString>("kahao");
@@ -746,6 +746,8 @@ private slots:
         QTest::newRow("a card part and a name part most hold")
             << u"WXY"_s << u"王小二"_s << true << true;
         QTest::newRow("a name part a few hold") << QString() << u"王小二1"_s << true << false;
+        QTest::newRow("no text") << QString() << QString() << true << false;
+        QTest::newRow("no text, every date") << QString() << QString() << false << false;
     }
     void aTextMostMembersHold()
     {
