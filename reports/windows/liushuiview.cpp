@@ -205,6 +205,18 @@ void CLiushuiView::gridFilled()
     // An empty list shows its totals row alone.
     if (m_grid->rowCount() == 1 && !m_grid->id(0).isValid())
         m_grid->setRowCount(0);
+    // Every row came in with the first page: their sums are the totals, which a statement would
+    // cost again as much as the page did (a text found nowhere walks the whole span).
+    if (!m_list.totalsLeft.isEmpty() && !m_grid->model()->canFetchMore({})) {
+        reports::JournalTotals shown;
+        for (int row = 0; row < m_grid->rowCount(); ++row) {
+            shown.jine += m_grid->value(row, 9).value<Decimal>();
+            shown.mingxi += m_grid->value(row, 10).value<Decimal>();
+        }
+        shown.rows = m_grid->rowCount();
+        m_list.totals = shown;
+        m_list.totalsLeft = {};
+    }
     setTotalsRow();
     // Queued behind the fill, which paints the page when it ends.
     if (!m_list.totalsLeft.isEmpty())

@@ -284,10 +284,27 @@ private slots:
     }
 
     // A text checked on each row read shows the first page before the totals it leaves for
-    // later, which may read every row of the period: the totals row waits for them.
+    // later, which may read every row of the period: the totals row waits for them. Where every
+    // row came in with the first page, their sums are the totals at once.
+    void totalsAfterTheFirstPage_data()
+    {
+        QTest::addColumn<int>("more"); // recharges of K'02 added beside the fixture's
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("every row in the first page") << 0 << false;
+        QTest::newRow("more rows than a page") << 600 << true;
+    }
     void totalsAfterTheFirstPage()
     {
+        QFETCH(int, more);
+        QFETCH(bool, waits);
         Fixture f;
+        if (more > 0)
+            f.conn.ExecuteSql(db::Sql(
+                "with recursive n(i) as (select 1 union all select i+1 from n where i<?)"
+                " insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
+                " select ?,?,?,?,'M' || i,?,1000000,1000000,? from n",
+                { more, f.userid, f.k02, f.store1, f.cashier, u"充值"_s,
+                  QDateTime(QDate(2024, 4, 2), QTime(9, 0)) }));
         f.scriptPeriod(QString());
         CLiushuiView view(Fixture::session());
         QVERIFY(view.OnInitialUpdate());
@@ -300,10 +317,10 @@ private slots:
             return dlg->result();
         });
         view.m_btnQuery->click();
-        QCOMPARE(shownLines(view),
-                 (QStringList { u"充值=100 100"_s, CLiushuiView::TotalsLabel + u"= "_s }));
-        QCOMPARE(lines(view),
-                 (QStringList { u"充值=100 100"_s, CLiushuiView::TotalsLabel + u"=100 100"_s }));
+        const QString totals = CLiushuiView::TotalsLabel + u"=%1 %1"_s.arg(100 + more);
+        QCOMPARE(shownLines(view).constLast(),
+                 waits ? CLiushuiView::TotalsLabel + u"= "_s : totals);
+        QCOMPARE(lines(view).constLast(), totals);
     }
 
     // 查看明细: the totals row opens nothing; a line whose operation is gone is told and leaves
