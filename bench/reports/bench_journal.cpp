@@ -356,18 +356,30 @@ void scriptQuery(test::Seams &seams, const Asked &asked)
     });
 }
 
-// 查询条件 in the open window: the dialog answered, the list's first page and totals read and
-// painted. Returns the time and the rows the list shows.
-std::pair<double, int> queried(test::OperatorFixture &f, CLiushuiView *view, const Asked &asked)
+struct Queried
+{
+    double page; // the first page painted
+    double totals; // then the totals the window left for after it, read and painted
+    int rows; // the rows the list shows
+};
+
+// 查询条件 in the open window: the dialog answered, the list's first page read and painted,
+// then its totals where it reads them after the page.
+Queried queried(test::OperatorFixture &f, CLiushuiView *view, const Asked &asked)
 {
     scriptQuery(f.seams, asked);
-    const double ms = timed([&] {
+    const double page = timed([&] {
         view->OnQuery();
         view->repaint();
     });
-    if (view->m_grid->footerRow() < 0)
+    const double totals = timed([&] {
+        QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+        view->repaint();
+    });
+    const int footer = view->m_grid->footerRow();
+    if (footer < 0 || view->m_grid->text(footer, 9).isEmpty())
         qFatal("no totals shown for %s", qPrintable(asked.name));
-    return { ms, view->m_grid->rowCount() - 1 };
+    return { page, totals, view->m_grid->rowCount() - 1 };
 }
 
 // Each query asked `rounds` times after one warm-up, in the order given, in one window as an
@@ -381,10 +393,10 @@ void measureQueries(test::OperatorFixture &f, test::TestWorkspace &workspace, co
         std::vector<double> times;
         int rows = 0;
         for (int r = -1; r < rounds; ++r) {
-            const auto [ms, shown] = queried(f, view, asked);
-            rows = shown;
+            const Queried q = queried(f, view, asked);
+            rows = q.rows;
             if (r >= 0)
-                times.push_back(ms);
+                times.push_back(q.page + q.totals);
         }
         QTextStream(stdout) << name << ": 查询条件 " << asked.name << ": " << median(times)
                             << " ms (" << rows << " rows shown, " << rounds
@@ -419,8 +431,9 @@ reports::JournalFilter filterOf(test::OperatorFixture &f, const Asked &asked)
 }
 
 // 查询条件 as its dialog opens, on the workstation's store and the logged-in operator, with one
-// condition more: each asked as measureQueries() asks them, and its totals alone as the window
-// reads them (before its first page) in the same round. One line each.
+// condition more: each asked as measureQueries() asks them, the time to its first page painted,
+// and its totals alone (whether the window reads them before its first page or after) in the
+// same round. One line each.
 void measureDialog(test::OperatorFixture &f, test::TestWorkspace &workspace, const QString &name,
                    const QList<Asked> &queries, int rounds)
 {
@@ -431,11 +444,11 @@ void measureDialog(test::OperatorFixture &f, test::TestWorkspace &workspace, con
         std::vector<double> painted, totals;
         int rows = 0;
         for (int r = -1; r < rounds; ++r) {
-            const auto [ms, shown] = queried(f, view, asked);
+            const Queried q = queried(f, view, asked);
             const double t = timed([&] { reports::journalList(f.conn, f.service.userid, filter); });
-            rows = shown;
+            rows = q.rows;
             if (r >= 0) {
-                painted.push_back(ms);
+                painted.push_back(q.page);
                 totals.push_back(t);
             }
         }
@@ -446,17 +459,18 @@ void measureDialog(test::OperatorFixture &f, test::TestWorkspace &workspace, con
     workspace.views.clear();
 }
 
-// The statements the window runs for a query, as its engine makes them: the totals, then the
-// first page.
+// The statements the window runs for a query, as its engine makes them: the totals its first
+// page needs, the first page, and the totals read after it.
 void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
 {
-    const reports::JournalList list
-        = reports::journalList(f.conn, f.service.userid, filterOf(f, asked));
+    reports::JournalList list = reports::journalPage(f.conn, f.service.userid, filterOf(f, asked));
     for (const db::Sql &read : list.totalsRead)
         printPlan(f.conn, asked.name + u": totals"_s, read);
     printPlan(f.conn, asked.name + u": first page"_s,
               list.select + list.where
                   + db::Cursor::orderBy(reports::journalKey()) + db::Sql(" limit 501"));
+    if (!list.totalsLeft.isEmpty())
+        printPlan(f.conn, asked.name + u": totals after the first page"_s, list.totalsLeft);
 }
 
 // With TAVELRO_BENCH_KEEP naming a folder, the journal shop is kept there to be opened by the

@@ -212,8 +212,7 @@ namespace {
     // the members first (see textConditions()).
     bool membersFirst(const JournalFilter &f, bool checkRows)
     {
-        if (checkRows || !f.card.isEmpty() || !f.bianhao.isEmpty()
-            || (f.kahao.isEmpty() && f.ming.isEmpty()))
+        if (checkRows || !hasTexts(f) || !f.card.isEmpty() || !f.bianhao.isEmpty())
             return false;
         const auto first = [&](const QString &text) {
             return text.isEmpty() || hasTrigram(text) || !textsFindRows(f);
@@ -475,7 +474,7 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals)
     return db::Sql(" and a.cwmxid>=? and a.cwmxid<=?", { totals.first, totals.last });
 }
 
-JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter &filter)
+JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter &filter)
 {
     const db::Backend backend = conn.backend();
     JournalList list;
@@ -508,10 +507,17 @@ JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter
     // or kind.
     if (membersFirst(counted, checksRows(counted, without)) && wholeDays(counted))
         taken = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead);
+    // Texts checked on each row read walk the span without them whatever their own totals: those
+    // are read after the first page, and may read many of the journal's rows where a page reads
+    // few.
+    const bool walksWithout = checksRows(filter, without);
     if (kept && !hasTexts(counted)) {
         list.totals = *kept;
     } else if (taken) {
         list.totals = *taken;
+    } else if (walksWithout) {
+        list.totals = *base;
+        list.totalsLeft = totalsSelect(backend, userid, counted, without);
     } else {
         list.totalsRead << totalsSelect(backend, userid, counted, without);
         list.totals = readTotals(conn, list.totalsRead.last());
@@ -524,7 +530,7 @@ JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter
     const double span = double(list.totals.last - list.totals.first + 1);
     const double walked = PageRows * span / std::max<double>(list.totals.rows, 1);
     const bool dense = walked < WalkedPerGathered * double(list.totals.rows);
-    const bool checkRows = dense || checksRows(filter, without);
+    const bool checkRows = dense || walksWithout;
     // Unless a text found its rows first, the page walks the span: by the account's keys (or
     // its kind's) alone, in a file of several accounts too.
     list.select = checkRows || !hasTexts(filter) ? journalSelectByKeys(userid, filter.lei)
@@ -532,6 +538,23 @@ JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter
     list.where = textConditions(userid, filter, checkRows) + exactly(filter)
         + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
     return list;
+}
+
+JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter &filter)
+{
+    JournalList list = journalPage(conn, userid, filter);
+    journalListTotals(conn, list);
+    return list;
+}
+
+const JournalTotals &journalListTotals(db::Connection &conn, JournalList &list)
+{
+    if (!list.totalsLeft.isEmpty()) {
+        list.totalsRead << list.totalsLeft;
+        list.totals = readTotals(conn, list.totalsLeft);
+        list.totalsLeft = {};
+    }
+    return list.totals;
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)

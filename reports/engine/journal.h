@@ -106,7 +106,8 @@ db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei);
 db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 
 // What the journal's window lists for a filter: the statement its rows are read by, in the
-// order of journalKey(), and their totals, which are read first.
+// order of journalKey(), and their totals, read first where the statement's keys and plan
+// depend on them and otherwise after the first page (see journalPage()).
 //
 // A filter of a period of whole days, the kind, the store and the operator alone (the opening's
 // period, a query without texts) is summed from the totals the database keeps per day, kind,
@@ -137,11 +138,22 @@ struct JournalList
     db::Sql select;
     // after it: the conditions, each beginning with " and "
     db::Sql where;
+    // The list's totals; while totalsLeft is not empty, those of the filter without its texts,
+    // whose span of keys holds the list's rows.
     JournalTotals totals;
     // The statements that read the totals, in the order they ran (for their plans).
     QList<db::Sql> totalsRead;
+    // The statement of the list's totals where they are still to be read, else empty.
+    db::Sql totalsLeft;
 };
+// The list with its totals read.
 JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter &filter);
+// The list as its first page needs it: texts checked on each row read leave their totals to
+// be read after the page (journalListTotals()), as the page walks the span without them
+// whatever those totals hold, and they may read many rows where the page reads a few.
+JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter &filter);
+// The list's totals, read now where journalPage() left them. Throws DbError.
+const JournalTotals &journalListTotals(db::Connection &conn, JournalList &list);
 // The most keys a span may hold for the rows there to be read and checked for a short text
 // rather than the members found first.
 constexpr qint64 ShortTextSpan = 20000;

@@ -189,11 +189,10 @@ QList<ui::ExportColumn> CLiushuiView::exportColumns() const
 
 db::Sql CLiushuiView::selectPart() const
 {
-    // The totals are read first and tell both the index the rows are read through and the
+    // The totals read before the page tell both the index the rows are read through and the
     // keys they lie between: the statement is made whole here, its conditions with it.
-    const reports::JournalList list = reports::journalList(m_conn, session().userid(), m_filter);
-    m_totals = list.totals;
-    return list.select + list.where;
+    m_list = reports::journalPage(m_conn, session().userid(), m_filter);
+    return m_list.select + m_list.where;
 }
 
 QString CLiushuiView::keyColumn() const
@@ -206,11 +205,44 @@ void CLiushuiView::gridFilled()
     // An empty list shows its totals row alone.
     if (m_grid->rowCount() == 1 && !m_grid->id(0).isValid())
         m_grid->setRowCount(0);
+    // Every row came in with the first page: their sums are the totals, which a statement would
+    // cost again as much as the page did (a text found nowhere walks the whole span).
+    if (!m_list.totalsLeft.isEmpty() && !m_grid->model()->canFetchMore({})) {
+        reports::JournalTotals shown;
+        for (int row = 0; row < m_grid->rowCount(); ++row) {
+            shown.jine += m_grid->value(row, 9).value<Decimal>();
+            shown.mingxi += m_grid->value(row, 10).value<Decimal>();
+        }
+        shown.rows = m_grid->rowCount();
+        m_list.totals = shown;
+        m_list.totalsLeft = {};
+    }
+    setTotalsRow();
+    // Queued behind the fill, which paints the page when it ends.
+    if (!m_list.totalsLeft.isEmpty())
+        QMetaObject::invokeMethod(this, &CLiushuiView::showTotals, Qt::QueuedConnection);
+}
+
+void CLiushuiView::setTotalsRow()
+{
     QStringList texts(m_grid->columnCount());
     texts[0] = TotalsLabel;
-    texts[9] = m_totals.jine.toPlainText();
-    texts[10] = m_totals.mingxi.toPlainText();
+    if (m_list.totalsLeft.isEmpty()) {
+        texts[9] = m_list.totals.jine.toPlainText();
+        texts[10] = m_list.totals.mingxi.toPlainText();
+    }
     m_grid->setFooter(texts, QColor(250, 240, 230));
+}
+
+void CLiushuiView::showTotals()
+{
+    // A later fill read them already.
+    if (m_list.totalsLeft.isEmpty())
+        return;
+    // The page shows while the totals are read.
+    m_grid->repaint();
+    if (ui::guarded(this, [this] { reports::journalListTotals(m_conn, m_list); }))
+        setTotalsRow();
 }
 
 void CLiushuiView::Layout()

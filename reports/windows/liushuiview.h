@@ -44,8 +44,9 @@ public:
     QString m_strQueryKind; // the kind of the last query: it names the amount column
     // The opening's period, card and kind, then each query's conditions.
     tavelro::reports::JournalFilter m_filter;
-    // The totals of the list as last read, summed as its statement is made.
-    mutable tavelro::reports::JournalTotals m_totals;
+    // The list as last read: its statement, and its totals, summed as the statement is made or
+    // after its first page is painted (showTotals()).
+    mutable tavelro::reports::JournalList m_list;
 
     QLabel *m_stcMember = nullptr;
     QLabel *m_stcKind = nullptr;
@@ -54,8 +55,8 @@ public:
 
 protected:
     QList<tavelro::ui::ListColumn> columns() const override;
-    // The statement with its conditions and the keys the rows they select lie between: the
-    // totals are read first, so the list reads exactly the rows they count. Throws DbError.
+    // The statement with its conditions and the keys the rows they select lie between, read
+    // from the totals where the statement needs them. Throws DbError.
     tavelro::db::Sql selectPart() const override;
     QString keyColumn() const override;
     void gridFilled() override;
@@ -70,6 +71,10 @@ protected:
 
 private:
     void Layout() override;
+    // The totals row: its figures once they are read, else its label alone.
+    void setTotalsRow();
+    // The totals the list left for after its first page, read with the page painted.
+    void showTotals();
 };
 
 namespace tavelro::ui {

@@ -19,7 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <algorithm>
 #include <functional>
 
 using namespace tavelro;
@@ -734,8 +733,7 @@ private slots:
     // taken from the rows without it: the same totals as the rows' own sums, and the same lines,
     // whatever the others hold (an empty name, or one text of two), over a year of a store and
     // an operator as the dialog opens and over every date; a text fewer members hold by the
-    // rows of its members; and a question without texts, in an account of that many members, by
-    // the rows alone.
+    // rows of its members; no text at all, among as many members, by the totals without one.
     void aTextMostMembersHold_data()
     {
         QTest::addColumn<QString>("kahao");
@@ -748,7 +746,7 @@ private slots:
         QTest::newRow("a card part and a name part most hold")
             << u"WXY"_s << u"王小二"_s << true << true;
         QTest::newRow("a name part a few hold") << QString() << u"王小二1"_s << true << false;
-        QTest::newRow("no text, as the dialog opens") << QString() << QString() << true << false;
+        QTest::newRow("no text") << QString() << QString() << true << false;
         QTest::newRow("no text, every date") << QString() << QString() << false << false;
     }
     void aTextMostMembersHold()
@@ -783,13 +781,11 @@ private slots:
                 " from hy_hy where userid=? and lid=? and hyid<>?",
                 { o.did, o.ygid, o.lei, o.at, shop.userid, shop.stored, shop.k02 }));
         reports::JournalFilter filter { .kahao = kahao, .ming = ming };
-        db::Sql rows;
-        if (!kahao.isEmpty() || !ming.isEmpty()) {
-            rows = db::Sql(" and a.hyid in (select hyid from hy_hy where userid=?", { shop.userid });
-            if (!kahao.isEmpty())
-                rows += db::Sql(" and bianhao like ?", { u'%' + kahao + u'%' });
-            rows += db::Sql(" and ming like ?)", { u'%' + ming + u'%' });
-        }
+        db::Sql rows
+            = db::Sql(" and a.hyid in (select hyid from hy_hy where userid=?", { shop.userid });
+        if (!kahao.isEmpty())
+            rows += db::Sql(" and bianhao like ?", { u'%' + kahao + u'%' });
+        rows += db::Sql(" and ming like ?)", { u'%' + ming + u'%' });
         if (asTheDialogOpens) {
             filter.from = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
             filter.to = filter.from.addYears(1);
@@ -807,10 +803,7 @@ private slots:
                      + QString::number(summed.rows));
         QVERIFY(list.totals.first <= summed.first && list.totals.last >= summed.last);
         QCOMPARE(listed(shop, filter).size(), summed.rows);
-        QCOMPARE(std::any_of(list.totalsRead.cbegin(), list.totalsRead.cend(),
-                             [&](const db::Sql &read) {
-                                 return read.render(shop.conn.backend()).text.contains(u"not ("_s);
-                             }),
+        QCOMPARE(list.totalsRead.last().render(shop.conn.backend()).text.contains(u"not ("_s),
                  othersTaken);
     }
 

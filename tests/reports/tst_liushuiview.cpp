@@ -79,8 +79,9 @@ struct Fixture : test::JournalShop
     test::Seams seams;
 };
 
-// The kinds of the lines, then the totals row's label and figures.
-QStringList lines(const CLiushuiView &view)
+// The kinds of the lines, then the totals row's label and figures, as the window shows them
+// now.
+QStringList shownLines(const CLiushuiView &view)
 {
     QStringList rows;
     const int footer = view.m_grid->footerRow();
@@ -93,6 +94,13 @@ QStringList lines(const CLiushuiView &view)
                     + view.m_grid->text(r, 10);
     }
     return rows;
+}
+
+// The same once the window has read the totals it leaves for after its first page.
+QStringList lines(CLiushuiView &view)
+{
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    return shownLines(view);
 }
 
 } // namespace
@@ -273,6 +281,46 @@ private slots:
         QCOMPARE((QStringList { view.m_stcMember->text(), view.m_stcKind->text(),
                                 view.m_stcPeriod->text() }),
                  (QStringList { u"会员:全部"_s, u"操作:所有"_s, u"时间段:所有"_s }));
+    }
+
+    // A text checked on each row read shows the first page before the totals it leaves for
+    // later, which may read every row of the period: the totals row waits for them. Where every
+    // row came in with the first page, their sums are the totals at once.
+    void totalsAfterTheFirstPage_data()
+    {
+        QTest::addColumn<int>("more"); // recharges of K'02 added beside the fixture's
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("every row in the first page") << 0 << false;
+        QTest::newRow("more rows than a page") << 600 << true;
+    }
+    void totalsAfterTheFirstPage()
+    {
+        QFETCH(int, more);
+        QFETCH(bool, waits);
+        Fixture f;
+        if (more > 0)
+            f.conn.ExecuteSql(db::Sql(
+                "with recursive n(i) as (select 1 union all select i+1 from n where i<?)"
+                " insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
+                " select ?,?,?,?,'M' || i,?,1000000,1000000,? from n",
+                { more, f.userid, f.k02, f.store1, f.cashier, u"充值"_s,
+                  QDateTime(QDate(2024, 4, 2), QTime(9, 0)) }));
+        f.scriptPeriod(QString());
+        CLiushuiView view(Fixture::session());
+        QVERIFY(view.OnInitialUpdate());
+        f.seams.scriptDialog([](QDialog *d) {
+            auto *dlg = qobject_cast<CLiushuiChaxunDlg *>(d);
+            if (!dlg || !dlg->initialise())
+                return int(QDialog::Rejected);
+            dlg->m_edtKahao->setText(u"'"_s);
+            dlg->m_btnOk->click();
+            return dlg->result();
+        });
+        view.m_btnQuery->click();
+        const QString totals = CLiushuiView::TotalsLabel + u"=%1 %1"_s.arg(100 + more);
+        QCOMPARE(shownLines(view).constLast(),
+                 waits ? CLiushuiView::TotalsLabel + u"= "_s : totals);
+        QCOMPARE(lines(view).constLast(), totals);
     }
 
     // 查看明细: the totals row opens nothing; a line whose operation is gone is told and leaves
