@@ -406,6 +406,15 @@ namespace {
     {
         const QDate day = first.date();
         const QDate past = end.date();
+        // The service back end reads the bounds by functions whose results its planner weighs
+        // (see timingDaysStatements()): from subqueries it took any period for a two hundredth
+        // of the timings, and walked a year's keys testing each timing's member for a search
+        // that a member's own timings answer.
+        const db::Sql lower = db::Sql::perBackend(
+            db::Sql("a.jsid>=(select min(jsid1) from hy_jishirq"
+                    " where userid=? and riqi>=? and riqi<?)",
+                    { userid, day, past }),
+            db::Sql("a.jsid>=hy_jishirq_first(?,?,?)", { userid, day, past }));
         const db::Sql upper("a.jsid<=(select max(jsid2) from hy_jishirq"
                             " where userid=? and riqi>=? and riqi<?)",
                             { userid, day, past });
@@ -413,11 +422,9 @@ namespace {
         // of two upper bounds of the key starts from the one written first: from the span's,
         // every later page would read the period again from its newest timing. Told that the
         // span's upper bound leaves half, it starts each page at the last timing read.
-        return times
-            + db::Sql(" and a.jsid>=(select min(jsid1) from hy_jishirq"
-                      " where userid=? and riqi>=? and riqi<?) and ",
-                      { userid, day, past })
-            + db::Sql::perBackend(db::Sql("likelihood(") + upper + db::Sql(", 0.5)"), upper);
+        return times + db::Sql(" and ") + lower + db::Sql(" and ")
+            + db::Sql::perBackend(db::Sql("likelihood(") + upper + db::Sql(", 0.5)"),
+                                  db::Sql("a.jsid<=hy_jishirq_last(?,?,?)", { userid, day, past }));
     }
 
 } // namespace

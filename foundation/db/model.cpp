@@ -889,7 +889,18 @@ QStringList timingDaysStatements(Backend backend)
                " CREATE TRIGGER %1 %2;"
                " END IF; END $do$"_qs.arg(name, definition);
     };
+    // A period's first and last key, as the list's statements bound its timings by them. The
+    // planner reads what a stable function gives for the values of the statement before it
+    // plans, so it reckons with the period's true share of the timings (a year is half of
+    // them, not a default two hundredth), where it knows nothing of a subquery's result.
+    const auto bound = [](QStringView name, QStringView aggregate) {
+        return u"CREATE OR REPLACE FUNCTION yqb.%1(bigint,date,date) RETURNS bigint"
+               " LANGUAGE sql STABLE AS $body$ select %2 from yqb.hy_jishirq"
+               " where userid=$1 and riqi>=$2 and riqi<$3 $body$"_qs.arg(name, aggregate);
+    };
     return {
+        bound(u"hy_jishirq_first", u"min(jsid1)"),
+        bound(u"hy_jishirq_last", u"max(jsid2)"),
         function(u"hy_jishirq_keep", upsert.arg(u"added", widened)),
         function(u"hy_jishirq_move",
                  upsert.arg(u"(select new.userid,new.shijian1,new.jsid) as moved(userid,shijian1,"
@@ -935,7 +946,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 27;
+    return 29;
 }
 
 } // namespace tavelro::db

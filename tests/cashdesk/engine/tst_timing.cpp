@@ -22,6 +22,7 @@
 #include "foundation/db/statistics.h"
 #include "foundation/platform/clock.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -717,6 +718,40 @@ private slots:
             QVERIFY2(!plan.contains(u"InitPlan"_s) && !plan.contains(u"SubPlan"_s),
                      qPrintable(plan));
         }
+    }
+
+    // On the service back end the planner reckons with a period's true share of the timings,
+    // its keys read before it plans: with bounds it could not read it took any period for a
+    // two hundredth of them, and walked a year's keys testing each timing's member where the
+    // member's own few timings answer.
+    void periodsArePlannedByTheirShare_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("settled"); // the settled timings in the period
+        QTest::newRow("all dates") << QDate(2000, 1, 1) << QDate(2026, 12, 31) << 980;
+        QTest::newRow("January") << QDate(2025, 1, 1) << QDate(2025, 1, 31) << 719;
+    }
+
+    void periodsArePlannedByTheirShare()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, settled);
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end is told the bounds' share (likelihood())");
+        const db::Sql period = timingsWithin(f.userid, from, to);
+        QCOMPARE(listed(f, period + db::Sql(" and a.jiesuan=1"), 500).size(), settled);
+        // The stretch of settled timings.
+        const db::Sql statement = db::Cursor::pageStatements(timingListSelect(f.userid) + period,
+                                                             timingListOrder(), {}, 51)
+                                      .at(1);
+        const QString plan = test::planOf(f.conn, statement, test::Planned::Estimated).join(u'\n');
+        const QRegularExpressionMatch estimate
+            = QRegularExpression(u"on hy_jishi a .*rows=(\\d+)"_s).match(plan);
+        QVERIFY2(estimate.hasMatch(), qPrintable(plan));
+        QVERIFY2(estimate.captured(1).toInt() >= settled / 4, qPrintable(plan));
     }
 
     // Every statement of a page reads the list in the order of an index (of the flag and the
