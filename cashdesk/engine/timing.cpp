@@ -9,6 +9,7 @@
 #include "documents/journal.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
+#include "foundation/db/model.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 #include "foundation/util/figures.h"
@@ -367,17 +368,27 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
     });
 }
 
-db::Sql timingListSelect(qint64 userid)
+db::Sql timingListSelect(qint64 userid, bool period)
 {
+    // A period alone is a stretch of keys in each stretch of the flag, which the index of the
+    // order holds apart: read by the keys alone, the open timings of a year were sought among
+    // all of its settled ones. The embedded back end takes the flag for one value over the
+    // account (its analysis reads the first thousand timings of that index, all open) and
+    // would never choose the index unless told.
+    const db::Sql readBy = period
+        ? db::Sql::indexedBy(db::indexOver(*db::findTable(db::Database::Yqb, u"hy_jishi"),
+                                           { "userid", "jiesuan", "jsid desc", "spid" }))
+        : db::Sql();
     // Outer joins: a timing stays listed, to be settled or voided, whatever name it has lost.
     return db::Sql("select a.jsid,a.bianhao,d.ming as jingshou,b.ming as hy,c.ming as sp,"
                    "a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
-                   " from hy_jishi a"
-                   " left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
-                   " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"
-                   " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
-                   " where a.userid=?",
-                   { userid });
+                   " from hy_jishi a")
+        + readBy
+        + db::Sql(" left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
+                  " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"
+                  " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
+                  " where a.userid=?",
+                  { userid });
 }
 
 QString timingListKey()

@@ -792,8 +792,10 @@ private slots:
         else if (bySearch)
             condition = *search::where(u"计时消费查询"_s, u"按照会员查找"_s,
                                        { .value = u"会员123"_s, .userid = f.userid });
+        // A month is asked as the window opens, alone.
+        const bool period = page == u"month";
         const QList<db::Sql> statements = db::Cursor::pageStatements(
-            timingListSelect(f.userid) + condition, timingListOrder(), last, 501);
+            timingListSelect(f.userid, period) + condition, timingListOrder(), last, 501);
         QCOMPARE(statements.size(), last.isEmpty() ? 3 : 2);
         for (qsizetype i = 0; i < (bySearch ? 1 : statements.size()); ++i) {
             const bool beyond = i == statements.size() - 1;
@@ -805,9 +807,11 @@ private slots:
                 continue;
             }
             QVERIFY2(!plan.contains(pg ? u"Sort"_s : u"TEMP B-TREE"_s), qPrintable(plan));
+            // A period's open timings are sought by the flag among its keys, never among
+            // all of its timings by the keys alone.
             if (!pg) {
                 QVERIFY2(plan.contains(u"ix_hy_jishi_4"_s)
-                             || (!beyond && plan.contains(u"INTEGER PRIMARY KEY"_s)),
+                             || (!period && !beyond && plan.contains(u"INTEGER PRIMARY KEY"_s)),
                          qPrintable(plan));
             }
             if (page == u"month" && !beyond)
