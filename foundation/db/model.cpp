@@ -889,13 +889,15 @@ QStringList timingDaysStatements(Backend backend)
                " CREATE TRIGGER %1 %2;"
                " END IF; END $do$"_qs.arg(name, definition);
     };
-    // A period's first and last key, as the list's statements bound its timings by them. The
-    // planner reads what a stable function gives for the values of the statement before it
-    // plans, so it reckons with the period's true share of the timings (a year is half of
-    // them, not a default two hundredth), where it knows nothing of a subquery's result.
+    // A period's first and last key, as the list's statements bound its timings by them. Given
+    // the statement's values, the planner reads the keys as it plans (each statement is planned
+    // for its own values) and reckons with the period's true share of the timings (a year is
+    // half of them, not the two hundredth it takes a subquery's for), and the statement runs
+    // with the keys as values, never calling the function for each timing it tests. Marked
+    // immutable for that alone: a plan kept for other values would call it as it runs.
     const auto bound = [](QStringView name, QStringView aggregate) {
         return u"CREATE OR REPLACE FUNCTION yqb.%1(bigint,date,date) RETURNS bigint"
-               " LANGUAGE sql STABLE AS $body$ select %2 from yqb.hy_jishirq"
+               " LANGUAGE sql IMMUTABLE AS $body$ select %2 from yqb.hy_jishirq"
                " where userid=$1 and riqi>=$2 and riqi<$3 $body$"_qs.arg(name, aggregate);
     };
     return {

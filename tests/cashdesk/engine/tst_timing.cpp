@@ -721,8 +721,8 @@ private slots:
     }
 
     // On the service back end the planner reckons with a period's true share of the timings,
-    // its keys read before it plans: with bounds it could not read it took any period for a
-    // two hundredth of them, and walked a year's keys testing each timing's member where the
+    // its keys read as it plans: with bounds it could not read it took any period for a two
+    // hundredth of them, and walked a year's keys testing each timing's member where the
     // member's own few timings answer.
     void periodsArePlannedByTheirShare_data()
     {
@@ -752,6 +752,8 @@ private slots:
             = QRegularExpression(u"on hy_jishi a .*rows=(\\d+)"_s).match(plan);
         QVERIFY2(estimate.hasMatch(), qPrintable(plan));
         QVERIFY2(estimate.captured(1).toInt() >= settled / 4, qPrintable(plan));
+        // The keys are values by then: none is read again for each timing tested.
+        QVERIFY2(!plan.contains(u"hy_jishirq"_s), qPrintable(plan));
     }
 
     // Every statement of a page reads the list in the order of an index (of the flag and the
