@@ -116,10 +116,11 @@ struct Shop : bench::ScaleShop
         return *where;
     }
 
-    // The timing list narrowed by the condition, its first page read as its window opens it.
-    int timingsFirstPage(const db::Sql &condition)
+    // The timing list narrowed by the condition, its first page read as its window opens it
+    // (through the index of its order for a period asked alone).
+    int timingsFirstPage(const db::Sql &condition, bool period = false)
     {
-        db::Cursor cursor = conn.openCursor(cashdesk::timingListSelect(userid) + condition,
+        db::Cursor cursor = conn.openCursor(cashdesk::timingListSelect(userid, period) + condition,
                                             cashdesk::timingListOrder());
         return cursor.fetch(PageRows).size();
     }
@@ -361,6 +362,8 @@ struct TimingQuestion
     QString shape;
     // Made for each fill, as the window makes it.
     std::function<db::Sql()> condition;
+    // A period asked as the window opens, which alone narrows the list.
+    bool period = false;
 };
 
 std::vector<TimingQuestion> timingQuestions(Shop &shop)
@@ -393,14 +396,15 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
     std::vector<TimingQuestion> out;
     const QDate month = shop.timingMonth();
     const int later = today.addYears(1).year();
-    out.push_back({ u"按月"_s, u"a month"_s, [=] {
-                       return cashdesk::timingsOfMonth(userid, month.year(), month.month());
-                   } });
+    out.push_back({ u"按月"_s, u"a month"_s,
+                    [=] { return cashdesk::timingsOfMonth(userid, month.year(), month.month()); },
+                    true });
     out.push_back({ u"按月"_s, u"a month without timings"_s,
-                    [=] { return cashdesk::timingsOfMonth(userid, later, 1); } });
+                    [=] { return cashdesk::timingsOfMonth(userid, later, 1); }, true });
     for (const Range &range : ranges)
         out.push_back({ u"按时间段"_s, range.name,
-                        [=] { return cashdesk::timingsWithin(userid, range.from, range.to); } });
+                        [=] { return cashdesk::timingsWithin(userid, range.from, range.to); },
+                        true });
     out.push_back({ u"显示全部"_s, u"every timing"_s, [] { return db::Sql(); } });
 
     struct Value
@@ -473,13 +477,13 @@ void measureTimingQuestions(Shop &shop, int count)
     for (const TimingQuestion &q : timingQuestions(shop)) {
         int found = 0;
         const std::vector<double> ms
-            = rounds(count, [&] { found = shop.timingsFirstPage(q.condition()); });
+            = rounds(count, [&] { found = shop.timingsFirstPage(q.condition(), q.period); });
         QTextStream(stdout) << name << ": 计时消费 " << q.question << ' ' << q.shape << ": "
                             << QString::number(median(ms), 'f', 1) << " ms (" << found
                             << " rows)\n";
         QTextStream(stdout).flush();
         printPagePlans(shop.conn, q.question + u' ' + q.shape,
-                       cashdesk::timingListSelect(shop.userid) + q.condition(),
+                       cashdesk::timingListSelect(shop.userid, q.period) + q.condition(),
                        cashdesk::timingListOrder());
     }
     // What the list's upkeep costs a timing's start: postings on members whose cards stand.

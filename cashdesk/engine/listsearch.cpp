@@ -24,10 +24,22 @@ void registerListSearch()
                                return done ? Sql(" and a.jiesuan=1") : Sql(" and a.jiesuan=0");
                            } };
     };
+    Condition number = containing(u"按照单据编号查找"_s, { u"a.bianhao"_s });
+    number.where = [plain = number.where](const Input &in) {
+        if (in.value.toUcs4().size() >= 3)
+            return plain(in);
+        // One or two characters hold no trigram: the service back end's trigram index of the
+        // numbers would hand every timing to the test, which its planner takes for a few
+        // (a month's none read a million timings). The number as an expression keeps the
+        // planner to the list's order, or to the period's keys.
+        return Sql(" and ")
+            + Sql::perBackend(Sql::contains(Sql("a.bianhao"), in.value),
+                              Sql::contains(Sql("(a.bianhao||'')"), in.value));
+    };
     registerKind(
         { .title = u"计时消费查询"_s,
           .conditions = {
-              containing(u"按照单据编号查找"_s, { u"a.bianhao"_s }),
+              number,
               staff,
               containing(u"按照会员查找"_s,
                          { u"b.ming"_s, u"b.bianhao"_s, u"b.dianhua"_s, u"b.pinyin"_s }),

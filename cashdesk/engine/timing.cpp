@@ -9,6 +9,7 @@
 #include "documents/journal.h"
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
+#include "foundation/db/model.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 #include "foundation/util/figures.h"
@@ -367,17 +368,27 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
     });
 }
 
-db::Sql timingListSelect(qint64 userid)
+db::Sql timingListSelect(qint64 userid, bool period)
 {
+    // A period alone is a stretch of keys in each stretch of the flag, which the index of the
+    // order holds apart: read by the keys alone, the open timings of a year were sought among
+    // all of its settled ones. The embedded back end takes the flag for one value over the
+    // account (its analysis reads the first thousand timings of that index, all open) and
+    // would never choose the index unless told.
+    const db::Sql readBy = period
+        ? db::Sql::indexedBy(db::indexOver(*db::findTable(db::Database::Yqb, u"hy_jishi"),
+                                           { "userid", "jiesuan", "jsid desc", "spid" }))
+        : db::Sql();
     // Outer joins: a timing stays listed, to be settled or voided, whatever name it has lost.
     return db::Sql("select a.jsid,a.bianhao,d.ming as jingshou,b.ming as hy,c.ming as sp,"
                    "a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
-                   " from hy_jishi a"
-                   " left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
-                   " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"
-                   " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
-                   " where a.userid=?",
-                   { userid });
+                   " from hy_jishi a")
+        + readBy
+        + db::Sql(" left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
+                  " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"
+                  " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
+                  " where a.userid=?",
+                  { userid });
 }
 
 QString timingListKey()
@@ -406,6 +417,15 @@ namespace {
     {
         const QDate day = first.date();
         const QDate past = end.date();
+        // The service back end reads the bounds by functions whose results its planner weighs
+        // (see timingDaysStatements()): from subqueries it took any period for a two hundredth
+        // of the timings, and walked a year's keys testing each timing's member for a search
+        // that a member's own timings answer.
+        const db::Sql lower = db::Sql::perBackend(
+            db::Sql("a.jsid>=(select min(jsid1) from hy_jishirq"
+                    " where userid=? and riqi>=? and riqi<?)",
+                    { userid, day, past }),
+            db::Sql("a.jsid>=hy_jishirq_first(?,?,?)", { userid, day, past }));
         const db::Sql upper("a.jsid<=(select max(jsid2) from hy_jishirq"
                             " where userid=? and riqi>=? and riqi<?)",
                             { userid, day, past });
@@ -413,11 +433,9 @@ namespace {
         // of two upper bounds of the key starts from the one written first: from the span's,
         // every later page would read the period again from its newest timing. Told that the
         // span's upper bound leaves half, it starts each page at the last timing read.
-        return times
-            + db::Sql(" and a.jsid>=(select min(jsid1) from hy_jishirq"
-                      " where userid=? and riqi>=? and riqi<?) and ",
-                      { userid, day, past })
-            + db::Sql::perBackend(db::Sql("likelihood(") + upper + db::Sql(", 0.5)"), upper);
+        return times + db::Sql(" and ") + lower + db::Sql(" and ")
+            + db::Sql::perBackend(db::Sql("likelihood(") + upper + db::Sql(", 0.5)"),
+                                  db::Sql("a.jsid<=hy_jishirq_last(?,?,?)", { userid, day, past }));
     }
 
 } // namespace

@@ -166,8 +166,9 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
 // The timed consumption list: its statement up to its account filter, over the aliases a =
 // hy_jishi, b = hy_hy, c = hy_shangpin, d = hy_yuangong (a timing whose member, goods or employee
 // is gone is listed with that name empty), the unique column that names a row, and the list's
-// order: open timings first, the newest first within open and settled alike.
-db::Sql timingListSelect(qint64 userid);
+// order: open timings first, the newest first within open and settled alike. With `period`,
+// for a list narrowed by one of the periods below alone: read through the index of its order.
+db::Sql timingListSelect(qint64 userid, bool period = false);
 QString timingListKey();
 db::Order timingListOrder();
 // The list's periods: the timings that start on `from` or later and end by the end of `to`; the

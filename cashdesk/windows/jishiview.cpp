@@ -89,9 +89,10 @@ void CJishiView::askPeriod()
     const QDate first = answer->period.from.date();
     // A month holds the timings that start in it; a range those that start and end within it.
     const qint64 userid = session().userid();
-    setCondition(answer->month ? cashdesk::timingsOfMonth(userid, first.year(), first.month())
-                               : cashdesk::timingsWithin(userid, first,
-                                                         answer->period.to.date().addDays(-1)));
+    m_period = answer->month
+        ? cashdesk::timingsOfMonth(userid, first.year(), first.month())
+        : cashdesk::timingsWithin(userid, first, answer->period.to.date().addDays(-1));
+    setCondition(m_period);
     m_stcPeriod->setText(answer->caption);
 }
 
@@ -134,7 +135,9 @@ QList<ui::ExportColumn> CJishiView::exportColumns() const
 
 db::Sql CJishiView::selectPart() const
 {
-    return cashdesk::timingListSelect(session().userid());
+    // A search replaces the period, and is read as its condition leads.
+    return cashdesk::timingListSelect(session().userid(),
+                                      !m_period.isEmpty() && condition() == m_period);
 }
 
 QString CJishiView::keyColumn() const

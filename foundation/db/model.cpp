@@ -889,7 +889,20 @@ QStringList timingDaysStatements(Backend backend)
                " CREATE TRIGGER %1 %2;"
                " END IF; END $do$"_qs.arg(name, definition);
     };
+    // A period's first and last key, as the list's statements bound its timings by them. Given
+    // the statement's values, the planner reads the keys as it plans (each statement is planned
+    // for its own values) and reckons with the period's true share of the timings (a year is
+    // half of them, not the two hundredth it takes a subquery's for), and the statement runs
+    // with the keys as values, never calling the function for each timing it tests. Marked
+    // immutable for that alone: a plan kept for other values would call it as it runs.
+    const auto bound = [](QStringView name, QStringView aggregate) {
+        return u"CREATE OR REPLACE FUNCTION yqb.%1(bigint,date,date) RETURNS bigint"
+               " LANGUAGE sql IMMUTABLE AS $body$ select %2 from yqb.hy_jishirq"
+               " where userid=$1 and riqi>=$2 and riqi<$3 $body$"_qs.arg(name, aggregate);
+    };
     return {
+        bound(u"hy_jishirq_first", u"min(jsid1)"),
+        bound(u"hy_jishirq_last", u"max(jsid2)"),
         function(u"hy_jishirq_keep", upsert.arg(u"added", widened)),
         function(u"hy_jishirq_move",
                  upsert.arg(u"(select new.userid,new.shijian1,new.jsid) as moved(userid,shijian1,"
@@ -935,7 +948,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 27;
+    return 29;
 }
 
 } // namespace tavelro::db

@@ -928,6 +928,13 @@ const std::vector<Migration> &migrations()
              for (const QString &statement : fillTimingDaysStatements(s.backend()))
                  s.plain(statement);
          }},
+        // The service back end's functions that give a period's first and last key; the
+        // triggers stay as they are.
+        {29,
+         [](Session &s) {
+             for (const QString &statement : timingDaysStatements(s.backend()))
+                 s.plain(statement);
+         }},
     };
     return list;
 }

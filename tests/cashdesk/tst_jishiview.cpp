@@ -268,7 +268,8 @@ private slots:
 
     // Opened on a month, the list reads the month's timings by the keys its days' timings lie
     // between, read again at each fill: a timing started since for the month shows, one of
-    // another month does not. The period stands until a search or 显示全部 replaces it.
+    // another month does not, through the index of the list's order on the embedded back end.
+    // The period stands until a search or 显示全部 replaces it.
     void aMonthReadByItsKeys()
     {
         Timings f;
@@ -278,9 +279,10 @@ private slots:
         auto view = std::make_unique<CJishiView>(F::session());
         view->OnInitialUpdate();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { may });
-        const QString where
-            = view->query().render(f.service.backend()).text.section(u" where "_s, 1);
-        QVERIFY2(where.contains(u"a.jsid>=(select min(jsid1) from hy_jishirq"_s), qPrintable(where));
+        const bool embedded = f.service.backend() == db::Backend::Sqlite;
+        const QString text = view->query().render(f.service.backend()).text;
+        QVERIFY2(text.section(u" where "_s, 1).contains(u"hy_jishirq"_s), qPrintable(text));
+        QCOMPARE(text.contains(u" indexed by "_s), embedded);
 
         const QString later = f.start(7200);
         view->RefreshGrid();
@@ -289,6 +291,7 @@ private slots:
         test::scriptSearch(f.seams, u"按照单据编号查找"_s, april);
         view->OnSearch();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { april });
+        QVERIFY(!view->query().render(f.service.backend()).text.contains(u" indexed by "_s));
         view->OnShowAll();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), (QStringList { later, may, april }));
         QVERIFY(!view->query().render(f.service.backend()).text.contains(u"hy_jishirq"_s));

@@ -52,9 +52,11 @@ QStringList planOf(db::Connection &conn, const db::Sql &sql, Planned planned)
                                                                              : u"on"_s }));
     QSqlQuery q(conn.handle());
     if (pg) {
-        q.exec((planned == Planned::Ran ? u"EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF) "_s
-                                        : u"EXPLAIN (COSTS OFF) "_s)
-               + conn.nativeText(withValues(sql, conn.backend())));
+        const QString explain = planned == Planned::Ran
+            ? u"EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF) "_s
+            : planned == Planned::Estimated ? u"EXPLAIN "_s
+                                            : u"EXPLAIN (COSTS OFF) "_s;
+        q.exec(explain + conn.nativeText(withValues(sql, conn.backend())));
     } else {
         const db::Sql::Rendered r = sql.render(conn.backend());
         q.prepare(u"EXPLAIN QUERY PLAN "_s + conn.nativeText(r.text));

@@ -28,6 +28,8 @@ enum class Planned {
     WithoutScansOrSorts,
     // PostgreSQL runs the statement and tells the rows each step read (EXPLAIN ANALYZE).
     Ran,
+    // PostgreSQL's plan with the rows it reckons each step finds.
+    Estimated,
 };
 
 // The plan's lines. A statement that fails fails the test.

@@ -22,6 +22,7 @@
 #include "foundation/db/statistics.h"
 #include "foundation/platform/clock.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -719,6 +720,42 @@ private slots:
         }
     }
 
+    // On the service back end the planner reckons with a period's true share of the timings,
+    // its keys read as it plans: with bounds it could not read it took any period for a two
+    // hundredth of them, and walked a year's keys testing each timing's member where the
+    // member's own few timings answer.
+    void periodsArePlannedByTheirShare_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("settled"); // the settled timings in the period
+        QTest::newRow("all dates") << QDate(2000, 1, 1) << QDate(2026, 12, 31) << 980;
+        QTest::newRow("January") << QDate(2025, 1, 1) << QDate(2025, 1, 31) << 719;
+    }
+
+    void periodsArePlannedByTheirShare()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, settled);
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end is told the bounds' share (likelihood())");
+        const db::Sql period = timingsWithin(f.userid, from, to);
+        QCOMPARE(listed(f, period + db::Sql(" and a.jiesuan=1"), 500).size(), settled);
+        // The stretch of settled timings.
+        const db::Sql statement = db::Cursor::pageStatements(timingListSelect(f.userid) + period,
+                                                             timingListOrder(), {}, 51)
+                                      .at(1);
+        const QString plan = test::planOf(f.conn, statement, test::Planned::Estimated).join(u'\n');
+        const QRegularExpressionMatch estimate
+            = QRegularExpression(u"on hy_jishi a .*rows=(\\d+)"_s).match(plan);
+        QVERIFY2(estimate.hasMatch(), qPrintable(plan));
+        QVERIFY2(estimate.captured(1).toInt() >= settled / 4, qPrintable(plan));
+        // The keys are values by then: none is read again for each timing tested.
+        QVERIFY2(!plan.contains(u"hy_jishirq"_s), qPrintable(plan));
+    }
+
     // Every statement of a page reads the list in the order of an index (of the flag and the
     // key, or of the key alone among settled timings), and a month by the stretch of its keys:
     // none sorts the account's timings, and the flags beyond open and settled are sought in the
@@ -757,8 +794,10 @@ private slots:
         else if (bySearch)
             condition = *search::where(u"计时消费查询"_s, u"按照会员查找"_s,
                                        { .value = u"会员123"_s, .userid = f.userid });
+        // A month is asked as the window opens, alone.
+        const bool period = page == u"month";
         const QList<db::Sql> statements = db::Cursor::pageStatements(
-            timingListSelect(f.userid) + condition, timingListOrder(), last, 501);
+            timingListSelect(f.userid, period) + condition, timingListOrder(), last, 501);
         QCOMPARE(statements.size(), last.isEmpty() ? 3 : 2);
         for (qsizetype i = 0; i < (bySearch ? 1 : statements.size()); ++i) {
             const bool beyond = i == statements.size() - 1;
@@ -770,9 +809,11 @@ private slots:
                 continue;
             }
             QVERIFY2(!plan.contains(pg ? u"Sort"_s : u"TEMP B-TREE"_s), qPrintable(plan));
+            // A period's open timings are sought by the flag among its keys, never among
+            // all of its timings by the keys alone.
             if (!pg) {
                 QVERIFY2(plan.contains(u"ix_hy_jishi_4"_s)
-                             || (!beyond && plan.contains(u"INTEGER PRIMARY KEY"_s)),
+                             || (!period && !beyond && plan.contains(u"INTEGER PRIMARY KEY"_s)),
                          qPrintable(plan));
             }
             if (page == u"month" && !beyond)
