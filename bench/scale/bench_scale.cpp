@@ -21,12 +21,14 @@
 // month, and of the goods found by code; with "all" last, those plans and then the times. With
 // "plans accounts", the database holds beside the shop 100 small accounts of 100 members each,
 // made as the shop is, and it prints each list's plans and the median time of its first page for
-// the shop and for a small account.
+// the shop and for a small account. With "members" last, the member list's search as its dialog
+// asks it, by the shape of each value (memberquestions.h), instead.
 //
 //     build/bin/bench_scale [members [rounds [embedded|postgres|both [plans [accounts]|all]]]]
 
 #include "bench/measure.h"
 #include "bench/plans.h"
+#include "bench/scale/memberquestions.h"
 #include "bench/scale/scaleshop.h"
 #include "tests/support/testservice.h"
 
@@ -658,10 +660,15 @@ SmallAccount addSmallAccounts(Shop &shop)
     return middle;
 }
 
-enum class Output { Times, Plans, Both, TimingQuestions };
+enum class Output { Times, Plans, Both, TimingQuestions, MemberQuestions };
 
 void run(db::Backend backend, int n, int count, Output output, bool severalAccounts)
 {
+    if (output == Output::MemberQuestions) {
+        bench::ScaleShop shop(backend, n);
+        bench::measureMemberQuestions(shop, count);
+        return;
+    }
     Shop shop(backend, n, true);
     const QString kept = bench::keepEmbeddedShop(shop.conn, shop.service);
     if (!kept.isEmpty())
@@ -781,11 +788,13 @@ int main(int argc, char **argv)
     const int count = argument(argc, argv, 2, 5);
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     members::registerListSearch();
+    bench::registerMemberQuestionsBefore();
     cashdesk::registerListSearch();
     const QString shown = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     const Output output = shown == u"plans" ? Output::Plans
         : shown == u"all"                   ? Output::Both
         : shown == u"timings"               ? Output::TimingQuestions
+        : shown == u"members"               ? Output::MemberQuestions
                                             : Output::Times;
     const bool severalAccounts = argc > 5 && QString::fromLocal8Bit(argv[5]) == u"accounts";
     if (only != u"postgres")

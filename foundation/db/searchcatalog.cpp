@@ -1,5 +1,6 @@
 #include "searchcatalog.h"
 
+#include "foundation/db/adoconn.h"
 #include "foundation/db/model.h"
 
 #include <QMutex>
@@ -20,9 +21,8 @@ namespace {
         return c;
     }
 
-    // " and " the condition `within` makes of each column, any of them.
-    template<typename Within>
-    db::Sql inAnyColumn(const QStringList &columns, Within within)
+    // The condition `within` makes of each column, any of them.
+    template<typename Within> db::Sql anyColumn(const QStringList &columns, Within within)
     {
         db::Sql any;
         for (const QString &column : columns) {
@@ -30,7 +30,12 @@ namespace {
                 any += db::Sql(" or ");
             any += within(db::Sql::identifier(column));
         }
-        return db::Sql(" and ") + (columns.size() > 1 ? db::Sql("(") + any + db::Sql(")") : any);
+        return columns.size() > 1 ? db::Sql("(") + any + db::Sql(")") : any;
+    }
+
+    template<typename Within> db::Sql inAnyColumn(const QStringList &columns, Within within)
+    {
+        return db::Sql(" and ") + anyColumn(columns, within);
     }
 
     // One or two characters: a text no trigram holds, whose characters and pairs the service
@@ -49,12 +54,152 @@ namespace {
     // the planner weigh a rare text, found by the index, against a common one, found at once by
     // walking the list's order; a like beside it would have the planner take every common
     // text for a rare one.
-    db::Sql shortTextFragment(const QStringList &columns, const QString &text)
+    db::Sql shortTextWithinAny(const QStringList &columns, const QString &text)
     {
-        return inAnyColumn(columns, [&](const db::Sql &column) {
+        return anyColumn(columns, [&](const db::Sql &column) {
             return db::Sql::identifier(QString::fromLatin1(db::ShortGrams)) + db::Sql("(") + column
                 + db::Sql(") @> array[lower(?)]", { text });
         });
+    }
+
+    db::Sql shortTextFragment(const QStringList &columns, const QString &text)
+    {
+        return db::Sql(" and ") + shortTextWithinAny(columns, text);
+    }
+
+    // The columns by the alias of a statement's own.
+    QStringList aliased(const QString &alias, const QStringList &names)
+    {
+        QStringList out;
+        for (const QString &name : names)
+            out << alias + u'.' + name;
+        return out;
+    }
+
+    // The columns of a containing() condition as one indexed table of its kind holds them.
+    struct Searched
+    {
+        const IndexedTable *indexed = nullptr;
+        const db::Table *table = nullptr;
+        QStringList names; // the columns' names without the alias
+        bool shortSearched = true; // all of them indexed by their characters and pairs too
+    };
+
+    // Nothing when the columns are not all searched columns of one indexed table of the kind.
+    std::optional<Searched> searchedIn(const Kind &kind, const QStringList &columns)
+    {
+        if (columns.isEmpty())
+            return std::nullopt;
+        const QString alias = columns.first().section(u'.', 0, 0);
+        for (const IndexedTable &indexed : kind.indexed) {
+            if (indexed.alias != alias)
+                continue;
+            Searched s { .indexed = &indexed,
+                         .table = db::findTable(indexed.table, db::Database::Yqb) };
+            if (!s.table || !s.table->key)
+                return std::nullopt;
+            for (const QString &column : columns) {
+                const QString name = column.section(u'.', 1);
+                if (column.section(u'.', 0, 0) != alias || !s.table->isSearched(name))
+                    return std::nullopt;
+                s.shortSearched = s.shortSearched && s.table->isShortSearched(name);
+                s.names << name;
+            }
+            return s;
+        }
+        return std::nullopt;
+    }
+
+    // A text found on one of every this many of the sample's rows fills a first page of a few
+    // hundred rows within a walk of a few sample lengths; one the index finds on fewer rows
+    // than the sample's length over this many is gathered and sorted in less time than such a
+    // walk takes (the service back end reads a row gathered by the index in about the time it
+    // reads fifty walking the order).
+    constexpr int CommonInSample = 200;
+    constexpr int SampleOverGathered = 4;
+
+    // Whether the sample of the list's first rows decides how the list reads a text's rows:
+    // on the service back end, for a text an index of the columns serves.
+    bool sampled(const Searched &s, const Input &input)
+    {
+        const qsizetype length = input.value.toUcs4().size();
+        return s.indexed->orderSample > 0 && s.table->account && length > 0
+            && (length >= 3 || s.shortSearched);
+    }
+
+    db::Sql accountIs(const db::Table &table, const QString &alias, qint64 userid)
+    {
+        return db::Sql::identifier(alias + u'.' + QString::fromLatin1(table.account))
+            + db::Sql("=?", { userid });
+    }
+
+    // The condition on the rows of the table `t` by which its index finds the text: the
+    // characters and pairs of a short text, the trigrams of a longer one's end (the candidates).
+    db::Sql foundByIndex(const Searched &s, const QString &text)
+    {
+        const QStringList columns = aliased(QStringLiteral("t"), s.names);
+        if (s.shortSearched && isShortText(text))
+            return shortTextWithinAny(columns, text);
+        const QString probe = db::Sql::trigramProbe(text);
+        return anyColumn(columns,
+                         [&](const db::Sql &column) { return db::Sql::contains(column, probe); });
+    }
+
+    OrderSample orderSample(const Searched &s, const Input &input)
+    {
+        const int sample = s.indexed->orderSample;
+        const int enough = std::max(1, sample / CommonInSample);
+        const int gathered = std::max(1, sample / SampleOverGathered);
+        db::Sql read;
+        for (const QString &name : s.names)
+            read += read.isEmpty() ? db::Sql::identifier(name)
+                                   : db::Sql(",") + db::Sql::identifier(name);
+        const db::Sql table = db::Sql::identifier(s.indexed->table);
+        const db::Sql inSample
+            = anyColumn(aliased(QStringLiteral("s"), s.names), [&](const db::Sql &column) {
+                  return db::Sql::contains(column, input.value);
+              });
+        return {
+            .inOrder = db::Sql("select count(*) as n from (select 1 from (select ") + read
+                + db::Sql(" from ") + table + db::Sql(" t where ")
+                + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" order by t.")
+                + db::Sql::identifier(QString::fromLatin1(s.table->key))
+                + db::Sql(" limit ?) s where ", { sample }) + inSample
+                + db::Sql(" limit ?) c", { enough }),
+            .enoughInOrder = enough,
+            .byIndex = db::Sql("select count(*) as n from (select 1 from ") + table
+                + db::Sql(" t where ") + accountIs(*s.table, QStringLiteral("t"), input.userid)
+                + db::Sql(" and ") + foundByIndex(s, input.value)
+                + db::Sql(" limit ?) c", { gathered }),
+            .enoughByIndex = gathered,
+        };
+    }
+
+    // With the list's connection to the service back end: a text held often in the first rows
+    // of the list's order, or by many rows, by the fragment alone, which the planner, knowing
+    // from the column's statistics that many rows hold it, serves by walking the list's order
+    // (the candidates would gather them all first); a short text held seldom gathered by the
+    // index of characters and pairs. Nothing for a longer text held seldom: its candidates
+    // serve it.
+    std::optional<db::Sql> byOrderSample(const Searched &s, const Input &input,
+                                         const db::Sql &fragment)
+    {
+        if (!input.conn || input.conn->backend() != db::Backend::Postgres || !sampled(s, input))
+            return std::nullopt;
+        const OrderSample o = orderSample(s, input);
+        db::Connection &conn = *input.conn;
+        if (conn.GetRecordset(o.inOrder).integer(u"n") >= o.enoughInOrder
+            || conn.GetRecordset(o.byIndex).integer(u"n") >= o.enoughByIndex)
+            return fragment;
+        if (!isShortText(input.value))
+            return std::nullopt;
+        const QString key = QString::fromLatin1(s.table->key);
+        return db::Sql(" and ")
+            + db::Sql::keyIn(db::Sql::identifier(s.indexed->alias + u'.' + key),
+                             db::Sql("select t.") + db::Sql::identifier(key) + db::Sql(" from ")
+                                 + db::Sql::identifier(s.indexed->table) + db::Sql(" t where ")
+                                 + accountIs(*s.table, QStringLiteral("t"), input.userid)
+                                 + db::Sql(" and ") + foundByIndex(s, input.value));
     }
 
     // Where the kind's index of the columns' table serves a containing() search of the text:
@@ -63,46 +208,32 @@ namespace {
     db::Sql indexed(const Kind &kind, const QStringList &columns, const Input &input,
                     const db::Sql &fragment)
     {
-        if (columns.isEmpty())
+        const std::optional<Searched> s = searchedIn(kind, columns);
+        if (!s)
             return fragment;
-        const QString alias = columns.first().section(u'.', 0, 0);
-        for (const IndexedTable &indexed : kind.indexed) {
-            if (indexed.alias != alias)
-                continue;
-            const db::Table *table = db::findTable(indexed.table, db::Database::Yqb);
-            if (!table || !table->key)
-                return fragment;
-            QStringList names;
-            bool shortSearched = true;
-            for (const QString &column : columns) {
-                const QString name = column.section(u'.', 1);
-                if (column.section(u'.', 0, 0) != alias || !table->isSearched(name))
-                    return fragment;
-                shortSearched = shortSearched && table->isShortSearched(name);
-                names << name;
-            }
-            if (shortSearched && isShortText(input.value))
-                return db::Sql::perBackend(fragment, shortTextFragment(columns, input.value));
-            const QString key = QString::fromLatin1(table->key);
-            const db::Sql::TrigramIndex index {
-                .table = indexed.table,
-                .key = key,
-                .searchTable = db::searchTableName(*table),
-                .account = table->account ? QString::fromLatin1(table->account) : QString(),
-                .accountId = input.userid
-            };
-            db::Sql found = db::Sql::trigramCandidates(db::Sql::identifier(alias + u'.' + key),
-                                                       index, names, input.value);
-            // The joined table found by its key too, so that a planner that starts from it
-            // does not read it whole for the condition on its texts.
-            if (!indexed.via.isEmpty())
-                found += db::Sql::trigramCandidates(db::Sql::identifier(indexed.via), index, names,
-                                                    input.value);
-            if (indexed.ownOrderOnService)
-                return db::Sql::perBackend(found + fragment, fragment);
-            return found + fragment;
-        }
-        return fragment;
+        if (const auto walkedOrGathered = byOrderSample(*s, input, fragment))
+            return *walkedOrGathered;
+        if (s->shortSearched && isShortText(input.value))
+            return db::Sql::perBackend(fragment, shortTextFragment(columns, input.value));
+        const IndexedTable &indexed = *s->indexed;
+        const QString key = QString::fromLatin1(s->table->key);
+        const db::Sql::TrigramIndex index { .table = indexed.table,
+                                            .key = key,
+                                            .searchTable = db::searchTableName(*s->table),
+                                            .account = s->table->account
+                                                ? QString::fromLatin1(s->table->account)
+                                                : QString(),
+                                            .accountId = input.userid };
+        db::Sql found = db::Sql::trigramCandidates(db::Sql::identifier(indexed.alias + u'.' + key),
+                                                   index, s->names, input.value);
+        // The joined table found by its key too, so that a planner that starts from it does not
+        // read it whole for the condition on its texts.
+        if (!indexed.via.isEmpty())
+            found += db::Sql::trigramCandidates(db::Sql::identifier(indexed.via), index, s->names,
+                                                input.value);
+        if (indexed.ownOrderOnService)
+            return db::Sql::perBackend(found + fragment, fragment);
+        return found + fragment;
     }
 
 } // namespace
@@ -170,6 +301,19 @@ Condition equalTo(const QString &name, const QString &column)
         return db::Sql(" and ") + db::Sql::identifier(column) + db::Sql("=?", { in.category });
     };
     return c;
+}
+
+std::optional<OrderSample> orderSample(const QString &title, const QString &condition,
+                                       const Input &input)
+{
+    const auto kind = findKind(title);
+    const auto c = findCondition(title, condition);
+    if (!kind || !c)
+        return std::nullopt;
+    const std::optional<Searched> s = searchedIn(*kind, c->columns);
+    if (!s || !sampled(*s, input))
+        return std::nullopt;
+    return orderSample(*s, input);
 }
 
 std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &column,

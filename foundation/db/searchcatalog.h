@@ -18,6 +18,7 @@
 #include <optional>
 
 namespace tavelro::db {
+class Connection;
 struct Table;
 }
 
@@ -33,6 +34,9 @@ struct Input
     QDate to;
     qint64 userid = 0;
     QDate today;
+    // Where given, a search of a table the list reads in the order of its key may first ask how
+    // its rows hold the text (see IndexedTable::orderSample).
+    db::Connection *conn = nullptr;
 };
 
 // What the dialog shows for a condition besides its name.
@@ -76,6 +80,15 @@ struct IndexedTable
     // hold fills a page at once from the order), where the candidates would gather every row
     // that holds it first.
     bool ownOrderOnService = false;
+    // For the list's own table, read in the order of its key, on the service back end: how many
+    // of the account's first rows in that order a text is first looked for in (through
+    // Input::conn). A text found often there fills the first page within a walk of the order as
+    // long, and each row the list reads is checked for it; a text found seldom is counted by
+    // the index, up to a bound, and gathered by it and sorted when fewer rows hold it, or else
+    // checked on each row in order too (its rows lie further on). So neither a common text's
+    // rows are all gathered before the first page, nor the whole list walked for a rare one.
+    // 0: the candidates the index finds, for every text.
+    int orderSample = 0;
 };
 
 struct Kind
@@ -102,6 +115,20 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
 // and a column equal to the name chosen from a list.
 Condition containing(const QString &name, const QStringList &columns);
 Condition equalTo(const QString &name, const QString &column);
+
+// The two counts by which a search of a text chooses how the list reads its rows on the service
+// back end (see IndexedTable::orderSample): how many of the first rows in the list's order hold
+// it, and how many rows the index finds, each as a statement of one row and column `n`, counted
+// up to the figure from which the rows are walked in order. Nothing where no sample decides.
+struct OrderSample
+{
+    db::Sql inOrder;
+    int enoughInOrder = 0;
+    db::Sql byIndex;
+    int enoughByIndex = 0;
+};
+std::optional<OrderSample> orderSample(const QString &title, const QString &condition,
+                                       const Input &input);
 
 // The condition (" and ...") that finds a text of one or two characters within the table's
 // column on the service back end by the index of the column's characters and pairs: exactly the

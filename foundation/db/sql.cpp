@@ -97,22 +97,26 @@ Sql Sql::contains(const Sql &column, const QString &value)
     return s;
 }
 
-Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStringList &columns,
-                           const QString &value)
+QString Sql::trigramProbe(const QString &value)
 {
-    const QList<uint> points = value.toUcs4();
-    if (points.size() < 3 || columns.isEmpty())
-        return {};
     // Only the text's end is looked up. The numbers searched for (cards, phones, identity and
     // document numbers) share their beginnings with many others (a prefix, a region, a kind's
     // letters and the day), whose trigrams the index would read for every row that has them;
     // their ends tell them apart. The rows with the whole text are among those the end finds.
     constexpr qsizetype Probe = 10;
-    const QString probe = points.size() <= Probe
-        ? value
-        : QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData())
-                                + (points.size() - Probe),
-                            Probe);
+    const QList<uint> points = value.toUcs4();
+    if (points.size() <= Probe)
+        return value;
+    return QString::fromUcs4(
+        reinterpret_cast<const char32_t *>(points.constData()) + (points.size() - Probe), Probe);
+}
+
+Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStringList &columns,
+                           const QString &value)
+{
+    if (value.toUcs4().size() < 3 || columns.isEmpty())
+        return {};
+    const QString probe = trigramProbe(value);
     // The service back end: the same search on the table alone, which its GIN indexes serve, as
     // an array computed once.
     Sql within;

@@ -69,6 +69,9 @@ public:
     // rare match. Renders nothing for a text of fewer than three characters: it has no trigram.
     static Sql trigramCandidates(const Sql &key, const TrigramIndex &index,
                                  const QStringList &columns, const QString &text);
+    // The part of a text of three or more characters that trigramCandidates() looks up: its
+    // last ten characters.
+    static QString trigramProbe(const QString &text);
     // "key in (select ...)": the keys the statement selects, found before the rows of the key's
     // table are read. On the service back end an array computed once, whose keys the planner
     // looks up one by one by the key's index, reckoning with a few of them, rather than a join

@@ -161,6 +161,7 @@ void CChaxunDlg::OnOK()
     input.to = m_dtTo.date();
     input.userid = m_session.userid();
     input.today = platform::today();
+    input.conn = &m_session.conn();
     if (const auto where = tavelro::ui::chaxunWhere(input))
         m_strWhere = *where;
     accept();

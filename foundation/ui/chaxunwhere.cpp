@@ -21,7 +21,8 @@ std::optional<db::Sql> chaxunWhere(const ChaxunInput &input)
                              .from = input.from,
                              .to = input.to,
                              .userid = input.userid,
-                             .today = input.today };
+                             .today = input.today,
+                             .conn = input.conn };
     return search::where(input.kind, input.condition, in);
 }
 

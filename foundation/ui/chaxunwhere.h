@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace tavelro::db {
+class Connection;
+}
+
 namespace tavelro::ui {
 
 struct ChaxunInput
@@ -24,6 +28,9 @@ struct ChaxunInput
     QDate to;
     qint64 userid = 0; // the account
     QDate today; // for conditions that compare with the day
+    // The list's connection, on which a search may look at its rows before choosing how the
+    // list reads them.
+    db::Connection *conn = nullptr;
 };
 
 // The prompt that stands first in every condition list.

@@ -37,7 +37,10 @@ void registerListSearch()
                        expired,
                        voided,
                    },
-                   .indexed = { { u"a"_s, u"hy_hy"_s } } });
+                   // The list reads its members in the order of their keys.
+                   .indexed = { { .alias = u"a"_s,
+                                  .table = u"hy_hy"_s,
+                                  .orderSample = MembersSampled } } });
 }
 
 } // namespace tavelro::members

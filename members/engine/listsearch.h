@@ -3,6 +3,10 @@
 
 namespace tavelro::members {
 
+// How many of an account's first members in the list's order a searched text is first looked
+// for in: a walk of them costs the service back end a few milliseconds.
+constexpr int MembersSampled = 20000;
+
 void registerListSearch();
 
 } // namespace tavelro::members

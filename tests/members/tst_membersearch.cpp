@@ -275,6 +275,114 @@ private slots:
         QVERIFY(f.indexIntact());
     }
 
+    // With the list's connection, the service back end first looks for a text in the list's
+    // first members: a text held often there is checked on each member as the list walks its
+    // order, as is one held seldom there but by many members further on; one held seldom is
+    // gathered by its index. Each finds what the plain search finds, on either back end.
+    void choosesByTheFirstMembers_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("walked"); // on the service back end
+        QTest::newRow("common first, three") << ByHolder << u"常客1"_s << 100 << true;
+        QTest::newRow("common first, two") << ByHolder << u"常客"_s << 339 << true;
+        QTest::newRow("common first, one") << ByHolder << u"常"_s << 339 << true;
+        QTest::newRow("common first, fewer than the index's bound")
+            << ByHolder << u"早客"_s << 60 << true;
+        QTest::newRow("common first, address") << ByAddress << u"北路"_s << 400 << true;
+        QTest::newRow("few, three") << ByHolder << u"稀客甲"_s << 5 << false;
+        QTest::newRow("few, two") << ByHolder << u"稀客"_s << 5 << false;
+        QTest::newRow("few, one") << ByHolder << u"稀"_s << 5 << false;
+        QTest::newRow("many further on, three") << ByHolder << u"晚到客"_s << 150 << true;
+        QTest::newRow("many further on, two") << ByHolder << u"晚到"_s << 150 << true;
+        QTest::newRow("many further on, one") << ByHolder << u"晚"_s << 150 << true;
+        QTest::newRow("none, three") << ByHolder << u"无此人"_s << 0 << false;
+        QTest::newRow("none, two") << ByHolder << u"无人"_s << 0 << false;
+        QTest::newRow("none, one") << ByAddress << u"鑫"_s << 0 << false;
+        QTest::newRow("a card number's end") << ByNumber << u"C00012"_s << 1 << false;
+    }
+
+    void choosesByTheFirstMembers()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        QFETCH(bool, walked);
+        Fixture f;
+        // The list's search, sampled over its first 400 members: held by two of them, or found
+        // by the index on a hundred members, a text is walked.
+        const QString sampledTitle = u"会员信息查询, sampled"_s;
+        search::Kind kind = *search::findKind(Title);
+        kind.title = sampledTitle;
+        kind.indexed.first().orderSample = 400;
+        search::registerKind(kind);
+        {
+            db::Transaction t(f.conn);
+            db::BulkInsert members(f.conn, u"hy_hy"_s,
+                                   { "userid", "lid", "bianhao", "ming", "dizhi" });
+            const auto add = [&](int i, const QString &name, const QString &address) {
+                members.add(
+                    { f.userid, f.lid, u"C%1"_s.arg(i, 5, 10, QChar(u'0')), name, address });
+            };
+            // The first 400 in the list's order, one of the few among them; then the rest of the
+            // few and the many further on.
+            for (int i = 0; i < 400; ++i)
+                add(i,
+                    i == 200     ? u"稀客甲0"_s
+                        : i < 60 ? u"早客%1"_s.arg(i)
+                                 : u"常客%1"_s.arg(i),
+                    u"北路%1号"_s.arg(i));
+            for (int i = 1; i < 5; ++i)
+                add(400 + i, u"稀客甲%1"_s.arg(i), u"南街"_s);
+            for (int i = 0; i < 150; ++i)
+                add(500 + i, u"晚到客%1"_s.arg(i), u"南街"_s);
+            members.flush();
+            f.conn.analyze({ u"hy_hy"_s });
+            t.commit();
+        }
+        db::waitForAnalysesBeside();
+        search::Input in = f.input(value);
+        in.conn = &f.conn;
+        const db::Sql where = *search::where(sampledTitle, condition, in);
+        const QList<qint64> ids = f.found(where);
+        QCOMPARE(ids.size(), count);
+        const db::Sql plain = search::findCondition(Title, condition)->where(f.input(value));
+        QCOMPARE(ids, f.found(plain));
+        // The walk checks each member by the plain search alone.
+        if (f.service.backend() == db::Backend::Sqlite) {
+            QCOMPARE(where, *search::where(Title, condition, f.input(value)));
+            return;
+        }
+        QCOMPARE(where == plain, walked);
+        // The first page by the walk reads the members in the list's order from the index of
+        // its key; the few are found by their index.
+        const QString plan = test::planOf(f.conn,
+                                          members::memberListSelect(f.userid, true) + where
+                                              + db::Cursor::orderBy(members::memberListKey())
+                                              + db::Sql(" limit 501"),
+                                          test::Planned::WithoutScansOrSorts)
+                                 .join(u'\n');
+        const QString order
+            = db::indexOver(*db::findTable(db::Database::Yqb, u"hy_hy"), { "userid", "hyid" });
+        if (walked)
+            QVERIFY2(plan.contains(u"Index Scan using "_s + order + u" on hy_hy a"_s)
+                         && !plan.contains(u"Sort"_s),
+                     qPrintable(plan));
+        else if (count > 0)
+            QVERIFY2(plan.contains(u"ix_hy_hy_"_s + (value.size() < 3 ? u"grams"_s : u"trgm"_s)),
+                     qPrintable(plan));
+        // The two counts before: the first members read in the list's order, and the text's
+        // members by their index.
+        const search::OrderSample sample = *search::orderSample(sampledTitle, condition, in);
+        const QString first
+            = test::planOf(f.conn, sample.inOrder, test::Planned::WithoutScansOrSorts).join(u'\n');
+        QVERIFY2(first.contains(order) && !first.contains(u"Sort"_s), qPrintable(first));
+        const QString indexed
+            = test::planOf(f.conn, sample.byIndex, test::Planned::WithoutScans).join(u'\n');
+        QVERIFY2(indexed.contains(u"Bitmap Index Scan"_s), qPrintable(indexed));
+    }
+
     // An older database gets its indexes, holding the members it has.
     void upgradeIndexesTheMembersThere()
     {
