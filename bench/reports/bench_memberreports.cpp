@@ -3,7 +3,9 @@
 // the tree, the list read, its total summed and the first rows painted; and each report narrowed
 // to one card type through the tree. On the embedded back end and, when TAVELRO_TEST_PG names a
 // server, on PostgreSQL. Prints the plans of the first page and of the total, over all members
-// and over one card type, then the medians, and the median of the whole list's total alone.
+// and over one card type (and on PostgreSQL of the kept figures it reads them from), then the
+// medians, and the median of the whole list's total alone, as the window reads it and summed
+// over the members' rows.
 //
 //     QT_QPA_PLATFORM=offscreen build/bin/bench_memberreports [rounds [embedded|postgres [members]]]
 
@@ -50,6 +52,12 @@ void printPlans(test::OperatorFixture &f)
                          reports::memberReportSelect(userid, figure) + type + page);
         bench::printPlan(f.conn, title + u"'s total of a card type"_s,
                          reports::memberReportTotalSelect(userid, figure, type));
+        if (f.conn.backend() == db::Backend::Postgres) {
+            bench::printPlan(f.conn, title + u"'s kept total"_s,
+                             reports::memberKeptTotalSelect(userid, figure, std::nullopt));
+            bench::printPlan(f.conn, title + u"'s kept total of a card type"_s,
+                             reports::memberKeptTotalSelect(userid, figure, u"类别3"_s));
+        }
     }
 }
 
@@ -89,23 +97,28 @@ void run(db::Backend backend, int rounds)
         { reports::MemberFigure::Points, "会员积分状况" },
     };
     for (const auto &[figure, title] : reportsToOpen) {
-        std::vector<double> all, oneType, total;
+        std::vector<double> all, oneType, total, summed;
         for (int r = -1; r < rounds; ++r) {
             const double a = openReport(workspace, figure);
             const double o = openReport(workspace, figure, u"类别3"_s);
-            const double t = timed(
-                [&] { reports::memberReportTotal(f.conn, f.service.userid, figure, {}); });
+            const double t = timed([&] {
+                reports::memberReportTotal(f.conn, f.service.userid, figure, std::nullopt);
+            });
+            const double s = timed(
+                [&] { reports::memberReportTotal(f.conn, f.service.userid, figure, db::Sql()); });
             if (r >= 0) {
                 all.push_back(a);
                 oneType.push_back(o);
                 total.push_back(t);
+                summed.push_back(s);
             }
         }
         QTextStream(stdout) << name << ": " << title << " over " << Members
                             << " members opened and painted: " << median(all)
                             << " ms; opened, then one card type of ten picked: "
                             << median(oneType) << " ms; the whole list's total alone: "
-                            << median(total) << " ms (medians of " << rounds << ")\n";
+                            << median(total) << " ms, summed over the members' rows: "
+                            << median(summed) << " ms (medians of " << rounds << ")\n";
     }
 }
 

@@ -851,6 +851,28 @@ QStringList fillDailyTotalsStatements(Backend backend)
     };
 }
 
+namespace {
+
+    // The service back end's trigger function of that name, returning nothing.
+    QString triggerFunction(QStringView name, const QString &body)
+    {
+        return u"CREATE OR REPLACE FUNCTION yqb.%1() RETURNS trigger LANGUAGE plpgsql"
+               " AS $body$ BEGIN %2 RETURN NULL; END $body$"_qs.arg(name, body);
+    }
+
+    // The service back end's trigger of that name on the table of yqb, made where missing and never
+    // dropped first, as the journal's.
+    QString triggerWhereMissing(QStringView table, QStringView name, QStringView definition)
+    {
+        return u"DO $do$ BEGIN"
+               " IF NOT EXISTS (SELECT 1 FROM pg_trigger"
+               " WHERE tgrelid = 'yqb.%3'::regclass AND tgname = '%1') THEN"
+               " CREATE TRIGGER %1 %2;"
+               " END IF; END $do$"_qs.arg(name, definition, table);
+    }
+
+} // namespace
+
 QStringList timingDaysStatements(Backend backend)
 {
     // A key added widens its day's first and last key; one taken out leaves them as they are:
@@ -877,18 +899,6 @@ QStringList timingDaysStatements(Backend backend)
                            " select userid,cast(shijian1 as date),min(jsid),max(jsid) from %1"
                            " where shijian1 is not null group by 1,2 order by 1,2%2;"_qs;
     const QString widened = widen(u"t.", u"least", u"greatest");
-    const auto function = [](QStringView name, const QString &body) {
-        return u"CREATE OR REPLACE FUNCTION yqb.%1() RETURNS trigger LANGUAGE plpgsql"
-               " AS $body$ BEGIN %2 RETURN NULL; END $body$"_qs.arg(name, body);
-    };
-    const auto trigger = [](QStringView name, QStringView definition) {
-        // Made where missing, never dropped first, as the journal's.
-        return u"DO $do$ BEGIN"
-               " IF NOT EXISTS (SELECT 1 FROM pg_trigger"
-               " WHERE tgrelid = 'yqb.hy_jishi'::regclass AND tgname = '%1') THEN"
-               " CREATE TRIGGER %1 %2;"
-               " END IF; END $do$"_qs.arg(name, definition);
-    };
     // A period's first and last key, as the list's statements bound its timings by them. Given
     // the statement's values, the planner reads the keys as it plans (each statement is planned
     // for its own values) and reckons with the period's true share of the timings (a year is
@@ -903,18 +913,20 @@ QStringList timingDaysStatements(Backend backend)
     return {
         bound(u"hy_jishirq_first", u"min(jsid1)"),
         bound(u"hy_jishirq_last", u"max(jsid2)"),
-        function(u"hy_jishirq_keep", upsert.arg(u"added", widened)),
-        function(u"hy_jishirq_move",
-                 upsert.arg(u"(select new.userid,new.shijian1,new.jsid) as moved(userid,shijian1,"
-                            "jsid)",
-                            widened)),
-        trigger(u"hy_jishirq_ai",
-                u"AFTER INSERT ON yqb.hy_jishi REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
-                " EXECUTE FUNCTION yqb.hy_jishirq_keep()"),
-        trigger(u"hy_jishirq_au",
-                u"AFTER UPDATE OF shijian1 ON yqb.hy_jishi FOR EACH ROW"
-                " WHEN (old.shijian1 IS DISTINCT FROM new.shijian1)"
-                " EXECUTE FUNCTION yqb.hy_jishirq_move()"),
+        triggerFunction(u"hy_jishirq_keep", upsert.arg(u"added", widened)),
+        triggerFunction(
+            u"hy_jishirq_move",
+            upsert.arg(u"(select new.userid,new.shijian1,new.jsid) as moved(userid,shijian1,"
+                       "jsid)",
+                       widened)),
+        triggerWhereMissing(
+            u"hy_jishi", u"hy_jishirq_ai",
+            u"AFTER INSERT ON yqb.hy_jishi REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
+            " EXECUTE FUNCTION yqb.hy_jishirq_keep()"),
+        triggerWhereMissing(u"hy_jishi", u"hy_jishirq_au",
+                            u"AFTER UPDATE OF shijian1 ON yqb.hy_jishi FOR EACH ROW"
+                            " WHEN (old.shijian1 IS DISTINCT FROM new.shijian1)"
+                            " EXECUTE FUNCTION yqb.hy_jishirq_move()"),
     };
 }
 
@@ -925,6 +937,60 @@ QStringList fillTimingDaysStatements(Backend backend)
         u"delete from yqb.hy_jishirq"_qs,
         u"insert into yqb.hy_jishirq (userid,riqi,jsid1,jsid2) select userid,%1,min(jsid),"
         "max(jsid) from yqb.hy_jishi where shijian1 is not null group by userid,%1"_qs.arg(day),
+    };
+}
+
+QStringList memberTotalsStatements(Backend backend)
+{
+    if (backend != Backend::Postgres)
+        return {};
+    const QString figures = u"userid,lid,yufu,xiaofei,jifen"_qs;
+    // An insert's or delete's members summed per card type in one row each (an import adds a
+    // few rows, not one per member).
+    const QString summed = u"insert into yqb.hy_hyleihz (%1) select userid,lid,%2sum(yufu),"
+                           "%2sum(xiaofei),%2sum(jifen) from %3 group by userid,lid"
+                           " having sum(yufu)<>0 or sum(xiaofei)<>0 or sum(jifen)<>0;"_qs;
+    const QString changed
+        = u"IF new.userid=old.userid AND new.lid=old.lid THEN"
+          " insert into yqb.hy_hyleihz (%1) values (new.userid,new.lid,new.yufu-old.yufu,"
+          "new.xiaofei-old.xiaofei,new.jifen-old.jifen);"
+          " ELSE insert into yqb.hy_hyleihz (%1) values (old.userid,old.lid,-old.yufu,"
+          "-old.xiaofei,-old.jifen),(new.userid,new.lid,new.yufu,new.xiaofei,new.jifen);"
+          " END IF;"_qs.arg(figures);
+    return {
+        u"CREATE TABLE IF NOT EXISTS yqb.hy_hyleihz (userid bigint NOT NULL,"
+        " lid bigint NOT NULL, yufu bigint NOT NULL, xiaofei bigint NOT NULL,"
+        " jifen bigint NOT NULL)"_qs,
+        u"CREATE INDEX IF NOT EXISTS ix_hy_hyleihz_1 ON yqb.hy_hyleihz (userid,lid)"_qs,
+        triggerFunction(u"hy_hyleihz_add", summed.arg(figures, u"", u"added")),
+        triggerFunction(u"hy_hyleihz_remove", summed.arg(figures, u"-", u"removed")),
+        triggerFunction(u"hy_hyleihz_change", changed),
+        triggerWhereMissing(
+            u"hy_hy", u"hy_hyleihz_ai",
+            u"AFTER INSERT ON yqb.hy_hy REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
+            " EXECUTE FUNCTION yqb.hy_hyleihz_add()"),
+        triggerWhereMissing(
+            u"hy_hy", u"hy_hyleihz_ad",
+            u"AFTER DELETE ON yqb.hy_hy REFERENCING OLD TABLE AS removed FOR EACH STATEMENT"
+            " EXECUTE FUNCTION yqb.hy_hyleihz_remove()"),
+        // A posting changes one member at a time; the other columns' updates add nothing.
+        triggerWhereMissing(
+            u"hy_hy", u"hy_hyleihz_au",
+            u"AFTER UPDATE OF userid,lid,yufu,xiaofei,jifen ON yqb.hy_hy FOR EACH ROW"
+            " WHEN (old.userid<>new.userid OR old.lid<>new.lid OR old.yufu<>new.yufu"
+            " OR old.xiaofei<>new.xiaofei OR old.jifen<>new.jifen)"
+            " EXECUTE FUNCTION yqb.hy_hyleihz_change()"),
+    };
+}
+
+QStringList fillMemberTotalsStatements(Backend backend)
+{
+    if (backend != Backend::Postgres)
+        return {};
+    return {
+        u"delete from yqb.hy_hyleihz"_qs,
+        u"insert into yqb.hy_hyleihz (userid,lid,yufu,xiaofei,jifen) select userid,lid,"
+        "sum(yufu),sum(xiaofei),sum(jifen) from yqb.hy_hy group by userid,lid"_qs,
     };
 }
 
@@ -948,7 +1014,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 29;
+    return 31;
 }
 
 } // namespace tavelro::db

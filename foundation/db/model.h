@@ -148,6 +148,15 @@ QStringList fillDailyTotalsStatements(Backend backend);
 // (hy_jishirq), and those figures made anew from the timings.
 QStringList timingDaysStatements(Backend backend);
 QStringList fillTimingDaysStatements(Backend backend);
+// On the service back end, the members' figures summed per account and card type
+// (hy_hyleihz), for the member reports' totals: each change of a member's figures adds a row of
+// the difference, and no row is ever updated, so a posting takes no lock there that another could
+// hold and the members' balances stay out of every index. The rows are summed on reading and
+// folded into one per card type from time to time. The embedded back end reads the totals from
+// its index of the figures and makes nothing here. The statements that make the table and its
+// triggers, and those that fill it from the members.
+QStringList memberTotalsStatements(Backend backend);
+QStringList fillMemberTotalsStatements(Backend backend);
 // On the service back end the totals per day can be filled beside the tills: the triggers add
 // what the tills change to a table of their own (DailyTotalsCatchUp, made here with them) while
 // the journal is summed as it stood when they began, and the one statement of

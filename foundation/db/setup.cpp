@@ -935,6 +935,16 @@ const std::vector<Migration> &migrations()
              for (const QString &statement : timingDaysStatements(s.backend()))
                  s.plain(statement);
          }},
+        // On the service back end the member reports' totals per card type, kept as rows that
+        // each change of a member adds, and summed from the members there already (which the
+        // upgrade holds still).
+        {31,
+         [](Session &s) {
+             for (const QString &statement : memberTotalsStatements(s.backend()))
+                 s.plain(statement);
+             for (const QString &statement : fillMemberTotalsStatements(s.backend()))
+                 s.plain(statement);
+         }},
     };
     return list;
 }
@@ -1157,6 +1167,8 @@ void createOrUpgradeLocked(Session &s)
             createSearchIndexes(s);
             createRunningTotals(s, false);
             for (const QString &statement : timingDaysStatements(s.backend()))
+                s.plain(statement);
+            for (const QString &statement : memberTotalsStatements(s.backend()))
                 s.plain(statement);
             insertInitialData(s);
             s.exec(Sql("insert into yqb.schema_version (version) values (?)", {schemaVersion()}));

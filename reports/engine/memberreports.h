@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tavelro::db {
 class Connection;
 }
@@ -33,5 +35,19 @@ db::Sql memberReportTotalSelect(qint64 userid, MemberFigure figure, const db::Sq
 // lists; 0 for none. Throws DbError.
 Decimal memberReportTotal(db::Connection &conn, qint64 userid, MemberFigure figure,
                           const db::Sql &condition);
+// The same sum over every member of the account, or over the members of the card type of that
+// name (memberCategoryCondition()), without reading the members: on the service back end from
+// the figures it keeps per card type, on the embedded back end from its index of the figures.
+// Throws DbError.
+Decimal memberReportTotal(db::Connection &conn, qint64 userid, MemberFigure figure,
+                          const std::optional<QString> &category);
+// The service back end's statement of that sum from its kept figures: columns n (the kept rows
+// read) and total.
+db::Sql memberKeptTotalSelect(qint64 userid, MemberFigure figure,
+                              const std::optional<QString> &category);
+// On the service back end, the account's kept figures folded into one row per card type. A
+// connection that finds another folding them leaves them to it and waits for nothing. Throws
+// DbError.
+void foldMemberTotals(db::Connection &conn, qint64 userid);
 
 } // namespace tavelro::reports

@@ -101,7 +101,8 @@ QString CMemberReportView::keyColumn() const
 QList<ui::TreeCategory> CMemberReportView::treeCategories() const
 {
     QList<ui::TreeCategory> categories;
-    for (const QString &name : members::cardTypeNames(m_conn, session().userid()))
+    m_categories = members::cardTypeNames(m_conn, session().userid());
+    for (const QString &name : std::as_const(m_categories))
         categories.append({ name, members::memberCategoryCondition(name) });
     return categories;
 }
@@ -111,8 +112,18 @@ void CMemberReportView::gridFilled()
     // An empty list shows its totals row alone.
     if (m_grid->rowCount() == 1 && !m_grid->id(0).isValid())
         m_grid->setRowCount(0);
-    const Decimal total
-        = reports::memberReportTotal(m_conn, session().userid(), m_figure, condition());
+    // Every member or a card type's are summed from kept figures; a search's from its members.
+    std::optional<QString> category;
+    bool kept = condition().isEmpty();
+    for (const QString &name : std::as_const(m_categories)) {
+        if (!kept && condition() == members::memberCategoryCondition(name)) {
+            category = name;
+            kept = true;
+        }
+    }
+    const Decimal total = kept
+        ? reports::memberReportTotal(m_conn, session().userid(), m_figure, category)
+        : reports::memberReportTotal(m_conn, session().userid(), m_figure, condition());
     QStringList totals(m_grid->columnCount());
     totals[0] = u"  合计:"_s;
     totals[FigureColumn] = total.toPlainText();

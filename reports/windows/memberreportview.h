@@ -47,6 +47,8 @@ private:
     void Layout() override;
 
     tavelro::ui::Workspace &m_workspace;
+    // The tree's card types as it shows them, whose totals come without reading the members.
+    mutable QStringList m_categories;
 };
 
 // "会员财务状况": the cards' balances (or uses left).

@@ -8,7 +8,13 @@
 #include "members/engine/memberlist.h"
 #include "reports/engine/memberreports.h"
 
+#include "foundation/db/transaction.h"
+
 #include <QTest>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <memory>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -114,6 +120,113 @@ private slots:
             condition = db::Sql(" and a.ming=?", { holder });
         QCOMPARE(f.listed(figure, condition), rows);
         QCOMPARE(reports::memberReportTotal(f.conn, f.userid, figure, condition), dec(qPrintable(total)));
+        if (holder.isEmpty()) {
+            const std::optional<QString> scope
+                = category.isEmpty() ? std::nullopt : std::optional(category);
+            QCOMPARE(reports::memberReportTotal(f.conn, f.userid, figure, scope),
+                     dec(qPrintable(total)));
+        }
+    }
+
+    // The totals read without the members follow every change of them, before the kept
+    // figures are folded and after.
+    void keptTotalsFollowTheMembers_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : { "recharge", "card type changed", "member deleted",
+                                    "members added at once", "name changed" })
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void keptTotalsFollowTheMembers()
+    {
+        QFETCH(QString, change);
+        Fixture f;
+        if (change == u"recharge")
+            f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+?,jifen=jifen+? where userid=?"
+                                      " and bianhao=?",
+                                      { QVariant::fromValue(dec("2.5")),
+                                        QVariant::fromValue(dec("1")), f.userid, u"A001"_s }));
+        else if (change == u"card type changed")
+            f.conn.ExecuteSql(db::Sql("update hy_hy set lid=? where userid=? and bianhao=?",
+                                      { f.silver, f.userid, u"A002"_s }));
+        else if (change == u"member deleted")
+            f.conn.ExecuteSql(db::Sql("delete from hy_hy where userid=? and bianhao=?",
+                                      { f.userid, u"B001"_s }));
+        else if (change == u"members added at once")
+            f.conn.ExecuteSql(db::Sql(
+                "insert into hy_hy (userid,lid,bianhao,yufu,xiaofei,jifen) select userid,lid,"
+                "bianhao||'N',yufu,xiaofei,jifen from hy_hy where userid=?",
+                { f.userid }));
+        else
+            f.conn.ExecuteSql(db::Sql("update hy_hy set ming=? where userid=? and bianhao=?",
+                                      { u"张三丰"_s, f.userid, u"A001"_s }));
+        for (bool folded : { false, true }) {
+            if (folded)
+                reports::foldMemberTotals(f.conn, f.userid);
+            for (MemberFigure figure :
+                 { MemberFigure::Balance, MemberFigure::Consumption, MemberFigure::Points }) {
+                for (const std::optional<QString> &scope :
+                     { std::optional<QString>(), std::optional(u"金卡"_s),
+                       std::optional(u"银卡"_s), std::optional(u"空卡"_s) }) {
+                    const db::Sql condition
+                        = scope ? members::memberCategoryCondition(*scope) : db::Sql();
+                    QCOMPARE(reports::memberReportTotal(f.conn, f.userid, figure, scope),
+                             reports::memberReportTotal(f.conn, f.userid, figure, condition));
+                }
+            }
+        }
+        if (test::currentBackend() == db::Backend::Postgres) {
+            // One row per card type with figures once folded (the type gone among them).
+            QCOMPARE(f.conn.GetRecordset(db::Sql("select count(*) as n from hy_hyleihz"
+                                                 " where userid=?",
+                                                 { f.userid }))
+                             .integer(u"n"),
+                     change == u"member deleted" ? 2 : 3);
+        }
+    }
+
+    // A fold holds nothing a posting needs: beside a fold not yet committed another till
+    // changes a balance, and another report's fold leaves the rows to the first and reads the
+    // right total at once; neither waits.
+    void foldsAndPostingsWaitForNothing()
+    {
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("the embedded back end keeps no figures of its own");
+        Fixture f;
+        f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+? where userid=? and bianhao=?",
+                                  { QVariant::fromValue(dec("1")), f.userid, u"A001"_s }));
+        Decimal besideTheFold;
+        QString failure;
+        std::unique_ptr<QThread> till;
+        // A till that waited after all ends once the fold is rolled back.
+        const auto joined = qScopeGuard([&] {
+            if (till)
+                till->wait();
+        });
+        {
+            db::Transaction folding(f.conn);
+            reports::foldMemberTotals(f.conn, f.userid);
+            till.reset(QThread::create([&] {
+                try {
+                    db::CAdoConn other;
+                    other.ExecuteSql(
+                        db::Sql("update hy_hy set yufu=yufu+? where userid=? and bianhao=?",
+                                { QVariant::fromValue(dec("5")), f.userid, u"A002"_s }));
+                    reports::foldMemberTotals(other, f.userid);
+                    besideTheFold = reports::memberReportTotal(other, f.userid,
+                                                               MemberFigure::Balance, std::nullopt);
+                } catch (const db::DbError &e) {
+                    failure = e.description();
+                }
+            }));
+            till->start();
+            QVERIFY(till->wait(QDeadlineTimer(30000)));
+            folding.commit();
+        }
+        QCOMPARE(failure, QString());
+        QCOMPARE(besideTheFold, dec("66.3"));
+        QCOMPARE(reports::memberReportTotal(f.conn, f.userid, MemberFigure::Balance, std::nullopt),
+                 dec("66.3"));
     }
 };
 

@@ -103,6 +103,8 @@ QString schemaFingerprint()
     }
     for (const QString &statement : db::timingDaysStatements(db::Backend::Postgres))
         add(statement);
+    for (const QString &statement : db::memberTotalsStatements(db::Backend::Postgres))
+        add(statement);
     add(db::defaultUnits().join(u'\n'));
     for (const db::TemplateDefault &t : db::defaultTemplates())
         add(t.ming + u'\n' + t.neirong + u'\n' + t.luokuan);

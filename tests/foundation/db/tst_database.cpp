@@ -592,6 +592,51 @@ private slots:
                                 u"other 2024-03-01 1-1"_s }));
     }
 
+    // A service database from before the members' kept figures gets them in its upgrade,
+    // summed from its members of every account and card type, and kept from then on.
+    void memberTotalsComeWithTheUpgrade()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded back end reads the totals from its index of the figures");
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hyleihz")), 0);
+        for (const QString &statement : { u"drop function hy_hyleihz_add() cascade"_s,
+                                          u"drop function hy_hyleihz_remove() cascade"_s,
+                                          u"drop function hy_hyleihz_change() cascade"_s,
+                                          u"drop table hy_hyleihz"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        c.ExecuteSql(Sql("update schema_version set version=27"));
+        const qint64 other = service.userid + 1;
+        const auto add = [&](qint64 userid, qint64 lid, const QString &bianhao, qint64 yufu) {
+            c.Insert(u"hy_hy"_s, { { "userid", userid }, { "lid", lid }, { "bianhao", bianhao },
+                                   { "yufu", QVariant::fromValue(Decimal::fromInt(yufu)) },
+                                   { "jifen", QVariant::fromValue(Decimal::fromInt(3)) } });
+        };
+        add(service.userid, 1, u"A"_s, 100);
+        add(service.userid, 1, u"B"_s, 20);
+        add(service.userid, 2, u"C"_s, 5);
+        add(other, 1, u"A"_s, 7);
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        c.ExecuteSql(Sql("update hy_hy set yufu=yufu+?,lid=? where userid=? and bianhao=?",
+                         { QVariant::fromValue(Decimal::fromInt(1)), 2, service.userid, u"B"_s }));
+        const auto sums = [&](const Sql &from) {
+            QStringList out;
+            for (Recordset rs = c.GetRecordset(from); !rs.atEnd(); rs.next())
+                out << rs.text(u"userid") + u' ' + rs.text(u"lid") + u' ' + rs.text(u"yufu") + u' '
+                        + rs.text(u"jifen");
+            return out;
+        };
+        const QStringList kept = sums(Sql("select userid,lid,sum(yufu) as yufu,sum(jifen) as jifen"
+                                          " from hy_hyleihz group by userid,lid"
+                                          " order by userid,lid"));
+        QCOMPARE(kept.size(), 3);
+        QCOMPARE(kept, sums(Sql("select userid,lid,sum(yufu) as yufu,sum(jifen) as jifen"
+                                " from hy_hy group by userid,lid order by userid,lid")));
+    }
+
     // An upgrade that the server rolls back to end a deadlock with a till runs again whole, a
     // part that would go on without its indexes included, and lands; one that the server rolls
     // back each time stays at its version and says so in the system's words.
