@@ -18,6 +18,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/dbconfig.h"
+#include "foundation/db/model.h"
 #include "foundation/db/setup.h"
 #include "foundation/db/transaction.h"
 
@@ -37,11 +38,15 @@ namespace {
 
 constexpr int Members = 10000;
 constexpr int Operations = 1000000;
+constexpr int Timings = 1000000;
 int Tills = 4;
 
 // The journal set-wise: an operation about every 63 seconds from 1 January 2023, four kinds in
-// turn, three stores and ten operators, one member after another.
-void addJournal(const test::TestService &service, db::Connection &c)
+// turn, three stores and ten operators, one member after another; and as many timings, one
+// every 63 seconds too. Made after the downgrade, so that no trigger of what the upgrade brings
+// fires per row; on the embedded back end the tables' indexes and full-text tables are made
+// after their rows, which sorts once instead of placing each row in every index.
+void addShop(const test::TestService &service, db::Connection &c)
 {
     const bool pg = c.backend() == db::Backend::Postgres;
     const auto count = [pg](int last) {
@@ -52,6 +57,25 @@ void addJournal(const test::TestService &service, db::Connection &c)
     const QString time = pg ? u"timestamp '2023-01-01' + i * interval '63 seconds'"_s
                             : u"datetime('2023-01-01', '+' || (i*63) || ' seconds')"_s;
     bench::RawStatements raw(c);
+    QStringList remade;
+    if (!pg) {
+        raw.plain(u"PRAGMA cache_size=-262144"_s);
+        QSqlQuery q(c.handle());
+        q.exec(u"select name,sql from sqlite_master where tbl_name in ('hy_caiwumx','hy_jishi')"
+               " and type in ('index','trigger') and sql is not null"_s);
+        QStringList dropped;
+        while (q.next()) {
+            dropped << u"drop %1 %2"_s.arg(q.value(1).toString().contains(u"TRIGGER"_s,
+                                                                            Qt::CaseInsensitive)
+                                                ? u"trigger"_s
+                                                : u"index"_s,
+                                            q.value(0).toString());
+            remade << q.value(1).toString();
+        }
+        q.finish();
+        for (const QString &statement : std::as_const(dropped))
+            raw.plain(statement);
+    }
     raw.begin();
     QSqlQuery members = raw.prepared(
         u"insert into hy_hy (userid,bianhao,ming) select ?, 'K' || i, 'M' || i from "_s
@@ -66,32 +90,77 @@ void addJournal(const test::TestService &service, db::Connection &c)
             .arg(time)
         + count(Operations - 1));
     bench::RawStatements::exec(journal, { service.userid, service.userid });
+    QSqlQuery timings = raw.prepared(
+        u"insert into hy_jishi (userid,bianhao,hyid,spid,shijian1,shijian2,jiesuan)"
+        " select ?, 'JS' || i, (select min(hyid) from hy_hy where userid=?) + i % %1, 0, %2, %2,"
+        " 1 from "_s.arg(Members)
+            .arg(time)
+        + count(Timings - 1));
+    bench::RawStatements::exec(timings, { service.userid, service.userid });
+    if (!pg) {
+        // The per-kind totals, which the dropped triggers kept before.
+        for (const QString &statement : db::fillRunningTotalsStatements())
+            raw.plain(c.nativeText(statement));
+        for (const QString &statement : std::as_const(remade))
+            raw.plain(statement);
+        raw.plain(u"insert into hy_jishi_search(hy_jishi_search) values ('rebuild')"_s);
+    }
     raw.plain(u"COMMIT"_s);
+    c.analyze({ u"hy_caiwumx"_s, u"hy_hy"_s, u"hy_jishi"_s });
 }
 
 // Back to the schema before: without the totals per day, the trigram index of operation
-// numbers, and with the narrow index of members.
+// numbers, the timings' keys per day, and with the narrow index of members.
 void downgrade(db::Connection &c)
 {
     const bool pg = c.backend() == db::Backend::Postgres;
     const QStringList statements = pg
         ? QStringList { u"drop function hy_caiwurhz_keep() cascade"_s, u"drop table hy_caiwurhz"_s,
-                        u"drop index ix_hy_caiwumx_trgm_bianhao"_s }
+                        u"drop index ix_hy_caiwumx_trgm_bianhao"_s,
+                        u"drop function hy_jishirq_keep() cascade"_s,
+                        u"drop function hy_jishirq_move() cascade"_s }
         : QStringList {
               u"drop trigger hy_caiwurhz_ai"_s,       u"drop trigger hy_caiwurhz_ad"_s,
               u"drop trigger hy_caiwurhz_au"_s,       u"drop table hy_caiwurhz"_s,
               u"drop trigger hy_caiwumx_search_ai"_s, u"drop trigger hy_caiwumx_search_ad"_s,
-              u"drop trigger hy_caiwumx_search_au"_s, u"drop table hy_caiwumx_search"_s
+              u"drop trigger hy_caiwumx_search_au"_s, u"drop table hy_caiwumx_search"_s,
+              u"drop trigger hy_jishirq_ai"_s,        u"drop trigger hy_jishirq_au"_s
           };
     for (const QString &statement : statements
-             + QStringList { u"drop index ix_hy_caiwumx_2"_s,
+             + QStringList { u"drop table hy_jishirq"_s, u"drop index ix_hy_caiwumx_2"_s,
                              u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
                              u"update schema_version set version=23"_s }) {
         QSqlQuery q(c.handle());
         if (!q.exec(c.nativeText(statement)))
             qFatal("%s", qPrintable(statement));
     }
-    c.analyze({ u"hy_caiwumx"_s, u"hy_hy"_s });
+}
+
+// The totals per day apart from the journal's rows, as the tests count them; on the embedded
+// back end through the journal's sums made once and looked up by their key, where the tests'
+// statement reads the journal again for every row of totals.
+qint64 dailyTotalsApart(db::Connection &c)
+{
+    if (c.backend() == db::Backend::Postgres)
+        return test::dailyTotalsApartFromJournal(c);
+    bench::RawStatements raw(c);
+    raw.plain(u"create temp table summed as select userid,substr(shijian,1,10) as riqi,lei,did,"
+              "ygid,sum(jine) as jine,sum(mingxi) as mingxi,count(*) as shu,min(cwmxid) as first,"
+              "max(cwmxid) as last from hy_caiwumx group by 1,2,3,4,5"_s);
+    raw.plain(u"create unique index temp.summed_key on summed (userid,riqi,lei,did,ygid)"_s);
+    QSqlQuery q = raw.prepared(
+        u"select (select count(*) from summed s where not exists (select 1 from hy_caiwurhz t"
+        " where t.userid=s.userid and t.riqi=s.riqi and t.lei=s.lei and t.did=s.did"
+        " and t.ygid=s.ygid and t.jine=s.jine and t.mingxi=s.mingxi and t.shu=s.shu"
+        " and t.cwmxid1<=s.first and t.cwmxid2>=s.last))"
+        " + (select count(*) from hy_caiwurhz t where (t.shu<>0 or t.jine<>0 or t.mingxi<>0)"
+        " and not exists (select 1 from summed s where s.userid=t.userid and s.riqi=t.riqi"
+        " and s.lei=t.lei and s.did=t.did and s.ygid=t.ygid))"_s);
+    bench::RawStatements::exec(q, {});
+    const qint64 apart = q.next() ? q.value(0).toLongLong() : -1;
+    q.finish();
+    raw.plain(u"drop table temp.summed"_s);
+    return apart;
 }
 
 // A till posting on its own cards until told to stop: the longest posting, those made and
@@ -169,6 +238,9 @@ void printWriteLockParts(db::Connection &c, const QString &name)
     } parts[] = {
         { "the index of members' rows",
           u"create index ix_again on hy_caiwumx (userid,hyid,shijian,lei,jine,mingxi,cwmxid)"_s },
+        { "the index of members' rows by store and operator",
+          u"create index ix_again on hy_caiwumx"
+          " (userid,hyid,did,ygid,shijian,lei,jine,mingxi,cwmxid)"_s },
         { "the trigram index of operation numbers",
           u"insert into hy_caiwumx_search(hy_caiwumx_search) values ('rebuild')"_s },
         { "the totals per day summed",
@@ -176,11 +248,19 @@ void printWriteLockParts(db::Connection &c, const QString &name)
           " select userid,substr(shijian,1,10),lei,did,ygid,sum(jine),sum(mingxi),count(*),"
           "min(cwmxid),max(cwmxid) from hy_caiwumx group by userid,substr(shijian,1,10),lei,"
           "did,ygid"_s },
+        { "the totals per kind summed",
+          u"insert into hy_caiwuhz (userid,lei,jine,mingxi,shu) select userid,lei,sum(jine),"
+          "sum(mingxi),count(*) from hy_caiwumx group by userid,lei"_s },
+        { "the timings' keys per day gathered",
+          u"insert into hy_jishirq (userid,riqi,jsid1,jsid2) select userid,substr(shijian1,1,10),"
+          "min(jsid),max(jsid) from hy_jishi where shijian1 is not null"
+          " group by userid,substr(shijian1,1,10)"_s },
     };
     bench::RawStatements raw(c);
     for (const auto &part : parts) {
         raw.begin();
-        raw.plain(u"delete from hy_caiwurhz"_s);
+        for (const char *table : { "hy_caiwurhz", "hy_caiwuhz", "hy_jishirq" })
+            raw.plain(u"delete from "_s + QLatin1StringView(table));
         const double ms = bench::timed([&] { raw.plain(part.statement); });
         raw.plain(u"ROLLBACK"_s);
         QTextStream(stdout) << name << ": " << part.what << " under the write lock: " << ms
@@ -196,8 +276,10 @@ void run(db::Backend backend, int rounds)
         test::TestService service(backend);
         db::CAdoConn c;
         c.Connect();
-        addJournal(service, c);
         downgrade(c);
+        const double built = bench::timed([&] { addShop(service, c); });
+        QTextStream(stdout) << name << ": round " << r + 1 << ": the shop built in " << built
+                            << " ms\n";
         const qint64 firstMember
             = c.GetRecordset(
                    db::Sql("select min(hyid) as m from hy_hy where userid=?", { service.userid }))
@@ -228,7 +310,7 @@ void run(db::Backend backend, int rounds)
             posted += t->posted();
             refused += t->refused();
         }
-        const qint64 apart = test::dailyTotalsApartFromJournal(c) + test::totalsApartFromJournal(c);
+        const qint64 apart = dailyTotalsApart(c) + test::totalsApartFromJournal(c);
         if (apart != 0 || db::storedSchemaVersion(db::DbConfig::current()) != db::schemaVersion())
             qFatal("the upgrade left %lld totals apart from the journal", apart);
         QTextStream(stdout) << name << ": round " << r + 1 << ": the upgrade took " << upgrade

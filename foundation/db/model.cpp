@@ -1,6 +1,8 @@
 #include "model.h"
 #include "dberror.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 #include <functional>
@@ -872,6 +874,57 @@ namespace {
     }
 
 } // namespace
+
+QString fillDailyTotalsBetweenStatement()
+{
+    // The where clause tells the upsert's "on" from a join's.
+    return u"insert into hy_caiwurhz (%1) select userid,substr(shijian,1,10),lei,did,ygid,"
+           "sum(jine),sum(mingxi),count(*),min(cwmxid),max(cwmxid) from hy_caiwumx"
+           " where cwmxid>? and cwmxid<=? group by userid,substr(shijian,1,10),lei,did,ygid%2"_qs
+        .arg(DailyColumns, addToDailyTotals(u"", u"min", u"max"));
+}
+
+QString fillSearchTableBetweenStatement(const Table &table)
+{
+    const QString key = QString::fromLatin1(table.key);
+    return u"insert into %1(rowid,%2) select %3,%2 from %4 where %3>? and %3<=?"_qs.arg(
+        searchTableName(table), joinColumns(table.searched), key, QString::fromLatin1(table.name));
+}
+
+QString fillTimingDaysBetweenStatement(Backend backend)
+{
+    const QString day = dayOf(u"shijian1", backend);
+    const bool pg = backend == Backend::Postgres;
+    return u"insert into yqb.hy_jishirq%1 (userid,riqi,jsid1,jsid2) select userid,%2,min(jsid),"
+           "max(jsid) from yqb.hy_jishi where jsid>? and jsid<=? and shijian1 is not null"
+           " group by userid,%2 order by userid,%2 on conflict (userid,riqi) do update set"
+           " jsid1=%3(%4jsid1,excluded.jsid1),jsid2=%5(%4jsid2,excluded.jsid2)"_qs.arg(
+               pg ? u" as t"_qs : QString(), day, pg ? u"least"_qs : u"min"_qs,
+               pg ? u"t."_qs : QString(), pg ? u"greatest"_qs : u"max"_qs);
+}
+
+QStringList fillingTriggers(const QStringList &triggers, const QString &key, const QString &mark,
+                            int version)
+{
+    static const QRegularExpression head(
+        u"^CREATE TRIGGER IF NOT EXISTS (\\S+) AFTER (\\w+)(.*?) BEGIN "_qs);
+    QStringList out;
+    for (const QString &trigger : triggers) {
+        const QRegularExpressionMatch m = head.match(trigger);
+        Q_ASSERT(m.hasMatch());
+        const QString row = m.captured(2) == u"INSERT" ? u"new"_qs : u"old"_qs;
+        const QString condition
+            = u"%1.%2<=(select mark from %3) and (select max(version) from schema_version)<%4"_qs
+                  .arg(row, key, mark)
+                  .arg(version);
+        QString rest = m.captured(3);
+        rest += rest.contains(u" WHEN "_qs) ? u" AND "_qs + condition : u" WHEN "_qs + condition;
+        out << u"CREATE TRIGGER IF NOT EXISTS %1%2 AFTER %3%4 BEGIN "_qs.arg(
+                   m.captured(1), QLatin1StringView(FillingEnding), m.captured(2), rest)
+                + trigger.mid(m.capturedEnd());
+    }
+    return out;
+}
 
 QStringList timingDaysStatements(Backend backend)
 {

@@ -166,6 +166,24 @@ inline constexpr char DailyTotalsCatchUp[] = "hy_caiwurhz_catchup";
 QStringList dailyTotalsCatchUpStatements();
 QString addCaughtUpDailyTotalsStatement();
 
+// On the embedded back end kept figures of a large table are filled beside the tills, a range
+// of its keys in each short write transaction, while triggers of their own add what the tills
+// change to the figures of the keys filled so far (up to the mark of the fill's table); the
+// keys above it are read as they stand by a later range. The file's writers take turns, so
+// every change lands once. The statements that fill the figures from the rows whose keys lie in
+// (?, ?]: the journal's totals per day, a table's full-text index and the timings' keys per
+// day (on both back ends: the service back end's keys per day are widened beside the tills by
+// their own triggers, and a range widens them again to no harm).
+QString fillDailyTotalsBetweenStatement();
+QString fillSearchTableBetweenStatement(const Table &table);
+QString fillTimingDaysBetweenStatement(Backend backend);
+// The triggers that keep the figures while they are filled: those given, named with
+// FillingEnding, firing for keys up to the mark alone and only until the stored version reaches
+// `version`, whose step makes the given triggers and drops these.
+inline constexpr char FillingEnding[] = "_filling";
+QStringList fillingTriggers(const QStringList &triggers, const QString &key, const QString &mark,
+                            int version);
+
 // The statement that adds a column of the model to a table made by an older version.
 QString addColumnStatement(Database db, QStringView table, QStringView column, Backend backend);
 

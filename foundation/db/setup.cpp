@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
+#include <thread>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDb)
@@ -144,6 +146,8 @@ public:
     // Whether this set-up summed the journal's totals per day beside the tills, so that its
     // upgrade only catches up with what they changed meanwhile (see fillDailyTotalsBeside()).
     bool dailyTotalsFilledBeside = false;
+    // The same of the timings' keys per day (see fillTimingDaysBeside()).
+    bool timingDaysFilledBeside = false;
 
     // On the embedded back end the statements' database qualifiers drop: one file holds all.
     QString native(const QString &text) const
@@ -161,12 +165,18 @@ public:
     QSqlQuery exec(const Sql &sql)
     {
         const Sql::Rendered r = sql.render(m_config.backend);
+        return exec(r.text, r.values);
+    }
+
+    // A statement of the model's, its values bound by position.
+    QSqlQuery exec(const QString &text, const QVariantList &values)
+    {
         QSqlQuery q(QSqlDatabase::database(m_name, false));
-        q.prepare(native(r.text));
-        for (const QVariant &v : r.values)
+        q.prepare(native(text));
+        for (const QVariant &v : values)
             q.addBindValue(v);
         if (!q.exec())
-            failed(q, r.text);
+            failed(q, text);
         return q;
     }
 
@@ -772,6 +782,208 @@ void putMemberIndexesAside(Session &s)
     }
 }
 
+// The embedded back end's kept figures that the upgrade fills beside the tills before it takes
+// the file's write lock (see fillingTriggers()); the step that keeps them lands what the tills
+// added since, under the lock.
+struct EmbeddedFill
+{
+    int version; // the step that keeps them
+    // The oldest stored version from which the steps before leave them alone: from one older,
+    // an earlier step makes their triggers, and the upgrade fills them under its lock.
+    int since;
+    const char *table; // the table whose rows they come from, and its key
+    const char *key;
+    std::function<void(Session &)> make; // the tables they go into, made empty
+    std::function<QStringList()> triggers; // those that keep them from the step on
+    std::function<QStringList()> between; // those that fill them from keys in (?, ?]
+
+    // The table of the highest key whose rows the figures hold.
+    QString mark() const { return QLatin1StringView(table) + QStringLiteral("_fill"); }
+};
+
+const std::vector<EmbeddedFill> &embeddedFills()
+{
+    static const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+    static const std::vector<EmbeddedFill> fills {
+        // The timings' first and last key per day.
+        { 27, 1, "hy_jishi", "jsid",
+          [](Session &s) {
+              createModelTable(s, *findTable(Database::Yqb, u"hy_jishirq"));
+              s.plain(QStringLiteral("delete from yqb.hy_jishirq"));
+          },
+          [] { return timingDaysStatements(Backend::Sqlite); },
+          [] { return QStringList { fillTimingDaysBetweenStatement(Backend::Sqlite) }; } },
+        // The journal's totals per day and the trigram index of its operation numbers.
+        { 24, 22, "hy_caiwumx", "cwmxid",
+          [](Session &s) {
+              createModelTable(s, *findTable(Database::Yqb, u"hy_caiwurhz"));
+              s.plain(QStringLiteral("delete from yqb.hy_caiwurhz"));
+              s.plain(searchIndexStatements(journal, Backend::Sqlite).first());
+              s.plain(QStringLiteral("insert into yqb.%1(%1) values ('delete-all')")
+                          .arg(searchTableName(journal)));
+          },
+          [] {
+              return dailyTotalsStatements(Backend::Sqlite)
+                  + searchIndexStatements(journal, Backend::Sqlite).mid(1);
+          },
+          [] {
+              return QStringList { fillDailyTotalsBetweenStatement(),
+                                   fillSearchTableBetweenStatement(journal) };
+          } },
+    };
+    return fills;
+}
+
+const EmbeddedFill &embeddedFill(int version)
+{
+    for (const EmbeddedFill &f : embeddedFills()) {
+        if (f.version == version)
+            return f;
+    }
+    Q_UNREACHABLE();
+}
+
+bool hasTable(Session &s, const QString &name)
+{
+    QSqlQuery q = s.exec(Sql("select count(*) from yqb.sqlite_master where type='table' and name=?",
+                             { name }));
+    const bool there = q.next() && q.value(0).toInt() > 0;
+    q.finish();
+    return there;
+}
+
+// The triggers of a fill's table whose names end so.
+void dropTriggersEnding(Session &s, const EmbeddedFill &f, const QString &ending)
+{
+    QStringList names;
+    QSqlQuery q = s.exec(Sql("select name from yqb.sqlite_master where type='trigger'"
+                             " and tbl_name=? and substr(name,-length(?))=?",
+                             { QLatin1StringView(f.table), ending, ending }));
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    for (const QString &name : std::as_const(names))
+        s.plain(QStringLiteral("DROP TRIGGER IF EXISTS yqb.") + name);
+}
+
+// The figures filled beside the tills, a range of keys in each write transaction, with a pause
+// after each in which the tills waiting for the file take their turn; the keys the tills add
+// meanwhile are left to the step. Another set-up of the file that fills at the same time goes on
+// from the mark this one left, and one that stops on the way is taken up from it by the next
+// start. A failure leaves the rest to the step.
+// A range of 20,000 rows takes about a tenth of a second on a workstation.
+int RangeRows = 20000;
+
+void fillBeside(Session &s, const EmbeddedFill &f)
+{
+    const QString mark = f.mark();
+    const QString table = QLatin1StringView(f.table);
+    const QString key = QLatin1StringView(f.key);
+    const auto landed = [&] {
+        if (s.version() < f.version)
+            return false;
+        s.plain(QStringLiteral("ROLLBACK"));
+        return true;
+    };
+    try {
+        s.plain(QStringLiteral("BEGIN IMMEDIATE"));
+        if (landed())
+            return;
+        if (!hasTable(s, mark)) {
+            f.make(s);
+            dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+            for (const QString &trigger : f.triggers())
+                s.plain(QStringLiteral("DROP TRIGGER IF EXISTS ")
+                        + trigger.section(u' ', 5, 5)); // CREATE TRIGGER IF NOT EXISTS <name>
+            for (const QString &trigger : fillingTriggers(f.triggers(), key, mark, f.version))
+                s.plain(trigger);
+            s.plain(QStringLiteral("create table yqb.%1 (mark integer not null)").arg(mark));
+            s.plain(QStringLiteral("insert into yqb.%1 (mark) select coalesce(min(%2),1)-1"
+                                   " from yqb.%3")
+                        .arg(mark, key, table));
+        }
+        s.plain(QStringLiteral("COMMIT"));
+        for (;;) {
+            s.plain(QStringLiteral("BEGIN IMMEDIATE"));
+            if (landed())
+                return;
+            QSqlQuery q = s.exec(QStringLiteral("select mark from yqb.%1").arg(mark), {});
+            const qint64 from = q.next() ? q.value(0).toLongLong() : 0;
+            q = s.exec(QStringLiteral("select %1 from yqb.%2 where %1>? order by %1 limit 1"
+                                      " offset ?")
+                           .arg(key, table),
+                       { from, RangeRows - 1 });
+            if (!q.next()) {
+                s.plain(QStringLiteral("ROLLBACK"));
+                return;
+            }
+            const qint64 to = q.value(0).toLongLong();
+            q.finish();
+            const auto started = std::chrono::steady_clock::now();
+            for (const QString &statement : f.between())
+                s.exec(statement, { from, to });
+            s.exec(QStringLiteral("update yqb.%1 set mark=?").arg(mark), { to });
+            s.plain(QStringLiteral("COMMIT"));
+            // As long as the range took, and long enough for a till's busy wait to look again.
+            std::this_thread::sleep_for(
+                std::max<std::chrono::steady_clock::duration>(std::chrono::steady_clock::now()
+                                                                  - started,
+                                                              std::chrono::milliseconds(100)));
+        }
+    } catch (const DbError &e) {
+        try {
+            s.plain(QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+        }
+        // The upgrade would wait for the file as long again.
+        if (isHeldElsewhere(e))
+            throw;
+        qCInfo(lcDb).noquote() << "filled under the upgrade's lock instead:" << f.table
+                               << e.description();
+    }
+}
+
+// What the embedded back end's upgrade does beside the tills before it takes the file.
+void fillBesideTheTills(Session &s, int stored)
+{
+    for (const EmbeddedFill &f : embeddedFills()) {
+        if (stored >= f.since && stored < f.version)
+            fillBeside(s, f);
+    }
+}
+
+// Under the upgrade's lock, the step of a fill begun beside the tills adds the rows above its
+// mark and makes the triggers of its figures; false where there was no such fill.
+bool finishFillBeside(Session &s, int version)
+{
+    const EmbeddedFill &f = embeddedFill(version);
+    const QString mark = f.mark();
+    if (s.backend() != Backend::Sqlite || !hasTable(s, mark))
+        return false;
+    QSqlQuery q = s.exec(QStringLiteral("select mark from yqb.%1").arg(mark), {});
+    const qint64 from = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    for (const QString &statement : f.between())
+        s.exec(statement, { from, std::numeric_limits<qint64>::max() });
+    dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+    for (const QString &trigger : f.triggers())
+        s.plain(trigger);
+    s.plain(QStringLiteral("DROP TABLE yqb.") + mark);
+    return true;
+}
+
+// A fill begun beside the tills whose step an earlier version of the program landed in full
+// leaves its mark and triggers, which fire no more: they go.
+void dropLandedFills(Session &s, int stored)
+{
+    for (const EmbeddedFill &f : embeddedFills()) {
+        if (stored >= f.version && hasTable(s, f.mark())) {
+            dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+            s.plain(QStringLiteral("DROP TABLE yqb.") + f.mark());
+        }
+    }
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list {
@@ -865,10 +1077,14 @@ const std::vector<Migration> &migrations()
              if (s.backend() == Backend::Sqlite)
                  s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_2"));
              createModelTable(s, journal);
+             const bool filledBeside = finishFillBeside(s, 24);
              if (s.backend() == Backend::Sqlite) {
-                 for (const QString &statement : searchIndexStatements(journal, Backend::Sqlite))
-                     s.plain(statement);
-                 s.plain(fillSearchTableStatement(journal));
+                 if (!filledBeside) {
+                     for (const QString &statement :
+                          searchIndexStatements(journal, Backend::Sqlite))
+                         s.plain(statement);
+                     s.plain(fillSearchTableStatement(journal));
+                 }
              } else {
                  // Where the server lacks pg_trgm, the searches of members scan them already
                  // (version 9), and so do those of operation numbers.
@@ -890,7 +1106,7 @@ const std::vector<Migration> &migrations()
                  s.plain(statement);
              if (s.dailyTotalsFilledBeside) {
                  s.plain(addCaughtUpDailyTotalsStatement());
-             } else {
+             } else if (!filledBeside) {
                  for (const QString &statement : fillDailyTotalsStatements(s.backend()))
                      s.plain(statement);
              }
@@ -923,10 +1139,13 @@ const std::vector<Migration> &migrations()
         {27,
          [](Session &s) {
              createModelTable(s, *findTable(Database::Yqb, u"hy_jishirq"));
+             const bool filledBeside = finishFillBeside(s, 27) || s.timingDaysFilledBeside;
              for (const QString &statement : timingDaysStatements(s.backend()))
                  s.plain(statement);
-             for (const QString &statement : fillTimingDaysStatements(s.backend()))
-                 s.plain(statement);
+             if (!filledBeside) {
+                 for (const QString &statement : fillTimingDaysStatements(s.backend()))
+                     s.plain(statement);
+             }
          }},
         // The service back end's functions that give a period's first and last key; the
         // triggers stay as they are.
@@ -1139,21 +1358,60 @@ bool fillDailyTotalsBeside(Session &s)
     }
 }
 
+// The timings' first and last key per day gathered beside the tills before the upgrade's lock:
+// their triggers first, which widen a day's keys as the tills start timings from then on, then
+// the timings there already, a range of keys in each statement. A day's keys widened twice are
+// no worse, so whatever the tills do meanwhile the keys enclose each day's timings. A failure
+// on the way leaves the whole to the step.
+bool fillTimingDaysBeside(Session &s)
+{
+    try {
+        // A till that holds the timings would hold every till behind the triggers' lock.
+        s.plain(QStringLiteral("SET lock_timeout = '500ms'"));
+        createModelTable(s, *findTable(Database::Yqb, u"hy_jishirq"));
+        for (const QString &statement : timingDaysStatements(Backend::Postgres))
+            s.plain(statement);
+        s.plain(QStringLiteral("RESET lock_timeout"));
+        QSqlQuery first = s.exec(Sql("select coalesce(min(jsid),1)-1 from yqb.hy_jishi"));
+        qint64 from = first.next() ? first.value(0).toLongLong() : 0;
+        first.finish();
+        for (;;) {
+            QSqlQuery next = s.exec(Sql("select jsid from yqb.hy_jishi where jsid>? order by jsid"
+                                        " limit 1 offset ?",
+                                        { from, RangeRows - 1 }));
+            const qint64 to = next.next() ? next.value(0).toLongLong()
+                                          : std::numeric_limits<qint64>::max();
+            next.finish();
+            s.exec(fillTimingDaysBetweenStatement(Backend::Postgres), { from, to });
+            if (to == std::numeric_limits<qint64>::max())
+                return true;
+            from = to;
+        }
+    } catch (const DbError &e) {
+        try {
+            s.plain(QStringLiteral("RESET lock_timeout"));
+        } catch (const DbError &) {
+        }
+        qCInfo(lcDb).noquote() << "the timings' keys per day are gathered under the upgrade's"
+                                  " lock:"
+                               << e.description();
+        return false;
+    }
+}
+
 // What the service back end's upgrade does beside the tills before it takes its lock.
 void prepareBesideTheTills(Session &s, int stored)
 {
     buildIndexesBeside(s);
     if (stored < 24)
         s.dailyTotalsFilledBeside = fillDailyTotalsBeside(s);
+    if (stored < 27)
+        s.timingDaysFilledBeside = fillTimingDaysBeside(s);
 }
 
 void createOrUpgradeLocked(Session &s)
 {
     const bool pg = s.backend() == Backend::Postgres;
-    if (!pg) {
-        // Readers never wait for a writer, and a writer waits (busy time-out) for another.
-        s.plain(QStringLiteral("PRAGMA journal_mode=WAL"));
-    }
     s.plain(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         if (pg) {
@@ -1161,6 +1419,8 @@ void createOrUpgradeLocked(Session &s)
                 s.plain(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + databaseName(d));
         }
         const int stored = s.version();
+        if (!pg)
+            dropLandedFills(s, stored);
         if (stored == 0) {
             for (Database d : allDatabases())
                 createModelTables(s, d);
@@ -1199,7 +1459,13 @@ void createOrUpgradeLocked(Session &s)
 void createOrUpgrade(Session &s)
 {
     s.dailyTotalsFilledBeside = false;
+    s.timingDaysFilledBeside = false;
     if (s.backend() != Backend::Postgres) {
+        // Readers never wait for a writer, and a writer waits (busy time-out) for another.
+        s.plain(QStringLiteral("PRAGMA journal_mode=WAL"));
+        const int stored = s.version();
+        if (stored > 0 && stored < schemaVersion())
+            fillBesideTheTills(s, stored);
         createOrUpgradeLocked(s);
         return;
     }
@@ -1258,6 +1524,11 @@ void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::millis
                 throw;
         }
     }
+}
+
+void setRowsFilledAtOnce(int rows)
+{
+    RangeRows = std::max(1, rows);
 }
 
 void dropRetiredIndexes(const DbConfig &config)

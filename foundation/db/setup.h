@@ -17,9 +17,15 @@ enum class FileCheck { None, Quick };
 // up to date. Safe to run again on a database that is current. A damaged file (see damage.h) is
 // refused with its text before the first write.
 // An embedded file another connection holds locked is waited for as long as `busyWait`; then the
-// set-up gives up with nothing written, with SQLite's busy code (see isHeldElsewhere()).
+// set-up gives up with SQLite's busy code (see isHeldElsewhere()), its schema as it was: of an
+// upgrade's figures filled beside the tills, what it filled stays, and the next start goes on
+// from there.
 void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None,
                     std::chrono::milliseconds busyWait = std::chrono::minutes(1));
+
+// How many rows the embedded back end's upgrade fills beside the tills in each write transaction
+// (20,000 unless told); tests make it small, to change rows between two of them.
+void setRowsFilledAtOnce(int rows);
 
 // On the service back end, the indexes an upgrade retired and could not drop at once, as a till
 // held their table, go at a later start; a table held still leaves them to the next (it waits a

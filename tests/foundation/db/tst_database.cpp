@@ -814,11 +814,12 @@ private slots:
 
     // Tills post, void and delete while the upgrade sums the journal's totals per day beside
     // them, before it takes its lock: the totals it lands with hold every change exactly, those
-    // the sum saw and those it did not.
+    // the sum saw and those it did not. So do the timings' keys per day, gathered before the
+    // lock too, of a timing started while the upgrade waits for its lock.
     void theDailyTotalsHoldWhatTillsChangedBesideTheUpgrade()
     {
         if (test::currentBackend() != Backend::Postgres)
-            QSKIP("the embedded file's upgrade holds its one lock from the start");
+            QSKIP("the embedded back end fills a range of keys at a time (the test below)");
         test::TestService service(Backend::Postgres);
         CAdoConn c;
         const qint64 hyid = addMember(c, service.userid, u"RACE"_s);
@@ -832,12 +833,20 @@ private slots:
                                  { "mingxi", QVariant::fromValue(Decimal::fromInt(1)) },
                                  { "shijian", QDateTime(day, QTime(12, 0)) } });
         };
+        const auto start = [&](const QDate &day) {
+            return c.Insert(u"hy_jishi"_s, { { "userid", service.userid },
+                                             { "shijian1", QDateTime(day, QTime(9, 0)) },
+                                             { "jiesuan", 0 } });
+        };
         const QDate before(2024, 3, 1), meanwhile(2024, 3, 2);
         const qint64 voided = write(c, before, service.did);
         const qint64 deleted = write(c, before, service.did);
         write(c, before, 0);
+        const qint64 started = start(before);
         for (const QString &statement :
              { u"drop function hy_caiwurhz_keep() cascade"_s, u"drop table hy_caiwurhz"_s,
+               u"drop function hy_jishirq_keep() cascade"_s,
+               u"drop function hy_jishirq_move() cascade"_s, u"drop table hy_jishirq"_s,
                u"update schema_version set version=23"_s })
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
 
@@ -854,10 +863,22 @@ private slots:
         write(c, before, service.did);
         c.ExecuteSql(Sql("update hy_caiwumx set jine=0, did=0 where cwmxid=?", { voided }));
         c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { deleted }));
+        // And starts a timing, whose day the keys per day gathered before the lock lack.
+        const qint64 startedMeanwhile = start(meanwhile);
         open.commit();
         upgrade.join();
         QVERIFY(waits);
         QCOMPARE(summed, 2);
+        QStringList days;
+        for (Recordset rs = c.GetRecordset(Sql("select riqi,jsid1,jsid2 from hy_jishirq"
+                                               " where userid=? order by riqi",
+                                               { service.userid }));
+             !rs.atEnd(); rs.next())
+            days << u"%1 %2 %3"_s.arg(rs.date(u"riqi").toString(Qt::ISODate))
+                        .arg(rs.integer(u"jsid1"))
+                        .arg(rs.integer(u"jsid2"));
+        QCOMPARE(days, (QStringList { u"2024-03-01 %1 %1"_s.arg(started),
+                                      u"2024-03-02 %1 %1"_s.arg(startedMeanwhile) }));
         QCOMPARE(failure, QString());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
@@ -867,6 +888,125 @@ private slots:
                  0);
         // The triggers add to the totals themselves from then on.
         write(c, meanwhile, 0);
+        QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+    }
+
+    // On the embedded back end the upgrade fills the journal's totals per day, the trigram
+    // index of its operation numbers and the timings' keys per day beside the tills, a range of
+    // keys in each write transaction. Tills post, void, move and delete rows on both sides of
+    // how far it came, hold the file until the upgrade gives up, and change rows again before
+    // the next start goes on from there: the figures it lands with hold every change once.
+    void theFiguresFilledBesideTheTillsHoldTheirChangesAndGoOnAfterAStop()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end sums the journal from a view of it (the test above)");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn c;
+        const qint64 hyid = addMember(c, service.userid, u"FILL"_s);
+        QList<qint64> rows, timings;
+        const auto write = [&](int day, qint64 did) {
+            rows << c.Insert(u"hy_caiwumx"_s,
+                             { { "userid", service.userid },
+                               { "hyid", hyid },
+                               { "bianhao", u"F-%1"_s.arg(rows.size()) },
+                               { "lei", u"充值"_s },
+                               { "did", did },
+                               { "jine", QVariant::fromValue(*Decimal::parse(u"0.1"_s)) },
+                               { "mingxi", QVariant::fromValue(Decimal::fromInt(1)) },
+                               { "shijian", QDateTime(QDate(2024, 3, day), QTime(12, 0)) } });
+        };
+        const auto start = [&](int day) {
+            timings << c.Insert(u"hy_jishi"_s,
+                                { { "userid", service.userid },
+                                  { "bianhao", u"J-%1"_s.arg(timings.size()) },
+                                  { "shijian1", QDateTime(QDate(2024, 3, day), QTime(9, 0)) },
+                                  { "jiesuan", 0 } });
+        };
+        for (int i = 0; i < 10; ++i) {
+            write(1 + i % 3, i % 2 ? service.did : 0);
+            start(1 + i % 3);
+        }
+        for (const QString &statement :
+             { u"drop trigger hy_caiwurhz_ai"_s, u"drop trigger hy_caiwurhz_ad"_s,
+               u"drop trigger hy_caiwurhz_au"_s, u"drop table hy_caiwurhz"_s,
+               u"drop trigger hy_caiwumx_search_ai"_s, u"drop trigger hy_caiwumx_search_ad"_s,
+               u"drop trigger hy_caiwumx_search_au"_s, u"drop table hy_caiwumx_search"_s,
+               u"drop trigger hy_jishirq_ai"_s, u"drop trigger hy_jishirq_au"_s,
+               u"drop table hy_jishirq"_s, u"update schema_version set version=23"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        const auto mark = [&] {
+            QSqlQuery q(c.handle());
+            return q.exec(u"select mark from hy_caiwumx_fill"_s) && q.next() ? q.value(0).toLongLong()
+                                                                            : 0;
+        };
+        setRowsFilledAtOnce(1);
+        QString failure;
+        std::thread upgrade([&failure] {
+            try {
+                ensureDatabase(DbConfig::current(), FileCheck::None, std::chrono::milliseconds(300));
+            } catch (const DbError &e) {
+                failure = e.description();
+            }
+        });
+        const bool halfway = waitUntil([&] { return mark() >= rows[4]; });
+        {
+            // A till holds the file, longer than the upgrade waits for it.
+            Transaction t(c);
+            write(1, service.did);
+            write(3, 0);
+            c.ExecuteSql(Sql("update hy_caiwumx set jine=0, did=? where cwmxid in (?,?)",
+                             { service.did, rows[1], rows[8] }));
+            c.ExecuteSql(Sql("update hy_caiwumx set shijian=? where cwmxid in (?,?)",
+                             { QDateTime(QDate(2024, 3, 5), QTime(8, 0)), rows[2], rows[7] }));
+            c.ExecuteSql(Sql("update hy_caiwumx set bianhao='F-X' where cwmxid in (?,?)",
+                             { rows[3], rows[6] }));
+            c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid in (?,?)", { rows[0], rows[9] }));
+            start(4);
+            c.ExecuteSql(Sql("update hy_jishi set shijian1=? where jsid=?",
+                             { QDateTime(QDate(2024, 3, 6), QTime(9, 0)), timings[9] }));
+            upgrade.join();
+            t.commit();
+        }
+        setRowsFilledAtOnce(20000);
+        QVERIFY(halfway);
+        QVERIFY(!failure.isEmpty());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), 23);
+        const qint64 stoppedAt = mark();
+        QVERIFY2(stoppedAt >= rows[4] && stoppedAt < rows[9], qPrintable(QString::number(stoppedAt)));
+        // Before the next start, a till voids a row the fill holds already.
+        c.ExecuteSql(Sql("update hy_caiwumx set jine=0 where cwmxid=?", { rows[5] }));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        // Each row's number once as it stands, none of a row deleted or as it stood before.
+        for (const auto &[number, found] : { std::pair(u"F-X"_s, 2), std::pair(u"F-11"_s, 1),
+                                              std::pair(u"F-5"_s, 1), std::pair(u"F-0"_s, 0),
+                                              std::pair(u"F-9"_s, 0), std::pair(u"F-3"_s, 0),
+                                              std::pair(u"F-6"_s, 0) })
+            QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx_search where"
+                                    " hy_caiwumx_search match ?",
+                                    { u'"' + number + u'"' })),
+                     found);
+        const auto days = [&] {
+            QStringList out;
+            for (Recordset rs = c.GetRecordset(
+                     Sql("select riqi,jsid1,jsid2 from hy_jishirq order by riqi"));
+                 !rs.atEnd(); rs.next())
+                out << u"%1 %2-%3"_s.arg(rs.date(u"riqi").toString(Qt::ISODate))
+                           .arg(timings.indexOf(rs.integer(u"jsid1")))
+                           .arg(timings.indexOf(rs.integer(u"jsid2")));
+            return out;
+        };
+        QCOMPARE(days(),
+                 (QStringList { u"2024-03-01 0-9"_s, u"2024-03-02 1-7"_s, u"2024-03-03 2-8"_s,
+                                u"2024-03-04 10-10"_s, u"2024-03-06 9-9"_s }));
+        QCOMPARE(countOf(c, Sql("select count(*) as n from sqlite_master where name like"
+                                " '%fill%'")),
+                 0);
+        // The step's own triggers keep them from then on.
+        write(2, 0);
+        c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { rows[4] }));
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
     }
 
