@@ -224,11 +224,16 @@ namespace {
     // instead, when those are fewer.
     constexpr qint64 ManyMembers = 1000;
 
+    // The account's first members in the order of their keys that tell whether most members
+    // hold a text: the answer chooses the quicker of two ways to the same totals, so a sample
+    // serves, where all the members of a large shop would take longer than either way.
+    constexpr qint64 SampledMembers = 10 * ManyMembers;
+
     // Whether the account's members that hold the texts of membersFirst() are ManyMembers or
     // more, found by the texts' indexes (column n: at most ManyMembers); and then how many hold
-    // them (held) among how many members (n), each member's texts read at once rather than
-    // their index walked for most of them. The rows of the members that do not hold them are
-    // the others of the rows without the texts.
+    // them (held) among how many of SampledMembers (n), each member's texts read at once rather
+    // than their index walked for most of them. The rows of the members that do not hold them
+    // are the others of the rows without the texts.
     db::Sql membersHoldingAtMost(qint64 userid, const JournalFilter &f)
     {
         const bool card = !f.kahao.isEmpty();
@@ -255,10 +260,12 @@ namespace {
         return holds;
     }
 
-    db::Sql membersHoldingAmongAll(qint64 userid, const JournalFilter &f)
+    db::Sql membersHoldingAmongSome(qint64 userid, const JournalFilter &f)
     {
         return db::Sql("select count(*) as n, coalesce(sum(case when ") + holdsTheTexts(f)
-            + db::Sql(" then 1 else 0 end), 0) as held from hy_hy where userid=?", { userid });
+            + db::Sql(" then 1 else 0 end), 0) as held from (select bianhao, ming from hy_hy"
+                      " where userid=? order by hyid limit ?) s",
+                      { userid, SampledMembers });
     }
 
     db::Sql membersLacking(qint64 userid, const JournalFilter &f)
@@ -427,7 +434,7 @@ namespace {
             return JournalTotals {};
         if (some < ManyMembers)
             return std::nullopt;
-        read << membersHoldingAmongAll(userid, f);
+        read << membersHoldingAmongSome(userid, f);
         const db::Recordset members = conn.GetRecordset(read.last());
         if (2 * members.integer(u"held") <= members.integer(u"n"))
             return std::nullopt;
