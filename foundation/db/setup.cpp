@@ -871,6 +871,19 @@ void dropTriggersEnding(Session &s, const EmbeddedFill &f, const QString &ending
 // meanwhile are left to the step. Another set-up of the file that fills at the same time goes on
 // from the mark this one left, and one that stops on the way is taken up from it by the next
 // start. A failure leaves the rest to the step.
+// A write transaction of the embedded back end's work beside the tills that failed: it rolls
+// back and leaves its part to the upgrade's lock, unless the file is held elsewhere, for which
+// the upgrade would wait as long again.
+void endBeside(Session &s, const DbError &e)
+{
+    try {
+        s.plain(QStringLiteral("ROLLBACK"));
+    } catch (const DbError &) {
+    }
+    if (isHeldElsewhere(e))
+        throw e;
+}
+
 // A range of 20,000 rows takes about a tenth of a second on a workstation.
 int RangeRows = 20000;
 
@@ -931,13 +944,7 @@ void fillBeside(Session &s, const EmbeddedFill &f)
                                                               std::chrono::milliseconds(100)));
         }
     } catch (const DbError &e) {
-        try {
-            s.plain(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
-        // The upgrade would wait for the file as long again.
-        if (isHeldElsewhere(e))
-            throw;
+        endBeside(s, e);
         qCInfo(lcDb).noquote() << "filled under the upgrade's lock instead:" << f.table
                                << e.description();
     }
@@ -999,12 +1006,7 @@ void buildIndexesBesideEmbedded(Session &s)
                 s.plain(QStringLiteral("COMMIT"));
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             } catch (const DbError &e) {
-                try {
-                    s.plain(QStringLiteral("ROLLBACK"));
-                } catch (const DbError &) {
-                }
-                if (isHeldElsewhere(e))
-                    throw;
+                endBeside(s, e);
             }
         }
     }
