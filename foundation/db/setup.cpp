@@ -866,11 +866,6 @@ void dropTriggersEnding(Session &s, const EmbeddedFill &f, const QString &ending
         s.plain(QStringLiteral("DROP TRIGGER IF EXISTS yqb.") + name);
 }
 
-// The figures filled beside the tills, a range of keys in each write transaction, with a pause
-// after each in which the tills waiting for the file take their turn; the keys the tills add
-// meanwhile are left to the step. Another set-up of the file that fills at the same time goes on
-// from the mark this one left, and one that stops on the way is taken up from it by the next
-// start. A failure leaves the rest to the step.
 // A write transaction of the embedded back end's work beside the tills that failed: it rolls
 // back and leaves its part to the upgrade's lock, unless the file is held elsewhere, for which
 // the upgrade would wait as long again.
@@ -887,6 +882,11 @@ void endBeside(Session &s, const DbError &e)
 // A range of 20,000 rows takes about a tenth of a second on a workstation.
 int RangeRows = 20000;
 
+// The figures filled beside the tills, a range of keys in each write transaction, with a pause
+// after each in which the tills waiting for the file take their turn; the keys the tills add
+// meanwhile are left to the step. Another set-up of the file that fills at the same time goes on
+// from the mark this one left, and one that stops on the way is taken up from it by the next
+// start. A failure leaves the rest to the step.
 void fillBeside(Session &s, const EmbeddedFill &f)
 {
     const QString mark = f.mark();
