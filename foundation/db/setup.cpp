@@ -866,14 +866,27 @@ void dropTriggersEnding(Session &s, const EmbeddedFill &f, const QString &ending
         s.plain(QStringLiteral("DROP TRIGGER IF EXISTS yqb.") + name);
 }
 
+// A write transaction of the embedded back end's work beside the tills that failed: it rolls
+// back and leaves its part to the upgrade's lock, unless the file is held elsewhere, for which
+// the upgrade would wait as long again.
+void endBeside(Session &s, const DbError &e)
+{
+    try {
+        s.plain(QStringLiteral("ROLLBACK"));
+    } catch (const DbError &) {
+    }
+    if (isHeldElsewhere(e))
+        throw e;
+}
+
+// A range of 20,000 rows takes about a tenth of a second on a workstation.
+int RangeRows = 20000;
+
 // The figures filled beside the tills, a range of keys in each write transaction, with a pause
 // after each in which the tills waiting for the file take their turn; the keys the tills add
 // meanwhile are left to the step. Another set-up of the file that fills at the same time goes on
 // from the mark this one left, and one that stops on the way is taken up from it by the next
 // start. A failure leaves the rest to the step.
-// A range of 20,000 rows takes about a tenth of a second on a workstation.
-int RangeRows = 20000;
-
 void fillBeside(Session &s, const EmbeddedFill &f)
 {
     const QString mark = f.mark();
@@ -931,21 +944,78 @@ void fillBeside(Session &s, const EmbeddedFill &f)
                                                               std::chrono::milliseconds(100)));
         }
     } catch (const DbError &e) {
-        try {
-            s.plain(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
-        // The upgrade would wait for the file as long again.
-        if (isHeldElsewhere(e))
-            throw;
+        endBeside(s, e);
         qCInfo(lcDb).noquote() << "filled under the upgrade's lock instead:" << f.table
                                << e.description();
+    }
+}
+
+// The columns of an index of the embedded file, joined by commas; empty where it has none.
+QString embeddedIndexColumns(Session &s, const QString &name)
+{
+    QStringList columns;
+    QSqlQuery q = s.exec(Sql("select name from pragma_index_info(?) order by seqno", { name }));
+    while (q.next())
+        columns << q.value(0).toString();
+    q.finish();
+    return columns.join(u',');
+}
+
+bool sameColumns(const QString &present, const Index &index)
+{
+    QStringList columns;
+    for (const char *c : index.columns)
+        columns << QString::fromLatin1(c).section(u' ', 0, 0); // without its order
+    return present == columns.join(u',');
+}
+
+// The embedded back end's index of the model that stands under its name with other columns
+// goes, so that the model's is made under the name (SQLite renames no index).
+void dropChangedEmbeddedIndex(Session &s, const Table &table, std::size_t position)
+{
+    const QString name = indexName(table, position);
+    const QString present = embeddedIndexColumns(s, name);
+    if (!present.isEmpty() && !sameColumns(present, table.indexes[position]))
+        s.plain(QStringLiteral("DROP INDEX IF EXISTS yqb.") + name);
+}
+
+// Before the lock, each index of the model the file lacks, or has with other columns, is made in
+// a write transaction of its own, with a pause after it: the tills wait for one index at a time
+// instead of for all of them and the rest of the upgrade together. One whose columns the file
+// lacks yet, or that fails (values not unique yet), is left to its step.
+void buildIndexesBesideEmbedded(Session &s)
+{
+    for (const Table &t : tables()) {
+        QSet<QString> columns;
+        QSqlQuery q = s.exec(
+            Sql("select name from pragma_table_info(?)", { QString::fromLatin1(t.name) }));
+        while (q.next())
+            columns << q.value(0).toString();
+        q.finish();
+        for (std::size_t n = 0; n < t.indexes.size() && !columns.isEmpty(); ++n) {
+            const Index &index = t.indexes[n];
+            if (sameColumns(embeddedIndexColumns(s, indexName(t, n)), index)
+                || !std::all_of(index.columns.begin(), index.columns.end(), [&](const char *c) {
+                       return columns.contains(QString::fromLatin1(c).section(u' ', 0, 0));
+                   }))
+                continue;
+            try {
+                s.plain(QStringLiteral("BEGIN IMMEDIATE"));
+                dropChangedEmbeddedIndex(s, t, n);
+                s.plain(indexStatement(t, n, Backend::Sqlite));
+                s.plain(QStringLiteral("COMMIT"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            } catch (const DbError &e) {
+                endBeside(s, e);
+            }
+        }
     }
 }
 
 // What the embedded back end's upgrade does beside the tills before it takes the file.
 void fillBesideTheTills(Session &s, int stored)
 {
+    buildIndexesBesideEmbedded(s);
     for (const EmbeddedFill &f : embeddedFills()) {
         if (stored >= f.since && stored < f.version)
             fillBeside(s, f);
@@ -1075,7 +1145,7 @@ const std::vector<Migration> &migrations()
              // On the service back end the narrow index steps aside for the wide one
              // (retireChangedIndexes()).
              if (s.backend() == Backend::Sqlite)
-                 s.plain(QStringLiteral("drop index if exists yqb.ix_hy_caiwumx_2"));
+                 dropChangedEmbeddedIndex(s, journal, 1); // the index of members
              createModelTable(s, journal);
              const bool filledBeside = finishFillBeside(s, 24);
              if (s.backend() == Backend::Sqlite) {
