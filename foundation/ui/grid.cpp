@@ -822,6 +822,9 @@ void Grid::setRowCount(int rows)
 void Grid::clear()
 {
     m_model->reset({});
+    // The view keeps its place through a reset while its paint is held (a fill shown at once at
+    // its end), and a new list would open as far down as the last stood.
+    scrollToTop();
     fitColumnsLater();
 }
 

@@ -184,6 +184,26 @@ private slots:
         QVERIFY(!grid.canFetchMore());
     }
 
+    // A new list starts at its first row, however far down the view stood in the list before,
+    // also when the fill is painted at once at its end.
+    void aNewListStartsAtItsFirstRow()
+    {
+        Grid grid;
+        grid.setColumns(fourColumns, { 50, 0, 80, 60 });
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.load(numbers(3 * Grid::PageRows), fourSources);
+        grid.scrollToBottom();
+        QTRY_VERIFY(grid.rowAt(0) > Grid::PageRows / 2);
+        grid.setUpdatesEnabled(false);
+        grid.clear();
+        grid.load(numbers(3 * Grid::PageRows), fourSources);
+        grid.setUpdatesEnabled(true);
+        QTest::qWait(50);
+        QCOMPARE(grid.rowAt(0), 0);
+    }
+
     // A footer stays the last row while the pages of a load come in before it, keeps its place
     // as the current row, and goes with rows set by hand or a new fill.
     void theFooterStaysLastWhileALoadComesIn()
