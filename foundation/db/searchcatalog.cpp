@@ -227,10 +227,14 @@ namespace {
         db::Sql found = db::Sql::trigramCandidates(db::Sql::identifier(indexed.alias + u'.' + key),
                                                    index, s->names, input.value);
         // The joined table found by its key too, so that a planner that starts from it does not
-        // read it whole for the condition on its texts.
+        // read it whole for the condition on its texts. Not on the service back end: there the
+        // candidates are an array that each row tested walks element by element, and the list's
+        // rows are found through the joined table's, whose key is looked up by the array once.
         if (!indexed.via.isEmpty())
-            found += db::Sql::trigramCandidates(db::Sql::identifier(indexed.via), index, s->names,
-                                                input.value);
+            found
+                += db::Sql::perBackend(db::Sql::trigramCandidates(db::Sql::identifier(indexed.via),
+                                                                  index, s->names, input.value),
+                                       db::Sql());
         if (indexed.ownOrderOnService)
             return db::Sql::perBackend(found + fragment, fragment);
         return found + fragment;

@@ -73,7 +73,9 @@ struct IndexedTable
     QString table; // as statements name it: "hy_hy", or qualified "yqb.hy_hy"
     // For a table the query joins by its key: the query's own column that holds that key
     // ("a.hyid" for the timing's member), which the candidates narrow besides the table's key,
-    // so that the list's rows are found by that column's index rather than through the join.
+    // so that the list's rows are found by that column's index rather than through the join
+    // (on the embedded back end: the service back end's array of candidates would be walked
+    // for each row tested, a hundred thousand keys for each timing of a tenth of the members).
     QString via = {};
     // For the list's own table: the service back end finds the texts by the fragment alone,
     // whose trigram index its planner weighs against walking the list's order (a text most rows

@@ -138,6 +138,19 @@ QStringList listed(Fixture &f, const db::Sql &condition, int pageRows = 2)
     return numbers;
 }
 
+// The statements of the list's first page under the condition, as the cursor sends them.
+QList<db::Sql> firstPageStatements(Fixture &f, const db::Sql &condition)
+{
+    return db::Cursor::pageStatements(timingListSelect(f.userid) + condition, timingListOrder(), {},
+                                      501);
+}
+
+// The list's search by the named condition for the text.
+db::Sql searchedFor(Fixture &f, const QString &condition, const QString &text)
+{
+    return *search::where(u"计时消费查询"_s, condition, { .value = text, .userid = f.userid });
+}
+
 // A busy shop's timings, as the list's plans meet them: a thousand timings an hour apart over
 // the timed goods, every fiftieth still open, and members to find them by, analysed as the
 // program analyses after a bulk change.
@@ -709,14 +722,33 @@ private slots:
         Busy f;
         if (f.service.backend() != db::Backend::Postgres)
             QSKIP("the embedded back end finds numbers by their trigram table's candidates");
-        const db::Sql condition = *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s,
-                                                 { .value = u"JSB000"_s, .userid = f.userid });
-        const QList<db::Sql> statements = db::Cursor::pageStatements(
-            timingListSelect(f.userid) + condition, timingListOrder(), {}, 501);
-        for (const db::Sql &statement : statements) {
+        const db::Sql condition = searchedFor(f, u"按照单据编号查找"_s, u"JSB000"_s);
+        for (const db::Sql &statement : firstPageStatements(f, condition)) {
             const QString plan = test::planOf(f.conn, statement, test::Planned::AsIs).join(u'\n');
             QVERIFY2(!plan.contains(u"InitPlan"_s) && !plan.contains(u"SubPlan"_s),
                      qPrintable(plan));
+        }
+    }
+
+    // A member's text (a card part) on the service back end: the members found are looked up
+    // once, by their key, and the timings through them. An array of them tested on each timing
+    // is walked element by element: a card part of a tenth of a million members took seconds.
+    void memberSearchTestsNoTimingAlongTheMembersFound()
+    {
+        cashdesk::registerListSearch();
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end reads a list subquery as a set");
+        const db::Sql condition = searchedFor(f, u"按照会员查找"_s, u"M00"_s);
+        QCOMPARE(listed(f, condition, 500).size(), 100);
+        for (const db::Sql &statement : firstPageStatements(f, condition)) {
+            const QStringList plan = test::planOf(f.conn, statement, test::Planned::AsIs);
+            bool timings = false;
+            for (const QString &line : plan) {
+                if (line.contains(u"->"_s) || !line.startsWith(u' '))
+                    timings = line.contains(u"on hy_jishi a"_s);
+                QVERIFY2(!timings || !line.contains(u"ANY"_s), qPrintable(plan.join(u'\n')));
+            }
         }
     }
 
