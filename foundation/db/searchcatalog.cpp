@@ -277,6 +277,9 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
     for (const Condition &c : kind->conditions) {
         if (c.name != condition)
             continue;
+        if (input.byTime && c.withinTime)
+            if (std::optional<db::Sql> both = c.withinTime(input))
+                return both;
         db::Sql fragment = c.where ? c.where(input) : db::Sql();
         if (!c.columns.isEmpty())
             fragment = indexed(*kind, c.columns, input, fragment);

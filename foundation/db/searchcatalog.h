@@ -62,6 +62,10 @@ struct Condition
     // one or two characters within columns the service back end indexes by their characters and
     // pairs are found there by that index in place of the fragment.
     QStringList columns;
+    // Where given, the whole condition with the kind's time range, when the range is asked for
+    // and this answers: for a list that reads a search and its period together better than as
+    // the fragment, the candidates and the range one after the other.
+    std::function<std::optional<db::Sql>(const Input &)> withinTime;
 };
 
 // A table of a kind's query by its alias ("a" for "hy_hy a"); the columns its model marks as

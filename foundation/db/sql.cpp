@@ -129,14 +129,18 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
         within = identifier(index.account) + Sql("=? and (", { index.accountId }) + within + Sql(")");
     const Sql service = Sql(" and ") + key + Sql(" = any(array(select ") + identifier(index.key)
         + Sql(" from ") + identifier(index.table) + Sql(" where ") + within + Sql("))");
-    // The embedded back end: an FTS5 string (quotes doubled) limited to the columns, a phrase of
-    // the text's trigrams.
-    QString quoted = probe;
-    quoted.replace(u'"', QStringLiteral("\"\""));
     const Sql fts = identifier(index.searchTable);
     const Sql embedded = Sql(" and ") + key + Sql(" in (select rowid from ") + fts + Sql(" where ")
-        + fts + Sql(" match ?)", { u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"' });
+        + fts + Sql(" match ?)", { trigramMatch(columns, value) });
     return perBackend(embedded, service);
+}
+
+QString Sql::trigramMatch(const QStringList &columns, const QString &value)
+{
+    // An FTS5 string (quotes doubled) limited to the columns, a phrase of the text's trigrams.
+    QString quoted = trigramProbe(value);
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"';
 }
 
 #define TAVELRO_NODE(body)                                                                         \
