@@ -1,12 +1,141 @@
 #include "listsearch.h"
 #include "timing.h"
 
+#include "foundation/db/adoconn.h"
+#include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
 
 using namespace Qt::StringLiterals;
 using tavelro::db::Sql;
 
 namespace tavelro::cashdesk {
+
+namespace {
+
+    // How a search beside a period is read, by what its indexes find (see withinPeriod()). A
+    // period of fewer keys than WalkedAlways is walked whatever the search: the walk costs
+    // about what counting there would. A text of at least ManyFound members or goods is held
+    // by timings all over the list. One held by Dense of the HeadKeys newest timings of the
+    // period fills the first page within a short walk. Else its timings of the period are
+    // gathered by its index, unless there are GatheredBelow or more: the walk then costs less
+    // than gathering them.
+    constexpr qint64 WalkedAlways = 20000;
+    constexpr int ManyFound = 5000;
+    constexpr qint64 HeadKeys = 20000;
+    constexpr int Dense = 200;
+    constexpr int GatheredBelow = 50000;
+
+    // What the search's own index finds: the members or goods whose texts hold it (nothing for
+    // the timings' own numbers), and the keys (one column, k) of the timings between two keys.
+    struct Found
+    {
+        Sql candidates;
+        std::function<Sql(const Sql &first, const Sql &last)> keys;
+    };
+
+    // Up to `enough` rows of the statement.
+    qint64 counted(db::Connection &conn, const Sql &select, int enough)
+    {
+        return conn
+            .GetRecordset(Sql("select count(*) as n from (") + select
+                          + Sql(" limit ?) c", { enough }))
+            .integer(u"n");
+    }
+
+    // A search beside a period on the embedded back end, read through the index of the list's
+    // order within the period's keys (narrowedByPeriod()): a text common among the period's
+    // timings is tested on each as the order reaches it, and fills the first page within a
+    // short walk; a rarer one reads just the keys its index finds between the period's, in the
+    // list's order, so a text that none of the period's timings hold never walks the period,
+    // and a number part every number holds is never gathered over all dates for a day's page.
+    std::optional<Sql> withinPeriod(const search::Input &in, const Sql &test,
+                                    const std::function<Found(const search::Input &)> &found)
+    {
+        if (!in.conn || in.conn->backend() != db::Backend::Sqlite)
+            return std::nullopt;
+        const Sql walked = test + timingsWithin(in.userid, in.from, in.to);
+        // One or two characters hold no trigram for the index to find.
+        if (in.value.toUcs4().size() < 3)
+            return walked;
+        db::Connection &conn = *in.conn;
+        const TimingKeys keys = timingKeysWithin(in.userid, in.from, in.to);
+        const db::Recordset span = conn.GetRecordset(Sql("select ") + keys.first + Sql(" as lo,")
+                                                     + keys.last + Sql(" as hi"));
+        const qint64 lo = span.integer(u"lo");
+        const qint64 hi = span.integer(u"hi");
+        if (span.isNull(u"lo") || hi - lo < WalkedAlways)
+            return walked;
+        const Found f = found(in);
+        if (!f.candidates.isEmpty() && counted(conn, f.candidates, ManyFound) >= ManyFound)
+            return walked;
+        // Its timings of the period, and of them the newest keys', counted in one reading: all
+        // of them are counted where there are fewer than GatheredBelow.
+        const db::Recordset held = conn.GetRecordset(
+            Sql("select count(*) as n,coalesce(sum(k>=?),0) as head from (",
+                { std::max(lo, hi - HeadKeys) })
+            + f.keys(Sql("?", { lo }), Sql("?", { hi })) + Sql(" limit ?) c", { GatheredBelow }));
+        if (held.integer(u"n") >= GatheredBelow || held.integer(u"head") >= Dense)
+            return walked;
+        // The keys read afresh for each page, as the period's are.
+        return Sql(" and a.jsid in (") + f.keys(keys.first, keys.last) + Sql(")") + walked;
+    }
+
+    Sql searchTable(const QString &table)
+    {
+        return Sql::identifier(db::searchTableName(*db::findTable(db::Database::Yqb, table)));
+    }
+
+    // The timings whose numbers the numbers' full-text table finds, read there between the
+    // keys: a part every number holds costs no more than the keys' share.
+    Found numbersFound(const search::Input &in)
+    {
+        const QString match = Sql::trigramMatch({ u"bianhao"_s }, in.value);
+        return { .keys = [=](const Sql &first, const Sql &last) {
+            const Sql fts = searchTable(u"hy_jishi"_s);
+            return Sql("select rowid as k from ") + fts + Sql(" where ") + fts
+                + Sql(" match ? and rowid>=", { match }) + first + Sql(" and rowid<=") + last;
+        } };
+    }
+
+    // The timings of the members (or goods) the full-text table of `table` finds, through the
+    // timings' index of `via`, which holds their keys: named, as the analysis takes the goods
+    // for one over the account.
+    std::function<Found(const search::Input &)> timingsOf(const char *via, const QString &table,
+                                                          const QStringList &columns)
+    {
+        return [=](const search::Input &in) {
+            const Sql fts = searchTable(table);
+            const Sql candidates = Sql("select rowid from ") + fts + Sql(" where ") + fts
+                + Sql(" match ?", { Sql::trigramMatch(columns, in.value) });
+            const Sql index = Sql::indexedBy(
+                db::indexOver(*db::findTable(db::Database::Yqb, u"hy_jishi"_s), { "userid", via }));
+            const Sql column = Sql::identifier(u"t."_s + QString::fromLatin1(via));
+            return Found { .candidates = candidates,
+                           .keys = [=, userid = in.userid](const Sql &first, const Sql &last) {
+                               return Sql("select t.jsid as k from hy_jishi t") + index
+                                   + Sql(" where t.userid=? and ", { userid }) + column
+                                   + Sql(" in (") + candidates + Sql(") and t.jsid>=") + first
+                                   + Sql(" and t.jsid<=") + last;
+                           } };
+        };
+    }
+
+    // The containing() condition, read beside a period as withinPeriod() reads it.
+    search::Condition
+    containingWithinPeriod(const QString &name, const QString &alias, const QStringList &columns,
+                           const std::function<Found(const search::Input &)> &found)
+    {
+        QStringList aliased;
+        for (const QString &column : columns)
+            aliased << alias + u'.' + column;
+        search::Condition c = search::containing(name, aliased);
+        c.withinTime = [test = c.where, found](const search::Input &in) {
+            return withinPeriod(in, test(in), found);
+        };
+        return c;
+    }
+
+} // namespace
 
 void registerListSearch()
 {
@@ -24,7 +153,8 @@ void registerListSearch()
                                return done ? Sql(" and a.jiesuan=1") : Sql(" and a.jiesuan=0");
                            } };
     };
-    Condition number = containing(u"按照单据编号查找"_s, { u"a.bianhao"_s });
+    Condition number
+        = containingWithinPeriod(u"按照单据编号查找"_s, u"a"_s, { u"bianhao"_s }, numbersFound);
     number.where = [plain = number.where](const Input &in) {
         if (in.value.toUcs4().size() >= 3)
             return plain(in);
@@ -36,14 +166,15 @@ void registerListSearch()
             + Sql::perBackend(Sql::contains(Sql("a.bianhao"), in.value),
                               Sql::contains(Sql("(a.bianhao||'')"), in.value));
     };
+    const QStringList members { u"ming"_s, u"bianhao"_s, u"dianhua"_s, u"pinyin"_s };
+    const QStringList goods { u"bianma"_s, u"ming"_s, u"pinyin"_s };
     registerKind(
         { .title = u"计时消费查询"_s,
           .conditions = {
               number,
               staff,
-              containing(u"按照会员查找"_s,
-                         { u"b.ming"_s, u"b.bianhao"_s, u"b.dianhua"_s, u"b.pinyin"_s }),
-              containing(u"按照商品查找"_s, { u"c.bianma"_s, u"c.ming"_s, u"c.pinyin"_s }),
+              containingWithinPeriod(u"按照会员查找"_s, u"b"_s, members, timingsOf("hyid", u"hy_hy"_s, members)),
+              containingWithinPeriod(u"按照商品查找"_s, u"c"_s, goods, timingsOf("spid", u"hy_shangpin"_s, goods)),
               unit,
               settled(u"显示正在计时消费"_s, false),
               settled(u"显示已结算消费"_s, true),

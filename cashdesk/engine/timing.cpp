@@ -405,6 +405,20 @@ db::Order timingListOrder()
 
 namespace {
 
+    // The embedded back end's first and last key of the days from `day` to before `past`, read
+    // by the statement they are in.
+    db::Sql firstKeyOfDays(qint64 userid, const QDate &day, const QDate &past)
+    {
+        return db::Sql("(select min(jsid1) from hy_jishirq where userid=? and riqi>=? and riqi<?)",
+                       { userid, day, past });
+    }
+
+    db::Sql lastKeyOfDays(qint64 userid, const QDate &day, const QDate &past)
+    {
+        return db::Sql("(select max(jsid2) from hy_jishirq where userid=? and riqi>=? and riqi<?)",
+                       { userid, day, past });
+    }
+
     // The keys of the timings that start from `first` to before `end`, as the days' kept first
     // and last keys enclose them, beside the period's own times that decide. Read by a few rows
     // a day in the statement itself, afresh for each page: a period's timings are as a rule a
@@ -422,13 +436,9 @@ namespace {
         // of the timings, and walked a year's keys testing each timing's member for a search
         // that a member's own timings answer.
         const db::Sql lower = db::Sql::perBackend(
-            db::Sql("a.jsid>=(select min(jsid1) from hy_jishirq"
-                    " where userid=? and riqi>=? and riqi<?)",
-                    { userid, day, past }),
+            db::Sql("a.jsid>=") + firstKeyOfDays(userid, day, past),
             db::Sql("a.jsid>=hy_jishirq_first(?,?,?)", { userid, day, past }));
-        const db::Sql upper("a.jsid<=(select max(jsid2) from hy_jishirq"
-                            " where userid=? and riqi>=? and riqi<?)",
-                            { userid, day, past });
+        const db::Sql upper = db::Sql("a.jsid<=") + lastKeyOfDays(userid, day, past);
         // The embedded back end guesses a bound of a range to leave a quarter of the rows, and
         // of two upper bounds of the key starts from the one written first: from the span's,
         // every later page would read the period again from its newest timing. Told that the
@@ -450,6 +460,18 @@ db::Sql timingsWithin(qint64 userid, const QDate &from, const QDate &to)
     return startingWithin(
         userid, first, end,
         db::Sql(" and a.shijian1>=? and a.shijian1<? and a.shijian2<?", { first, end, end }));
+}
+
+TimingKeys timingKeysWithin(qint64 userid, const QDate &from, const QDate &to)
+{
+    return { firstKeyOfDays(userid, from, to.addDays(1)),
+             lastKeyOfDays(userid, from, to.addDays(1)) };
+}
+
+bool narrowedByPeriod(const db::Sql &condition)
+{
+    // Every period narrows by its days' keys, asked alone or as a search's time range.
+    return condition.render(db::Backend::Sqlite).text.contains(u"hy_jishirq"_s);
 }
 
 db::Sql timingsOfMonth(qint64 userid, int year, int month)

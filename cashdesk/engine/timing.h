@@ -167,7 +167,8 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
 // hy_jishi, b = hy_hy, c = hy_shangpin, d = hy_yuangong (a timing whose member, goods or employee
 // is gone is listed with that name empty), the unique column that names a row, and the list's
 // order: open timings first, the newest first within open and settled alike. With `period`,
-// for a list narrowed by one of the periods below alone: read through the index of its order.
+// for a list narrowed by one of the periods below (narrowedByPeriod()), alone or beside a
+// search: read through the index of its order.
 db::Sql timingListSelect(qint64 userid, bool period = false);
 QString timingListKey();
 db::Order timingListOrder();
@@ -176,5 +177,17 @@ db::Order timingListOrder();
 // (hy_jishirq), so that the list reads the period as a stretch of its own order.
 db::Sql timingsWithin(qint64 userid, const QDate &from, const QDate &to);
 db::Sql timingsOfMonth(qint64 userid, int year, int month);
+// The embedded back end's first and last key of the timings that start from `from` to `to`
+// (null for days without timings), each a subquery read afresh by the statement it stands in:
+// the keys timingsWithin() narrows by, for a statement that reads the timings another way.
+struct TimingKeys
+{
+    db::Sql first;
+    db::Sql last;
+};
+TimingKeys timingKeysWithin(qint64 userid, const QDate &from, const QDate &to);
+// Whether the list's condition narrows it to one of the periods above, asked alone or as a
+// search's time range: the embedded back end reads it through the index of the order then.
+bool narrowedByPeriod(const db::Sql &condition);
 
 } // namespace tavelro::cashdesk

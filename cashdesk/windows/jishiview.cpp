@@ -89,10 +89,9 @@ void CJishiView::askPeriod()
     const QDate first = answer->period.from.date();
     // A month holds the timings that start in it; a range those that start and end within it.
     const qint64 userid = session().userid();
-    m_period = answer->month
-        ? cashdesk::timingsOfMonth(userid, first.year(), first.month())
-        : cashdesk::timingsWithin(userid, first, answer->period.to.date().addDays(-1));
-    setCondition(m_period);
+    setCondition(answer->month ? cashdesk::timingsOfMonth(userid, first.year(), first.month())
+                               : cashdesk::timingsWithin(userid, first,
+                                                         answer->period.to.date().addDays(-1)));
     m_stcPeriod->setText(answer->caption);
 }
 
@@ -135,9 +134,9 @@ QList<ui::ExportColumn> CJishiView::exportColumns() const
 
 db::Sql CJishiView::selectPart() const
 {
-    // A search replaces the period, and is read as its condition leads.
-    return cashdesk::timingListSelect(session().userid(),
-                                      !m_period.isEmpty() && condition() == m_period);
+    // A search replaces the period; a period, asked alone or as the search's time range, is
+    // read as a stretch of the order, otherwise the search is read as its condition leads.
+    return cashdesk::timingListSelect(session().userid(), cashdesk::narrowedByPeriod(condition()));
 }
 
 QString CJishiView::keyColumn() const

@@ -51,9 +51,6 @@ protected:
 private:
     void Layout() override;
     QString currentNumber();
-
-    // The period asked, while it alone narrows the list.
-    tavelro::db::Sql m_period;
 };
 
 namespace tavelro::ui {

@@ -292,6 +292,13 @@ private slots:
         view->OnSearch();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { april });
         QVERIFY(!view->query().render(f.service.backend()).text.contains(u" indexed by "_s));
+        // Beside a time range the search's period is read as the period alone is.
+        test::scriptSearch(f.seams, u"按照单据编号查找"_s, u"JS"_s, {}, F::Now.date().addMonths(-2),
+                           F::Now.date().addDays(-1));
+        view->OnSearch();
+        QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { april });
+        QCOMPARE(view->query().render(f.service.backend()).text.contains(u" indexed by "_s),
+                 embedded);
         view->OnShowAll();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), (QStringList { later, may, april }));
         QVERIFY(!view->query().render(f.service.backend()).text.contains(u"hy_jishirq"_s));

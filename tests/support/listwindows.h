@@ -9,6 +9,7 @@
 #include "foundation/ui/grid.h"
 #include "foundation/ui/listwindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -34,9 +35,9 @@ inline QTreeWidgetItem *treeItem(const ui::ListWindow &list, const QString &text
 }
 
 // The next query dialog gets the condition and the value and OK; with a kind, only the query
-// dialog of that kind ("商品查询", ...), any other is cancelled.
+// dialog of that kind ("商品查询", ...), any other is cancelled; with dates, 按时间范围 over them.
 inline void scriptSearch(Seams &seams, const QString &condition, const QString &value,
-                         const QString &kind = {})
+                         const QString &kind = {}, QDate from = {}, QDate to = {})
 {
     seams.scriptDialog([=](QDialog *d) {
         auto *dlg = qobject_cast<CChaxunDlg *>(d);
@@ -44,6 +45,11 @@ inline void scriptSearch(Seams &seams, const QString &condition, const QString &
             return int(QDialog::Rejected);
         dlg->m_cboCondition->setCurrentText(condition);
         dlg->m_edtValue->setText(value);
+        if (from.isValid()) {
+            dlg->m_chkByTime->setChecked(true);
+            dlg->m_dtpFrom->setDate(from);
+            dlg->m_dtpTo->setDate(to);
+        }
         dlg->OnOK();
         return dlg->result();
     });

@@ -159,11 +159,11 @@ struct Busy : Fixture
     static constexpr int Timings = 1000;
     const QDateTime first = QDateTime(QDate(2025, 1, 1), QTime(8, 0));
 
-    Busy()
+    explicit Busy(int count = Timings)
     {
         db::Transaction t(conn);
         db::BulkInsert members(conn, u"hy_hy"_s, { "userid", "lid", "bianhao", "ming" });
-        for (int i = 0; i < Timings; ++i)
+        for (int i = 0; i < count; ++i)
             members.add({ userid, lid, u"M%1"_s.arg(i, 4, 10, QChar(u'0')), u"会员%1"_s.arg(i) });
         members.flush();
         const qint64 firstMember = conn.GetRecordset(db::Sql(
@@ -172,7 +172,7 @@ struct Busy : Fixture
         db::BulkInsert timings(conn, u"hy_jishi"_s,
                                { "userid", "bianhao", "ygid", "hyid", "spid", "shijian1",
                                  "shijian2", "fangshi", "jiesuan" });
-        for (int i = 0; i < Timings; ++i)
+        for (int i = 0; i < count; ++i)
             timings.add({ userid, u"JSB%1"_s.arg(i, 4, 10, QChar(u'0')), clerk, firstMember + i,
                           i % 2 ? billiards : room, first.addSecs(3600LL * i),
                           first.addSecs(3600LL * i + 7200), u"小时"_s, i % 50 ? 1 : 0 });
@@ -710,6 +710,72 @@ private slots:
         QCOMPARE(found, listed(f, plain->where(in), 100));
         QCOMPARE(indexed->render(db::Backend::Sqlite).text.contains(u" match ?"_s),
                  value.toUcs4().size() >= 3);
+    }
+
+    // A search beside a period on the embedded back end reads the period as a stretch of the
+    // list's order: a text common among its timings is tested as the order reaches each, a rare
+    // one (or one nobody has) reads just the keys its own index finds between the period's.
+    // Either way the rows are the plain search's, and no page sorts. 25,000 timings, so that
+    // all dates are too many to walk for a rare text; a month is walked whatever it searches.
+    void aSearchBesideAPeriodWalksOrGathers_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("month");
+        QTest::addColumn<bool>("gathered");
+        QTest::addColumn<int>("count");
+        const QString number = u"按照单据编号查找"_s;
+        const QString member = u"按照会员查找"_s;
+        QTest::newRow("a number part all hold") << number << u"JSB"_s << false << false << 25000;
+        QTest::newRow("a number part of eleven") << number << u"JSB2412"_s << false << true << 11;
+        QTest::newRow("a number nobody has") << number << u"JSBX"_s << false << true << 0;
+        QTest::newRow("a number part, a month") << number << u"JSB2"_s << true << false << 718;
+        QTest::newRow("a name part of eleven members")
+            << member << u"会员1234"_s << false << true << 11;
+        QTest::newRow("a name part of a ninth") << member << u"会员1"_s << false << false << 11111;
+        QTest::newRow("goods nobody has")
+            << u"按照商品查找"_s << u"没有此物"_s << false << true << 0;
+    }
+
+    void aSearchBesideAPeriodWalksOrGathers()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(bool, month);
+        QFETCH(bool, gathered);
+        QFETCH(int, count);
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the service back end reads a search and its period by its own planner");
+        cashdesk::registerListSearch();
+        Busy f(25000);
+        f.statisticsOfAMillion();
+        search::Input in { .value = value,
+                           .byTime = true,
+                           .from = month ? QDate(2027, 6, 1) : QDate(2000, 1, 1),
+                           .to = month ? QDate(2027, 6, 30) : QDate(2027, 12, 31),
+                           .userid = f.userid };
+        const db::Sql plain = *search::where(u"计时消费查询"_s, condition, in);
+        in.conn = &f.conn;
+        const db::Sql asked = *search::where(u"计时消费查询"_s, condition, in);
+        QVERIFY(narrowedByPeriod(asked));
+        const db::Sql select = timingListSelect(f.userid, true) + asked;
+        QStringList found;
+        db::Cursor cursor = f.conn.openCursor(select, timingListOrder());
+        for (db::Recordset page = cursor.fetch(5000); !page.atEnd(); page = cursor.fetch(5000))
+            for (; !page.atEnd(); page.next())
+                found << page.text(u"bianhao");
+        QCOMPARE(found.size(), count);
+        QCOMPARE(found, listed(f, plain, 5000));
+        const QList<db::Sql> statements
+            = db::Cursor::pageStatements(select, timingListOrder(), {}, 501);
+        for (qsizetype i = 0; i + 1 < statements.size(); ++i) {
+            const QString plan = test::planOf(f.conn, statements.at(i)).join(u'\n');
+            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+            QVERIFY2(plan.contains(gathered
+                                       ? u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid=?)"_s
+                                       : u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid>?"_s),
+                     qPrintable(plan));
+        }
     }
 
     // On the service back end a search within the timings' own numbers is the condition on
