@@ -362,8 +362,10 @@ struct TimingQuestion
 {
     QString question;
     QString shape;
-    // Made for each fill, as the window makes it.
-    std::function<db::Sql()> condition;
+    // Made for each fill, as the window makes it: with `conn`, as the search dialog makes it on
+    // the list's connection, the counts it asks first included; without, as it was made before
+    // it asked any.
+    std::function<db::Sql(db::Connection *conn)> condition;
     // A period asked as the window opens, which alone narrows the list.
     bool period = false;
 };
@@ -399,15 +401,20 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
     const QDate month = shop.timingMonth();
     const int later = today.addYears(1).year();
     out.push_back({ u"按月"_s, u"a month"_s,
-                    [=] { return cashdesk::timingsOfMonth(userid, month.year(), month.month()); },
+                    [=](db::Connection *) {
+                        return cashdesk::timingsOfMonth(userid, month.year(), month.month());
+                    },
                     true });
     out.push_back({ u"按月"_s, u"a month without timings"_s,
-                    [=] { return cashdesk::timingsOfMonth(userid, later, 1); }, true });
+                    [=](db::Connection *) { return cashdesk::timingsOfMonth(userid, later, 1); },
+                    true });
     for (const Range &range : ranges)
         out.push_back({ u"按时间段"_s, range.name,
-                        [=] { return cashdesk::timingsWithin(userid, range.from, range.to); },
+                        [=](db::Connection *) {
+                            return cashdesk::timingsWithin(userid, range.from, range.to);
+                        },
                         true });
-    out.push_back({ u"显示全部"_s, u"every timing"_s, [] { return db::Sql(); } });
+    out.push_back({ u"显示全部"_s, u"every timing"_s, [](db::Connection *) { return db::Sql(); } });
 
     struct Value
     {
@@ -446,8 +453,9 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
         { u"显示正在计时消费"_s, u"a thousandth"_s, QString() },
         { u"显示已结算消费"_s, u"most"_s, QString() },
     };
-    const auto searched = [&](const Value &v, const Range *range) {
+    const auto searched = [=](const Value &v, const Range *range, db::Connection *conn) {
         search::Input in;
+        in.conn = conn;
         in.value = v.value;
         in.category = v.category;
         in.userid = userid;
@@ -463,30 +471,60 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
         return *where;
     };
     for (const Value &v : values) {
-        out.push_back({ v.condition, v.shape, [c = searched(v, nullptr)] { return c; } });
+        out.push_back({ v.condition, v.shape,
+                        [=](db::Connection *conn) { return searched(v, nullptr, conn); } });
         for (const Range &range : ranges)
             out.push_back({ v.condition + u" + "_s + range.name, v.shape,
-                            [c = searched(v, &range)] { return c; } });
+                            [=](db::Connection *conn) { return searched(v, &range, conn); } });
     }
     return out;
 }
 
-// `<back end>: 计时消费 <question> <value shape>: <N> ms`, the first page read as the window
-// reads it, with the plan of each statement of the page beside it.
+// `<back end>: 计时消费 <question> <value shape>: <N> ms`, the condition made as the window
+// makes it and the first page read as the window reads it, with the plan of each statement of
+// the page beside it. Where the list reads the question otherwise than before the search asked
+// the list's connection first, `(before <M> ms)` beside it, the two taking turns at going first,
+// and the plans of before too.
 void measureTimingQuestions(Shop &shop, int count)
 {
-    const QString name = shop.conn.backend() == db::Backend::Sqlite ? u"SQLite"_s : u"PostgreSQL"_s;
+    const db::Backend backend = shop.conn.backend();
+    const QString name = backend == db::Backend::Sqlite ? u"SQLite"_s : u"PostgreSQL"_s;
+    const auto select = [&](const db::Sql &condition, bool period) {
+        return cashdesk::timingListSelect(shop.userid, period) + condition;
+    };
     for (const TimingQuestion &q : timingQuestions(shop)) {
+        const db::Sql earlier = select(q.condition(nullptr), q.period);
+        const db::Sql asked = q.condition(&shop.conn);
+        const db::Sql now = select(asked, cashdesk::narrowedByPeriod(asked));
+        const bool changed = earlier.render(backend).text != now.render(backend).text;
         int found = 0;
-        const std::vector<double> ms
-            = rounds(count, [&] { found = shop.timingsFirstPage(q.condition(), q.period); });
-        QTextStream(stdout) << name << ": 计时消费 " << q.question << ' ' << q.shape << ": "
-                            << QString::number(median(ms), 'f', 1) << " ms (" << found
-                            << " rows)\n";
-        QTextStream(stdout).flush();
-        printPagePlans(shop.conn, q.question + u' ' + q.shape,
-                       cashdesk::timingListSelect(shop.userid, q.period) + q.condition(),
-                       cashdesk::timingListOrder());
+        std::vector<double> after, before;
+        const auto ask = [&] {
+            const db::Sql condition = q.condition(&shop.conn);
+            found = shop.timingsFirstPage(condition, cashdesk::narrowedByPeriod(condition));
+        };
+        const auto askBefore = [&] { shop.timingsFirstPage(q.condition(nullptr), q.period); };
+        // The first round warms up; then the two take turns at going first.
+        for (int r = -1; r < count; ++r) {
+            const double a = r % 2 == 0 || !changed ? timed(ask) : 0;
+            const double b = changed ? timed(askBefore) : 0;
+            const double c = r % 2 != 0 && changed ? timed(ask) : 0;
+            if (r >= 0) {
+                after.push_back(a + c);
+                before.push_back(b);
+            }
+        }
+        QTextStream out(stdout);
+        out << name << ": 计时消费 " << q.question << ' ' << q.shape << ": "
+            << QString::number(median(after), 'f', 1) << " ms (";
+        if (changed)
+            out << "before " << QString::number(median(before), 'f', 1) << " ms; ";
+        out << found << " rows)\n";
+        out.flush();
+        const QString what = q.question + u' ' + q.shape;
+        printPagePlans(shop.conn, what, now, cashdesk::timingListOrder());
+        if (changed)
+            printPagePlans(shop.conn, what + u" before"_s, earlier, cashdesk::timingListOrder());
     }
     // What the list's upkeep costs a timing's start: postings on members whose cards stand.
     db::Recordset cards = shop.conn.GetRecordset(
