@@ -14,6 +14,7 @@
 #include <QSqlResult>
 #include <QTimeZone>
 #include <algorithm>
+#include <utility>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -30,8 +31,9 @@ constexpr int StatementCacheLimit = 128;
 constexpr int BusyTimeoutMs = 60000;
 
 // How often a connection that stays open looks after the embedded back end's statistics, as
-// SQLite advises for long-lived connections; it is done at a commit once this much has passed.
-constexpr qint64 OptimizeIntervalMs = 60 * 60 * 1000;
+// SQLite advises for long-lived connections, and runs its owner's upkeep; it is done at a commit
+// once this much has passed.
+constexpr qint64 UpkeepIntervalMs = 60 * 60 * 1000;
 
 QString nextConnectionName()
 {
@@ -240,7 +242,7 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
     }
     if (!q.exec(QStringLiteral("PRAGMA analysis_limit=%1").arg(AnalysisLimit)))
         qCWarning(lcDb) << "analysis limit not set:" << q.lastError().text();
-    m_sinceOptimize.start();
+    m_sinceUpkeep.start();
     m_statisticsRead = analysesBeside();
     error.clear();
     return true;
@@ -285,6 +287,7 @@ bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
     q.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     if (!q.exec())
         qCWarning(lcDb) << "time zone not known to the server:" << QTimeZone::systemTimeZoneId();
+    m_sinceUpkeep.start();
     return true;
 }
 
@@ -640,7 +643,7 @@ void Connection::optimizeEmbedded(bool beside)
     const QSqlDatabase db = handle();
     if (!db.isOpen() || isDamaged(m_file))
         return;
-    m_sinceOptimize.start();
+    m_sinceUpkeep.start();
     // It writes only when statistics are worth renewing, and then gives way to a workstation that
     // holds the write lock rather than wait for it: the next time will do.
     // SQLite names the analyses it finds worth running, and they run as every analysis here
@@ -722,12 +725,23 @@ void Connection::commit()
     toAnalyze.swap(m_toAnalyze);
     if (!toAnalyze.isEmpty())
         runAnalyze(toAnalyze, true);
-    if (m_sinceOptimize.isValid() && m_sinceOptimize.hasExpired(OptimizeIntervalMs))
+    const bool upkeep = std::exchange(m_upkeepNow, false)
+        || (m_sinceUpkeep.isValid() && m_sinceUpkeep.hasExpired(UpkeepIntervalMs));
+    if (upkeep) {
+        m_sinceUpkeep.start();
         optimizeEmbedded(true);
+    }
     QStringList announced;
     announced.swap(m_announced);
     if (m_changeReceiver && !announced.isEmpty())
         m_changeReceiver(announced);
+    if (upkeep && m_upkeep) {
+        try {
+            m_upkeep(*this);
+        } catch (const DbError &e) {
+            qCWarning(lcDb).noquote() << "upkeep left for the next hour:" << e.description();
+        }
+    }
 }
 
 void Connection::announce(const QString &topic)

@@ -87,6 +87,13 @@ public:
     void announce(const QString &topic);
     using ChangeReceiver = std::function<void(const QStringList &topics)>;
     void setChangeReceiver(ChangeReceiver receiver) { m_changeReceiver = std::move(receiver); }
+    // Work the owner of the connection has done on it once an hour, at the first commit after the
+    // hour and after that commit's changes went out: the posting that committed has landed, and
+    // the work's failure is logged, never thrown.
+    using Upkeep = std::function<void(Connection &conn)>;
+    void setUpkeep(Upkeep upkeep) { m_upkeep = std::move(upkeep); }
+    // The hourly work runs at the next commit, as if the hour had passed (for tests).
+    void upkeepAtNextCommit() { m_upkeepNow = true; }
     const DbConfig &config() const { return m_config; }
     // The connection itself, for measuring the layer against plain Qt SQL.
     QSqlDatabase handle() const;
@@ -207,8 +214,10 @@ private:
     QStringList m_announced;
     QStringList m_toAnalyze;
     // Since the embedded back end last looked after its statistics on this connection (hourly,
-    // at a commit).
-    QElapsedTimer m_sinceOptimize;
+    // at a commit), and the owner's upkeep last ran.
+    QElapsedTimer m_sinceUpkeep;
+    Upkeep m_upkeep;
+    bool m_upkeepNow = false;
     // The analyses beside (see statistics.h) committed when this connection last read the
     // embedded back end's statistics.
     quint64 m_statisticsRead = 0;

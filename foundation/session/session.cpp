@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "foundation/db/upkeep.h"
+
 #include <QMutex>
 #include <QSet>
 #include <QSqlDatabase>
@@ -121,7 +123,15 @@ db::Connection &connection(std::unique_ptr<Conn> &slot, Session *session)
 
 db::Connection &Session::conn()
 {
-    return connection(threadConnections().main, this);
+    std::unique_ptr<db::CAdoConn> &main = threadConnections().main;
+    if (!main) {
+        // Each thread's connection to the accounts' data runs the hourly upkeep of the account
+        // logged in (see upkeep.h).
+        connection(main, this).setUpkeep([this](db::Connection &conn) {
+            db::runUpkeep(conn, userid());
+        });
+    }
+    return *main;
 }
 
 db::Connection &Session::accountsConn()

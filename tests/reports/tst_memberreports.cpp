@@ -9,6 +9,7 @@
 #include "reports/engine/memberreports.h"
 
 #include "foundation/db/transaction.h"
+#include "foundation/session/session.h"
 
 #include <QTest>
 #include <QScopeGuard>
@@ -227,6 +228,39 @@ private slots:
         QCOMPARE(besideTheFold, dec("66.3"));
         QCOMPARE(reports::memberReportTotal(f.conn, f.userid, MemberFigure::Balance, std::nullopt),
                  dec("66.3"));
+    }
+
+    // A shop that never opens the reports: the workstation's hourly upkeep folds the figures
+    // its postings kept, and the totals stay those of the members.
+    void theHourlyUpkeepFoldsTheKeptTotals()
+    {
+        Fixture f;
+        Session session;
+        session.setUserid(f.userid);
+        db::Connection &conn = session.conn();
+        const auto recharge = [&] {
+            db::Transaction posting(conn);
+            conn.ExecuteSql(db::Sql("update hy_hy set yufu=yufu+? where userid=? and bianhao=?",
+                                    { QVariant::fromValue(dec("1")), f.userid, u"A001"_s }));
+            posting.commit();
+        };
+        const auto kept = [&] {
+            return conn
+                .GetRecordset(
+                    db::Sql("select count(*) as n from hy_hyleihz where userid=?", { f.userid }))
+                .integer(u"n");
+        };
+        const bool service = test::currentBackend() == db::Backend::Postgres;
+        for (int i = 0; i < 3; ++i)
+            recharge();
+        if (service)
+            QCOMPARE(kept(), 7);
+        conn.upkeepAtNextCommit();
+        recharge();
+        if (service)
+            QCOMPARE(kept(), 3);
+        QCOMPARE(reports::memberReportTotal(conn, f.userid, MemberFigure::Balance, std::nullopt),
+                 dec("64.3"));
     }
 };
 

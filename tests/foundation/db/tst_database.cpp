@@ -1292,6 +1292,36 @@ private slots:
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where bianhao='PART'")), 0);
     }
 
+    // The owner's hourly upkeep runs once, after the commit that found its hour come and after
+    // that commit's changes went out, outside any transaction; its failure reaches nobody, and
+    // the posting has landed.
+    void theUpkeepFollowsItsCommitAndNeverFailsIt()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QStringList seen;
+        bool outside = true;
+        c.setChangeReceiver([&](const QStringList &topics) { seen << topics; });
+        c.setUpkeep([&](Connection &conn) {
+            seen << QStringLiteral("upkeep");
+            outside = outside && !conn.inTransaction();
+            throw DbError(QStringLiteral("refused"));
+        });
+        for (const QString &card : { u"BEFORE"_s, u"DUE"_s, u"AFTER"_s }) {
+            if (card == u"DUE")
+                c.upkeepAtNextCommit();
+            Transaction t(c);
+            addMember(c, service.userid, card);
+            c.announce(QStringLiteral("members"));
+            t.commit();
+        }
+        QCOMPARE(seen, QStringList({ u"members"_s, u"members"_s, u"upkeep"_s, u"members"_s }));
+        QVERIFY(outside);
+        QCOMPARE(
+            countOf(c, Sql("select count(*) as n from hy_hy where userid=?", { service.userid })),
+            3);
+    }
+
     // The server rolls a posting back whole to end a deadlock or a conflict of serializable
     // transactions: the posting runs again from its first read, a few times, wherever in it the
     // failure came (in a part of it, or found again by a statement after it), and lands once. A
