@@ -446,27 +446,31 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
         { u"显示正在计时消费"_s, u"a thousandth"_s, QString() },
         { u"显示已结算消费"_s, u"most"_s, QString() },
     };
-    const auto searched = [&](const Value &v, const Range *range) {
-        search::Input in;
-        in.value = v.value;
-        in.category = v.category;
-        in.userid = userid;
-        in.today = today;
-        if (range) {
-            in.byTime = true;
-            in.from = range->from;
-            in.to = range->to;
-        }
-        const std::optional<db::Sql> where = search::where(kTimingsTitle, v.condition, in);
-        if (!where)
-            qFatal("no search %s", qPrintable(v.condition));
-        return *where;
-    };
+    // As the dialog makes it, on the list's connection: a search may first count how many
+    // rows hold its text, which each fill then pays for.
+    const auto searched
+        = [&shop, userid, today](const Value &v, const std::optional<Range> &range) {
+              search::Input in;
+              in.value = v.value;
+              in.category = v.category;
+              in.userid = userid;
+              in.today = today;
+              in.conn = &shop.conn;
+              if (range) {
+                  in.byTime = true;
+                  in.from = range->from;
+                  in.to = range->to;
+              }
+              const std::optional<db::Sql> where = search::where(kTimingsTitle, v.condition, in);
+              if (!where)
+                  qFatal("no search %s", qPrintable(v.condition));
+              return *where;
+          };
     for (const Value &v : values) {
-        out.push_back({ v.condition, v.shape, [c = searched(v, nullptr)] { return c; } });
+        out.push_back({ v.condition, v.shape, [=] { return searched(v, std::nullopt); } });
         for (const Range &range : ranges)
             out.push_back({ v.condition + u" + "_s + range.name, v.shape,
-                            [c = searched(v, &range)] { return c; } });
+                            [=] { return searched(v, range); } });
     }
     return out;
 }
