@@ -135,6 +135,19 @@ namespace {
         return c;
     }
 
+    // On the list's connection to the service back end a text is first looked for in an
+    // account's first timings, or members, and counted by its index: one held by a fiftieth of
+    // the sample, or by as many rows as the index counts to, is tested with a like on each
+    // timing as the list reads its order (a walk of a few thousand timings to the first page);
+    // one held more seldom finds its rows first, one or two characters by the index of their
+    // characters and pairs, a member's longer text by its candidates, and their timings are
+    // sorted. Tested on each timing read, the characters and pairs of a number or of a
+    // member's texts were worked out afresh for every timing; gathered, a text that a tenth of
+    // the members hold had all of their timings read and sorted.
+    constexpr int Sampled = 2000;
+    constexpr int OftenInSample = Sampled / 50;
+    constexpr int ManyByIndex = 5000;
+
 } // namespace
 
 void registerListSearch()
@@ -159,9 +172,9 @@ void registerListSearch()
         if (in.value.toUcs4().size() >= 3)
             return plain(in);
         // One or two characters hold no trigram: the service back end's trigram index of the
-        // numbers would hand every timing to the test, which its planner takes for a few
-        // (a month's none read a million timings). The number as an expression keeps the
-        // planner to the list's order, or to the period's keys.
+        // numbers would hand every timing to the test, which its planner takes for a few. The
+        // number as an expression keeps the planner to the list's order, or to the period's
+        // keys, where the text is common enough to be tested on each timing read.
         return Sql(" and ")
             + Sql::perBackend(Sql::contains(Sql("a.bianhao"), in.value),
                               Sql::contains(Sql("(a.bianhao||'')"), in.value));
@@ -173,8 +186,10 @@ void registerListSearch()
           .conditions = {
               number,
               staff,
-              containingWithinPeriod(u"按照会员查找"_s, u"b"_s, members, timingsOf("hyid", u"hy_hy"_s, members)),
-              containingWithinPeriod(u"按照商品查找"_s, u"c"_s, goods, timingsOf("spid", u"hy_shangpin"_s, goods)),
+              containingWithinPeriod(u"按照会员查找"_s, u"b"_s, members,
+                                     timingsOf("hyid", u"hy_hy"_s, members)),
+              containingWithinPeriod(u"按照商品查找"_s, u"c"_s, goods,
+                                     timingsOf("spid", u"hy_shangpin"_s, goods)),
               unit,
               settled(u"显示正在计时消费"_s, false),
               settled(u"显示已结算消费"_s, true),
@@ -183,8 +198,18 @@ void registerListSearch()
           // the end of the last.
           .timeRange = timingsWithin,
           // A member's or goods' few timings are found by their key among the timings.
-          .indexed = { { .alias = u"a"_s, .table = u"hy_jishi"_s, .ownOrderOnService = true },
-                       { u"b"_s, u"hy_hy"_s, u"a.hyid"_s },
+          .indexed = { { .alias = u"a"_s,
+                         .table = u"hy_jishi"_s,
+                         .ownOrderOnService = true,
+                         .orderSample = Sampled,
+                         .oftenInSample = OftenInSample,
+                         .manyByIndex = ManyByIndex },
+                       { .alias = u"b"_s,
+                         .table = u"hy_hy"_s,
+                         .via = u"a.hyid"_s,
+                         .orderSample = Sampled,
+                         .oftenInSample = OftenInSample,
+                         .manyByIndex = ManyByIndex },
                        { u"c"_s, u"hy_shangpin"_s, u"a.spid"_s } } });
 }
 

@@ -62,9 +62,11 @@ std::vector<Table> describe()
           embeddedIndex({"userid", "lid", "yufu", "xiaofei", "jifen"})},
          // Every text the member list searches within (the address, identity and QQ numbers
          // since version 22); the names and the address are found by one and two characters
-         // too.
+         // too, and the card and phone numbers (version 34), so that one or two characters of a
+         // member, which the timing list looks for in all four, never read every member. A
+         // posting changes none of them: its update of a balance stays on the row's page.
          {"bianhao", "ming", "pinyin", "dianhua", "dizhi", "zheng", "qq"},
-         {"ming", "pinyin", "dizhi"},
+         {"ming", "pinyin", "dizhi", "bianhao", "dianhua"},
          // Room on each page for the new versions of the rows the postings update (version 25).
          80},
         {D::Yqb, "hy_hylei", "lid", "userid",
@@ -133,6 +135,9 @@ std::vector<Table> describe()
          // timings, for the member's search and delete (version 22).
          {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"}),
           index({"userid", "jiesuan", "jsid desc", "spid"}), index({"userid", "hyid"})},
+         // One or two characters of a number too (version 34): a text no number holds is found
+         // to be so at once, where the list's order would be walked to its end.
+         {"bianhao"},
          {"bianhao"}},
         // The first and last key of the timings that start on each day (kept by triggers, see
         // timingDaysStatements(), version 27): a period's timings lie between the keys of its
@@ -1067,7 +1072,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 31;
+    return 34;
 }
 
 } // namespace tavelro::db

@@ -148,8 +148,10 @@ namespace {
     OrderSample orderSample(const Searched &s, const Input &input)
     {
         const int sample = s.indexed->orderSample;
-        const int enough = std::max(1, sample / CommonInSample);
-        const int gathered = std::max(1, sample / SampleOverGathered);
+        const int enough = s.indexed->oftenInSample > 0 ? s.indexed->oftenInSample
+                                                        : std::max(1, sample / CommonInSample);
+        const int gathered = s.indexed->manyByIndex > 0 ? s.indexed->manyByIndex
+                                                        : std::max(1, sample / SampleOverGathered);
         db::Sql read;
         for (const QString &name : s.names)
             read += read.isEmpty() ? db::Sql::identifier(name)
@@ -185,6 +187,10 @@ namespace {
                                          const db::Sql &fragment)
     {
         if (!input.conn || input.conn->backend() != db::Backend::Postgres || !sampled(s, input))
+            return std::nullopt;
+        // The list's own rows are found by the fragment alone from three characters on,
+        // whatever the counts say.
+        if (s.indexed->ownOrderOnService && !isShortText(input.value))
             return std::nullopt;
         const OrderSample o = orderSample(s, input);
         db::Connection &conn = *input.conn;

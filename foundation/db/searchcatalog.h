@@ -95,6 +95,12 @@ struct IndexedTable
     // rows are all gathered before the first page, nor the whole list walked for a rare one.
     // 0: the candidates the index finds, for every text.
     int orderSample = 0;
+    // Where not 0, from how many rows of the sample, and rows the index finds, a text is walked
+    // in the list's order, in place of the shares of the sample's length above: a list that
+    // reads its rows through a joined table's walks to its first page over many more of its
+    // own rows than it gathers, and asks for a text held more often.
+    int oftenInSample = 0;
+    int manyByIndex = 0;
 };
 
 struct Kind

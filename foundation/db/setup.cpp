@@ -782,6 +782,14 @@ void putMemberIndexesAside(Session &s)
     }
 }
 
+// The service back end's indexes of the short searched columns' characters and pairs that the
+// database lacks, with their function.
+void createShortGramsIndexes(Session &s)
+{
+    for (const QString &statement : shortGramsStatements(s.presentIndexes(Database::Yqb)))
+        s.plain(statement);
+}
+
 // The embedded back end's kept figures that the upgrade fills beside the tills before it takes
 // the file's write lock (see fillingTriggers()); the step that keeps them lands what the tills
 // added since, under the lock.
@@ -1199,8 +1207,7 @@ const std::vector<Migration> &migrations()
              // Pages written before get their room as their rows move on.
              s.plain(QStringLiteral("ALTER TABLE yqb.hy_hy SET (fillfactor=%1)")
                          .arg(members.fillfactor));
-             for (const QString &statement : shortGramsStatements(s.presentIndexes(Database::Yqb)))
-                 s.plain(statement);
+             createShortGramsIndexes(s);
          }},
         // The figures of members' rows of one store and operator from an index of them alone.
         {26, [](Session &s) { createModelTable(s, *findTable(Database::Yqb, u"hy_caiwumx")); }},
@@ -1233,6 +1240,14 @@ const std::vector<Migration> &migrations()
                  s.plain(statement);
              for (const QString &statement : fillMemberTotalsStatements(s.backend()))
                  s.plain(statement);
+         }},
+        // On the service back end the members' card and phone numbers and the timings' numbers
+        // are found by their characters and pairs too (made beside the tills as a rule, see
+        // buildIndexesBeside()).
+        {34,
+         [](Session &s) {
+             if (s.backend() == Backend::Postgres)
+                 createShortGramsIndexes(s);
          }},
     };
     return list;

@@ -157,6 +157,8 @@ private slots:
         QTest::newRow("phone, long") << ByPhone << u"13812345678"_s << 1;
         QTest::newRow("phone, part") << ByPhone << u"2345678"_s << 2;
         QTest::newRow("phone with a dash") << ByPhone << u"1-5"_s << 1;
+        QTest::newRow("phone, two") << ByPhone << u"-6"_s << 1;
+        QTest::newRow("card number, one, other case") << ByNumber << u"k"_s << 9;
         QTest::newRow("address") << ByAddress << u"东街1"_s << 2;
         QTest::newRow("address, two") << ByAddress << u"东街"_s << 2;
         QTest::newRow("address, one") << ByAddress << u"号"_s << 2;
@@ -186,13 +188,13 @@ private slots:
         QVERIFY(!ids.contains(-1) && !ids.contains(-2));
         if (count >= 0)
             QCOMPARE(ids.size(), count);
-        // Three characters and more go through the embedded index; one or two of a name or an
-        // address through the service's index of characters and pairs.
+        // Three characters and more go through the embedded index; one or two of a name, an
+        // address, a card or phone number through the service's index of characters and pairs.
         const db::Sql condition_ = *search::where(Title, condition, f.input(value));
         const qsizetype length = value.toUcs4().size();
         QCOMPARE(condition_.render(db::Backend::Sqlite).text.contains(u" match ?"_s), length >= 3);
         QCOMPARE(condition_.render(db::Backend::Postgres).text.contains(QLatin1StringView(db::ShortGrams) + u'('),
-                 length > 0 && length < 3 && (condition == ByHolder || condition == ByAddress));
+                 length > 0 && length < 3 && condition != ByIdentity && condition != ByQq);
         // A long text is looked up in the index by its end.
         if (length > 10)
             QVERIFY(condition_.render(db::Backend::Sqlite).values.first().toString().endsWith(
@@ -406,7 +408,8 @@ private slots:
                             u"drop index ix_hy_hy_trgm_pinyin"_s, u"drop index ix_hy_hy_trgm_dianhua"_s,
                             u"drop index ix_hy_hy_trgm_dizhi"_s, u"drop index ix_hy_hy_trgm_zheng"_s,
                             u"drop index ix_hy_hy_trgm_qq"_s, u"drop index ix_hy_hy_grams_ming"_s,
-                            u"drop index ix_hy_hy_grams_pinyin"_s, u"drop index ix_hy_hy_grams_dizhi"_s };
+                            u"drop index ix_hy_hy_grams_pinyin"_s, u"drop index ix_hy_hy_grams_dizhi"_s,
+                            u"drop index ix_hy_hy_grams_bianhao"_s, u"drop index ix_hy_hy_grams_dianhua"_s };
         for (const QString &drop : drops)
             QVERIFY2(q.exec(drop), qPrintable(drop));
         f.conn.ExecuteSql(db::Sql("update schema_version set version=7"));
@@ -428,8 +431,8 @@ private slots:
             : db::Sql("select count(*) as n from pg_indexes where indexname like 'ix_hy_hy_trgm_%'"
                       " or indexname like 'ix_hy_hy_grams_%'");
         // The embedded index finds both addresses; the service has an index per column, and one
-        // of characters and pairs for the names and the address.
-        QCOMPARE(f.conn.GetRecordset(indexes).integer(u"n"), embedded ? 2 : 10);
+        // of characters and pairs for the names, the address and the card and phone numbers.
+        QCOMPARE(f.conn.GetRecordset(indexes).integer(u"n"), embedded ? 2 : 12);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/bulkinsert.h"
+#include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
 #include "foundation/db/statistics.h"
@@ -692,6 +693,10 @@ private slots:
         QTest::newRow("member's name, short") << u"按照会员查找"_s << u"会员"_s << Busy::Timings;
         QTest::newRow("goods' name") << u"按照商品查找"_s << u"包间"_s << Busy::Timings / 2;
         QTest::newRow("goods, none") << u"按照商品查找"_s << u"可乐"_s << 0;
+        QTest::newRow("number, two") << u"按照单据编号查找"_s << u"b0"_s << Busy::Timings;
+        QTest::newRow("number, one, none") << u"按照单据编号查找"_s << u"Q"_s << 0;
+        QTest::newRow("member's card number, two") << u"按照会员查找"_s << u"m0"_s << Busy::Timings;
+        QTest::newRow("member, one, none") << u"按照会员查找"_s << u"龘"_s << 0;
     }
 
     void searchesFindWhatThePlainSearchFinds()
@@ -816,6 +821,89 @@ private slots:
                 QVERIFY2(!timings || !line.contains(u"ANY"_s), qPrintable(plan.join(u'\n')));
             }
         }
+    }
+
+    // On the service back end one or two characters that no number or member holds are looked
+    // up in the index of the characters and pairs of the numbers, or of every member's text
+    // searched: the list's order was walked to its end for them, testing each timing.
+    void shortTextsReadTheirIndex_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("number, one")
+            << u"按照单据编号查找"_s << u"Q"_s << u"ix_hy_jishi_grams_bianhao"_s;
+        QTest::newRow("number, two")
+            << u"按照单据编号查找"_s << u"B9"_s << u"ix_hy_jishi_grams_bianhao"_s;
+        QTest::newRow("member, card number's two")
+            << u"按照会员查找"_s << u"N9"_s << u"ix_hy_hy_grams_bianhao"_s;
+        QTest::newRow("member, phone's one")
+            << u"按照会员查找"_s << u"龘"_s << u"ix_hy_hy_grams_dianhua"_s;
+    }
+
+    void shortTextsReadTheirIndex()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(QString, index);
+        cashdesk::registerListSearch();
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end has no index of characters and pairs");
+        const db::Sql found = searchedFor(f, condition, value);
+        QCOMPARE(listed(f, found, 100).size(), 0);
+        // The open timings' stretch and the settled ones'; the flags beyond them, which the
+        // planner knows no timing holds, are sought in the index of the flag.
+        const QList<db::Sql> statements = firstPageStatements(f, found);
+        for (qsizetype i = 0; i < statements.size() - 1; ++i) {
+            const QString plan
+                = test::planOf(f.conn, statements.at(i), test::Planned::AsIs).join(u'\n');
+            QVERIFY2(plan.contains(index), qPrintable(plan));
+        }
+    }
+
+    // Asked on the list's connection to the service back end, a text that many timings or
+    // members hold is tested with a like on each timing as the list reads its order; one that
+    // few hold finds its rows first: one or two characters by the index of their characters and
+    // pairs, a member's longer text by its candidates. Either way the same timings are listed.
+    void searchesWalkTheOrderOrGather_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("walked");
+        const QString number = u"按照单据编号查找"_s;
+        const QString member = u"按照会员查找"_s;
+        QTest::newRow("number, two, all") << number << u"B0"_s << Busy::Timings << true;
+        QTest::newRow("number, one, none") << number << u"Q"_s << 0 << false;
+        QTest::newRow("member, three, a tenth") << member << u"会员1"_s << 111 << true;
+        QTest::newRow("member, three, one") << member << u"会员123"_s << 1 << false;
+        QTest::newRow("member, three, none") << member << u"会员A"_s << 0 << false;
+        QTest::newRow("member, two, all") << member << u"会员"_s << Busy::Timings << true;
+        QTest::newRow("member, two, none") << member << u"龘龘"_s << 0 << false;
+    }
+
+    void searchesWalkTheOrderOrGather()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        QFETCH(bool, walked);
+        cashdesk::registerListSearch();
+        Busy f;
+        const search::Input in { .value = value, .userid = f.userid, .conn = &f.conn };
+        const db::Sql found = *search::where(u"计时消费查询"_s, condition, in);
+        const QStringList listedFound = listed(f, found, 500);
+        QCOMPARE(listedFound.size(), count);
+        QCOMPARE(listedFound,
+                 listed(f, search::findCondition(u"计时消费查询"_s, condition)->where(in), 500));
+        if (f.service.backend() != db::Backend::Postgres)
+            return;
+        // Walked, no row's characters and pairs are worked out.
+        const QString text = found.render(db::Backend::Postgres).text;
+        QCOMPARE(text.contains(u"any(array("_s), !walked);
+        QCOMPARE(text.contains(QLatin1StringView(db::ShortGrams)),
+                 !walked && value.toUcs4().size() < 3);
     }
 
     // On the service back end the planner reckons with a period's true share of the timings,

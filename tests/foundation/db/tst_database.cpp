@@ -726,9 +726,11 @@ private slots:
                                u"create index ix_hy_hy_8 on hy_hy (userid,lid,yufu,xiaofei,jifen)"_s,
                                u"alter table hy_hy reset (fillfactor)"_s,
                                u"update schema_version set version=24"_s };
+            // Each on its own table: ix_<table>_grams_<column>.
             for (const QString &index : shortGramsIndexNames())
-                back << u"create index %1 on hy_hy using gin (short_grams(%2))"_s.arg(index.section(u'.', 1),
-                                                                                     index.section(u"_grams_"_s, 1));
+                back << u"create index %1 on %2 using gin (short_grams(%3))"_s.arg(
+                    index.section(u'.', 1), index.section(u'.', 1).section(u"_grams_"_s, 0, 0).mid(3),
+                    index.section(u"_grams_"_s, 1));
             for (const QString &statement : std::as_const(back))
                 QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
             const QStringList before = grams("short_grams");
@@ -739,7 +741,7 @@ private slots:
             QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where indexname like '%retired'")), 0);
         }
         QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where tablename='hy_hy' and indexname='ix_hy_hy_8'")), 0);
-        QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where tablename='hy_hy'"
+        QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where schemaname='yqb'"
                                 " and indexdef like ?", { u"%"_s + QLatin1StringView(ShortGrams) + u"(%"_s })),
                  shortGramsIndexNames().size());
         QCOMPARE(c.GetRecordset(Sql("select array_to_string(reloptions, ',') as o from pg_class where oid='yqb.hy_hy'::regclass"))
