@@ -460,8 +460,8 @@ private slots:
     // A database from before the journal's totals per day gets them in its upgrade, summed from
     // its journal for every account, day, kind, store and operator, and kept from then on; the
     // trigram index of its operation numbers comes with them, holding the numbers there already,
-    // and the index of members holds their rows' figures. So does one of the version just
-    // before, and one whose upgrade makes the other lists' indexes first.
+    // and the narrow index of members gives way to today's under its name. So does one of the
+    // version just before, and one whose upgrade makes the other lists' indexes first.
     void journalDailyTotalsComeWithTheUpgrade_data()
     {
         QTest::addColumn<int>("from");
@@ -494,7 +494,7 @@ private slots:
         downgrade << u"drop index ix_hy_caiwumx_2"_s
                   << u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s;
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz")), 0);
-        QCOMPARE(countOf(c, memberIndexColumns), 7);
+        QCOMPARE(countOf(c, memberIndexColumns), 10);
         for (const QString &statement : downgrade)
             QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
         c.ExecuteSql(Sql("update schema_version set version=?", { from }));
@@ -531,7 +531,7 @@ private slots:
         QCOMPARE(day.decimal(u"jine").toPlainText() + u' ' + QString::number(day.integer(u"shu")),
                  u"0.2 2"_s);
         QCOMPARE(countOf(c, numberIndex), 1);
-        QCOMPARE(countOf(c, memberIndexColumns), 7);
+        QCOMPARE(countOf(c, memberIndexColumns), 10);
         write(other, u"续卡"_s, 0, QDate(2024, 3, 2));
         c.ExecuteSql(Sql("delete from hy_caiwumx where userid=? and lei='消费'", { service.userid }));
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
@@ -807,9 +807,44 @@ private slots:
         QCOMPARE(countOf(c,
                          Sql("select indnatts as n from pg_index"
                              " where indexrelid='ix_hy_caiwumx_2'::regclass")),
-                 7);
+                 10);
         dropRetiredIndexes(DbConfig::current());
         QCOMPARE(countOf(c, retired), 0);
+    }
+
+    // The journal's index of members' figures, from before the index of a store's and operator's
+    // keys took its name, gives way to that one. On the service back end it steps aside while its
+    // own narrow shape before still stands under the retired name, as a till at that earlier
+    // upgrade left it: it takes another name, and both go after the upgrade.
+    void theIndexOfMembersGivesWayAgain()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const bool embedded = service.backend() == Backend::Sqlite;
+        const Sql columns = embedded
+            ? Sql("select group_concat(name) as n from pragma_index_info('ix_hy_caiwumx_2')")
+            : Sql("select string_agg(a.attname, ',' order by k.o) as n from pg_index i,"
+                  " unnest(i.indkey::int2[]) with ordinality k(n, o) join pg_attribute a on"
+                  " a.attrelid='hy_caiwumx'::regclass and a.attnum=k.n"
+                  " where i.indexrelid='ix_hy_caiwumx_2'::regclass");
+        const QString today = u"userid,did,ygid,cwmxid,shijian,lei,jine,mingxi,bianhao,hyid"_s;
+        QCOMPARE(c.GetRecordset(columns).text(u"n"), today);
+        QStringList downgrade { u"drop index ix_hy_caiwumx_2"_s,
+                                u"create index ix_hy_caiwumx_2 on hy_caiwumx"
+                                " (userid,hyid,shijian,lei,jine,mingxi,cwmxid)"_s,
+                                u"update schema_version set version=34"_s };
+        if (!embedded)
+            downgrade.prepend(u"create index ix_hy_caiwumx_2_retired on hy_caiwumx (userid,hyid)"_s);
+        for (const QString &statement : std::as_const(downgrade))
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(c.GetRecordset(columns).text(u"n"), today);
+        if (!embedded)
+            QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where indexname like"
+                                    " 'ix_hy_caiwumx_2%'")),
+                     1);
     }
 
     // Tills post, void and delete while the upgrade sums the journal's totals per day beside
