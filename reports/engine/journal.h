@@ -128,12 +128,17 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 // together). Where the
 // members' rows are many among the keys they span, the page walks the span too, each row's
 // member checked, rather than gather and sort all of them. A list that walks its span reads it
-// through journalSelectByKeys(), by the index of the account's keys or of its kind's.
+// through journalSelectByKeys(), by the index of the account's keys or of its kind's, or, as the
+// query dialog always names a store and an operator, of their keys: their rows alone.
 //
 // A text of one or two characters has no trigram. Then the totals without the texts come first,
-// and when the keys they span are few the journal's rows there are read and each one's member or
-// number checked; over a longer span an operation number is checked so too, while a holder or
-// card number is looked for among all of the account's members first. Throws DbError.
+// and when the rows the walk reads are few (the keys of the span, or the store's and operator's
+// rows there) the journal's rows there are read and each one's member or number checked; over a
+// longer span an operation number is checked so too, while a holder or card number is looked
+// for among all of the account's members first. An operation number of a store and an operator
+// over at most StoreOperatorNumberRows of their rows is checked in their index whether or not it
+// has trigrams, and summed there before the page, whose span then holds its rows alone. Throws
+// DbError.
 struct JournalList
 {
     // journalSelect(), or journalSelectByKeys() where the rows are read by the span of keys
