@@ -586,6 +586,51 @@ private slots:
                      qPrintable(totalsPlan.join(u" | ") + u" || "_s + pagePlan.join(u" | ")));
     }
 
+    // On the service back end too, an operation number of a store and an operator, of two
+    // characters or of more, is read through the index of their keys and summed from it alone,
+    // never found by the numbers' trigram index: the planner takes that for a few rows, and for
+    // two characters it hands every row of the journal to the check.
+    void aStoresAndOperatorsNumberReadsTheirKeys_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("two characters") << u"99"_s;
+        QTest::newRow("trigrams") << u"OP1"_s;
+    }
+    void aStoresAndOperatorsNumberReadsTheirKeys()
+    {
+        QFETCH(QString, number);
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("plansAtAMillion pins the embedded back end's plans");
+        test::JournalShop shop;
+        // Enough rows of other stores and operators, and of theirs, for the planner to weigh
+        // the indexes as in a shop's journal.
+        shop.conn.ExecuteSql(db::Sql(
+            "insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
+            " select ?, ?, ? + i % 3, ? + i % 10, 'OP' || i, '充值', 1000000, 1000000, '',"
+            " timestamp '2023-01-01' + i * interval '1 hour' from generate_series(1, 20000) i",
+            { shop.userid, shop.k001, shop.store1, shop.cashier }));
+        shop.conn.analyze({ u"hy_caiwumx"_s, u"hy_caiwurhz"_s });
+        const QDateTime year(QDate(2024, 1, 1), QTime(0, 0));
+        const reports::JournalList list = reports::journalList(
+            shop.conn, shop.userid,
+            { .from = year,
+              .to = year.addYears(1),
+              .bianhao = number,
+              .did = shop.store1,
+              .ygid = shop.cashier });
+        const QString index = storeOperatorKeysIndex();
+        QStringList totals;
+        for (const db::Sql &read : list.totalsRead)
+            totals << test::planOf(shop.conn, read, test::Planned::WithoutScansOrSorts);
+        const QStringList page
+            = test::planOf(shop.conn, firstPage(list), test::Planned::WithoutScansOrSorts);
+        const QString shown = totals.join(u" | ") + u" || "_s + page.join(u" | ");
+        QVERIFY2(!totals.filter(u"Index Only Scan using "_s + index).isEmpty(), qPrintable(shown));
+        QVERIFY2(!page.filter(u"Index Scan using "_s + index).isEmpty(), qPrintable(shown));
+        QVERIFY2(totals.filter(u"trgm"_s).isEmpty() && page.filter(u"trgm"_s).isEmpty(),
+                 qPrintable(shown));
+    }
+
     // A list that walks its span of keys (the opening's month, 显示全部, a later page, a store or
     // a short text checked on each row) reads the account's rows alone in the order of their
     // keys, and one kind's list the kind's, whatever the statistics say of the account: taken

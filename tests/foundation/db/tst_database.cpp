@@ -2008,17 +2008,17 @@ private slots:
             QSKIP("the service's analyses hold no lock the workstations wait for");
         CAdoConn c;
         c.analyze({ QStringLiteral("hy_dian") });
-        // Figures by which the journal's operator is the rarer of a row's store and operator.
-        const auto figures = [&](const char *ygid, const char *did) {
+        // Figures by which a timing's goods is the rarer of its goods and member.
+        const auto figures = [&](const char *spid, const char *hyid) {
             QSqlQuery q(c.handle());
-            QVERIFY(q.exec(QStringLiteral("delete from sqlite_stat1 where tbl='hy_caiwumx'")));
+            QVERIFY(q.exec(QStringLiteral("delete from sqlite_stat1 where tbl='hy_jishi'")));
             QVERIFY(q.exec(QStringLiteral("insert into sqlite_stat1 values"
-                                          " ('hy_caiwumx','ix_hy_caiwumx_4','1000 1000 %1'),"
-                                          " ('hy_caiwumx','ix_hy_caiwumx_5','1000 1000 %2')")
-                               .arg(QLatin1StringView(ygid), QLatin1StringView(did))));
+                                          " ('hy_jishi','ix_hy_jishi_2','1000 1000 %1'),"
+                                          " ('hy_jishi','ix_hy_jishi_5','1000 1000 %2')")
+                               .arg(QLatin1StringView(spid), QLatin1StringView(hyid))));
         };
         figures("1", "1000");
-        const Sql both("select cwmxid from hy_caiwumx where userid=? and did=? and ygid=?",
+        const Sql both("select jsid from hy_jishi where userid=? and spid=? and hyid=?",
                        { service.userid, 1, 2 });
         const auto planned = [&](Connection &conn) {
             conn.GetRecordset(both);
@@ -2030,7 +2030,7 @@ private slots:
             return plan.exec() && plan.next() ? plan.value(3).toString() : plan.lastError().text();
         };
         CAdoConn lists;
-        QVERIFY2(planned(lists).contains(u"ix_hy_caiwumx_4"), qPrintable(planned(lists)));
+        QVERIFY2(planned(lists).contains(u"ix_hy_jishi_2"), qPrintable(planned(lists)));
 
         holdAnalysesBeside();
         {
@@ -2046,7 +2046,7 @@ private slots:
         releaseAnalysesBeside();
         waitForAnalysesBeside();
         QCOMPARE(countOf(c, gifts), 1);
-        QVERIFY2(planned(lists).contains(u"ix_hy_caiwumx_5"), qPrintable(planned(lists)));
+        QVERIFY2(planned(lists).contains(u"ix_hy_jishi_5"), qPrintable(planned(lists)));
     }
 
     // The program's exit does not wait for another workstation's write lock: an analysis beside
