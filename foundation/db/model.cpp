@@ -100,9 +100,13 @@ std::vector<Table> describe()
          // list reads its own rows alone in a file of many accounts (version 23); the totals of
          // members' rows, and their keys, from the index of members alone (version 24); the
          // same of members' rows of one store and operator, as the query dialog always names
-         // both, from an index of them alone (version 26).
+         // both, from an index of them alone (version 26); a store's and operator's rows in the
+         // order of their keys, each one's time, figures, number and member there to be checked
+         // and summed without the row, in the place of the index of members, which the one of
+         // members, stores and operators serves as well (version 35).
          {index({"userid", "bianhao"}),
-          index({"userid", "hyid", "shijian", "lei", "jine", "mingxi", "cwmxid"}),
+          index({"userid", "did", "ygid", "cwmxid", "shijian", "lei", "jine", "mingxi", "bianhao",
+                 "hyid"}),
           index({"userid", "shijian", "lei", "jine", "mingxi", "cwmxid"}), index({"userid", "ygid"}),
           index({"userid", "did"}), index({"userid", "lei", "cwmxid"}),
           accountKeys("userid", "cwmxid"),
@@ -1072,7 +1076,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 34;
+    return 35;
 }
 
 } // namespace tavelro::db

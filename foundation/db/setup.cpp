@@ -512,7 +512,9 @@ QString shapeOf(const Index &index)
 
 // On the service back end, a model's index that stands under its name with other columns steps
 // aside under the retired name, so that the model's can be made under it: the rename holds no
-// till, where a drop would lock the table against every reader until the set-up commits.
+// till, where a drop would lock the table against every reader until the set-up commits. An
+// index changed twice may find the name taken by its shape before, which a till kept from going
+// (dropRetiredIndexes()): it takes the next free one.
 void retireChangedIndexes(Session &s, const Table &table, const QHash<QString, QString> &shapes)
 {
     for (std::size_t n = 0; n < table.indexes.size(); ++n) {
@@ -521,8 +523,11 @@ void retireChangedIndexes(Session &s, const Table &table, const QHash<QString, Q
         if (table.indexes[n].embeddedOnly || shape == shapes.constEnd()
             || *shape == shapeOf(table.indexes[n]))
             continue;
-        s.plain(QStringLiteral("ALTER INDEX %1.%2 RENAME TO %2%3")
-                    .arg(databaseName(table.database), name, RetiredEnding));
+        QString retired = name + RetiredEnding;
+        for (int again = 2; shapes.contains(retired); ++again)
+            retired = name + RetiredEnding + QString::number(again);
+        s.plain(QStringLiteral("ALTER INDEX %1.%2 RENAME TO %3")
+                    .arg(databaseName(table.database), name, retired));
     }
 }
 
@@ -1249,6 +1254,16 @@ const std::vector<Migration> &migrations()
              if (s.backend() == Backend::Postgres)
                  createShortGramsIndexes(s);
          }},
+        // A store's and operator's journal rows in the order of their keys, from an index that
+        // takes the place of the index of members (on the service back end that one steps aside,
+        // see retireChangedIndexes()).
+        {35,
+         [](Session &s) {
+             const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+             if (s.backend() == Backend::Sqlite)
+                 dropChangedEmbeddedIndex(s, journal, 1);
+             createModelTable(s, journal);
+         }},
     };
     return list;
 }
@@ -1279,7 +1294,7 @@ void dropRetiredIndexes(Session &s)
             Sql("select indexname from pg_indexes where schemaname=?", { databaseName(d) }));
         while (present.next()) {
             const QString name = present.value(0).toString();
-            if (name.endsWith(RetiredEnding) || name == EarlierRetiredJournalIndex)
+            if (name.contains(RetiredEnding) || name == EarlierRetiredJournalIndex)
                 retired << databaseName(d) + u'.' + name;
         }
     }

@@ -30,9 +30,21 @@ namespace {
         return *db::findTable(db::Database::Yqb, u"hy_caiwumx");
     }
 
-    // The journal read through the index of the account's keys, or of one kind's.
-    db::Sql byKeys(const QString &lei)
+    // Whether the filter names a store and an operator, as the query dialog always does.
+    bool storeAndOperator(qint64 did, qint64 ygid)
     {
+        return did != 0 && ygid != 0;
+    }
+
+    // The journal read through the index of the account's keys, or of one kind's, or of one
+    // store's and operator's: those rows alone, each one's time, figures, number and member
+    // checked without the row.
+    db::Sql byKeys(const QString &lei, qint64 did, qint64 ygid)
+    {
+        if (storeAndOperator(did, ygid))
+            return db::Sql::indexedBy(db::indexOver(
+                journalTable(), { "userid", "did", "ygid", "cwmxid", "shijian", "lei", "jine",
+                                  "mingxi", "bianhao", "hyid" }));
         return db::Sql::indexedBy(
             lei.isEmpty() ? db::indexOver(journalTable(), { "userid", "cwmxid" })
                           : db::indexOver(journalTable(), { "userid", "lei", "cwmxid" }));
@@ -168,15 +180,35 @@ namespace {
         return db::Sql(" and (a.shijian>=? and a.shijian<?) is true", { f.from, f.to });
     }
 
-    // Whether the filter's texts, none of which finds its rows by an index, are checked on each
-    // row of the span of keys the totals without them found: when it holds few keys, and for
-    // an operation number alone always, as its rows are the journal's own. A holder or card
-    // number over a longer span is looked for among all of the account's members instead.
+    // An operation number is the filter's one text.
+    bool numberAlone(const JournalFilter &f)
+    {
+        return !f.bianhao.isEmpty() && f.card.isEmpty() && f.kahao.isEmpty() && f.ming.isEmpty();
+    }
+
+    // The rows a walk of the span of base's keys reads: every key there, or through the index
+    // of a store and an operator their rows alone.
+    qint64 walkedRows(const JournalFilter &f, const JournalTotals &base)
+    {
+        return storeAndOperator(f.did, f.ygid) ? base.rows : base.last - base.first;
+    }
+
+    // Whether the filter's texts are checked on each row of the span of keys the totals without
+    // them found (base), rather than their rows found first. Texts none of which finds its rows
+    // by an index: when the walk reads few rows, and for an operation number alone always, as
+    // its rows are the journal's own; a holder or card number over a longer walk is looked for
+    // among all of the account's members instead. An operation number of a store and an
+    // operator is checked in their index without the row: their rows, up to
+    // StoreOperatorNumberRows, are read sooner so than a part that many numbers hold is found by
+    // its trigrams, and nearly as soon as one that few do.
     bool checksRows(const JournalFilter &f, const JournalTotals *base)
     {
-        if (textsFindRows(f) || !base)
+        if (!base)
             return false;
-        return (f.kahao.isEmpty() && f.ming.isEmpty()) || base->last - base->first < ShortTextSpan;
+        if (textsFindRows(f))
+            return numberAlone(f) && storeAndOperator(f.did, f.ygid)
+                && base->rows <= StoreOperatorNumberRows;
+        return (f.kahao.isEmpty() && f.ming.isEmpty()) || walkedRows(f, *base) < ShortTextSpan;
     }
 
     // How the filter's texts narrow the rows: by the members or operations they find first, or
@@ -200,7 +232,14 @@ namespace {
         };
         member("bianhao", f.kahao);
         member("ming", f.ming);
-        if (!f.bianhao.isEmpty())
+        // Checked on each row, the number is an expression on the service back end: its planner
+        // would take the trigram index for a few rows, which for one or two characters hands it
+        // every row of the journal.
+        if (!f.bianhao.isEmpty() && checkRows)
+            where += db::Sql(" and ")
+                + db::Sql::perBackend(db::Sql::contains(db::Sql("a.bianhao"), f.bianhao),
+                                      db::Sql::contains(db::Sql("(a.bianhao||'')"), f.bianhao));
+        else if (!f.bianhao.isEmpty())
             where += db::Sql::trigramCandidates(db::Sql("a.cwmxid"),
                                                 searchIndex("hy_caiwumx", userid), { u"bianhao"_s },
                                                 f.bianhao)
@@ -296,10 +335,15 @@ namespace {
     {
         if (hasTexts(f)) {
             const bool checkRows = checksRows(f, base);
+            // A store's and operator's rows, each checked, are summed from their index alone:
+            // the embedded back end's planner would read the span of keys in the journal.
             return journalTotalsSelect(userid,
                                        textConditions(userid, f, checkRows)
                                            + (checkRows ? journalSpan(backend, *base) : db::Sql())
-                                           + exactly(f) + checkedPeriod(backend, f));
+                                           + exactly(f) + checkedPeriod(backend, f),
+                                       checkRows && storeAndOperator(f.did, f.ygid)
+                                           ? byKeys(f.lei, f.did, f.ygid)
+                                           : db::Sql());
         }
         const bool period = f.from.isValid() || f.to.isValid();
         if (!period && f.did == 0 && f.ygid == 0)
@@ -316,9 +360,9 @@ db::Sql journalSelect(qint64 userid)
     return journalColumns() + journalFrom(userid);
 }
 
-db::Sql journalSelectByKeys(qint64 userid, const QString &lei)
+db::Sql journalSelectByKeys(qint64 userid, const QString &lei, qint64 did, qint64 ygid)
 {
-    return journalColumns() + journalFrom(userid, byKeys(lei));
+    return journalColumns() + journalFrom(userid, byKeys(lei, did, ygid));
 }
 
 QString journalKey()
@@ -354,16 +398,15 @@ JournalFilter journalFilter(const JournalQuery &query)
     return f;
 }
 
-db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition)
+db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition, const db::Sql &readBy)
 {
     // Amounts are whole millionths, so the database's sums are exact on both back ends. The
     // conditions name the journal alone, so a period's figures and keys come from the index of
     // its times alone.
     return signedSums()
         + db::Sql("min(a.cwmxid) as first, max(a.cwmxid) as last, count(*) as n"
-                  " from hy_caiwumx a where a.userid=?",
-                  { userid })
-        + condition;
+                  " from hy_caiwumx a")
+        + readBy + db::Sql(" where a.userid=?", { userid }) + condition;
 }
 
 db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei)
@@ -500,7 +543,9 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
         }
     }
     std::optional<JournalTotals> base;
-    if (hasTexts(counted) && !textsFindRows(counted)) {
+    if (hasTexts(counted)
+        && (!textsFindRows(counted)
+            || (numberAlone(counted) && storeAndOperator(counted.did, counted.ygid)))) {
         if (kept) {
             base = kept;
         } else {
@@ -516,13 +561,18 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
         taken = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead);
     // Texts checked on each row read walk the span without them whatever their own totals: those
     // are read after the first page, and may read many of the journal's rows where a page reads
-    // few.
+    // few. An operation number of a store and an operator is summed from their index alone
+    // first, and the page walks the span of its own rows: the service back end fetches each row
+    // an index gives before it checks the number, and a number few rows hold would have it
+    // fetch every row of the store and operator.
     const bool walksWithout = checksRows(filter, without);
+    const bool numberFirst
+        = walksWithout && numberAlone(filter) && storeAndOperator(filter.did, filter.ygid);
     if (kept && !hasTexts(counted)) {
         list.totals = *kept;
     } else if (taken) {
         list.totals = *taken;
-    } else if (walksWithout) {
+    } else if (walksWithout && !numberFirst) {
         list.totals = *base;
         list.totalsLeft = totalsSelect(backend, userid, counted, without);
     } else {
@@ -534,14 +584,17 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
     // joining their names and sorting them: the walk may read a few times as many rows (each a
     // seek of the key and of the row's member, no more), and it spares looking for all of the
     // members again.
-    const double span = double(list.totals.last - list.totals.first + 1);
+    double span = double(list.totals.last - list.totals.first + 1);
+    if (base && storeAndOperator(filter.did, filter.ygid))
+        span = std::min(span, double(base->rows));
     const double walked = PageRows * span / std::max<double>(list.totals.rows, 1);
     const bool dense = walked < WalkedPerGathered * double(list.totals.rows);
     const bool checkRows = dense || walksWithout;
     // Unless a text found its rows first, the page walks the span: by the account's keys (or
     // its kind's) alone, in a file of several accounts too.
-    list.select = checkRows || !hasTexts(filter) ? journalSelectByKeys(userid, filter.lei)
-                                                 : journalSelect(userid);
+    list.select = checkRows || !hasTexts(filter)
+        ? journalSelectByKeys(userid, filter.lei, filter.did, filter.ygid)
+        : journalSelect(userid);
     list.where = textConditions(userid, filter, checkRows) + exactly(filter)
         + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
     return list;

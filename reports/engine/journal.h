@@ -36,8 +36,9 @@ db::Sql journalSelect(qint64 userid);
 // (not empty), by journalKind(lei), each row's other conditions checked as it is read: read
 // through the index of the account's keys, or of its kind's keys, the one way to a page that
 // reads no row of another account or kind and sorts none, whatever the statistics say of the
-// accounts in the file.
-db::Sql journalSelectByKeys(qint64 userid, const QString &lei);
+// accounts in the file. With a store and an operator (did and ygid not 0, and their conditions
+// among the list's), through the index of their keys: their rows alone.
+db::Sql journalSelectByKeys(qint64 userid, const QString &lei, qint64 did = 0, qint64 ygid = 0);
 // The key the list is ordered and read by (see db::Cursor): the order the rows were written in.
 QString journalKey();
 
@@ -91,8 +92,9 @@ struct JournalTotals
 // The sums over every row journalSelect(userid) + condition lists, their first and last key
 // exactly. Throws DbError.
 JournalTotals journalTotals(db::Connection &conn, qint64 userid, const db::Sql &condition);
-// The statement journalTotals() runs: its columns jine, mingxi, first, last and n.
-db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition);
+// The statement journalTotals() runs: its columns jine, mingxi, first, last and n; readBy, if
+// given, names the index the journal is read by (db::Sql::indexedBy()).
+db::Sql journalTotalsSelect(qint64 userid, const db::Sql &condition, const db::Sql &readBy = {});
 // The same totals over every row of the account, or over its rows of one kind alone (an empty
 // kind: every kind), that is over journalKind(lei), read from the sums the database keeps per
 // account and kind (hy_caiwuhz): a few rows however long the journal, and the first and last
@@ -126,12 +128,17 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 // together). Where the
 // members' rows are many among the keys they span, the page walks the span too, each row's
 // member checked, rather than gather and sort all of them. A list that walks its span reads it
-// through journalSelectByKeys(), by the index of the account's keys or of its kind's.
+// through journalSelectByKeys(), by the index of the account's keys or of its kind's, or, as the
+// query dialog always names a store and an operator, of their keys: their rows alone.
 //
 // A text of one or two characters has no trigram. Then the totals without the texts come first,
-// and when the keys they span are few the journal's rows there are read and each one's member or
-// number checked; over a longer span an operation number is checked so too, while a holder or
-// card number is looked for among all of the account's members first. Throws DbError.
+// and when the rows the walk reads are few (the keys of the span, or the store's and operator's
+// rows there) the journal's rows there are read and each one's member or number checked; over a
+// longer span an operation number is checked so too, while a holder or card number is looked
+// for among all of the account's members first. An operation number of a store and an operator
+// over at most StoreOperatorNumberRows of their rows is checked in their index whether or not it
+// has trigrams, and summed there before the page, whose span then holds its rows alone. Throws
+// DbError.
 struct JournalList
 {
     // journalSelect(), or journalSelectByKeys() where the rows are read by the span of keys
@@ -157,6 +164,9 @@ const JournalTotals &journalListTotals(db::Connection &conn, JournalList &list);
 // The most keys a span may hold for the rows there to be read and checked for a short text
 // rather than the members found first.
 constexpr qint64 ShortTextSpan = 20000;
+// The most rows of a store and an operator a span may hold for an operation number to be
+// checked on each of them in their index rather than found by its trigrams.
+constexpr qint64 StoreOperatorNumberRows = 100000;
 
 // Whether the account's journal still holds an operation of that number (a line read before
 // its void was not). Throws DbError.

@@ -131,6 +131,14 @@ class TestJournal : public QObject
             { "userid", "hyid", "did", "ygid", "shijian", "lei", "jine", "mingxi", "cwmxid" });
     }
 
+    // The index of a store's and operator's keys.
+    static QString storeOperatorKeysIndex()
+    {
+        return db::indexOver(*db::findTable(db::Database::Yqb, u"hy_caiwumx"),
+                             { "userid", "did", "ygid", "cwmxid", "shijian", "lei", "jine",
+                               "mingxi", "bianhao", "hyid" });
+    }
+
     // The statement of a list's first page.
     static db::Sql firstPage(const reports::JournalList &list)
     {
@@ -401,7 +409,7 @@ private slots:
         QSqlQuery stat(shop.conn.handle());
         QVERIFY(stat.exec(u"update sqlite_stat1 set stat=case idx"
                           " when 'ix_hy_caiwumx_1' then '937860 937860 1'"
-                          " when 'ix_hy_caiwumx_2' then '1239953 1239953 91'"
+                          " when 'ix_hy_caiwumx_2' then '1239953 1239953 413318 41332'"
                           " when 'ix_hy_caiwumx_3' then '998976 998976 998976 998976 1 1 1'"
                           " when 'ix_hy_caiwumx_4' then '1165080 1165080 1165080'"
                           " when 'ix_hy_caiwumx_5' then '1139281 1139281 1139281'"
@@ -432,13 +440,16 @@ private slots:
     // rows by the span of the account's keys, unsorted; a card number's rows by the index of
     // members (their totals by it alone) and its unique number; a holder's members and an
     // operation number's rows by their trigram indexes; a short text over few keys on each row
-    // of the span.
+    // of the span; as the dialog sends it, with a store and an operator, a short text or an
+    // operation number on each of their rows in the order of their keys, each number checked and
+    // summed from their index alone.
     void plansAtAMillion_data()
     {
         QTest::addColumn<reports::JournalFilter>("filter");
         QTest::addColumn<QStringList>("totals"); // steps of the totals' plans
         QTest::addColumn<QStringList>("page"); // steps of the first page's plan
         QTest::addColumn<bool>("sorts"); // the rows read before the page's are sorted
+        QTest::addColumn<QStringList>("never"); // steps of neither plan
         // A month of the shop's, whose operations lie within a few months; a store and an
         // operator (any key) stand for 一店 and its cashier.
         const QDateTime march(QDate(2024, 3, 1), QTime(0, 0));
@@ -448,29 +459,39 @@ private slots:
         const QString keys = u"SEARCH a USING INDEX %1 (userid=? AND cwmxid>? AND cwmxid<?)"_s.arg(
             db::indexOver(*db::findTable(db::Database::Yqb, u"hy_caiwumx"), { "userid", "cwmxid" }));
         const QString days = u"SEARCH a USING INDEX ux_hy_caiwurhz_1 (userid=? AND riqi>? AND riqi<?)"_s;
-        const QString byMember = u"SEARCH a USING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
+        const QString byMember
+            = u"SEARCH a USING INDEX %1 (userid=? AND hyid=?"_s.arg(storeOperatorIndex());
         // The totals of members' rows read the index of members alone.
         const QString byMemberAlone
-            = u"SEARCH a USING COVERING INDEX ix_hy_caiwumx_2 (userid=? AND hyid=?"_s;
+            = u"SEARCH a USING COVERING INDEX %1 (userid=? AND hyid=?"_s.arg(storeOperatorIndex());
+        // A store's and operator's rows in the order of their keys, and read from there alone.
+        const QString storeOperatorKeys
+            = u"SEARCH a USING INDEX %1 (userid=? AND did=? AND ygid=? AND cwmxid>? AND cwmxid<?)"_s
+                  .arg(storeOperatorKeysIndex());
+        const QString storeOperatorKeysAlone = u"SEARCH a USING COVERING INDEX %1 (userid=? AND"
+                                               " did=? AND ygid=? AND cwmxid>? AND cwmxid<?)"_s
+                                                   .arg(storeOperatorKeysIndex());
+        const QString numbers = u"hy_caiwumx_search"_s;
+        const QStringList none;
         QTest::newRow("a month") << reports::JournalFilter { .from = march, .to = march.addMonths(1) }
-                                << QStringList { days } << QStringList { keys } << false;
+                                << QStringList { days } << QStringList { keys } << false << none;
         QTest::newRow("every date")
             << reports::JournalFilter { .from = QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
                                         .to = QDateTime(QDate(2031, 1, 1), QTime(0, 0)) }
             << QStringList { u"SEARCH a USING INDEX ux_hy_caiwuhz_1 (userid=?)"_s,
                              u"SEARCH c USING COVERING INDEX ix_hy_caiwumx_3 (userid=?)"_s }
-            << QStringList { keys } << false;
+            << QStringList { keys } << false << none;
         QTest::newRow("a store and an operator in a month")
             << reports::JournalFilter { .from = march, .to = march.addMonths(1), .did = 1, .ygid = 1 }
-            << QStringList { days } << QStringList { keys } << false;
+            << QStringList { days } << QStringList { storeOperatorKeys } << false << none;
         QTest::newRow("a card number")
             << reports::JournalFilter { .card = u"K001"_s }
             << QStringList { byMemberAlone, u"SEARCH hy_hy USING COVERING INDEX ux_hy_hy_1 (userid=? AND bianhao=?)"_s }
-            << QStringList { byMember } << true;
+            << QStringList { byMember } << true << none;
         QTest::newRow("part of a holder in a month")
             << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"王小明"_s }
             << QStringList { byMemberAlone, u"SCAN hy_hy_search VIRTUAL TABLE"_s }
-            << QStringList { byMember, u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true;
+            << QStringList { byMember, u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true << none;
         // As the dialog sends it: the members' rows of the store and operator alone, read from
         // their index alone, never each row of the members fetched to check them.
         const QString byMemberStoreOperator
@@ -483,17 +504,37 @@ private slots:
                                         .did = 1,
                                         .ygid = 1 }
             << QStringList { byMemberStoreOperator, u"SCAN hy_hy_search VIRTUAL TABLE"_s }
-            << QStringList { u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true;
+            << QStringList { u"SCAN hy_hy_search VIRTUAL TABLE"_s } << true << none;
         QTest::newRow("part of an operation number")
             << reports::JournalFilter { .bianhao = u"JS'1"_s }
             << QStringList { u"SCAN hy_caiwumx_search VIRTUAL TABLE"_s }
             << QStringList { u"SEARCH a USING INTEGER PRIMARY KEY (rowid=?)"_s,
                              u"SCAN hy_caiwumx_search VIRTUAL TABLE"_s }
-            << false;
+            << false << none;
         QTest::newRow("one character of a holder over few keys")
             << reports::JournalFilter { .from = march, .to = march.addMonths(1), .ming = u"明"_s }
             << QStringList { days, span, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s }
-            << QStringList { keys, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s } << false;
+            << QStringList { keys, u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s } << false << none;
+        // As the dialog sends them: an operation number, of two characters or of more, and a
+        // holder's character, on each row of the store and operator.
+        const QDateTime year(QDate(2024, 1, 1), QTime(0, 0));
+        for (const QString &number : { u"99"_s, u"OP1"_s })
+            QTest::addRow("an operation number %s with a store and an operator in a year",
+                          qPrintable(number))
+                << reports::JournalFilter { .from = year,
+                                            .to = year.addYears(1),
+                                            .bianhao = number,
+                                            .did = 1,
+                                            .ygid = 1 }
+                << QStringList { days, storeOperatorKeysAlone } << QStringList { storeOperatorKeys }
+                << false << QStringList { numbers, u"SEARCH a USING INTEGER PRIMARY KEY"_s };
+        QTest::newRow("one character of a holder with a store and an operator in a year")
+            << reports::JournalFilter {
+                   .from = year, .to = year.addYears(1), .ming = u"1"_s, .did = 1, .ygid = 1
+               }
+            << QStringList { days, storeOperatorKeysAlone,
+                             u"SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"_s }
+            << QStringList { storeOperatorKeys } << false << QStringList { u"hy_hy_search"_s };
     }
     void plansAtAMillion()
     {
@@ -501,6 +542,7 @@ private slots:
         QFETCH(QStringList, totals);
         QFETCH(QStringList, page);
         QFETCH(bool, sorts);
+        QFETCH(QStringList, never);
         if (test::currentBackend() != db::Backend::Sqlite)
             QSKIP("the service plans by its statistics of the rows there are: bench_journal shows "
                   "its plans");
@@ -509,7 +551,7 @@ private slots:
         QSqlQuery stat(shop.conn.handle());
         stat.prepare(u"update sqlite_stat1 set stat=case idx"
                      " when 'ix_hy_caiwumx_1' then '1000000 1000000 1'"
-                     " when 'ix_hy_caiwumx_2' then '1000000 1000000 100'"
+                     " when 'ix_hy_caiwumx_2' then '1000000 1000000 333333 33333 1 1 1 1 1 1 1'"
                      " when 'ix_hy_caiwumx_3' then '1000000 1000000 2 1 1 1 1'"
                      " when 'ix_hy_caiwumx_4' then '1000000 1000000 100000'"
                      " when 'ix_hy_caiwumx_5' then '1000000 1000000 333333'"
@@ -539,6 +581,54 @@ private slots:
             QVERIFY2(holds(pagePlan, step), qPrintable(pagePlan.join(u" | ")));
         QVERIFY2(holds(pagePlan, u"USE TEMP B-TREE FOR ORDER BY"_s) == sorts,
                  qPrintable(pagePlan.join(u" | ")));
+        for (const QString &step : std::as_const(never))
+            QVERIFY2(!holds(totalsPlan, step) && !holds(pagePlan, step),
+                     qPrintable(totalsPlan.join(u" | ") + u" || "_s + pagePlan.join(u" | ")));
+    }
+
+    // On the service back end too, an operation number of a store and an operator, of two
+    // characters or of more, is read through the index of their keys and summed from it alone,
+    // never found by the numbers' trigram index: the planner takes that for a few rows, and for
+    // two characters it hands every row of the journal to the check.
+    void aStoresAndOperatorsNumberReadsTheirKeys_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("two characters") << u"99"_s;
+        QTest::newRow("trigrams") << u"OP1"_s;
+    }
+    void aStoresAndOperatorsNumberReadsTheirKeys()
+    {
+        QFETCH(QString, number);
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("plansAtAMillion pins the embedded back end's plans");
+        test::JournalShop shop;
+        // Enough rows of other stores and operators, and of theirs, for the planner to weigh
+        // the indexes as in a shop's journal.
+        shop.conn.ExecuteSql(db::Sql(
+            "insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,beizhu,shijian)"
+            " select ?, ?, ? + i % 3, ? + i % 10, 'OP' || i, '充值', 1000000, 1000000, '',"
+            " timestamp '2023-01-01' + i * interval '1 hour' from generate_series(1, 20000) i",
+            { shop.userid, shop.k001, shop.store1, shop.cashier }));
+        shop.conn.analyze({ u"hy_caiwumx"_s, u"hy_caiwurhz"_s });
+        const QDateTime year(QDate(2024, 1, 1), QTime(0, 0));
+        const reports::JournalList list = reports::journalList(
+            shop.conn, shop.userid,
+            { .from = year,
+              .to = year.addYears(1),
+              .bianhao = number,
+              .did = shop.store1,
+              .ygid = shop.cashier });
+        const QString index = storeOperatorKeysIndex();
+        QStringList totals;
+        for (const db::Sql &read : list.totalsRead)
+            totals << test::planOf(shop.conn, read, test::Planned::WithoutScansOrSorts);
+        const QStringList page
+            = test::planOf(shop.conn, firstPage(list), test::Planned::WithoutScansOrSorts);
+        const QString shown = totals.join(u" | ") + u" || "_s + page.join(u" | ");
+        QVERIFY2(!totals.filter(u"Index Only Scan using "_s + index).isEmpty(), qPrintable(shown));
+        QVERIFY2(!page.filter(u"Index Scan using "_s + index).isEmpty(), qPrintable(shown));
+        QVERIFY2(totals.filter(u"trgm"_s).isEmpty() && page.filter(u"trgm"_s).isEmpty(),
+                 qPrintable(shown));
     }
 
     // A list that walks its span of keys (the opening's month, 显示全部, a later page, a store or

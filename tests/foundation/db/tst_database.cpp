@@ -460,8 +460,8 @@ private slots:
     // A database from before the journal's totals per day gets them in its upgrade, summed from
     // its journal for every account, day, kind, store and operator, and kept from then on; the
     // trigram index of its operation numbers comes with them, holding the numbers there already,
-    // and the index of members holds their rows' figures. So does one of the version just
-    // before, and one whose upgrade makes the other lists' indexes first.
+    // and the narrow index of members gives way to today's under its name. So does one of the
+    // version just before, and one whose upgrade makes the other lists' indexes first.
     void journalDailyTotalsComeWithTheUpgrade_data()
     {
         QTest::addColumn<int>("from");
@@ -494,7 +494,7 @@ private slots:
         downgrade << u"drop index ix_hy_caiwumx_2"_s
                   << u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s;
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwurhz")), 0);
-        QCOMPARE(countOf(c, memberIndexColumns), 7);
+        QCOMPARE(countOf(c, memberIndexColumns), 10);
         for (const QString &statement : downgrade)
             QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
         c.ExecuteSql(Sql("update schema_version set version=?", { from }));
@@ -531,7 +531,7 @@ private slots:
         QCOMPARE(day.decimal(u"jine").toPlainText() + u' ' + QString::number(day.integer(u"shu")),
                  u"0.2 2"_s);
         QCOMPARE(countOf(c, numberIndex), 1);
-        QCOMPARE(countOf(c, memberIndexColumns), 7);
+        QCOMPARE(countOf(c, memberIndexColumns), 10);
         write(other, u"续卡"_s, 0, QDate(2024, 3, 2));
         c.ExecuteSql(Sql("delete from hy_caiwumx where userid=? and lei='消费'", { service.userid }));
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
@@ -809,9 +809,44 @@ private slots:
         QCOMPARE(countOf(c,
                          Sql("select indnatts as n from pg_index"
                              " where indexrelid='ix_hy_caiwumx_2'::regclass")),
-                 7);
+                 10);
         dropRetiredIndexes(DbConfig::current());
         QCOMPARE(countOf(c, retired), 0);
+    }
+
+    // The journal's index of members' figures, from before the index of a store's and operator's
+    // keys took its name, gives way to that one. On the service back end it steps aside while its
+    // own narrow shape before still stands under the retired name, as a till at that earlier
+    // upgrade left it: it takes another name, and both go after the upgrade.
+    void theIndexOfMembersGivesWayAgain()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const bool embedded = service.backend() == Backend::Sqlite;
+        const Sql columns = embedded
+            ? Sql("select group_concat(name) as n from pragma_index_info('ix_hy_caiwumx_2')")
+            : Sql("select string_agg(a.attname, ',' order by k.o) as n from pg_index i,"
+                  " unnest(i.indkey::int2[]) with ordinality k(n, o) join pg_attribute a on"
+                  " a.attrelid='hy_caiwumx'::regclass and a.attnum=k.n"
+                  " where i.indexrelid='ix_hy_caiwumx_2'::regclass");
+        const QString today = u"userid,did,ygid,cwmxid,shijian,lei,jine,mingxi,bianhao,hyid"_s;
+        QCOMPARE(c.GetRecordset(columns).text(u"n"), today);
+        QStringList downgrade { u"drop index ix_hy_caiwumx_2"_s,
+                                u"create index ix_hy_caiwumx_2 on hy_caiwumx"
+                                " (userid,hyid,shijian,lei,jine,mingxi,cwmxid)"_s,
+                                u"update schema_version set version=34"_s };
+        if (!embedded)
+            downgrade.prepend(u"create index ix_hy_caiwumx_2_retired on hy_caiwumx (userid,hyid)"_s);
+        for (const QString &statement : std::as_const(downgrade))
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(c.GetRecordset(columns).text(u"n"), today);
+        if (!embedded)
+            QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where indexname like"
+                                    " 'ix_hy_caiwumx_2%'")),
+                     1);
     }
 
     // Tills post, void and delete while the upgrade sums the journal's totals per day beside
@@ -2005,17 +2040,17 @@ private slots:
             QSKIP("the service's analyses hold no lock the workstations wait for");
         CAdoConn c;
         c.analyze({ QStringLiteral("hy_dian") });
-        // Figures by which the journal's operator is the rarer of a row's store and operator.
-        const auto figures = [&](const char *ygid, const char *did) {
+        // Figures by which a timing's goods is the rarer of its goods and member.
+        const auto figures = [&](const char *spid, const char *hyid) {
             QSqlQuery q(c.handle());
-            QVERIFY(q.exec(QStringLiteral("delete from sqlite_stat1 where tbl='hy_caiwumx'")));
+            QVERIFY(q.exec(QStringLiteral("delete from sqlite_stat1 where tbl='hy_jishi'")));
             QVERIFY(q.exec(QStringLiteral("insert into sqlite_stat1 values"
-                                          " ('hy_caiwumx','ix_hy_caiwumx_4','1000 1000 %1'),"
-                                          " ('hy_caiwumx','ix_hy_caiwumx_5','1000 1000 %2')")
-                               .arg(QLatin1StringView(ygid), QLatin1StringView(did))));
+                                          " ('hy_jishi','ix_hy_jishi_2','1000 1000 %1'),"
+                                          " ('hy_jishi','ix_hy_jishi_5','1000 1000 %2')")
+                               .arg(QLatin1StringView(spid), QLatin1StringView(hyid))));
         };
         figures("1", "1000");
-        const Sql both("select cwmxid from hy_caiwumx where userid=? and did=? and ygid=?",
+        const Sql both("select jsid from hy_jishi where userid=? and spid=? and hyid=?",
                        { service.userid, 1, 2 });
         const auto planned = [&](Connection &conn) {
             conn.GetRecordset(both);
@@ -2027,7 +2062,7 @@ private slots:
             return plan.exec() && plan.next() ? plan.value(3).toString() : plan.lastError().text();
         };
         CAdoConn lists;
-        QVERIFY2(planned(lists).contains(u"ix_hy_caiwumx_4"), qPrintable(planned(lists)));
+        QVERIFY2(planned(lists).contains(u"ix_hy_jishi_2"), qPrintable(planned(lists)));
 
         holdAnalysesBeside();
         {
@@ -2043,7 +2078,7 @@ private slots:
         releaseAnalysesBeside();
         waitForAnalysesBeside();
         QCOMPARE(countOf(c, gifts), 1);
-        QVERIFY2(planned(lists).contains(u"ix_hy_caiwumx_5"), qPrintable(planned(lists)));
+        QVERIFY2(planned(lists).contains(u"ix_hy_jishi_5"), qPrintable(planned(lists)));
     }
 
     // The program's exit does not wait for another workstation's write lock: an analysis beside
