@@ -866,17 +866,33 @@ void dropTriggersEnding(Session &s, const EmbeddedFill &f, const QString &ending
         s.plain(QStringLiteral("DROP TRIGGER IF EXISTS yqb.") + name);
 }
 
+// A statement that ends work which failed: its own failure (the connection gone with the work)
+// tells nothing more.
+void quietly(Session &s, const QString &statement)
+{
+    try {
+        s.plain(statement);
+    } catch (const DbError &) {
+    }
+}
+
 // A write transaction of the embedded back end's work beside the tills that failed: it rolls
 // back and leaves its part to the upgrade's lock, unless the file is held elsewhere, for which
 // the upgrade would wait as long again.
 void endBeside(Session &s, const DbError &e)
 {
-    try {
-        s.plain(QStringLiteral("ROLLBACK"));
-    } catch (const DbError &) {
-    }
+    quietly(s, QStringLiteral("ROLLBACK"));
     if (isHeldElsewhere(e))
         throw e;
+}
+
+// The service back end's work beside the tills that failed: `undo` ends what it began, and what
+// it was to do falls to its step under the upgrade's lock. Always false, the work not done.
+bool giveUpBeside(Session &s, const QString &undo, const char *what, const DbError &e)
+{
+    quietly(s, undo);
+    qCInfo(lcDb).noquote() << what << "under the upgrade's lock:" << e.description();
+    return false;
 }
 
 // A range of 20,000 rows takes about a tenth of a second on a workstation.
@@ -1275,10 +1291,7 @@ void dropRetiredIndexes(Session &s)
             s.plain(QStringLiteral("DROP INDEX IF EXISTS ") + index);
             s.plain(QStringLiteral("COMMIT"));
         } catch (const DbError &) {
-            try {
-                s.plain(QStringLiteral("ROLLBACK"));
-            } catch (const DbError &) {
-            }
+            quietly(s, QStringLiteral("ROLLBACK"));
             qCInfo(lcDb) << "the retired index" << index << "stays until the next start";
         }
     }
@@ -1417,14 +1430,8 @@ bool fillDailyTotalsBeside(Session &s)
         s.plain(QStringLiteral("COMMIT"));
         return true;
     } catch (const DbError &e) {
-        try {
-            s.plain(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
-        qCInfo(lcDb).noquote() << "the journal's totals per day are summed under the upgrade's"
-                                  " lock:"
-                               << e.description();
-        return false;
+        return giveUpBeside(s, QStringLiteral("ROLLBACK"),
+                            "the journal's totals per day are summed", e);
     }
 }
 
@@ -1458,14 +1465,8 @@ bool fillTimingDaysBeside(Session &s)
             from = to;
         }
     } catch (const DbError &e) {
-        try {
-            s.plain(QStringLiteral("RESET lock_timeout"));
-        } catch (const DbError &) {
-        }
-        qCInfo(lcDb).noquote() << "the timings' keys per day are gathered under the upgrade's"
-                                  " lock:"
-                               << e.description();
-        return false;
+        return giveUpBeside(s, QStringLiteral("RESET lock_timeout"),
+                            "the timings' keys per day are gathered", e);
     }
 }
 
@@ -1518,10 +1519,7 @@ void createOrUpgradeLocked(Session &s)
         }
         s.plain(QStringLiteral("COMMIT"));
     } catch (...) {
-        try {
-            s.plain(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
+        quietly(s, QStringLiteral("ROLLBACK"));
         throw;
     }
 }
@@ -1547,10 +1545,7 @@ void createOrUpgrade(Session &s)
             prepareBesideTheTills(s, stored);
         createOrUpgradeLocked(s);
     } catch (...) {
-        try {
-            s.plain(QStringLiteral("select pg_advisory_unlock(20070001)"));
-        } catch (const DbError &) {
-        }
+        quietly(s, QStringLiteral("select pg_advisory_unlock(20070001)"));
         throw;
     }
     s.plain(QStringLiteral("select pg_advisory_unlock(20070001)"));
