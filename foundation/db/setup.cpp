@@ -703,17 +703,24 @@ QString trigramSchema(Session &s)
     return schema;
 }
 
+bool fillBegunBeside(Session &s, int version);
+
 // The trigram indexes of the searched columns, filled from the rows there already. On the service
 // back end they need pg_trgm, which a server may lack or the role may not be allowed to create:
 // then searches go on as scans, as before, and the log says why.
 void createSearchIndexes(Session &s)
 {
     if (s.backend() == Backend::Sqlite) {
-        for (const QString &statement : searchIndexStatements(Database::Yqb, Backend::Sqlite))
-            s.plain(statement);
+        // The journal's, which the upgrade began to fill beside the tills, is landed by its step
+        // (finishFillBeside()): made and filled here, the rows above the mark would go in twice.
+        const bool journalFilling = fillBegunBeside(s, 24);
         for (const Table &t : tables()) {
-            if (t.database == Database::Yqb && !t.searched.empty())
-                s.plain(fillSearchTableStatement(t));
+            if (t.database != Database::Yqb || t.searched.empty()
+                || (journalFilling && &t == findTable(Database::Yqb, u"hy_caiwumx")))
+                continue;
+            for (const QString &statement : searchIndexStatements(t, Backend::Sqlite))
+                s.plain(statement);
+            s.plain(fillSearchTableStatement(t));
         }
         return;
     }
@@ -788,9 +795,6 @@ void putMemberIndexesAside(Session &s)
 struct EmbeddedFill
 {
     int version; // the step that keeps them
-    // The oldest stored version from which the steps before leave them alone: from one older,
-    // an earlier step makes their triggers, and the upgrade fills them under its lock.
-    int since;
     const char *table; // the table whose rows they come from, and its key
     const char *key;
     std::function<void(Session &)> make; // the tables they go into, made empty
@@ -806,7 +810,7 @@ const std::vector<EmbeddedFill> &embeddedFills()
     static const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
     static const std::vector<EmbeddedFill> fills {
         // The timings' first and last key per day.
-        { 27, 1, "hy_jishi", "jsid",
+        { 27, "hy_jishi", "jsid",
           [](Session &s) {
               createModelTable(s, *findTable(Database::Yqb, u"hy_jishirq"));
               s.plain(QStringLiteral("delete from yqb.hy_jishirq"));
@@ -814,7 +818,7 @@ const std::vector<EmbeddedFill> &embeddedFills()
           [] { return timingDaysStatements(Backend::Sqlite); },
           [] { return QStringList { fillTimingDaysBetweenStatement(Backend::Sqlite) }; } },
         // The journal's totals per day and the trigram index of its operation numbers.
-        { 24, 22, "hy_caiwumx", "cwmxid",
+        { 24, "hy_caiwumx", "cwmxid",
           [](Session &s) {
               createModelTable(s, *findTable(Database::Yqb, u"hy_caiwurhz"));
               s.plain(QStringLiteral("delete from yqb.hy_caiwurhz"));
@@ -850,6 +854,12 @@ bool hasTable(Session &s, const QString &name)
     const bool there = q.next() && q.value(0).toInt() > 0;
     q.finish();
     return there;
+}
+
+// Whether the embedded back end's fill of a step began beside the tills and waits for the step.
+bool fillBegunBeside(Session &s, int version)
+{
+    return s.backend() == Backend::Sqlite && hasTable(s, embeddedFill(version).mark());
 }
 
 // The triggers of a fill's table whose names end so.
@@ -1033,7 +1043,7 @@ void fillBesideTheTills(Session &s, int stored)
 {
     buildIndexesBesideEmbedded(s);
     for (const EmbeddedFill &f : embeddedFills()) {
-        if (stored >= f.since && stored < f.version)
+        if (stored < f.version)
             fillBeside(s, f);
     }
 }
@@ -1042,10 +1052,10 @@ void fillBesideTheTills(Session &s, int stored)
 // mark and makes the triggers of its figures; false where there was no such fill.
 bool finishFillBeside(Session &s, int version)
 {
+    if (!fillBegunBeside(s, version))
+        return false;
     const EmbeddedFill &f = embeddedFill(version);
     const QString mark = f.mark();
-    if (s.backend() != Backend::Sqlite || !hasTable(s, mark))
-        return false;
     QSqlQuery q = s.exec(QStringLiteral("select mark from yqb.%1").arg(mark), {});
     const qint64 from = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
