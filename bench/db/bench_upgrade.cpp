@@ -283,6 +283,33 @@ void printWriteLockParts(db::Connection &c, const QString &name)
         QTextStream(stdout) << name << ": " << part.what << " under the write lock: " << ms
                             << " ms\n";
     }
+    // The first index again with the sorter's settings the upgrade's connection could take (the
+    // parts above run with the shop's large cache).
+    const struct
+    {
+        const char *what;
+        QStringList on, off;
+    } settings[] = {
+        { "the default cache", { u"PRAGMA cache_size=-2000"_s }, {} },
+        { "the default cache and 4 sorter threads",
+          { u"PRAGMA cache_size=-2000"_s, u"PRAGMA threads=4"_s },
+          { u"PRAGMA threads=0"_s } },
+        { "the default cache and the sorter in memory",
+          { u"PRAGMA cache_size=-2000"_s, u"PRAGMA temp_store=MEMORY"_s },
+          { u"PRAGMA temp_store=DEFAULT"_s } },
+    };
+    for (const auto &setting : settings) {
+        for (const QString &statement : setting.on)
+            raw.plain(statement);
+        raw.begin();
+        const double ms = bench::timed([&] { raw.plain(parts[0].statement); });
+        raw.plain(u"ROLLBACK"_s);
+        for (const QString &statement : setting.off)
+            raw.plain(statement);
+        QTextStream(stdout) << name << ": " << parts[0].what << ", " << setting.what
+                            << ", under the write lock: " << ms << " ms\n";
+    }
+    raw.plain(u"PRAGMA cache_size=-262144"_s);
 }
 
 void run(db::Backend backend, int rounds)
