@@ -711,12 +711,14 @@ bool fillBegunBeside(Session &s, int version);
 void createSearchIndexes(Session &s)
 {
     if (s.backend() == Backend::Sqlite) {
-        // The journal's, which the upgrade began to fill beside the tills, is landed by its step
+        // One the upgrade began to fill beside the tills is landed by its step
         // (finishFillBeside()): made and filled here, the rows above the mark would go in twice.
-        const bool journalFilling = fillBegunBeside(s, 24);
+        const auto filling = [&s](const Table &t) {
+            return (&t == findTable(Database::Yqb, u"hy_caiwumx") && fillBegunBeside(s, 24))
+                || (&t == findTable(Database::Yqb, u"hy_jishi") && fillBegunBeside(s, 22));
+        };
         for (const Table &t : tables()) {
-            if (t.database != Database::Yqb || t.searched.empty()
-                || (journalFilling && &t == findTable(Database::Yqb, u"hy_caiwumx")))
+            if (t.database != Database::Yqb || t.searched.empty() || filling(t))
                 continue;
             for (const QString &statement : searchIndexStatements(t, Backend::Sqlite))
                 s.plain(statement);
@@ -800,15 +802,31 @@ struct EmbeddedFill
     std::function<void(Session &)> make; // the tables they go into, made empty
     std::function<QStringList()> triggers; // those that keep them from the step on
     std::function<QStringList()> between; // those that fill them from keys in (?, ?]
+    const char *markTable = nullptr; // where a second fill of the table keeps its mark
 
     // The table of the highest key whose rows the figures hold.
-    QString mark() const { return QLatin1StringView(table) + QStringLiteral("_fill"); }
+    QString mark() const
+    {
+        return markTable ? QString::fromLatin1(markTable)
+                         : QLatin1StringView(table) + QStringLiteral("_fill");
+    }
 };
 
 const std::vector<EmbeddedFill> &embeddedFills()
 {
     static const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+    static const Table &timings = *findTable(Database::Yqb, u"hy_jishi");
     static const std::vector<EmbeddedFill> fills {
+        // The trigram index of the timings' numbers.
+        { 22, "hy_jishi", "jsid",
+          [](Session &s) {
+              s.plain(searchIndexStatements(timings, Backend::Sqlite).first());
+              s.plain(QStringLiteral("insert into yqb.%1(%1) values ('delete-all')")
+                          .arg(searchTableName(timings)));
+          },
+          [] { return searchIndexStatements(timings, Backend::Sqlite).mid(1); },
+          [] { return QStringList { fillSearchTableBetweenStatement(timings) }; },
+          "hy_jishi_search_fill" },
         // The timings' first and last key per day.
         { 27, "hy_jishi", "jsid",
           [](Session &s) {
@@ -862,18 +880,19 @@ bool fillBegunBeside(Session &s, int version)
     return s.backend() == Backend::Sqlite && hasTable(s, embeddedFill(version).mark());
 }
 
-// The triggers of a fill's table whose names end so.
-void dropTriggersEnding(Session &s, const EmbeddedFill &f, const QString &ending)
+// The name of a trigger its statement makes.
+QString triggerName(const QString &statement)
 {
-    QStringList names;
-    QSqlQuery q = s.exec(Sql("select name from yqb.sqlite_master where type='trigger'"
-                             " and tbl_name=? and substr(name,-length(?))=?",
-                             { QLatin1StringView(f.table), ending, ending }));
-    while (q.next())
-        names << q.value(0).toString();
-    q.finish();
-    for (const QString &name : std::as_const(names))
-        s.plain(QStringLiteral("DROP TRIGGER IF EXISTS yqb.") + name);
+    return statement.section(u' ', 5, 5); // CREATE TRIGGER IF NOT EXISTS <name>
+}
+
+// The triggers that keep a fill's figures while it fills them (another fill of the table keeps
+// its own).
+void dropFillingTriggers(Session &s, const EmbeddedFill &f)
+{
+    for (const QString &trigger : f.triggers())
+        s.plain(QStringLiteral("DROP TRIGGER IF EXISTS ") + triggerName(trigger)
+                + QLatin1StringView(FillingEnding));
 }
 
 // A statement that ends work which failed: its own failure (the connection gone with the work)
@@ -930,10 +949,9 @@ void fillBeside(Session &s, const EmbeddedFill &f)
             return;
         if (!hasTable(s, mark)) {
             f.make(s);
-            dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+            dropFillingTriggers(s, f);
             for (const QString &trigger : f.triggers())
-                s.plain(QStringLiteral("DROP TRIGGER IF EXISTS ")
-                        + trigger.section(u' ', 5, 5)); // CREATE TRIGGER IF NOT EXISTS <name>
+                s.plain(QStringLiteral("DROP TRIGGER IF EXISTS ") + triggerName(trigger));
             for (const QString &trigger : fillingTriggers(f.triggers(), key, mark, f.version))
                 s.plain(trigger);
             s.plain(QStringLiteral("create table yqb.%1 (mark integer not null)").arg(mark));
@@ -1061,7 +1079,7 @@ bool finishFillBeside(Session &s, int version)
     q.finish();
     for (const QString &statement : f.between())
         s.exec(statement, { from, std::numeric_limits<qint64>::max() });
-    dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+    dropFillingTriggers(s, f);
     for (const QString &trigger : f.triggers())
         s.plain(trigger);
     s.plain(QStringLiteral("DROP TABLE yqb.") + mark);
@@ -1074,7 +1092,7 @@ void dropLandedFills(Session &s, int stored)
 {
     for (const EmbeddedFill &f : embeddedFills()) {
         if (stored >= f.version && hasTable(s, f.mark())) {
-            dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+            dropFillingTriggers(s, f);
             s.plain(QStringLiteral("DROP TABLE yqb.") + f.mark());
         }
     }
@@ -1158,6 +1176,7 @@ const std::vector<Migration> &migrations()
              }
              createMissingTables(s);
              createSearchIndexes(s);
+             finishFillBeside(s, 22);
          }},
         // A page of an account's journal reads its rows by an index of the account's keys, on
         // the embedded back end (the service back end's primary key is that index).

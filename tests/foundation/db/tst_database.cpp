@@ -896,8 +896,9 @@ private slots:
     // keys in each write transaction. Tills post, void, move and delete rows on both sides of
     // how far it came, hold the file until the upgrade gives up, and change rows again before
     // the next start goes on from there: the figures it lands with hold every change once. So
-    // does a file from before the journal's totals per kind, whose steps before the fill's own
-    // (the totals per kind, the lists' full-text indexes) run under the lock between.
+    // does a file from before the journal's totals per kind and the timings' full-text index,
+    // which is filled beside the tills too, and whose other steps before the fills' own (the
+    // totals per kind, the members' full-text index) run under the lock between.
     void theFiguresFilledBesideTheTillsHoldTheirChangesAndGoOnAfterAStop_data()
     {
         QTest::addColumn<int>("from");
@@ -948,7 +949,10 @@ private slots:
                                 u"drop table hy_jishirq"_s };
         if (from < 20)
             downgrade << u"drop trigger hy_caiwuhz_ai"_s << u"drop trigger hy_caiwuhz_ad"_s
-                      << u"drop trigger hy_caiwuhz_au"_s << u"drop table hy_caiwuhz"_s;
+                      << u"drop trigger hy_caiwuhz_au"_s << u"drop table hy_caiwuhz"_s
+                      << u"drop trigger hy_jishi_search_ai"_s
+                      << u"drop trigger hy_jishi_search_ad"_s
+                      << u"drop trigger hy_jishi_search_au"_s << u"drop table hy_jishi_search"_s;
         downgrade << u"update schema_version set version=%1"_s.arg(from);
         for (const QString &statement : std::as_const(downgrade))
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
@@ -982,6 +986,7 @@ private slots:
             start(4);
             c.ExecuteSql(Sql("update hy_jishi set shijian1=? where jsid=?",
                              { QDateTime(QDate(2024, 3, 6), QTime(9, 0)), timings[9] }));
+            c.ExecuteSql(Sql("update hy_jishi set bianhao='J-X' where jsid=?", { timings[3] }));
             upgrade.join();
             t.commit();
         }
@@ -1006,6 +1011,13 @@ private slots:
             QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx_search where"
                                     " hy_caiwumx_search match ?",
                                     { u'"' + number + u'"' })),
+                     found);
+        for (const auto &[number, found] : { std::pair(u"J-X"_s, 1), std::pair(u"J-3"_s, 0),
+                                             std::pair(u"J-10"_s, 1), std::pair(u"J-0"_s, 1) })
+            QCOMPARE(countOf(c,
+                             Sql("select count(*) as n from hy_jishi_search where"
+                                 " hy_jishi_search match ?",
+                                 { u'"' + number + u'"' })),
                      found);
         const auto days = [&] {
             QStringList out;
