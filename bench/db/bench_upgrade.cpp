@@ -5,9 +5,10 @@
 // deleting one. Prints how long the upgrade took, the longest any posting took meanwhile (a
 // till's wait), the postings made and those the server refused, and stops when the journal's
 // kept totals differ from its rows afterwards. On the embedded back end and, when TAVELRO_TEST_PG
-// names a server, on PostgreSQL.
+// names a server, on PostgreSQL. From 19, the upgrade starts before the journal's totals per
+// kind and the timings' full-text index too.
 //
-//     build/bin/bench_upgrade [rounds [embedded|postgres [tills]]]
+//     build/bin/bench_upgrade [rounds [embedded|postgres [tills [23|19]]]]
 
 #include "bench/backends.h"
 #include "bench/measure.h"
@@ -40,6 +41,7 @@ constexpr int Members = 10000;
 constexpr int Operations = 1000000;
 constexpr int Timings = 1000000;
 int Tills = 4;
+int From = 23;
 
 // The journal set-wise: an operation about every 63 seconds from 1 January 2023, four kinds in
 // turn, three stores and ten operators, one member after another; and as many timings, one
@@ -99,18 +101,22 @@ void addShop(const test::TestService &service, db::Connection &c)
     bench::RawStatements::exec(timings, { service.userid, service.userid });
     if (!pg) {
         // The per-kind totals, which the dropped triggers kept before.
-        for (const QString &statement : db::fillRunningTotalsStatements())
-            raw.plain(c.nativeText(statement));
+        if (From >= 20) {
+            for (const QString &statement : db::fillRunningTotalsStatements())
+                raw.plain(c.nativeText(statement));
+        }
         for (const QString &statement : std::as_const(remade))
             raw.plain(statement);
-        raw.plain(u"insert into hy_jishi_search(hy_jishi_search) values ('rebuild')"_s);
+        if (From >= 20)
+            raw.plain(u"insert into hy_jishi_search(hy_jishi_search) values ('rebuild')"_s);
     }
     raw.plain(u"COMMIT"_s);
     c.analyze({ u"hy_caiwumx"_s, u"hy_hy"_s, u"hy_jishi"_s });
 }
 
 // Back to the schema before: without the totals per day, the trigram index of operation
-// numbers, the timings' keys per day, and with the narrow index of members.
+// numbers, the timings' keys per day, and with the narrow index of members; from 19 without the
+// totals per kind, the index of a kind's rows and (embedded) the timings' full-text index too.
 void downgrade(db::Connection &c)
 {
     const bool pg = c.backend() == db::Backend::Postgres;
@@ -126,10 +132,21 @@ void downgrade(db::Connection &c)
               u"drop trigger hy_caiwumx_search_au"_s, u"drop table hy_caiwumx_search"_s,
               u"drop trigger hy_jishirq_ai"_s,        u"drop trigger hy_jishirq_au"_s
           };
-    for (const QString &statement : statements
+    QStringList older;
+    if (From < 20) {
+        older = pg ? QStringList { u"drop function hy_caiwuhz_keep() cascade"_s }
+                   : QStringList {
+                         u"drop trigger hy_caiwuhz_ai"_s,      u"drop trigger hy_caiwuhz_ad"_s,
+                         u"drop trigger hy_caiwuhz_au"_s,      u"drop trigger hy_jishi_search_ai"_s,
+                         u"drop trigger hy_jishi_search_ad"_s, u"drop trigger hy_jishi_search_au"_s,
+                         u"drop table hy_jishi_search"_s
+                     };
+        older << u"drop table hy_caiwuhz"_s << u"drop index ix_hy_caiwumx_6"_s;
+    }
+    for (const QString &statement : statements + older
              + QStringList { u"drop table hy_jishirq"_s, u"drop index ix_hy_caiwumx_2"_s,
                              u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
-                             u"update schema_version set version=23"_s }) {
+                             u"update schema_version set version=%1"_s.arg(From) }) {
         QSqlQuery q(c.handle());
         if (!q.exec(c.nativeText(statement)))
             qFatal("%s", qPrintable(statement));
@@ -266,6 +283,33 @@ void printWriteLockParts(db::Connection &c, const QString &name)
         QTextStream(stdout) << name << ": " << part.what << " under the write lock: " << ms
                             << " ms\n";
     }
+    // The first index again with the sorter's settings the upgrade's connection could take (the
+    // parts above run with the shop's large cache).
+    const struct
+    {
+        const char *what;
+        QStringList on, off;
+    } settings[] = {
+        { "the default cache", { u"PRAGMA cache_size=-2000"_s }, {} },
+        { "the default cache and 4 sorter threads",
+          { u"PRAGMA cache_size=-2000"_s, u"PRAGMA threads=4"_s },
+          { u"PRAGMA threads=0"_s } },
+        { "the default cache and the sorter in memory",
+          { u"PRAGMA cache_size=-2000"_s, u"PRAGMA temp_store=MEMORY"_s },
+          { u"PRAGMA temp_store=DEFAULT"_s } },
+    };
+    for (const auto &setting : settings) {
+        for (const QString &statement : setting.on)
+            raw.plain(statement);
+        raw.begin();
+        const double ms = bench::timed([&] { raw.plain(parts[0].statement); });
+        raw.plain(u"ROLLBACK"_s);
+        for (const QString &statement : setting.off)
+            raw.plain(statement);
+        QTextStream(stdout) << name << ": " << parts[0].what << ", " << setting.what
+                            << ", under the write lock: " << ms << " ms\n";
+    }
+    raw.plain(u"PRAGMA cache_size=-262144"_s);
 }
 
 void run(db::Backend backend, int rounds)
@@ -323,10 +367,10 @@ void run(db::Backend backend, int rounds)
         if (backend == db::Backend::Sqlite)
             printWriteLockParts(c, name);
     }
-    QTextStream(stdout) << name << ": upgrade beside tills at " << Operations
-                        << " operations: longest wait " << bench::median(waits)
-                        << " ms (the upgrade " << bench::median(upgrades) << " ms; medians of "
-                        << rounds << ")\n";
+    QTextStream(stdout) << name << ": upgrade" << (From < 20 ? " from 19" : "")
+                        << " beside tills at " << Operations << " operations: longest wait "
+                        << bench::median(waits) << " ms (the upgrade " << bench::median(upgrades)
+                        << " ms; medians of " << rounds << ")\n";
 }
 
 } // namespace
@@ -336,5 +380,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc > 3)
         Tills = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
+    if (argc > 4)
+        From = QString::fromLocal8Bit(argv[4]).toInt() < 20 ? 19 : 23;
     return bench::runOnBackends(argc, argv, 1, run);
 }

@@ -708,17 +708,26 @@ QString trigramSchema(Session &s)
     return schema;
 }
 
+bool fillBegunBeside(Session &s, int version);
+
 // The trigram indexes of the searched columns, filled from the rows there already. On the service
 // back end they need pg_trgm, which a server may lack or the role may not be allowed to create:
 // then searches go on as scans, as before, and the log says why.
 void createSearchIndexes(Session &s)
 {
     if (s.backend() == Backend::Sqlite) {
-        for (const QString &statement : searchIndexStatements(Database::Yqb, Backend::Sqlite))
-            s.plain(statement);
+        // One the upgrade began to fill beside the tills is landed by its step
+        // (finishFillBeside()): made and filled here, the rows above the mark would go in twice.
+        const auto filling = [&s](const Table &t) {
+            return (&t == findTable(Database::Yqb, u"hy_caiwumx") && fillBegunBeside(s, 24))
+                || (&t == findTable(Database::Yqb, u"hy_jishi") && fillBegunBeside(s, 22));
+        };
         for (const Table &t : tables()) {
-            if (t.database == Database::Yqb && !t.searched.empty())
-                s.plain(fillSearchTableStatement(t));
+            if (t.database != Database::Yqb || t.searched.empty() || filling(t))
+                continue;
+            for (const QString &statement : searchIndexStatements(t, Backend::Sqlite))
+                s.plain(statement);
+            s.plain(fillSearchTableStatement(t));
         }
         return;
     }
@@ -801,25 +810,38 @@ void createShortGramsIndexes(Session &s)
 struct EmbeddedFill
 {
     int version; // the step that keeps them
-    // The oldest stored version from which the steps before leave them alone: from one older,
-    // an earlier step makes their triggers, and the upgrade fills them under its lock.
-    int since;
     const char *table; // the table whose rows they come from, and its key
     const char *key;
     std::function<void(Session &)> make; // the tables they go into, made empty
     std::function<QStringList()> triggers; // those that keep them from the step on
     std::function<QStringList()> between; // those that fill them from keys in (?, ?]
+    const char *markTable = nullptr; // where a second fill of the table keeps its mark
 
     // The table of the highest key whose rows the figures hold.
-    QString mark() const { return QLatin1StringView(table) + QStringLiteral("_fill"); }
+    QString mark() const
+    {
+        return markTable ? QString::fromLatin1(markTable)
+                         : QLatin1StringView(table) + QStringLiteral("_fill");
+    }
 };
 
 const std::vector<EmbeddedFill> &embeddedFills()
 {
     static const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+    static const Table &timings = *findTable(Database::Yqb, u"hy_jishi");
     static const std::vector<EmbeddedFill> fills {
+        // The trigram index of the timings' numbers.
+        { 22, "hy_jishi", "jsid",
+          [](Session &s) {
+              s.plain(searchIndexStatements(timings, Backend::Sqlite).first());
+              s.plain(QStringLiteral("insert into yqb.%1(%1) values ('delete-all')")
+                          .arg(searchTableName(timings)));
+          },
+          [] { return searchIndexStatements(timings, Backend::Sqlite).mid(1); },
+          [] { return QStringList { fillSearchTableBetweenStatement(timings) }; },
+          "hy_jishi_search_fill" },
         // The timings' first and last key per day.
-        { 27, 1, "hy_jishi", "jsid",
+        { 27, "hy_jishi", "jsid",
           [](Session &s) {
               createModelTable(s, *findTable(Database::Yqb, u"hy_jishirq"));
               s.plain(QStringLiteral("delete from yqb.hy_jishirq"));
@@ -827,7 +849,7 @@ const std::vector<EmbeddedFill> &embeddedFills()
           [] { return timingDaysStatements(Backend::Sqlite); },
           [] { return QStringList { fillTimingDaysBetweenStatement(Backend::Sqlite) }; } },
         // The journal's totals per day and the trigram index of its operation numbers.
-        { 24, 22, "hy_caiwumx", "cwmxid",
+        { 24, "hy_caiwumx", "cwmxid",
           [](Session &s) {
               createModelTable(s, *findTable(Database::Yqb, u"hy_caiwurhz"));
               s.plain(QStringLiteral("delete from yqb.hy_caiwurhz"));
@@ -865,18 +887,35 @@ bool hasTable(Session &s, const QString &name)
     return there;
 }
 
-// The triggers of a fill's table whose names end so.
-void dropTriggersEnding(Session &s, const EmbeddedFill &f, const QString &ending)
+// Whether the embedded back end's fill of a step began beside the tills and waits for the step.
+bool fillBegunBeside(Session &s, int version)
 {
-    QStringList names;
-    QSqlQuery q = s.exec(Sql("select name from yqb.sqlite_master where type='trigger'"
-                             " and tbl_name=? and substr(name,-length(?))=?",
-                             { QLatin1StringView(f.table), ending, ending }));
-    while (q.next())
-        names << q.value(0).toString();
-    q.finish();
-    for (const QString &name : std::as_const(names))
-        s.plain(QStringLiteral("DROP TRIGGER IF EXISTS yqb.") + name);
+    return s.backend() == Backend::Sqlite && hasTable(s, embeddedFill(version).mark());
+}
+
+// The name of a trigger its statement makes.
+QString triggerName(const QString &statement)
+{
+    return statement.section(u' ', 5, 5); // CREATE TRIGGER IF NOT EXISTS <name>
+}
+
+// The triggers that keep a fill's figures while it fills them (another fill of the table keeps
+// its own).
+void dropFillingTriggers(Session &s, const EmbeddedFill &f)
+{
+    for (const QString &trigger : f.triggers())
+        s.plain(QStringLiteral("DROP TRIGGER IF EXISTS ") + triggerName(trigger)
+                + QLatin1StringView(FillingEnding));
+}
+
+// A statement that ends work which failed: its own failure (the connection gone with the work)
+// tells nothing more.
+void quietly(Session &s, const QString &statement)
+{
+    try {
+        s.plain(statement);
+    } catch (const DbError &) {
+    }
 }
 
 // A write transaction of the embedded back end's work beside the tills that failed: it rolls
@@ -884,12 +923,18 @@ void dropTriggersEnding(Session &s, const EmbeddedFill &f, const QString &ending
 // the upgrade would wait as long again.
 void endBeside(Session &s, const DbError &e)
 {
-    try {
-        s.plain(QStringLiteral("ROLLBACK"));
-    } catch (const DbError &) {
-    }
+    quietly(s, QStringLiteral("ROLLBACK"));
     if (isHeldElsewhere(e))
         throw e;
+}
+
+// The service back end's work beside the tills that failed: `undo` ends what it began, and what
+// it was to do falls to its step under the upgrade's lock. Always false, the work not done.
+bool giveUpBeside(Session &s, const QString &undo, const char *what, const DbError &e)
+{
+    quietly(s, undo);
+    qCInfo(lcDb).noquote() << what << "under the upgrade's lock:" << e.description();
+    return false;
 }
 
 // A range of 20,000 rows takes about a tenth of a second on a workstation.
@@ -917,10 +962,9 @@ void fillBeside(Session &s, const EmbeddedFill &f)
             return;
         if (!hasTable(s, mark)) {
             f.make(s);
-            dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+            dropFillingTriggers(s, f);
             for (const QString &trigger : f.triggers())
-                s.plain(QStringLiteral("DROP TRIGGER IF EXISTS ")
-                        + trigger.section(u' ', 5, 5)); // CREATE TRIGGER IF NOT EXISTS <name>
+                s.plain(QStringLiteral("DROP TRIGGER IF EXISTS ") + triggerName(trigger));
             for (const QString &trigger : fillingTriggers(f.triggers(), key, mark, f.version))
                 s.plain(trigger);
             s.plain(QStringLiteral("create table yqb.%1 (mark integer not null)").arg(mark));
@@ -1030,7 +1074,7 @@ void fillBesideTheTills(Session &s, int stored)
 {
     buildIndexesBesideEmbedded(s);
     for (const EmbeddedFill &f : embeddedFills()) {
-        if (stored >= f.since && stored < f.version)
+        if (stored < f.version)
             fillBeside(s, f);
     }
 }
@@ -1039,16 +1083,16 @@ void fillBesideTheTills(Session &s, int stored)
 // mark and makes the triggers of its figures; false where there was no such fill.
 bool finishFillBeside(Session &s, int version)
 {
+    if (!fillBegunBeside(s, version))
+        return false;
     const EmbeddedFill &f = embeddedFill(version);
     const QString mark = f.mark();
-    if (s.backend() != Backend::Sqlite || !hasTable(s, mark))
-        return false;
     QSqlQuery q = s.exec(QStringLiteral("select mark from yqb.%1").arg(mark), {});
     const qint64 from = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     for (const QString &statement : f.between())
         s.exec(statement, { from, std::numeric_limits<qint64>::max() });
-    dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+    dropFillingTriggers(s, f);
     for (const QString &trigger : f.triggers())
         s.plain(trigger);
     s.plain(QStringLiteral("DROP TABLE yqb.") + mark);
@@ -1061,7 +1105,7 @@ void dropLandedFills(Session &s, int stored)
 {
     for (const EmbeddedFill &f : embeddedFills()) {
         if (stored >= f.version && hasTable(s, f.mark())) {
-            dropTriggersEnding(s, f, QLatin1StringView(FillingEnding));
+            dropFillingTriggers(s, f);
             s.plain(QStringLiteral("DROP TABLE yqb.") + f.mark());
         }
     }
@@ -1145,6 +1189,7 @@ const std::vector<Migration> &migrations()
              }
              createMissingTables(s);
              createSearchIndexes(s);
+             finishFillBeside(s, 22);
          }},
         // A page of an account's journal reads its rows by an index of the account's keys, on
         // the embedded back end (the service back end's primary key is that index).
@@ -1305,10 +1350,7 @@ void dropRetiredIndexes(Session &s)
             s.plain(QStringLiteral("DROP INDEX IF EXISTS ") + index);
             s.plain(QStringLiteral("COMMIT"));
         } catch (const DbError &) {
-            try {
-                s.plain(QStringLiteral("ROLLBACK"));
-            } catch (const DbError &) {
-            }
+            quietly(s, QStringLiteral("ROLLBACK"));
             qCInfo(lcDb) << "the retired index" << index << "stays until the next start";
         }
     }
@@ -1447,14 +1489,8 @@ bool fillDailyTotalsBeside(Session &s)
         s.plain(QStringLiteral("COMMIT"));
         return true;
     } catch (const DbError &e) {
-        try {
-            s.plain(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
-        qCInfo(lcDb).noquote() << "the journal's totals per day are summed under the upgrade's"
-                                  " lock:"
-                               << e.description();
-        return false;
+        return giveUpBeside(s, QStringLiteral("ROLLBACK"),
+                            "the journal's totals per day are summed", e);
     }
 }
 
@@ -1488,14 +1524,8 @@ bool fillTimingDaysBeside(Session &s)
             from = to;
         }
     } catch (const DbError &e) {
-        try {
-            s.plain(QStringLiteral("RESET lock_timeout"));
-        } catch (const DbError &) {
-        }
-        qCInfo(lcDb).noquote() << "the timings' keys per day are gathered under the upgrade's"
-                                  " lock:"
-                               << e.description();
-        return false;
+        return giveUpBeside(s, QStringLiteral("RESET lock_timeout"),
+                            "the timings' keys per day are gathered", e);
     }
 }
 
@@ -1548,10 +1578,7 @@ void createOrUpgradeLocked(Session &s)
         }
         s.plain(QStringLiteral("COMMIT"));
     } catch (...) {
-        try {
-            s.plain(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
+        quietly(s, QStringLiteral("ROLLBACK"));
         throw;
     }
 }
@@ -1563,6 +1590,9 @@ void createOrUpgrade(Session &s)
     if (s.backend() != Backend::Postgres) {
         // Readers never wait for a writer, and a writer waits (busy time-out) for another.
         s.plain(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // An index the upgrade makes holds every till for as long as its sort takes: the sorter's
+        // own threads took about a quarter off an index of 1,000,000 journal rows.
+        s.plain(QStringLiteral("PRAGMA threads=4"));
         const int stored = s.version();
         if (stored > 0 && stored < schemaVersion())
             fillBesideTheTills(s, stored);
@@ -1577,10 +1607,7 @@ void createOrUpgrade(Session &s)
             prepareBesideTheTills(s, stored);
         createOrUpgradeLocked(s);
     } catch (...) {
-        try {
-            s.plain(QStringLiteral("select pg_advisory_unlock(20070001)"));
-        } catch (const DbError &) {
-        }
+        quietly(s, QStringLiteral("select pg_advisory_unlock(20070001)"));
         throw;
     }
     s.plain(QStringLiteral("select pg_advisory_unlock(20070001)"));

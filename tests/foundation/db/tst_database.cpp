@@ -932,9 +932,19 @@ private slots:
     // index of its operation numbers and the timings' keys per day beside the tills, a range of
     // keys in each write transaction. Tills post, void, move and delete rows on both sides of
     // how far it came, hold the file until the upgrade gives up, and change rows again before
-    // the next start goes on from there: the figures it lands with hold every change once.
+    // the next start goes on from there: the figures it lands with hold every change once. So
+    // does a file from before the journal's totals per kind and the timings' full-text index,
+    // which is filled beside the tills too, and whose other steps before the fills' own (the
+    // totals per kind, the members' full-text index) run under the lock between.
+    void theFiguresFilledBesideTheTillsHoldTheirChangesAndGoOnAfterAStop_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addRow("the version before") << 23;
+        QTest::addRow("before the totals per kind") << 19;
+    }
     void theFiguresFilledBesideTheTillsHoldTheirChangesAndGoOnAfterAStop()
     {
+        QFETCH(int, from);
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("the service back end sums the journal from a view of it (the test above)");
         test::TestService service(Backend::Sqlite);
@@ -963,13 +973,25 @@ private slots:
             write(1 + i % 3, i % 2 ? service.did : 0);
             start(1 + i % 3);
         }
-        for (const QString &statement :
-             { u"drop trigger hy_caiwurhz_ai"_s, u"drop trigger hy_caiwurhz_ad"_s,
-               u"drop trigger hy_caiwurhz_au"_s, u"drop table hy_caiwurhz"_s,
-               u"drop trigger hy_caiwumx_search_ai"_s, u"drop trigger hy_caiwumx_search_ad"_s,
-               u"drop trigger hy_caiwumx_search_au"_s, u"drop table hy_caiwumx_search"_s,
-               u"drop trigger hy_jishirq_ai"_s, u"drop trigger hy_jishirq_au"_s,
-               u"drop table hy_jishirq"_s, u"update schema_version set version=23"_s })
+        QStringList downgrade { u"drop trigger hy_caiwurhz_ai"_s,
+                                u"drop trigger hy_caiwurhz_ad"_s,
+                                u"drop trigger hy_caiwurhz_au"_s,
+                                u"drop table hy_caiwurhz"_s,
+                                u"drop trigger hy_caiwumx_search_ai"_s,
+                                u"drop trigger hy_caiwumx_search_ad"_s,
+                                u"drop trigger hy_caiwumx_search_au"_s,
+                                u"drop table hy_caiwumx_search"_s,
+                                u"drop trigger hy_jishirq_ai"_s,
+                                u"drop trigger hy_jishirq_au"_s,
+                                u"drop table hy_jishirq"_s };
+        if (from < 20)
+            downgrade << u"drop trigger hy_caiwuhz_ai"_s << u"drop trigger hy_caiwuhz_ad"_s
+                      << u"drop trigger hy_caiwuhz_au"_s << u"drop table hy_caiwuhz"_s
+                      << u"drop trigger hy_jishi_search_ai"_s
+                      << u"drop trigger hy_jishi_search_ad"_s
+                      << u"drop trigger hy_jishi_search_au"_s << u"drop table hy_jishi_search"_s;
+        downgrade << u"update schema_version set version=%1"_s.arg(from);
+        for (const QString &statement : std::as_const(downgrade))
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
         const auto mark = [&] {
             QSqlQuery q(c.handle());
@@ -1001,13 +1023,14 @@ private slots:
             start(4);
             c.ExecuteSql(Sql("update hy_jishi set shijian1=? where jsid=?",
                              { QDateTime(QDate(2024, 3, 6), QTime(9, 0)), timings[9] }));
+            c.ExecuteSql(Sql("update hy_jishi set bianhao='J-X' where jsid=?", { timings[3] }));
             upgrade.join();
             t.commit();
         }
         setRowsFilledAtOnce(20000);
         QVERIFY(halfway);
         QVERIFY(!failure.isEmpty());
-        QCOMPARE(storedSchemaVersion(DbConfig::current()), 23);
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), from);
         const qint64 stoppedAt = mark();
         QVERIFY2(stoppedAt >= rows[4] && stoppedAt < rows[9], qPrintable(QString::number(stoppedAt)));
         // Before the next start, a till voids a row the fill holds already.
@@ -1016,6 +1039,7 @@ private slots:
         ensureDatabase(DbConfig::current());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
         // Each row's number once as it stands, none of a row deleted or as it stood before.
         for (const auto &[number, found] : { std::pair(u"F-X"_s, 2), std::pair(u"F-11"_s, 1),
                                               std::pair(u"F-5"_s, 1), std::pair(u"F-0"_s, 0),
@@ -1024,6 +1048,13 @@ private slots:
             QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx_search where"
                                     " hy_caiwumx_search match ?",
                                     { u'"' + number + u'"' })),
+                     found);
+        for (const auto &[number, found] : { std::pair(u"J-X"_s, 1), std::pair(u"J-3"_s, 0),
+                                             std::pair(u"J-10"_s, 1), std::pair(u"J-0"_s, 1) })
+            QCOMPARE(countOf(c,
+                             Sql("select count(*) as n from hy_jishi_search where"
+                                 " hy_jishi_search match ?",
+                                 { u'"' + number + u'"' })),
                      found);
         const auto days = [&] {
             QStringList out;
