@@ -891,6 +891,100 @@ QString fillSearchTableBetweenStatement(const Table &table)
         searchTableName(table), joinColumns(table.searched), key, QString::fromLatin1(table.name));
 }
 
+namespace {
+
+    // The place of each short searched column, as a select of one column `col`.
+    QString shortColumnPlaces(const Table &table)
+    {
+        QStringList places;
+        for (std::size_t n = 0; n < table.shortSearched.size(); ++n)
+            places << (n == 0 ? u"select 0 as col"_qs : u"select %1"_qs.arg(n));
+        return places.join(u" union all ");
+    }
+
+    // The lowered texts of the short searched columns of the row `row` ("new", "old") as x(col, t),
+    // each place p(n) of them, and w(w) the one and two characters taken from it: the character and
+    // the pair it begins (the last place's pair is its character again, which the key takes once).
+    QString shortGramsOfRow(const Table &table, const QString &row)
+    {
+        QStringList texts, lengths { u"0"_qs };
+        for (std::size_t n = 0; n < table.shortSearched.size(); ++n) {
+            const QString column = row + u'.' + QLatin1StringView(table.shortSearched[n]);
+            texts << u"select %1 as col,lower(%2) as t"_qs.arg(n).arg(column);
+            lengths << u"length(%1)"_qs.arg(column);
+        }
+        return u"(%1) x join (with recursive p(n) as (select 1 union all select n+1 from p"
+               " where n<max(%2)) select n from p) p on p.n<=length(x.t)"
+               " join (select 1 as w union all select 2) w"_qs.arg(texts.join(u" union all "),
+                                                                   lengths.join(u','));
+    }
+
+} // namespace
+
+QString shortGramsTableName(const Table &table)
+{
+    return QString::fromLatin1(table.name) + u"_grams"_qs;
+}
+
+QString shortGramsTableStatement(const Table &table)
+{
+    // Without rowid: the key is the row, and a text's members follow each other in the list's
+    // order.
+    return u"CREATE TABLE IF NOT EXISTS %1.%2 (userid INTEGER NOT NULL, col INTEGER NOT NULL,"
+           " gram TEXT NOT NULL, %3 INTEGER NOT NULL, PRIMARY KEY (userid,col,gram,%3))"
+           " WITHOUT ROWID, STRICT"_qs.arg(databaseName(table.database), shortGramsTableName(table),
+                                           QLatin1StringView(table.key));
+}
+
+QStringList shortGramsTriggers(const Table &table)
+{
+    const QString name = QString::fromLatin1(table.name);
+    const QString grams = shortGramsTableName(table);
+    const QString key = QString::fromLatin1(table.key);
+    QStringList columns, changed;
+    for (const char *c : table.shortSearched) {
+        columns << QString::fromLatin1(c);
+        changed << u"old.%1 IS NOT new.%1"_qs.arg(QLatin1StringView(c));
+    }
+    const QString add = u"insert or ignore into %1 (userid,col,gram,%2) select new.userid,x.col,"
+                        "substr(x.t,p.n,w.w),new.%2 from %3;"_qs.arg(
+                            grams, key, shortGramsOfRow(table, u"new"_qs));
+    // The row's grams are those of its texts, each found by its key.
+    const QString remove
+        = u"delete from %1 where userid=old.userid and col in (%2) and gram in"
+          " (select substr(x.t,p.n,w.w) from %3) and %4=old.%4;"_qs.arg(
+              grams, shortColumnPlaces(table), shortGramsOfRow(table, u"old"_qs), key);
+    const QString schema = databaseName(table.database);
+    return {
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
+            schema, grams, name, add),
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END"_qs.arg(
+            schema, grams, name, remove),
+        // An edit that writes the texts as they were changes nothing.
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_au AFTER UPDATE OF %3 ON %4 WHEN (%5) BEGIN %6%7 END"_qs
+            .arg(schema, grams, columns.join(u','), name, changed.join(u" OR "), remove, add),
+    };
+}
+
+QString fillShortGramsBetweenStatement(const Table &table)
+{
+    const QString key = QString::fromLatin1(table.key);
+    QStringList cases;
+    for (std::size_t n = 0; n < table.shortSearched.size(); ++n)
+        cases << u"when %1 then r.%2"_qs.arg(n).arg(QLatin1StringView(table.shortSearched[n]));
+    // The rows' texts once, each column's as a row of its own.
+    const QString texts
+        = u"with recursive x(userid,col,t,%1) as (select r.userid,k.col,lower(case k.col %2 end),"
+          "r.%1 from %3 r,(%4) k where r.%1>? and r.%1<=?),"
+          " p(n) as (select 1 union all select n+1 from p where n<(select max(length(t)) from x))"_qs
+              .arg(key, cases.join(u' '), QString::fromLatin1(table.name),
+                   shortColumnPlaces(table));
+    return u"insert or ignore into %1 (userid,col,gram,%2) %3 select x.userid,x.col,"
+           "substr(x.t,p.n,w.w),x.%2 from x join p on p.n<=length(x.t)"
+           " join (select 1 as w union all select 2) w"_qs.arg(shortGramsTableName(table), key,
+                                                               texts);
+}
+
 QString fillTimingDaysBetweenStatement(Backend backend)
 {
     const QString day = dayOf(u"shijian1", backend);
@@ -1067,7 +1161,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 31;
+    return 32;
 }
 
 } // namespace tavelro::db

@@ -166,6 +166,18 @@ inline constexpr char DailyTotalsCatchUp[] = "hy_caiwurhz_catchup";
 QStringList dailyTotalsCatchUpStatements();
 QString addCaughtUpDailyTotalsStatement();
 
+// The embedded back end's index of the characters and pairs of characters of a table's short
+// searched columns (`<table>_grams`: account, the column's place among them, the character or
+// pair, key), which the service back end keeps in its GIN indexes (see ShortGrams): a text of one
+// or two characters is held, in any ASCII case as like finds it, by exactly the rows that hold
+// its lower case there. Kept by triggers on those columns alone, so a change of a balance
+// fires none. The statement that makes the table, those that make its triggers, and the one
+// that fills it from the rows whose keys lie in (?, ?].
+QString shortGramsTableName(const Table &table);
+QString shortGramsTableStatement(const Table &table);
+QStringList shortGramsTriggers(const Table &table);
+QString fillShortGramsBetweenStatement(const Table &table);
+
 // On the embedded back end kept figures of a large table are filled beside the tills, a range
 // of its keys in each short write transaction, while triggers of their own add what the tills
 // change to the figures of the keys filled so far (up to the mark of the fill's table); the

@@ -703,6 +703,21 @@ QString trigramSchema(Session &s)
     return schema;
 }
 
+// On the embedded back end, the empty index of characters and pairs of each table's short
+// searched columns, and its triggers.
+void createShortGramsTables(Session &s)
+{
+    if (s.backend() != Backend::Sqlite)
+        return;
+    for (const Table &t : tables()) {
+        if (t.shortSearched.empty())
+            continue;
+        s.plain(shortGramsTableStatement(t));
+        for (const QString &statement : shortGramsTriggers(t))
+            s.plain(statement);
+    }
+}
+
 // The trigram indexes of the searched columns, filled from the rows there already. On the service
 // back end they need pg_trgm, which a server may lack or the role may not be allowed to create:
 // then searches go on as scans, as before, and the log says why.
@@ -796,6 +811,9 @@ struct EmbeddedFill
     std::function<void(Session &)> make; // the tables they go into, made empty
     std::function<QStringList()> triggers; // those that keep them from the step on
     std::function<QStringList()> between; // those that fill them from keys in (?, ?]
+    // About how many rows of figures a key's row gives: a range's write transaction takes the
+    // keys of RangeRows of them.
+    int rowsPerKey = 1;
 
     // The table of the highest key whose rows the figures hold.
     QString mark() const { return QLatin1StringView(table) + QStringLiteral("_fill"); }
@@ -804,7 +822,16 @@ struct EmbeddedFill
 const std::vector<EmbeddedFill> &embeddedFills()
 {
     static const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
+    static const Table &members = *findTable(Database::Yqb, u"hy_hy");
     static const std::vector<EmbeddedFill> fills {
+        // The members' characters and pairs of characters of their names and addresses.
+        { 32, 1, "hy_hy", "hyid",
+          [](Session &s) {
+              s.plain(shortGramsTableStatement(members));
+              s.plain(QStringLiteral("delete from yqb.") + shortGramsTableName(members));
+          },
+          [] { return shortGramsTriggers(members); },
+          [] { return QStringList { fillShortGramsBetweenStatement(members) }; }, 5 },
         // The timings' first and last key per day.
         { 27, 1, "hy_jishi", "jsid",
           [](Session &s) {
@@ -925,7 +952,7 @@ void fillBeside(Session &s, const EmbeddedFill &f)
             q = s.exec(QStringLiteral("select %1 from yqb.%2 where %1>? order by %1 limit 1"
                                       " offset ?")
                            .arg(key, table),
-                       { from, RangeRows - 1 });
+                       { from, std::max(1, RangeRows / f.rowsPerKey) - 1 });
             if (!q.next()) {
                 s.plain(QStringLiteral("ROLLBACK"));
                 return;
@@ -1234,6 +1261,22 @@ const std::vector<Migration> &migrations()
              for (const QString &statement : fillMemberTotalsStatements(s.backend()))
                  s.plain(statement);
          }},
+        // On the embedded back end the index of the characters and pairs of the members' names
+        // and addresses, which the service back end keeps in GIN indexes; filled beside the
+        // tills where the upgrade could.
+        {32,
+         [](Session &s) {
+             if (s.backend() != Backend::Sqlite)
+                 return;
+             const Table &members = *findTable(Database::Yqb, u"hy_hy");
+             s.plain(shortGramsTableStatement(members));
+             const bool filledBeside = finishFillBeside(s, 32);
+             for (const QString &statement : shortGramsTriggers(members))
+                 s.plain(statement);
+             if (!filledBeside)
+                 s.exec(fillShortGramsBetweenStatement(members),
+                        { 0, std::numeric_limits<qint64>::max() });
+         }},
     };
     return list;
 }
@@ -1495,6 +1538,7 @@ void createOrUpgradeLocked(Session &s)
             for (Database d : allDatabases())
                 createModelTables(s, d);
             createSearchIndexes(s);
+            createShortGramsTables(s);
             createRunningTotals(s, false);
             for (const QString &statement : timingDaysStatements(s.backend()))
                 s.plain(statement);
