@@ -811,8 +811,8 @@ struct EmbeddedFill
     std::function<void(Session &)> make; // the tables they go into, made empty
     std::function<QStringList()> triggers; // those that keep them from the step on
     std::function<QStringList()> between; // those that fill them from keys in (?, ?]
-    // About how many rows of figures a key's row gives: a range's write transaction takes the
-    // keys of RangeRows of them.
+    // How many times the work of a key's row the journal's takes: a range's write transaction
+    // takes RangeRows over this many keys, so that each holds the tills about as long.
     int rowsPerKey = 1;
 
     // The table of the highest key whose rows the figures hold.
@@ -824,14 +824,15 @@ const std::vector<EmbeddedFill> &embeddedFills()
     static const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
     static const Table &members = *findTable(Database::Yqb, u"hy_hy");
     static const std::vector<EmbeddedFill> fills {
-        // The members' characters and pairs of characters of their names and addresses.
+        // The members' characters and pairs of characters of their names and addresses: a few
+        // dozen rows for each member, 2,000 members in a fifth of a second or so at a million.
         { 32, 1, "hy_hy", "hyid",
           [](Session &s) {
               s.plain(shortGramsTableStatement(members));
               s.plain(QStringLiteral("delete from yqb.") + shortGramsTableName(members));
           },
           [] { return shortGramsTriggers(members); },
-          [] { return QStringList { fillShortGramsBetweenStatement(members) }; }, 5 },
+          [] { return QStringList { fillShortGramsBetweenStatement(members) }; }, 10 },
         // The timings' first and last key per day.
         { 27, 1, "hy_jishi", "jsid",
           [](Session &s) {
