@@ -86,6 +86,19 @@ namespace {
         return *where;
     }
 
+    // The search as it was before the counts: on SQLite one or two characters were checked on
+    // each member, in the list's order.
+    db::Sql searchBefore(ScaleShop &shop, const Question &q)
+    {
+        if (shop.conn.backend() == db::Backend::Sqlite && q.value.toUcs4().size() < 3) {
+            const search::Input plain { .value = q.value,
+                                        .userid = shop.userid,
+                                        .today = shop.today };
+            return search::findCondition(kTitle, q.condition)->where(plain);
+        }
+        return ask(shop, q, kBeforeTitle, nullptr);
+    }
+
     // The list's first page as its window reads it.
     int firstPage(ScaleShop &shop, const db::Sql &condition)
     {
@@ -116,7 +129,7 @@ void measureMemberQuestions(ScaleShop &shop, int rounds)
         // The first round warms up; then the two take turns at going first.
         for (int r = -1; r < rounds; ++r) {
             const auto after = [&] { rows = firstPage(shop, ask(shop, q, kTitle, &shop.conn)); };
-            const auto earlier = [&] { firstPage(shop, ask(shop, q, kBeforeTitle, nullptr)); };
+            const auto earlier = [&] { firstPage(shop, searchBefore(shop, q)); };
             const double a = r % 2 == 0 ? timed(after) : 0;
             const double b = timed(earlier);
             const double c = r % 2 != 0 ? timed(after) : 0;

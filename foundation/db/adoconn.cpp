@@ -242,6 +242,12 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
     }
     if (!q.exec(QStringLiteral("PRAGMA analysis_limit=%1").arg(AnalysisLimit)))
         qCWarning(lcDb) << "analysis limit not set:" << q.lastError().text();
+    // The triggers that index a member's characters and pairs work in small temporary tables,
+    // and a statement within a transaction keeps what it changes to undo it alone: in files of
+    // their own, each row added cost a file's making and writing (a member added about three
+    // times as long, and an import of many members in one statement ten times).
+    if (!q.exec(QStringLiteral("PRAGMA temp_store=MEMORY")))
+        qCWarning(lcDb) << "temporary store not set:" << q.lastError().text();
     m_sinceUpkeep.start();
     m_statisticsRead = analysesBeside();
     error.clear();

@@ -66,9 +66,10 @@ std::vector<Table> describe()
          // member, which the timing list looks for in all four, never read every member. A
          // posting changes none of them: its update of a balance stays on the row's page.
          {"bianhao", "ming", "pinyin", "dianhua", "dizhi", "zheng", "qq"},
-         {"ming", "pinyin", "dizhi", "bianhao", "dianhua"},
+         {"ming", "pinyin", "dizhi"},
          // Room on each page for the new versions of the rows the postings update (version 25).
-         80},
+         80,
+         {"bianhao", "dianhua"}},
         {D::Yqb, "hy_hylei", "lid", "userid",
          {key("lid"), text("ming"), account("userid"), integer("jifen"), integer("zhekou"),
           integer("jici"), integer("chongzhi"), integer("daoqi"), text("beizhu")},
@@ -142,6 +143,8 @@ std::vector<Table> describe()
          // One or two characters of a number too (version 34): a text no number holds is found
          // to be so at once, where the list's order would be walked to its end.
          {"bianhao"},
+         {},
+         0,
          {"bianhao"}},
         // The first and last key of the timings that start on each day (kept by triggers, see
         // timingDaysStatements(), version 27): a period's timings lie between the keys of its
@@ -385,7 +388,23 @@ bool Table::isSearched(QStringView n) const
     return false;
 }
 
+std::vector<const char *> Table::shortSearchedOnService() const
+{
+    std::vector<const char *> all = shortSearched;
+    all.insert(all.end(), serviceShortSearched.begin(), serviceShortSearched.end());
+    return all;
+}
+
 bool Table::isShortSearched(QStringView n) const
+{
+    for (const char *c : shortSearchedOnService()) {
+        if (n.compare(QLatin1StringView(c), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool Table::isShortSearchedEmbedded(QStringView n) const
 {
     for (const char *c : shortSearched) {
         if (n.compare(QLatin1StringView(c), Qt::CaseInsensitive) == 0)
@@ -537,7 +556,7 @@ QStringList shortGramsIndexNames()
 {
     QStringList names;
     for (const Table &t : tables()) {
-        for (const char *c : t.shortSearched)
+        for (const char *c : t.shortSearchedOnService())
             names << databaseName(t.database) + u'.' + shortGramsIndexName(t, c);
     }
     return names;
@@ -561,7 +580,7 @@ QStringList shortGramsStatements(const QSet<QString> &present)
 {
     QStringList indexes;
     for (const Table &t : tables()) {
-        for (const char *c : t.shortSearched) {
+        for (const char *c : t.shortSearchedOnService()) {
             const QString name = shortGramsIndexName(t, c);
             if (!present.contains(name))
                 indexes << u"CREATE INDEX IF NOT EXISTS %1 ON %2.%3 USING gin (yqb.%4(%5))"_qs.arg(
@@ -898,6 +917,100 @@ QString fillSearchTableBetweenStatement(const Table &table)
     const QString key = QString::fromLatin1(table.key);
     return u"insert into %1(rowid,%2) select %3,%2 from %4 where %3>? and %3<=?"_qs.arg(
         searchTableName(table), joinColumns(table.searched), key, QString::fromLatin1(table.name));
+}
+
+namespace {
+
+    // The place of each short searched column, as a select of one column `col`.
+    QString shortColumnPlaces(const Table &table)
+    {
+        QStringList places;
+        for (std::size_t n = 0; n < table.shortSearched.size(); ++n)
+            places << (n == 0 ? u"select 0 as col"_qs : u"select %1"_qs.arg(n));
+        return places.join(u" union all ");
+    }
+
+    // The lowered texts of the short searched columns of the row `row` ("new", "old") as x(col, t),
+    // each place p(n) of them, and w(w) the one and two characters taken from it: the character and
+    // the pair it begins (the last place's pair is its character again, which the key takes once).
+    QString shortGramsOfRow(const Table &table, const QString &row)
+    {
+        QStringList texts, lengths { u"0"_qs };
+        for (std::size_t n = 0; n < table.shortSearched.size(); ++n) {
+            const QString column = row + u'.' + QLatin1StringView(table.shortSearched[n]);
+            texts << u"select %1 as col,lower(%2) as t"_qs.arg(n).arg(column);
+            lengths << u"length(%1)"_qs.arg(column);
+        }
+        return u"(%1) x join (with recursive p(n) as (select 1 union all select n+1 from p"
+               " where n<max(%2)) select n from p) p on p.n<=length(x.t)"
+               " join (select 1 as w union all select 2) w"_qs.arg(texts.join(u" union all "),
+                                                                   lengths.join(u','));
+    }
+
+} // namespace
+
+QString shortGramsTableName(const Table &table)
+{
+    return QString::fromLatin1(table.name) + u"_grams"_qs;
+}
+
+QString shortGramsTableStatement(const Table &table)
+{
+    // Without rowid: the key is the row, and a text's members follow each other in the list's
+    // order.
+    return u"CREATE TABLE IF NOT EXISTS %1.%2 (userid INTEGER NOT NULL, col INTEGER NOT NULL,"
+           " gram TEXT NOT NULL, %3 INTEGER NOT NULL, PRIMARY KEY (userid,col,gram,%3))"
+           " WITHOUT ROWID, STRICT"_qs.arg(databaseName(table.database), shortGramsTableName(table),
+                                           QLatin1StringView(table.key));
+}
+
+QStringList shortGramsTriggers(const Table &table)
+{
+    const QString name = QString::fromLatin1(table.name);
+    const QString grams = shortGramsTableName(table);
+    const QString key = QString::fromLatin1(table.key);
+    QStringList columns, changed;
+    for (const char *c : table.shortSearched) {
+        columns << QString::fromLatin1(c);
+        changed << u"old.%1 IS NOT new.%1"_qs.arg(QLatin1StringView(c));
+    }
+    const QString add = u"insert or ignore into %1 (userid,col,gram,%2) select new.userid,x.col,"
+                        "substr(x.t,p.n,w.w),new.%2 from %3;"_qs.arg(
+                            grams, key, shortGramsOfRow(table, u"new"_qs));
+    // The row's grams are those of its texts, each found by its key.
+    const QString remove
+        = u"delete from %1 where userid=old.userid and col in (%2) and gram in"
+          " (select substr(x.t,p.n,w.w) from %3) and %4=old.%4;"_qs.arg(
+              grams, shortColumnPlaces(table), shortGramsOfRow(table, u"old"_qs), key);
+    const QString schema = databaseName(table.database);
+    return {
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
+            schema, grams, name, add),
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END"_qs.arg(
+            schema, grams, name, remove),
+        // An edit that writes the texts as they were changes nothing.
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_au AFTER UPDATE OF %3 ON %4 WHEN (%5) BEGIN %6%7 END"_qs
+            .arg(schema, grams, columns.join(u','), name, changed.join(u" OR "), remove, add),
+    };
+}
+
+QString fillShortGramsBetweenStatement(const Table &table)
+{
+    const QString key = QString::fromLatin1(table.key);
+    QStringList cases;
+    for (std::size_t n = 0; n < table.shortSearched.size(); ++n)
+        cases << u"when %1 then r.%2"_qs.arg(n).arg(QLatin1StringView(table.shortSearched[n]));
+    // The rows' texts once, each column's as a row of its own.
+    const QString texts
+        = u"with recursive x(userid,col,t,%1) as (select r.userid,k.col,lower(case k.col %2 end),"
+          "r.%1 from %3 r,(%4) k where r.%1>? and r.%1<=?),"
+          " p(n) as (select 1 union all select n+1 from p where n<(select max(length(t)) from x))"_qs
+              .arg(key, cases.join(u' '), QString::fromLatin1(table.name),
+                   shortColumnPlaces(table));
+    return u"insert or ignore into %1 (userid,col,gram,%2) %3 select x.userid,x.col,"
+           "substr(x.t,p.n,w.w),x.%2 from x join p on p.n<=length(x.t)"
+           " join (select 1 as w union all select 2) w"_qs.arg(shortGramsTableName(table), key,
+                                                               texts);
 }
 
 QString fillTimingDaysBetweenStatement(Backend backend)

@@ -62,10 +62,18 @@ struct Table
     std::vector<const char *> shortSearched = {};
     // The service back end's fill factor of the table's pages (percent); 0 for its default.
     int fillfactor = 0;
+    // Searched columns found by their characters and pairs on the service back end alone: numbers,
+    // whose every digit and pair a few rows hold, would add more rows to the embedded file's
+    // index of them than all the names do (see shortGramsTableName()), for texts that most rows
+    // hold anyway.
+    std::vector<const char *> serviceShortSearched = {};
 
     const Column *column(QStringView name) const;
     bool isSearched(QStringView column) const;
+    // On the service back end (either list above); on the embedded one the first list alone.
     bool isShortSearched(QStringView column) const;
+    bool isShortSearchedEmbedded(QStringView column) const;
+    std::vector<const char *> shortSearchedOnService() const;
 };
 
 // The service back end's function (in the schema yqb) of a text that gives the characters and
@@ -165,6 +173,18 @@ QStringList fillMemberTotalsStatements(Backend backend);
 inline constexpr char DailyTotalsCatchUp[] = "hy_caiwurhz_catchup";
 QStringList dailyTotalsCatchUpStatements();
 QString addCaughtUpDailyTotalsStatement();
+
+// The embedded back end's index of the characters and pairs of characters of a table's short
+// searched columns (`<table>_grams`: account, the column's place among them, the character or
+// pair, key), which the service back end keeps in its GIN indexes (see ShortGrams): a text of one
+// or two characters is held, in any ASCII case as like finds it, by exactly the rows that hold
+// its lower case there. Kept by triggers on those columns alone, so a change of a balance
+// fires none. The statement that makes the table, those that make its triggers, and the one
+// that fills it from the rows whose keys lie in (?, ?].
+QString shortGramsTableName(const Table &table);
+QString shortGramsTableStatement(const Table &table);
+QStringList shortGramsTriggers(const Table &table);
+QString fillShortGramsBetweenStatement(const Table &table);
 
 // On the embedded back end kept figures of a large table are filled beside the tills, a range
 // of its keys in each short write transaction, while triggers of their own add what the tills

@@ -82,7 +82,10 @@ namespace {
         const IndexedTable *indexed = nullptr;
         const db::Table *table = nullptr;
         QStringList names; // the columns' names without the alias
-        bool shortSearched = true; // all of them indexed by their characters and pairs too
+        // All of them indexed by their characters and pairs too, on the service back end and on
+        // the embedded one.
+        bool shortSearched = true;
+        bool shortSearchedEmbedded = true;
     };
 
     // Nothing when the columns are not all searched columns of one indexed table of the kind.
@@ -103,6 +106,8 @@ namespace {
                 if (column.section(u'.', 0, 0) != alias || !s.table->isSearched(name))
                     return std::nullopt;
                 s.shortSearched = s.shortSearched && s.table->isShortSearched(name);
+                s.shortSearchedEmbedded
+                    = s.shortSearchedEmbedded && s.table->isShortSearchedEmbedded(name);
                 s.names << name;
             }
             return s;
@@ -208,6 +213,60 @@ namespace {
                                  + db::Sql(" and ") + foundByIndex(s, input.value));
     }
 
+    // On the embedded back end, the statement that reads `what` of the rows of the index of
+    // characters and pairs (see db::shortGramsTableName()) that hold the short text within the
+    // columns, or within the one at `place` among the table's short searched columns.
+    db::Sql byShortGrams(const Searched &s, const Input &input, const db::Sql &what,
+                         std::optional<qsizetype> place = std::nullopt)
+    {
+        const std::vector<const char *> &columns = s.table->shortSearched;
+        db::Sql places;
+        for (qsizetype n = 0; n < qsizetype(columns.size()); ++n) {
+            if (s.names.contains(QLatin1StringView(columns[n])) && (!place || *place == n))
+                places += places.isEmpty() ? db::Sql("?", { n }) : db::Sql(",?", { n });
+        }
+        return db::Sql("select ") + what + db::Sql(" from ")
+            + db::Sql::identifier(db::shortGramsTableName(*s.table))
+            + db::Sql(" where userid=? and col in (", { input.userid }) + places
+            + db::Sql(") and gram=lower(?)", { input.value });
+    }
+
+    // One or two characters within columns the embedded back end indexes by their characters
+    // and pairs. The index hands a text's keys in their order, and the list reads only its
+    // first page's rows by their keys, once the keys are gathered (about a third of a
+    // millisecond for each thousand). With the list's connection, a text the index finds on
+    // at least as many rows as the list's sample is held by a share of the rows from which the
+    // list's walk in its order soon fills a page, where gathering would take longer: it is
+    // checked on each row from the first that holds it. Any other is gathered, and a text
+    // nobody holds reads nothing. The fragment decides in either case.
+    db::Sql byShortGramsOnEmbedded(const Searched &s, const Input &input, const db::Sql &fragment)
+    {
+        const db::Sql listKey
+            = db::Sql::identifier(s.indexed->alias + u'.' + QString::fromLatin1(s.table->key));
+        const db::Sql key = db::Sql::identifier(QString::fromLatin1(s.table->key));
+        const int enough = s.indexed->orderSample;
+        if (!input.conn || input.conn->backend() != db::Backend::Sqlite || enough <= 0
+            || input.conn
+                    ->GetRecordset(db::Sql("select count(*) as n from (")
+                                   + byShortGrams(s, input, key)
+                                   + db::Sql(" limit ?) c", { enough }))
+                    .integer(u"n")
+                < enough)
+            return db::Sql(" and ") + listKey + db::Sql(" in (") + byShortGrams(s, input, key)
+                + db::Sql(")") + fragment;
+        // Each column's first holder by a seek of its own.
+        db::Sql firsts;
+        for (qsizetype n = 0; n < qsizetype(s.table->shortSearched.size()); ++n) {
+            if (!s.names.contains(QLatin1StringView(s.table->shortSearched[n])))
+                continue;
+            if (!firsts.isEmpty())
+                firsts += db::Sql(" union all ");
+            firsts += byShortGrams(s, input, db::Sql("min(") + key + db::Sql(") as f"), n);
+        }
+        return db::Sql(" and ") + listKey + db::Sql(">=(select min(f) from (") + firsts
+            + db::Sql("))") + fragment;
+    }
+
     // Where the kind's index of the columns' table serves a containing() search of the text:
     // the fragment narrowed by the candidates the index finds, or as it was when it has none
     // (the columns are not all of one indexed table, or the text has no trigram).
@@ -219,8 +278,11 @@ namespace {
             return fragment;
         if (const auto walkedOrGathered = byOrderSample(*s, input, fragment))
             return *walkedOrGathered;
-        if (s->shortSearched && isShortText(input.value))
-            return db::Sql::perBackend(fragment, shortTextFragment(columns, input.value));
+        if (s->shortSearched && isShortText(input.value) && s->table->account)
+            return db::Sql::perBackend(s->shortSearchedEmbedded
+                                           ? byShortGramsOnEmbedded(*s, input, fragment)
+                                           : fragment,
+                                       shortTextFragment(columns, input.value));
         const IndexedTable &indexed = *s->indexed;
         const QString key = QString::fromLatin1(s->table->key);
         const db::Sql::TrigramIndex index { .table = indexed.table,

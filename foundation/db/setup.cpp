@@ -708,6 +708,21 @@ QString trigramSchema(Session &s)
     return schema;
 }
 
+// On the embedded back end, the empty index of characters and pairs of each table's short
+// searched columns, and its triggers.
+void createShortGramsTables(Session &s)
+{
+    if (s.backend() != Backend::Sqlite)
+        return;
+    for (const Table &t : tables()) {
+        if (t.shortSearched.empty())
+            continue;
+        s.plain(shortGramsTableStatement(t));
+        for (const QString &statement : shortGramsTriggers(t))
+            s.plain(statement);
+    }
+}
+
 bool fillBegunBeside(Session &s, int version);
 
 // The trigram indexes of the searched columns, filled from the rows there already. On the service
@@ -816,6 +831,9 @@ struct EmbeddedFill
     std::function<QStringList()> triggers; // those that keep them from the step on
     std::function<QStringList()> between; // those that fill them from keys in (?, ?]
     const char *markTable = nullptr; // where a second fill of the table keeps its mark
+    // How many times the work of a key's row the journal's takes: a range's write transaction
+    // takes RangeRows over this many keys, so that each holds the tills about as long.
+    int rowsPerKey = 1;
 
     // The table of the highest key whose rows the figures hold.
     QString mark() const
@@ -829,6 +847,7 @@ const std::vector<EmbeddedFill> &embeddedFills()
 {
     static const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
     static const Table &timings = *findTable(Database::Yqb, u"hy_jishi");
+    static const Table &members = *findTable(Database::Yqb, u"hy_hy");
     static const std::vector<EmbeddedFill> fills {
         // The trigram index of the timings' numbers.
         { 22, "hy_jishi", "jsid",
@@ -840,6 +859,16 @@ const std::vector<EmbeddedFill> &embeddedFills()
           [] { return searchIndexStatements(timings, Backend::Sqlite).mid(1); },
           [] { return QStringList { fillSearchTableBetweenStatement(timings) }; },
           "hy_jishi_search_fill" },
+        // The members' characters and pairs of characters of their names and addresses: a few
+        // dozen rows for each member, 2,000 members in a fifth of a second or so at a million.
+        { 32, "hy_hy", "hyid",
+          [](Session &s) {
+              s.plain(shortGramsTableStatement(members));
+              s.plain(QStringLiteral("delete from yqb.") + shortGramsTableName(members));
+          },
+          [] { return shortGramsTriggers(members); },
+          [] { return QStringList { fillShortGramsBetweenStatement(members) }; },
+          nullptr, 10 },
         // The timings' first and last key per day.
         { 27, "hy_jishi", "jsid",
           [](Session &s) {
@@ -982,7 +1011,7 @@ void fillBeside(Session &s, const EmbeddedFill &f)
             q = s.exec(QStringLiteral("select %1 from yqb.%2 where %1>? order by %1 limit 1"
                                       " offset ?")
                            .arg(key, table),
-                       { from, RangeRows - 1 });
+                       { from, std::max(1, RangeRows / f.rowsPerKey) - 1 });
             if (!q.next()) {
                 s.plain(QStringLiteral("ROLLBACK"));
                 return;
@@ -1291,6 +1320,22 @@ const std::vector<Migration> &migrations()
              for (const QString &statement : fillMemberTotalsStatements(s.backend()))
                  s.plain(statement);
          }},
+        // On the embedded back end the index of the characters and pairs of the members' names
+        // and addresses, which the service back end keeps in GIN indexes; filled beside the
+        // tills where the upgrade could.
+        {32,
+         [](Session &s) {
+             if (s.backend() != Backend::Sqlite)
+                 return;
+             const Table &members = *findTable(Database::Yqb, u"hy_hy");
+             s.plain(shortGramsTableStatement(members));
+             const bool filledBeside = finishFillBeside(s, 32);
+             for (const QString &statement : shortGramsTriggers(members))
+                 s.plain(statement);
+             if (!filledBeside)
+                 s.exec(fillShortGramsBetweenStatement(members),
+                        { 0, std::numeric_limits<qint64>::max() });
+         }},
         // On the service back end the members' card and phone numbers and the timings' numbers
         // are found by their characters and pairs too (made beside the tills as a rule, see
         // buildIndexesBeside()).
@@ -1417,7 +1462,8 @@ void buildIndexesBeside(Session &s)
             if (t.database != d)
                 continue;
             std::vector<const char *> searched = t.searched;
-            searched.insert(searched.end(), t.shortSearched.begin(), t.shortSearched.end());
+            for (const char *c : t.shortSearchedOnService())
+                searched.push_back(c);
             if (!hasColumns(t, searched))
                 continue;
             retireChangedIndexes(s, t, shapes);
@@ -1555,6 +1601,7 @@ void createOrUpgradeLocked(Session &s)
             for (Database d : allDatabases())
                 createModelTables(s, d);
             createSearchIndexes(s);
+            createShortGramsTables(s);
             createRunningTotals(s, false);
             for (const QString &statement : timingDaysStatements(s.backend()))
                 s.plain(statement);

@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <limits>
+
 using namespace tavelro;
 using namespace Qt::StringLiterals;
 
@@ -104,13 +106,29 @@ struct Fixture : test::Shop
         return ids;
     }
 
-    // The embedded full-text table agrees with the rows it indexes.
+    // The embedded full-text table and index of characters and pairs agree with the rows they
+    // index: the latter holds what it is filled with anew, no more.
     bool indexIntact()
     {
         if (service.backend() != db::Backend::Sqlite)
             return true;
         QSqlQuery q(conn.handle());
-        return q.exec(u"insert into hy_hy_search(hy_hy_search,rank) values ('integrity-check',1)"_s);
+        if (!q.exec(u"insert into hy_hy_search(hy_hy_search,rank) values ('integrity-check',1)"_s)
+            || !q.exec(u"create temp table kept as select * from hy_hy_grams"_s)
+            || !q.exec(u"delete from hy_hy_grams"_s)
+            || !q.prepare(
+                db::fillShortGramsBetweenStatement(*db::findTable(db::Database::Yqb, u"hy_hy"))))
+            return false;
+        q.addBindValue(0);
+        q.addBindValue(std::numeric_limits<qint64>::max());
+        if (!q.exec()
+            || !q.exec(u"select (select count(*) from (select * from kept except select * from"
+                       " hy_hy_grams))+(select count(*) from (select * from hy_hy_grams except"
+                       " select * from kept))"_s)
+            || !q.next())
+            return false;
+        const bool same = q.value(0).toInt() == 0;
+        return q.exec(u"drop table kept"_s) && same;
     }
 };
 
@@ -202,22 +220,22 @@ private slots:
     }
 
     // The members a search finds come from the index of the column searched: the trigram index
-    // for three characters and more (the address and the identity number too), on the service
-    // back end the index of characters and pairs for one or two of a name or an address.
+    // for three characters and more (the address and the identity number too), the index of
+    // characters and pairs for one or two of a name or an address.
     void searchesReadTheirIndex_data()
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("embedded"); // empty: the embedded back end reads the members
+        QTest::addColumn<QString>("embedded");
         QTest::addColumn<QString>("service");
         QTest::newRow("address") << ByAddress << u"东街12号"_s << u"hy_hy_search"_s
                                  << u"ix_hy_hy_trgm_dizhi"_s;
         QTest::newRow("identity number") << ByIdentity << u"19900101"_s << u"hy_hy_search"_s
                                          << u"ix_hy_hy_trgm_zheng"_s;
-        QTest::newRow("two characters of a name") << ByHolder << u"三丰"_s << QString()
-                                                  << u"ix_hy_hy_grams_ming"_s;
-        QTest::newRow("one character of an address") << ByAddress << u"东"_s << QString()
-                                                     << u"ix_hy_hy_grams_dizhi"_s;
+        QTest::newRow("two characters of a name")
+            << ByHolder << u"三丰"_s << u"hy_hy_grams"_s << u"ix_hy_hy_grams_ming"_s;
+        QTest::newRow("one character of an address")
+            << ByAddress << u"东"_s << u"hy_hy_grams"_s << u"ix_hy_hy_grams_dizhi"_s;
     }
 
     void searchesReadTheirIndex()
@@ -228,8 +246,6 @@ private slots:
         QFETCH(QString, service);
         Fixture f;
         const QString index = f.service.backend() == db::Backend::Postgres ? service : embedded;
-        if (index.isEmpty())
-            QSKIP("no index holds fewer than three characters");
         // Members enough that the service back end weighs its indexes against reading them all.
         {
             db::Transaction t(f.conn);
@@ -257,6 +273,8 @@ private slots:
         Fixture f;
         const qint64 added = f.member({ u"K11111"_s, u"赵钱孙"_s, u"ZQS"_s, u"15000000001"_s });
         QCOMPARE(f.search(ByHolder, u"赵钱孙"_s), QList<qint64> { added });
+        QCOMPARE(f.search(ByHolder, u"钱孙"_s), QList<qint64> { added });
+        QCOMPARE(f.search(ByHolder, u"q"_s), QList<qint64> { added });
         QCOMPARE(f.search(ByPhone, u"15000000001"_s), QList<qint64> { added });
 
         f.conn.ExecuteSql(db::Sql("update hy_hy set ming=?,dianhua=? where hyid=?",
@@ -264,15 +282,23 @@ private slots:
         QVERIFY(f.search(ByHolder, u"赵钱孙"_s).isEmpty());
         QVERIFY(f.search(ByPhone, u"15000000001"_s).isEmpty());
         QCOMPARE(f.search(ByHolder, u"周吴郑"_s), QList<qint64> { added });
+        QVERIFY(f.search(ByHolder, u"钱"_s).isEmpty());
+        QCOMPARE(f.search(ByHolder, u"吴郑"_s), QList<qint64> { added });
+        QCOMPARE(f.search(ByHolder, u"q"_s), QList<qint64> { added }); // the pinyin as it was
         QCOMPARE(f.search(ByPhone, u"15000000002"_s), QList<qint64> { added });
         QCOMPARE(f.search(ByNumber, u"K11111"_s), QList<qint64> { added });
+        QVERIFY(f.indexIntact());
 
         // A change of other columns leaves the texts found.
         f.conn.ExecuteSql(db::Sql("update hy_hy set dizhi='东街1号', zuofei=1 where hyid=?", { added }));
         QCOMPARE(f.search(ByHolder, u"周吴郑"_s), QList<qint64> { added });
+        QCOMPARE(f.search(ByHolder, u"郑"_s), QList<qint64> { added });
+        QVERIFY(f.search(ByAddress, u"1号"_s).contains(added));
 
         f.conn.ExecuteSql(db::Sql("delete from hy_hy where hyid=?", { added }));
         QVERIFY(f.search(ByHolder, u"周吴郑"_s).isEmpty());
+        QVERIFY(f.search(ByHolder, u"郑"_s).isEmpty());
+        QVERIFY(!f.search(ByAddress, u"1号"_s).contains(added));
         QVERIFY(f.search(ByNumber, u"K11111"_s).isEmpty());
         QVERIFY(f.indexIntact());
     }
@@ -280,7 +306,10 @@ private slots:
     // With the list's connection, the service back end first looks for a text in the list's
     // first members: a text held often there is checked on each member as the list walks its
     // order, as is one held seldom there but by many members further on; one held seldom is
-    // gathered by its index. Each finds what the plain search finds, on either back end.
+    // gathered by its index. The embedded back end counts one or two characters by its index
+    // alone: held by as many members as the sample is long, they are walked from the first
+    // member who holds them, and otherwise gathered. Each finds what the plain search finds, on
+    // either back end.
     void choosesByTheFirstMembers_data()
     {
         QTest::addColumn<QString>("condition");
@@ -299,6 +328,7 @@ private slots:
         QTest::newRow("many further on, three") << ByHolder << u"晚到客"_s << 150 << true;
         QTest::newRow("many further on, two") << ByHolder << u"晚到"_s << 150 << true;
         QTest::newRow("many further on, one") << ByHolder << u"晚"_s << 150 << true;
+        QTest::newRow("more than the sample further on") << ByHolder << u"后来"_s << 450 << true;
         QTest::newRow("none, three") << ByHolder << u"无此人"_s << 0 << false;
         QTest::newRow("none, two") << ByHolder << u"无人"_s << 0 << false;
         QTest::newRow("none, one") << ByAddress << u"鑫"_s << 0 << false;
@@ -339,6 +369,8 @@ private slots:
                 add(400 + i, u"稀客甲%1"_s.arg(i), u"南街"_s);
             for (int i = 0; i < 150; ++i)
                 add(500 + i, u"晚到客%1"_s.arg(i), u"南街"_s);
+            for (int i = 0; i < 450; ++i)
+                add(700 + i, u"后来%1"_s.arg(i), u"南街"_s);
             members.flush();
             f.conn.analyze({ u"hy_hy"_s });
             t.commit();
@@ -351,9 +383,26 @@ private slots:
         QCOMPARE(ids.size(), count);
         const db::Sql plain = search::findCondition(Title, condition)->where(f.input(value));
         QCOMPARE(ids, f.found(plain));
-        // The walk checks each member by the plain search alone.
+        const QString order
+            = db::indexOver(*db::findTable(db::Database::Yqb, u"hy_hy"), { "userid", "hyid" });
         if (f.service.backend() == db::Backend::Sqlite) {
-            QCOMPARE(where, *search::where(Title, condition, f.input(value)));
+            if (value.size() >= 3) {
+                QCOMPARE(where, *search::where(Title, condition, f.input(value)));
+                return;
+            }
+            // The first page reads its members in the list's order without sorting them: from
+            // the index of the key on a walk, by their keys as the index of characters and
+            // pairs hands them when gathered.
+            const QString plan = test::planOf(f.conn,
+                                              members::memberListSelect(f.userid, true) + where
+                                                  + db::Cursor::orderBy(members::memberListKey())
+                                                  + db::Sql(" limit 501"))
+                                     .join(u'\n');
+            QVERIFY2(plan.contains(u"hy_hy_grams"_s) && !plan.contains(u"TEMP B-TREE"_s),
+                     qPrintable(plan));
+            QVERIFY2(plan.contains(u"SEARCH a USING INDEX "_s + order) == (count >= 400)
+                         && plan.contains(u"SEARCH a USING INTEGER PRIMARY KEY"_s) == (count < 400),
+                     qPrintable(plan));
             return;
         }
         QCOMPARE(where == plain, walked);
@@ -365,8 +414,6 @@ private slots:
                                               + db::Sql(" limit 501"),
                                           test::Planned::WithoutScansOrSorts)
                                  .join(u'\n');
-        const QString order
-            = db::indexOver(*db::findTable(db::Database::Yqb, u"hy_hy"), { "userid", "hyid" });
         if (walked)
             QVERIFY2(plan.contains(u"Index Scan using "_s + order + u" on hy_hy a"_s)
                          && !plan.contains(u"Sort"_s),
@@ -391,7 +438,8 @@ private slots:
         Fixture f;
         QSqlQuery q(f.conn.handle());
         const bool embedded = f.service.backend() == db::Backend::Sqlite;
-        // The index of version 9: the full-text table of four columns.
+        // The index of version 9: the full-text table of four columns, and none of characters and
+        // pairs.
         const QStringList drops = embedded
             ? QStringList { u"drop trigger hy_hy_search_ai"_s, u"drop trigger hy_hy_search_au"_s,
                             u"drop trigger hy_hy_search_ad"_s, u"drop table hy_hy_search"_s,
@@ -403,7 +451,9 @@ private slots:
                             u"create trigger hy_hy_search_ad after delete on hy_hy begin insert into"
                             " hy_hy_search(hy_hy_search,rowid,bianhao,ming,pinyin,dianhua) values"
                             " ('delete',old.hyid,old.bianhao,old.ming,old.pinyin,old.dianhua); end"_s,
-                            u"insert into hy_hy_search(hy_hy_search) values ('rebuild')"_s }
+                            u"insert into hy_hy_search(hy_hy_search) values ('rebuild')"_s,
+                            u"drop trigger hy_hy_grams_ai"_s, u"drop trigger hy_hy_grams_ad"_s,
+                            u"drop trigger hy_hy_grams_au"_s, u"drop table hy_hy_grams"_s }
             : QStringList { u"drop index ix_hy_hy_trgm_bianhao"_s, u"drop index ix_hy_hy_trgm_ming"_s,
                             u"drop index ix_hy_hy_trgm_pinyin"_s, u"drop index ix_hy_hy_trgm_dianhua"_s,
                             u"drop index ix_hy_hy_trgm_dizhi"_s, u"drop index ix_hy_hy_trgm_zheng"_s,

@@ -74,13 +74,22 @@ bool waitUntil(const std::function<bool()> &condition)
     return false;
 }
 
-// The upgrade as another workstation starts it, on a thread of its own: the text of its
-// failure, if any, lands in `failure`.
-std::thread upgradeBeside(QString &failure)
+// How far the embedded upgrade's fill beside the tills came: the key its mark table holds, 0
+// before it starts and after it lands.
+qint64 fillMark(Connection &c, const QString &table)
 {
-    return std::thread([&failure] {
+    QSqlQuery q(c.handle());
+    return q.exec(u"select mark from "_s + table) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// The upgrade as another workstation starts it, on a thread of its own: the text of its
+// failure, if any, lands in `failure`. It waits `busyWait` for a file another holds.
+std::thread upgradeBeside(QString &failure,
+                          std::chrono::milliseconds busyWait = std::chrono::minutes(1))
+{
+    return std::thread([&failure, busyWait] {
         try {
-            ensureDatabase(DbConfig::current());
+            ensureDatabase(DbConfig::current(), FileCheck::None, busyWait);
         } catch (const DbError &e) {
             failure = e.description();
         }
@@ -993,11 +1002,7 @@ private slots:
         downgrade << u"update schema_version set version=%1"_s.arg(from);
         for (const QString &statement : std::as_const(downgrade))
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
-        const auto mark = [&] {
-            QSqlQuery q(c.handle());
-            return q.exec(u"select mark from hy_caiwumx_fill"_s) && q.next() ? q.value(0).toLongLong()
-                                                                            : 0;
-        };
+        const auto mark = [&] { return fillMark(c, u"hy_caiwumx_fill"_s); };
         setRowsFilledAtOnce(1);
         QString failure;
         std::thread upgrade([&failure] {
@@ -1076,6 +1081,90 @@ private slots:
         write(2, 0);
         c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { rows[4] }));
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+    }
+
+    // On the embedded back end the upgrade fills the members' characters and pairs beside the
+    // tills too. Members added, renamed and deleted on both sides of how far it came while a
+    // till holds the file, and renamed again before the next start, are each indexed as they
+    // stand once it lands, and its triggers keep them from then on.
+    void theMembersGramsFilledBesideTheTillsHoldTheirChanges()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end keeps them in indexes of the members' table");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn c;
+        QList<qint64> members;
+        for (int i = 0; i < 8; ++i)
+            members << addMember(c, service.userid, u"G%1"_s.arg(i));
+        const auto rename = [&](qint64 hyid, const QString &name, const QString &address) {
+            c.ExecuteSql(Sql("update hy_hy set ming=?,pinyin=?,dizhi=? where hyid=?",
+                             { name, name.right(1), address, hyid }));
+        };
+        for (int i = 0; i < members.size(); ++i)
+            rename(members[i], u"会员%1"_s.arg(i), u"东街%1号"_s.arg(i));
+        const Table &table = *findTable(Database::Yqb, u"hy_hy");
+        // The members' grams as they stand, against those made anew from the members.
+        const auto apart = [&] {
+            QSqlQuery q(c.handle());
+            bool made = q.exec(u"create temp table kept as select * from hy_hy_grams"_s)
+                && q.exec(u"delete from hy_hy_grams"_s)
+                && q.prepare(fillShortGramsBetweenStatement(table));
+            q.addBindValue(0);
+            q.addBindValue(std::numeric_limits<qint64>::max());
+            made = made && q.exec();
+            const qint64 differ = countOf(
+                c,
+                Sql("select (select count(*) from (select * from kept except select * from"
+                    " hy_hy_grams))+(select count(*) from (select * from hy_hy_grams except"
+                    " select * from kept)) as n"));
+            const qint64 kept = countOf(c, Sql("select count(*) as n from kept"));
+            return made && q.exec(u"drop table kept"_s) && kept > 0 ? differ : -1;
+        };
+        QCOMPARE(apart(), 0);
+        for (const QString &statement :
+             { u"drop trigger hy_hy_grams_ai"_s, u"drop trigger hy_hy_grams_ad"_s,
+               u"drop trigger hy_hy_grams_au"_s, u"drop table hy_hy_grams"_s,
+               u"update schema_version set version=31"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        const auto mark = [&] { return fillMark(c, u"hy_hy_fill"_s); };
+        setRowsFilledAtOnce(1);
+        QString failure;
+        // It waits less for the file than the till holds it.
+        std::thread upgrade = upgradeBeside(failure, std::chrono::milliseconds(300));
+        const bool halfway = waitUntil([&] { return mark() >= members[3]; });
+        {
+            // A till holds the file, longer than the upgrade waits for it.
+            Transaction t(c);
+            members << addMember(c, service.userid, u"G8"_s);
+            rename(members[8], u"新来的"_s, u"西路"_s);
+            rename(members[1], u"改名甲"_s, u"南街"_s);
+            rename(members[6], u"改名乙"_s, u"北街"_s);
+            c.ExecuteSql(Sql("delete from hy_hy where hyid in (?,?)", { members[2], members[7] }));
+            upgrade.join();
+            t.commit();
+        }
+        setRowsFilledAtOnce(20000);
+        QVERIFY(halfway);
+        QVERIFY(!failure.isEmpty());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), 31);
+        const qint64 stoppedAt = mark();
+        QVERIFY2(stoppedAt >= members[3] && stoppedAt < members[6],
+                 qPrintable(QString::number(stoppedAt)));
+        // Before the next start, a till renames a member the fill holds already.
+        rename(members[0], u"又改名"_s, u"中路"_s);
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(countOf(c,
+                         Sql("select count(*) as n from sqlite_master where name like"
+                             " '%fill%'")),
+                 0);
+        QCOMPARE(apart(), 0);
+        // The step's own triggers keep them from then on.
+        rename(members[3], u"再改名"_s, u"东路"_s);
+        c.ExecuteSql(Sql("delete from hy_hy where hyid=?", { members[4] }));
+        addMember(c, service.userid, u"G9"_s);
+        QCOMPARE(apart(), 0);
     }
 
     // The upgrade takes the members before anything else. Without, a till that holds its
