@@ -36,10 +36,7 @@ namespace {
     // Up to `enough` rows of the statement.
     qint64 counted(db::Connection &conn, const Sql &select, int enough)
     {
-        return conn
-            .GetRecordset(Sql("select count(*) as n from (") + select
-                          + Sql(" limit ?) c", { enough }))
-            .integer(u"n");
+        return conn.GetRecordset(Sql::countUpTo(select, enough)).integer(u"n");
     }
 
     // A search beside a period on the embedded back end, read through the index of the list's

@@ -167,17 +167,19 @@ namespace {
                   return db::Sql::contains(column, input.value);
               });
         return {
-            .inOrder = db::Sql("select count(*) as n from (select 1 from (select ") + read
-                + db::Sql(" from ") + table + db::Sql(" t where ")
-                + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" order by t.")
-                + db::Sql::identifier(QString::fromLatin1(s.table->key))
-                + db::Sql(" limit ?) s where ", { sample }) + inSample
-                + db::Sql(" limit ?) c", { enough }),
+            .inOrder = db::Sql::countUpTo(
+                db::Sql("select 1 from (select ") + read + db::Sql(" from ") + table
+                    + db::Sql(" t where ") + accountIs(*s.table, QStringLiteral("t"), input.userid)
+                    + db::Sql(" order by t.")
+                    + db::Sql::identifier(QString::fromLatin1(s.table->key))
+                    + db::Sql(" limit ?) s where ", { sample }) + inSample,
+                enough),
             .enoughInOrder = enough,
-            .byIndex = db::Sql("select count(*) as n from (select 1 from ") + table
-                + db::Sql(" t where ") + accountIs(*s.table, QStringLiteral("t"), input.userid)
-                + db::Sql(" and ") + foundByIndex(s, input.value)
-                + db::Sql(" limit ?) c", { gathered }),
+            .byIndex = db::Sql::countUpTo(
+                db::Sql("select 1 from ") + table + db::Sql(" t where ")
+                    + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" and ")
+                    + foundByIndex(s, input.value),
+                gathered),
             .enoughByIndex = gathered,
         };
     }
@@ -245,15 +247,12 @@ namespace {
             = db::Sql::identifier(s.indexed->alias + u'.' + QString::fromLatin1(s.table->key));
         const db::Sql key = db::Sql::identifier(QString::fromLatin1(s.table->key));
         const int enough = s.indexed->orderSample;
+        const db::Sql holders = byShortGrams(s, input, key);
         if (!input.conn || input.conn->backend() != db::Backend::Sqlite || enough <= 0
-            || input.conn
-                    ->GetRecordset(db::Sql("select count(*) as n from (")
-                                   + byShortGrams(s, input, key)
-                                   + db::Sql(" limit ?) c", { enough }))
-                    .integer(u"n")
+            || input.conn->GetRecordset(db::Sql::countUpTo(holders, enough)).integer(u"n")
                 < enough)
-            return db::Sql(" and ") + listKey + db::Sql(" in (") + byShortGrams(s, input, key)
-                + db::Sql(")") + fragment;
+            return db::Sql(" and ") + listKey + db::Sql(" in (") + holders + db::Sql(")")
+                + fragment;
         // Each column's first holder by a seek of its own.
         db::Sql firsts;
         for (qsizetype n = 0; n < qsizetype(s.table->shortSearched.size()); ++n) {

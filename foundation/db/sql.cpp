@@ -150,6 +150,11 @@ QString Sql::trigramMatch(const QStringList &columns, const QString &value)
     s.m_parts.push_back(std::move(part));                                                          \
     return s
 
+Sql Sql::countUpTo(const Sql &select, qint64 bound)
+{
+    return Sql("select count(*) as n from (") + select + Sql(" limit ?) c", { bound });
+}
+
 Sql Sql::keyIn(const Sql &key, const Sql &select)
 {
     TAVELRO_NODE(([key, select](Backend b, Rendered &out) {

@@ -81,6 +81,9 @@ public:
     // it would plan from its guess of how many rows a text's match finds; the embedded back end
     // reads a list subquery so already.
     static Sql keyIn(const Sql &key, const Sql &select);
+    // How many rows the select yields, counted no further than `bound` (as `n`): enough to
+    // choose a way to a list's rows without reading all of a common text's.
+    static Sql countUpTo(const Sql &select, qint64 bound);
     // One fragment on the embedded back end, another on the service back end.
     static Sql perBackend(const Sql &embedded, const Sql &service);
     // The text of a date-time as "yyyy-MM-dd HH:mm:ss" (the old convert(varchar(19),x,120)).

@@ -281,8 +281,7 @@ namespace {
         if (card && !f.ming.isEmpty())
             held += db::Sql(" and ")
                 + db::Sql::keyIn(db::Sql("hyid"), membersHolding(userid, "ming", f.ming));
-        return db::Sql("select count(*) as n from (") + held
-            + db::Sql(" limit ?) x", { ManyMembers });
+        return db::Sql::countUpTo(held, ManyMembers);
     }
 
     // A member's card number and name hold the texts of membersFirst().
