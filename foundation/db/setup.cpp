@@ -968,6 +968,7 @@ bool giveUpBeside(Session &s, const QString &undo, const char *what, const DbErr
 
 // A range of 20,000 rows takes about a tenth of a second on a workstation.
 int RangeRows = 20000;
+std::function<void(const QString &, qint64)> AfterRangeFilled;
 
 // The figures filled beside the tills, a range of keys in each write transaction, with a pause
 // after each in which the tills waiting for the file take their turn; the keys the tills add
@@ -1023,6 +1024,8 @@ void fillBeside(Session &s, const EmbeddedFill &f)
                 s.exec(statement, { from, to });
             s.exec(QStringLiteral("update yqb.%1 set mark=?").arg(mark), { to });
             s.plain(QStringLiteral("COMMIT"));
+            if (AfterRangeFilled)
+                AfterRangeFilled(mark, to);
             // As long as the range took, and long enough for a till's busy wait to look again.
             std::this_thread::sleep_for(
                 std::max<std::chrono::steady_clock::duration>(std::chrono::steady_clock::now()
@@ -1703,6 +1706,11 @@ void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::millis
 void setRowsFilledAtOnce(int rows)
 {
     RangeRows = std::max(1, rows);
+}
+
+void setAfterRangeFilled(std::function<void(const QString &mark, qint64 to)> call)
+{
+    AfterRangeFilled = std::move(call);
 }
 
 void dropRetiredIndexes(const DbConfig &config)

@@ -4,7 +4,10 @@
 
 #include "dbconfig.h"
 
+#include <QString>
+
 #include <chrono>
+#include <functional>
 
 namespace tavelro::db {
 
@@ -26,6 +29,11 @@ void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None,
 // How many rows the embedded back end's upgrade fills beside the tills in each write transaction
 // (20,000 unless told); tests make it small, to change rows between two of them.
 void setRowsFilledAtOnce(int rows);
+
+// Called beside the tills after each range the embedded upgrade fills, with the table that keeps
+// the fill's mark and the last key filled; none unless set. Tests park the fill there, to change
+// rows on both sides of a known mark.
+void setAfterRangeFilled(std::function<void(const QString &mark, qint64 to)> call);
 
 // On the service back end, the indexes an upgrade retired and could not drop at once, as a till
 // held their table, go at a later start; a table held still leaves them to the next (it waits a

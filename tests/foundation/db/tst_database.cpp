@@ -82,6 +82,42 @@ qint64 fillMark(Connection &c, const QString &table)
     return q.exec(u"select mark from "_s + table) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
+// Parks the embedded upgrade's fill whose mark `mark` keeps once it has filled up to `key`, until
+// let go: a till then changes rows on both sides of a known mark, however slowly it is scheduled.
+class ParkedFill
+{
+public:
+    ParkedFill(const QString &mark, qint64 key)
+    {
+        setAfterRangeFilled([this, mark, key](const QString &filled, qint64 to) {
+            if (filled != mark || to < key || m_parked.exchange(true))
+                return;
+            m_reached.release();
+            m_goOn.acquire();
+        });
+    }
+    ~ParkedFill()
+    {
+        letGo();
+        setAfterRangeFilled({});
+    }
+    Q_DISABLE_COPY_MOVE(ParkedFill)
+
+    // Whether the fill came so far.
+    bool reached() { return m_reached.tryAcquire(1, 20000); }
+    void letGo()
+    {
+        if (!m_letGo.exchange(true))
+            m_goOn.release();
+    }
+
+private:
+    QSemaphore m_reached;
+    QSemaphore m_goOn;
+    std::atomic<bool> m_parked { false };
+    std::atomic<bool> m_letGo { false };
+};
+
 // The upgrade as another workstation starts it, on a thread of its own: the text of its
 // failure, if any, lands in `failure`. It waits `busyWait` for a file another holds.
 std::thread upgradeBeside(QString &failure,
@@ -1005,15 +1041,12 @@ private slots:
         const auto mark = [&] { return fillMark(c, u"hy_caiwumx_fill"_s); };
         setRowsFilledAtOnce(1);
         QString failure;
-        std::thread upgrade([&failure] {
-            try {
-                ensureDatabase(DbConfig::current(), FileCheck::None, std::chrono::milliseconds(300));
-            } catch (const DbError &e) {
-                failure = e.description();
-            }
-        });
-        const bool halfway = waitUntil([&] { return mark() >= rows[4]; });
+        bool halfway = false;
         {
+            ParkedFill parked(u"hy_caiwumx_fill"_s, rows[4]);
+            // It waits less for the file than the till holds it.
+            std::thread upgrade = upgradeBeside(failure, std::chrono::milliseconds(300));
+            halfway = parked.reached();
             // A till holds the file, longer than the upgrade waits for it.
             Transaction t(c);
             write(1, service.did);
@@ -1029,6 +1062,7 @@ private slots:
             c.ExecuteSql(Sql("update hy_jishi set shijian1=? where jsid=?",
                              { QDateTime(QDate(2024, 3, 6), QTime(9, 0)), timings[9] }));
             c.ExecuteSql(Sql("update hy_jishi set bianhao='J-X' where jsid=?", { timings[3] }));
+            parked.letGo();
             upgrade.join();
             t.commit();
         }
@@ -1036,8 +1070,7 @@ private slots:
         QVERIFY(halfway);
         QVERIFY(!failure.isEmpty());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), from);
-        const qint64 stoppedAt = mark();
-        QVERIFY2(stoppedAt >= rows[4] && stoppedAt < rows[9], qPrintable(QString::number(stoppedAt)));
+        QCOMPARE(mark(), rows[4]);
         // Before the next start, a till voids a row the fill holds already.
         c.ExecuteSql(Sql("update hy_caiwumx set jine=0 where cwmxid=?", { rows[5] }));
         c.close();
@@ -1129,10 +1162,12 @@ private slots:
         const auto mark = [&] { return fillMark(c, u"hy_hy_fill"_s); };
         setRowsFilledAtOnce(1);
         QString failure;
-        // It waits less for the file than the till holds it.
-        std::thread upgrade = upgradeBeside(failure, std::chrono::milliseconds(300));
-        const bool halfway = waitUntil([&] { return mark() >= members[3]; });
+        bool halfway = false;
         {
+            ParkedFill parked(u"hy_hy_fill"_s, members[3]);
+            // It waits less for the file than the till holds it.
+            std::thread upgrade = upgradeBeside(failure, std::chrono::milliseconds(300));
+            halfway = parked.reached();
             // A till holds the file, longer than the upgrade waits for it.
             Transaction t(c);
             members << addMember(c, service.userid, u"G8"_s);
@@ -1140,6 +1175,7 @@ private slots:
             rename(members[1], u"改名甲"_s, u"南街"_s);
             rename(members[6], u"改名乙"_s, u"北街"_s);
             c.ExecuteSql(Sql("delete from hy_hy where hyid in (?,?)", { members[2], members[7] }));
+            parked.letGo();
             upgrade.join();
             t.commit();
         }
@@ -1147,9 +1183,7 @@ private slots:
         QVERIFY(halfway);
         QVERIFY(!failure.isEmpty());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), 31);
-        const qint64 stoppedAt = mark();
-        QVERIFY2(stoppedAt >= members[3] && stoppedAt < members[6],
-                 qPrintable(QString::number(stoppedAt)));
+        QCOMPARE(mark(), members[3]);
         // Before the next start, a till renames a member the fill holds already.
         rename(members[0], u"又改名"_s, u"中路"_s);
         c.close();
