@@ -601,6 +601,15 @@ void runScale(db::Backend backend, int rounds, const QString &name)
                                                      " h.bianhao=?",
                                                      { f.service.userid, card }))
                                .text(u"bianhao");
+    // The dialog opens on the workstation's store and the logged-in operator, which hold every
+    // row of this shop.
+    const QString store
+        = f.conn.GetRecordset(db::Sql("select ming from hy_dian where did=?", { f.service.did }))
+              .text(u"ming");
+    const QString op = f.conn
+                           .GetRecordset(db::Sql("select ming from hy_yuangong where ygid=?",
+                                                 { f.service.adminYgid }))
+                           .text(u"ming");
     const QDate today = QDate::currentDate();
     QList<Asked> queries;
     const QList<Span> periods { { u"today"_s, today, today },
@@ -610,6 +619,10 @@ void runScale(db::Backend backend, int rounds, const QString &name)
             asked.name = what + u", "_s + p.name;
             asked.from = p.from;
             asked.to = p.to;
+            queries << asked;
+            asked.name = u"门店+经手人+"_s + asked.name;
+            asked.store = store;
+            asked.op = op;
             queries << asked;
         };
         add(u"a card number of a million members"_s, { .kahao = card });
