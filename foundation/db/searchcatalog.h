@@ -148,4 +148,10 @@ std::optional<OrderSample> orderSample(const QString &title, const QString &cond
 std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &column,
                                        const QString &text);
 
+// The same on the embedded back end (" and <key> in (...)"): the account's rows whose column's
+// characters and pairs, as its table of them holds them, hold the text. Nothing for a longer text
+// or a column without that table.
+std::optional<db::Sql> shortTextWithinOnEmbedded(const db::Table &table, const QString &column,
+                                                 const QString &text, qint64 userid);
+
 } // namespace tavelro::search

@@ -111,10 +111,15 @@ namespace {
             = db::Sql::trigramCandidates(db::Sql("hyid"), searchIndex("hy_hy", userid), { name },
                                          text)
             + db::Sql(" and ") + db::Sql::contains(db::Sql::identifier(name), text);
-        const std::optional<db::Sql> shortText
-            = search::shortTextWithin(*db::findTable(db::Database::Yqb, u"hy_hy"_s), name, text);
+        const db::Table &members = *db::findTable(db::Database::Yqb, u"hy_hy"_s);
+        const std::optional<db::Sql> shortText = search::shortTextWithin(members, name, text);
+        const std::optional<db::Sql> shortOnEmbedded
+            = search::shortTextWithinOnEmbedded(members, name, text, userid);
         return db::Sql("select hyid from hy_hy where userid=?", { userid })
-            + (shortText ? db::Sql::perBackend(plain, *shortText) : plain);
+            + db::Sql::perBackend(shortOnEmbedded ? *shortOnEmbedded + db::Sql(" and ")
+                                          + db::Sql::contains(db::Sql::identifier(name), text)
+                                                  : plain,
+                                  shortText ? *shortText : plain);
     }
 
     // The row's own member holds the text: checked on each row read.

@@ -812,11 +812,22 @@ private slots:
                                   .text;
         QCOMPARE(where.contains(u"select hyid from hy_hy where userid=?"_s), membersFirst);
         QCOMPARE(where.contains(u"exists (select 1 from hy_hy m"_s), !membersFirst);
-        // The service back end finds the members of a text without trigram by the index of
-        // their names' characters and pairs.
-        const bool shortGrams = membersFirst && ming.toUcs4().size() < 3
-            && shop.conn.backend() == db::Backend::Postgres;
-        QCOMPARE(where.contains(QLatin1StringView(db::ShortGrams)), shortGrams);
+        // The members of a text without trigram are found by their names' characters and
+        // pairs: on the service back end by an index of them, on the embedded one by its table
+        // of them, never by reading every member.
+        const bool shortText = membersFirst && ming.toUcs4().size() < 3;
+        const bool embedded = shop.conn.backend() == db::Backend::Sqlite;
+        const QString grams = embedded
+            ? db::shortGramsTableName(*db::findTable(db::Database::Yqb, u"hy_hy"_s))
+            : QString::fromLatin1(db::ShortGrams);
+        QCOMPARE(where.contains(grams), shortText);
+        if (shortText && embedded) {
+            const QStringList plan = test::planOf(
+                shop.conn, firstPage(reports::journalList(shop.conn, shop.userid, filter)));
+            QVERIFY2(plan.contains(u"SEARCH hy_hy_grams USING PRIMARY KEY (userid=? AND col=? AND gram=?)"_s)
+                         && !plan.contains(u"SCAN hy_hy"_s),
+                     qPrintable(plan.join(u" | ")));
+        }
     }
 
     // A text most of the account's members hold is answered by the rows of those that lack it,
