@@ -141,7 +141,9 @@ void downgrade(db::Connection &c)
                          u"drop trigger hy_jishi_search_ad"_s, u"drop trigger hy_jishi_search_au"_s,
                          u"drop table hy_jishi_search"_s
                      };
-        older << u"drop table hy_caiwuhz"_s << u"drop index ix_hy_caiwumx_6"_s;
+        // Nor the index of an account's keys and that of members' rows by store and operator.
+        older << u"drop table hy_caiwuhz"_s << u"drop index ix_hy_caiwumx_6"_s
+              << u"drop index ix_hy_caiwumx_7"_s << u"drop index ix_hy_caiwumx_8"_s;
     }
     for (const QString &statement : statements + older
              + QStringList { u"drop table hy_jishirq"_s, u"drop index ix_hy_caiwumx_2"_s,
@@ -180,18 +182,20 @@ qint64 dailyTotalsApart(db::Connection &c)
     return apart;
 }
 
-// A till posting on its own cards until told to stop: the longest posting, those made and
-// those refused.
+// A till posting on its own cards until told to stop: the longest posting and when it began
+// (after `since`), those made and those refused.
 class Till
 {
 public:
-    Till(qint64 userid, qint64 firstMember, int number)
-        : m_thread([this, userid, firstMember, number] {
+    Till(qint64 userid, qint64 firstMember, int number,
+         std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now())
+        : m_thread([this, userid, firstMember, number, since] {
             db::CAdoConn conn;
             conn.Connect();
             for (int i = 0; !m_stop; ++i) {
                 const qint64 hyid = firstMember + number * 100 + i % 100;
                 const qint64 old = 1 + (qint64(number) * 7919 + qint64(i) * 104729) % Operations;
+                const auto began = std::chrono::steady_clock::now();
                 const double ms = bench::timed([&] {
                     try {
                         db::Transaction t(conn);
@@ -221,7 +225,10 @@ public:
                         ++m_refused;
                     }
                 });
-                m_longest = std::max(m_longest.load(), ms);
+                if (ms > m_longest) {
+                    m_longest = ms;
+                    m_longestAt = std::chrono::duration<double, std::milli>(began - since).count();
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         })
@@ -233,12 +240,14 @@ public:
         m_thread.join();
     }
     double longest() const { return m_longest; }
+    double longestAt() const { return m_longestAt; }
     int posted() const { return m_posted; }
     int refused() const { return m_refused; }
 
 private:
     std::atomic<bool> m_stop { false };
     std::atomic<double> m_longest { 0 };
+    std::atomic<double> m_longestAt { 0 };
     std::atomic<int> m_posted { 0 };
     std::atomic<int> m_refused { 0 };
     std::thread m_thread;
@@ -253,8 +262,9 @@ void printWriteLockParts(db::Connection &c, const QString &name)
         const char *what;
         QString statement;
     } parts[] = {
-        { "the index of members' rows",
-          u"create index ix_again on hy_caiwumx (userid,hyid,shijian,lei,jine,mingxi,cwmxid)"_s },
+        { "the index of a store's and operator's rows",
+          u"create index ix_again on hy_caiwumx"
+          " (userid,did,ygid,cwmxid,shijian,lei,jine,mingxi,bianhao,hyid)"_s },
         { "the index of members' rows by store and operator",
           u"create index ix_again on hy_caiwumx"
           " (userid,hyid,did,ygid,shijian,lei,jine,mingxi,cwmxid)"_s },
@@ -341,15 +351,19 @@ void run(db::Backend backend, int rounds)
             }
         }
         std::vector<std::unique_ptr<Till>> tills;
+        const auto upgradeBegins
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         for (int t = 0; t < Tills; ++t)
-            tills.push_back(std::make_unique<Till>(service.userid, firstMember, t));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            tills.push_back(std::make_unique<Till>(service.userid, firstMember, t, upgradeBegins));
+        std::this_thread::sleep_for(upgradeBegins - std::chrono::steady_clock::now());
         const double upgrade = bench::timed([] { db::ensureDatabase(db::DbConfig::current()); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        double longest = 0;
+        double longest = 0, longestAt = 0;
         int posted = 0, refused = 0;
         for (auto &t : tills) {
             t->stop();
+            if (t->longest() > longest)
+                longestAt = t->longestAt();
             longest = std::max(longest, t->longest());
             posted += t->posted();
             refused += t->refused();
@@ -360,7 +374,9 @@ void run(db::Backend backend, int rounds)
         QTextStream(stdout) << name << ": round " << r + 1 << ": the upgrade took " << upgrade
                             << " ms; " << Tills << " tills posted " << posted << " times ("
                             << refused << " refused), the longest posting " << longest
-                            << " ms; 10 s of the same postings without the upgrade: the longest "
+                            << " ms, begun " << longestAt
+                            << " ms after the upgrade began; 10 s of the same postings without the "
+                               "upgrade: the longest "
                             << alone << " ms\n";
         upgrades.push_back(upgrade);
         waits.push_back(longest);
