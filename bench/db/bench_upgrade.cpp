@@ -41,6 +41,8 @@ constexpr int Members = 10000;
 constexpr int Operations = 1000000;
 constexpr int Timings = 1000000;
 int Tills = 4;
+// A posting that waited longer than this waited for a hold of the upgrade's.
+constexpr double LongWait = 200;
 int From = 23;
 
 // The journal set-wise: an operation about every 63 seconds from 1 January 2023, four kinds in
@@ -116,7 +118,8 @@ void addShop(const test::TestService &service, db::Connection &c)
 
 // Back to the schema before: without the totals per day, the trigram index of operation
 // numbers, the timings' keys per day, and with the narrow index of members; from 19 without the
-// totals per kind, the index of a kind's rows and (embedded) the timings' full-text index too.
+// totals per kind, the indexes of a kind's rows, of an account's keys and of members' rows by
+// store and operator, and (embedded) the timings' full-text index too.
 void downgrade(db::Connection &c)
 {
     const bool pg = c.backend() == db::Backend::Postgres;
@@ -141,7 +144,6 @@ void downgrade(db::Connection &c)
                          u"drop trigger hy_jishi_search_ad"_s, u"drop trigger hy_jishi_search_au"_s,
                          u"drop table hy_jishi_search"_s
                      };
-        // Nor the index of an account's keys and that of members' rows by store and operator.
         older << u"drop table hy_caiwuhz"_s << u"drop index ix_hy_caiwumx_6"_s
               << u"drop index ix_hy_caiwumx_7"_s << u"drop index ix_hy_caiwumx_8"_s;
     }
@@ -182,8 +184,8 @@ qint64 dailyTotalsApart(db::Connection &c)
     return apart;
 }
 
-// A till posting on its own cards until told to stop: the longest posting and when it began
-// (after `since`), those made and those refused.
+// A till posting on its own cards until told to stop: the longest posting, those made and
+// those refused, and each posting longer than LongWait with when it began (after `since`).
 class Till
 {
 public:
@@ -225,10 +227,10 @@ public:
                         ++m_refused;
                     }
                 });
-                if (ms > m_longest) {
-                    m_longest = ms;
-                    m_longestAt = std::chrono::duration<double, std::milli>(began - since).count();
-                }
+                m_longest = std::max(m_longest.load(), ms);
+                if (ms > LongWait)
+                    m_longWaits.push_back(
+                        { std::chrono::duration<double, std::milli>(began - since).count(), ms });
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         })
@@ -240,14 +242,15 @@ public:
         m_thread.join();
     }
     double longest() const { return m_longest; }
-    double longestAt() const { return m_longestAt; }
+    // Read once the till stopped.
+    const std::vector<std::pair<double, double>> &longWaits() const { return m_longWaits; }
     int posted() const { return m_posted; }
     int refused() const { return m_refused; }
 
 private:
     std::atomic<bool> m_stop { false };
     std::atomic<double> m_longest { 0 };
-    std::atomic<double> m_longestAt { 0 };
+    std::vector<std::pair<double, double>> m_longWaits;
     std::atomic<int> m_posted { 0 };
     std::atomic<int> m_refused { 0 };
     std::thread m_thread;
@@ -358,12 +361,12 @@ void run(db::Backend backend, int rounds)
         std::this_thread::sleep_for(upgradeBegins - std::chrono::steady_clock::now());
         const double upgrade = bench::timed([] { db::ensureDatabase(db::DbConfig::current()); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        double longest = 0, longestAt = 0;
+        double longest = 0;
         int posted = 0, refused = 0;
+        std::vector<std::pair<double, double>> holds;
         for (auto &t : tills) {
             t->stop();
-            if (t->longest() > longest)
-                longestAt = t->longestAt();
+            holds.insert(holds.end(), t->longWaits().begin(), t->longWaits().end());
             longest = std::max(longest, t->longest());
             posted += t->posted();
             refused += t->refused();
@@ -374,10 +377,23 @@ void run(db::Backend backend, int rounds)
         QTextStream(stdout) << name << ": round " << r + 1 << ": the upgrade took " << upgrade
                             << " ms; " << Tills << " tills posted " << posted << " times ("
                             << refused << " refused), the longest posting " << longest
-                            << " ms, begun " << longestAt
-                            << " ms after the upgrade began; 10 s of the same postings without the "
-                               "upgrade: the longest "
+                            << " ms; 10 s of the same postings without the upgrade: the longest "
                             << alone << " ms\n";
+        // The tills wait for one hold of the file together: postings that overlap are one wait.
+        std::sort(holds.begin(), holds.end());
+        QTextStream out(stdout);
+        out << name << ": round " << r + 1 << ": the waits over " << LongWait
+            << " ms (begun s after the upgrade began: ms):";
+        for (std::size_t i = 0; i < holds.size();) {
+            auto [began, ms] = holds[i];
+            double end = began + ms;
+            for (++i; i < holds.size() && holds[i].first < end; ++i) {
+                ms = std::max(ms, holds[i].second);
+                end = std::max(end, holds[i].first + holds[i].second);
+            }
+            out << ' ' << QString::number(began / 1000, 'f', 1) << ": " << qRound(ms);
+        }
+        out << '\n';
         upgrades.push_back(upgrade);
         waits.push_back(longest);
         if (backend == db::Backend::Sqlite)
