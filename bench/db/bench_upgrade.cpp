@@ -41,6 +41,8 @@ constexpr int Members = 10000;
 constexpr int Operations = 1000000;
 constexpr int Timings = 1000000;
 int Tills = 4;
+// A posting that waited longer than this waited for a hold of the upgrade's.
+constexpr double LongWait = 200;
 int From = 23;
 
 // The journal set-wise: an operation about every 63 seconds from 1 January 2023, four kinds in
@@ -116,7 +118,8 @@ void addShop(const test::TestService &service, db::Connection &c)
 
 // Back to the schema before: without the totals per day, the trigram index of operation
 // numbers, the timings' keys per day, and with the narrow index of members; from 19 without the
-// totals per kind, the index of a kind's rows and (embedded) the timings' full-text index too.
+// totals per kind, the indexes of a kind's rows, of an account's keys and of members' rows by
+// store and operator, and (embedded) the timings' full-text index too.
 void downgrade(db::Connection &c)
 {
     const bool pg = c.backend() == db::Backend::Postgres;
@@ -141,7 +144,8 @@ void downgrade(db::Connection &c)
                          u"drop trigger hy_jishi_search_ad"_s, u"drop trigger hy_jishi_search_au"_s,
                          u"drop table hy_jishi_search"_s
                      };
-        older << u"drop table hy_caiwuhz"_s << u"drop index ix_hy_caiwumx_6"_s;
+        older << u"drop table hy_caiwuhz"_s << u"drop index ix_hy_caiwumx_6"_s
+              << u"drop index ix_hy_caiwumx_7"_s << u"drop index ix_hy_caiwumx_8"_s;
     }
     for (const QString &statement : statements + older
              + QStringList { u"drop table hy_jishirq"_s, u"drop index ix_hy_caiwumx_2"_s,
@@ -181,17 +185,19 @@ qint64 dailyTotalsApart(db::Connection &c)
 }
 
 // A till posting on its own cards until told to stop: the longest posting, those made and
-// those refused.
+// those refused, and each posting longer than LongWait with when it began (after `since`).
 class Till
 {
 public:
-    Till(qint64 userid, qint64 firstMember, int number)
-        : m_thread([this, userid, firstMember, number] {
+    Till(qint64 userid, qint64 firstMember, int number,
+         std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now())
+        : m_thread([this, userid, firstMember, number, since] {
             db::CAdoConn conn;
             conn.Connect();
             for (int i = 0; !m_stop; ++i) {
                 const qint64 hyid = firstMember + number * 100 + i % 100;
                 const qint64 old = 1 + (qint64(number) * 7919 + qint64(i) * 104729) % Operations;
+                const auto began = std::chrono::steady_clock::now();
                 const double ms = bench::timed([&] {
                     try {
                         db::Transaction t(conn);
@@ -222,6 +228,9 @@ public:
                     }
                 });
                 m_longest = std::max(m_longest.load(), ms);
+                if (ms > LongWait)
+                    m_longWaits.push_back(
+                        { std::chrono::duration<double, std::milli>(began - since).count(), ms });
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         })
@@ -233,12 +242,15 @@ public:
         m_thread.join();
     }
     double longest() const { return m_longest; }
+    // Read once the till stopped.
+    const std::vector<std::pair<double, double>> &longWaits() const { return m_longWaits; }
     int posted() const { return m_posted; }
     int refused() const { return m_refused; }
 
 private:
     std::atomic<bool> m_stop { false };
     std::atomic<double> m_longest { 0 };
+    std::vector<std::pair<double, double>> m_longWaits;
     std::atomic<int> m_posted { 0 };
     std::atomic<int> m_refused { 0 };
     std::thread m_thread;
@@ -253,8 +265,9 @@ void printWriteLockParts(db::Connection &c, const QString &name)
         const char *what;
         QString statement;
     } parts[] = {
-        { "the index of members' rows",
-          u"create index ix_again on hy_caiwumx (userid,hyid,shijian,lei,jine,mingxi,cwmxid)"_s },
+        { "the index of a store's and operator's rows",
+          u"create index ix_again on hy_caiwumx"
+          " (userid,did,ygid,cwmxid,shijian,lei,jine,mingxi,bianhao,hyid)"_s },
         { "the index of members' rows by store and operator",
           u"create index ix_again on hy_caiwumx"
           " (userid,hyid,did,ygid,shijian,lei,jine,mingxi,cwmxid)"_s },
@@ -341,15 +354,19 @@ void run(db::Backend backend, int rounds)
             }
         }
         std::vector<std::unique_ptr<Till>> tills;
+        const auto upgradeBegins
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         for (int t = 0; t < Tills; ++t)
-            tills.push_back(std::make_unique<Till>(service.userid, firstMember, t));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            tills.push_back(std::make_unique<Till>(service.userid, firstMember, t, upgradeBegins));
+        std::this_thread::sleep_for(upgradeBegins - std::chrono::steady_clock::now());
         const double upgrade = bench::timed([] { db::ensureDatabase(db::DbConfig::current()); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         double longest = 0;
         int posted = 0, refused = 0;
+        std::vector<std::pair<double, double>> holds;
         for (auto &t : tills) {
             t->stop();
+            holds.insert(holds.end(), t->longWaits().begin(), t->longWaits().end());
             longest = std::max(longest, t->longest());
             posted += t->posted();
             refused += t->refused();
@@ -362,6 +379,21 @@ void run(db::Backend backend, int rounds)
                             << refused << " refused), the longest posting " << longest
                             << " ms; 10 s of the same postings without the upgrade: the longest "
                             << alone << " ms\n";
+        // The tills wait for one hold of the file together: postings that overlap are one wait.
+        std::sort(holds.begin(), holds.end());
+        QTextStream out(stdout);
+        out << name << ": round " << r + 1 << ": the waits over " << LongWait
+            << " ms (begun s after the upgrade began: ms):";
+        for (std::size_t i = 0; i < holds.size();) {
+            auto [began, ms] = holds[i];
+            double end = began + ms;
+            for (++i; i < holds.size() && holds[i].first < end; ++i) {
+                ms = std::max(ms, holds[i].second);
+                end = std::max(end, holds[i].first + holds[i].second);
+            }
+            out << ' ' << QString::number(began / 1000, 'f', 1) << ": " << qRound(ms);
+        }
+        out << '\n';
         upgrades.push_back(upgrade);
         waits.push_back(longest);
         if (backend == db::Backend::Sqlite)

@@ -903,6 +903,20 @@ namespace {
 
 } // namespace
 
+QStringList kindTotalsTriggers()
+{
+    QStringList out;
+    sqliteTotalsTriggers(out);
+    return out;
+}
+
+QString fillKindTotalsBetweenStatement()
+{
+    return u"insert into hy_caiwuhz (userid,lei,jine,mingxi,shu) select userid,lei,sum(jine),"
+           "sum(mingxi),count(*) from hy_caiwumx where cwmxid>? and cwmxid<=? group by userid,"
+           "lei%1"_qs.arg(addToTotals(u""));
+}
+
 QString fillDailyTotalsBetweenStatement()
 {
     // The where clause tells the upsert's "on" from a join's.

@@ -143,6 +143,8 @@ QString fillSearchTableStatement(const Table &table);
 QStringList runningTotalsStatements(Database db, Backend backend);
 // The statements that fill the totals per kind from the journal's rows there already.
 QStringList fillRunningTotalsStatements();
+// The embedded back end's triggers of the totals per kind alone.
+QStringList kindTotalsTriggers();
 
 // The journal's totals per account, day of the rows' times, kind, store and operator
 // (hy_caiwurhz), kept by the database as those per kind are: the sums, the count of rows and
@@ -191,9 +193,10 @@ QString fillShortGramsBetweenStatement(const Table &table);
 // change to the figures of the keys filled so far (up to the mark of the fill's table); the
 // keys above it are read as they stand by a later range. The file's writers take turns, so
 // every change lands once. The statements that fill the figures from the rows whose keys lie in
-// (?, ?]: the journal's totals per day, a table's full-text index and the timings' keys per
-// day (on both back ends: the service back end's keys per day are widened beside the tills by
-// their own triggers, and a range widens them again to no harm).
+// (?, ?]: the journal's totals per kind and per day, a table's full-text index and the timings'
+// keys per day (on both back ends: the service back end's keys per day are widened beside the
+// tills by their own triggers, and a range widens them again to no harm).
+QString fillKindTotalsBetweenStatement();
 QString fillDailyTotalsBetweenStatement();
 QString fillSearchTableBetweenStatement(const Table &table);
 QString fillTimingDaysBetweenStatement(Backend backend);

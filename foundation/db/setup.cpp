@@ -877,6 +877,14 @@ const std::vector<EmbeddedFill> &embeddedFills()
           },
           [] { return timingDaysStatements(Backend::Sqlite); },
           [] { return QStringList { fillTimingDaysBetweenStatement(Backend::Sqlite) }; } },
+        // The journal's totals per kind.
+        { 20, "hy_caiwumx", "cwmxid",
+          [](Session &s) {
+              createModelTable(s, *findTable(Database::Yqb, u"hy_caiwuhz"));
+              s.plain(QStringLiteral("delete from yqb.hy_caiwuhz"));
+          },
+          [] { return kindTotalsTriggers(); },
+          [] { return QStringList { fillKindTotalsBetweenStatement() }; }, "hy_caiwuhz_fill" },
         // The journal's totals per day and the trigram index of its operation numbers.
         { 24, "hy_caiwumx", "cwmxid",
           [](Session &s) {
@@ -1197,12 +1205,13 @@ const std::vector<Migration> &migrations()
          }},
         // The member reports' totals read the figures from an index of their own.
         {19, createMissingTables},
-        // The journal's totals per kind, kept by triggers, and the first and last row of a kind
-        // found by an index.
+        // The journal's totals per kind, kept by triggers (on the embedded back end filled
+        // beside the tills where the upgrade could), and the first and last row of a kind found
+        // by an index.
         {20,
          [](Session &s) {
              createMissingTables(s);
-             createRunningTotals(s, true);
+             createRunningTotals(s, !finishFillBeside(s, 20));
          }},
         // The lists read their pages and searches from indexes: the timings in their order and
         // by member, a category's goods in key order (the index of categories gains the key),
