@@ -979,8 +979,8 @@ private slots:
     // how far it came, hold the file until the upgrade gives up, and change rows again before
     // the next start goes on from there: the figures it lands with hold every change once. So
     // does a file from before the journal's totals per kind and the timings' full-text index,
-    // which is filled beside the tills too, and whose other steps before the fills' own (the
-    // totals per kind, the members' full-text index) run under the lock between.
+    // whose totals per kind are filled beside the tills too, and whose other steps before the
+    // fills' own (the members' full-text index) run under the lock between.
     void theFiguresFilledBesideTheTillsHoldTheirChangesAndGoOnAfterAStop_data()
     {
         QTest::addColumn<int>("from");
