@@ -398,16 +398,14 @@ std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &co
     return shortTextFragment({ column }, text);
 }
 
-std::optional<db::Sql> shortTextWithinOnEmbedded(const db::Table &table, const QString &column,
-                                                 const QString &text, qint64 userid)
+std::optional<db::Sql> shortTextHoldersOnEmbedded(const db::Table &table, const QString &column,
+                                                  const QString &text, qint64 userid)
 {
     if (!isShortText(text) || !table.key || !table.isShortSearchedEmbedded(column))
         return std::nullopt;
-    const db::Sql key = db::Sql::identifier(QString::fromLatin1(table.key));
-    return db::Sql(" and ") + key + db::Sql(" in (")
-        + byShortGrams({ .table = &table, .names = { column } },
-                       { .value = text, .userid = userid }, key)
-        + db::Sql(")");
+    return byShortGrams({ .table = &table, .names = { column } },
+                        { .value = text, .userid = userid },
+                        db::Sql::identifier(QString::fromLatin1(table.key)));
 }
 
 } // namespace tavelro::search

@@ -148,10 +148,11 @@ std::optional<OrderSample> orderSample(const QString &title, const QString &cond
 std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &column,
                                        const QString &text);
 
-// The same on the embedded back end (" and <key> in (...)"): the account's rows whose column's
-// characters and pairs, as its table of them holds them, hold the text. Nothing for a longer text
-// or a column without that table.
-std::optional<db::Sql> shortTextWithinOnEmbedded(const db::Table &table, const QString &column,
-                                                 const QString &text, qint64 userid);
+// On the embedded back end, the select of the keys of the account's rows whose column holds a
+// text of one or two characters, read from the table of the column's characters and pairs
+// alone: exactly the rows like finds, in the order of their keys. Nothing for a longer text or a
+// column without that table.
+std::optional<db::Sql> shortTextHoldersOnEmbedded(const db::Table &table, const QString &column,
+                                                  const QString &text, qint64 userid);
 
 } // namespace tavelro::search

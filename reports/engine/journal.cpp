@@ -103,7 +103,9 @@ namespace {
     }
 
     // The account's members whose column holds the text. One or two characters have no
-    // trigram; on the service back end the index of a name's characters and pairs finds them.
+    // trigram: the service back end finds them by the index of a name's characters and pairs,
+    // the embedded one by its table of them alone, which for a text a tenth of a million members
+    // hold spares reading each of them.
     db::Sql membersHolding(qint64 userid, const char *column, const QString &text)
     {
         const QString name = QString::fromLatin1(column);
@@ -112,14 +114,12 @@ namespace {
                                          text)
             + db::Sql(" and ") + db::Sql::contains(db::Sql::identifier(name), text);
         const db::Table &members = *db::findTable(db::Database::Yqb, u"hy_hy"_s);
+        const db::Sql all = db::Sql("select hyid from hy_hy where userid=?", { userid });
         const std::optional<db::Sql> shortText = search::shortTextWithin(members, name, text);
         const std::optional<db::Sql> shortOnEmbedded
-            = search::shortTextWithinOnEmbedded(members, name, text, userid);
-        return db::Sql("select hyid from hy_hy where userid=?", { userid })
-            + db::Sql::perBackend(shortOnEmbedded ? *shortOnEmbedded + db::Sql(" and ")
-                                          + db::Sql::contains(db::Sql::identifier(name), text)
-                                                  : plain,
-                                  shortText ? *shortText : plain);
+            = search::shortTextHoldersOnEmbedded(members, name, text, userid);
+        return db::Sql::perBackend(shortOnEmbedded ? *shortOnEmbedded : all + plain,
+                                   all + (shortText ? *shortText : plain));
     }
 
     // The row's own member holds the text: checked on each row read.

@@ -810,7 +810,7 @@ private slots:
         const QString where = reports::journalList(shop.conn, shop.userid, filter)
                                   .where.render(shop.conn.backend())
                                   .text;
-        QCOMPARE(where.contains(u"select hyid from hy_hy where userid=?"_s), membersFirst);
+        QCOMPARE(where.contains(u"select hyid from hy_hy"_s), membersFirst);
         QCOMPARE(where.contains(u"exists (select 1 from hy_hy m"_s), !membersFirst);
         // The members of a text without trigram are found by their names' characters and
         // pairs: on the service back end by an index of them, on the embedded one by its table
