@@ -398,4 +398,13 @@ std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &co
     return shortTextFragment({ column }, text);
 }
 
+db::Sql::TrigramIndex trigramIndex(const db::Table &table, qint64 userid)
+{
+    return { .table = QString::fromLatin1(table.name),
+             .key = QString::fromLatin1(table.key),
+             .searchTable = db::searchTableName(table),
+             .account = table.account ? QString::fromLatin1(table.account) : QString(),
+             .accountId = userid };
+}
+
 } // namespace tavelro::search

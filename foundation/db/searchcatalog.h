@@ -148,4 +148,7 @@ std::optional<OrderSample> orderSample(const QString &title, const QString &cond
 std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &column,
                                        const QString &text);
 
+// The table's trigram index (db::Sql::trigramCandidates()) over the account's rows.
+db::Sql::TrigramIndex trigramIndex(const db::Table &table, qint64 userid);
+
 } // namespace tavelro::search
