@@ -26,7 +26,7 @@ namespace {
     constexpr int GatheredBelow = 50000;
 
     // What the search's own index finds: the members or goods whose texts hold it (nothing for
-    // the timings' own numbers), and the keys (one column, k) of the timings between two keys.
+    // the timings' own numbers), and the keys (one column) of the timings between two keys.
     struct Found
     {
         Sql candidates;
@@ -51,9 +51,6 @@ namespace {
         if (!in.conn || in.conn->backend() != db::Backend::Sqlite)
             return std::nullopt;
         const Sql walked = test + timingsWithin(in.userid, in.from, in.to);
-        // One or two characters hold no trigram for the index to find.
-        if (in.value.toUcs4().size() < 3)
-            return walked;
         db::Connection &conn = *in.conn;
         const TimingKeys keys = timingKeysWithin(in.userid, in.from, in.to);
         const db::Recordset span = conn.GetRecordset(Sql("select ") + keys.first + Sql(" as lo,")
@@ -63,49 +60,61 @@ namespace {
         if (span.isNull(u"lo") || hi - lo < WalkedAlways)
             return walked;
         const Found f = found(in);
+        if (!f.keys)
+            return walked;
         if (!f.candidates.isEmpty() && counted(conn, f.candidates, ManyFound) >= ManyFound)
             return walked;
         // Its timings of the period, and of them the newest keys', counted in one reading: all
         // of them are counted where there are fewer than GatheredBelow.
         const db::Recordset held = conn.GetRecordset(
-            Sql("select count(*) as n,coalesce(sum(k>=?),0) as head from (",
-                { std::max(lo, hi - HeadKeys) })
-            + f.keys(Sql("?", { lo }), Sql("?", { hi })) + Sql(" limit ?) c", { GatheredBelow }));
+            Sql("with c(k) as (") + f.keys(Sql("?", { lo }), Sql("?", { hi }))
+            + Sql(" limit ?) select count(*) as n,coalesce(sum(k>=?),0) as head from c",
+                  { GatheredBelow, std::max(lo, hi - HeadKeys) }));
         if (held.integer(u"n") >= GatheredBelow || held.integer(u"head") >= Dense)
             return walked;
         // The keys read afresh for each page, as the period's are.
         return Sql(" and a.jsid in (") + f.keys(keys.first, keys.last) + Sql(")") + walked;
     }
 
-    Sql searchTable(const QString &table)
+    const db::Table &timingsTable()
     {
-        return Sql::identifier(db::searchTableName(*db::findTable(db::Database::Yqb, table)));
+        return *db::findTable(db::Database::Yqb, u"hy_jishi"_s);
+    }
+
+    // One or two characters hold no trigram for a full-text table to find. Those of a member's
+    // card or phone number have no index of their own in the embedded file either: gathering
+    // their holders read every member's numbers, longer than a walk of a month. They are
+    // walked.
+    bool noTrigram(const search::Input &in)
+    {
+        return in.value.toUcs4().size() < 3;
     }
 
     // The timings whose numbers the numbers' full-text table finds, read there between the
     // keys: a part every number holds costs no more than the keys' share.
     Found numbersFound(const search::Input &in)
     {
-        const QString match = Sql::trigramMatch({ u"bianhao"_s }, in.value);
-        return { .keys = [=](const Sql &first, const Sql &last) {
-            const Sql fts = searchTable(u"hy_jishi"_s);
-            return Sql("select rowid as k from ") + fts + Sql(" where ") + fts
-                + Sql(" match ? and rowid>=", { match }) + first + Sql(" and rowid<=") + last;
+        if (noTrigram(in))
+            return {};
+        const Sql::TrigramIndex index = search::trigramIndex(timingsTable(), in.userid);
+        return { .keys = [=, text = in.value](const Sql &first, const Sql &last) {
+            return Sql::trigramKeys(index, { u"bianhao"_s }, text, first, last);
         } };
     }
 
-    // The timings of the members (or goods) the full-text table of `table` finds, through the
-    // timings' index of `via`, which holds their keys: named, as the analysis takes the goods
-    // for one over the account.
+    // The timings of the members (or goods) that hold the text, through the timings' index of
+    // `via`, which holds their keys: named, as the analysis takes the goods for one over the
+    // account. Those that the full-text table of `table` finds.
     std::function<Found(const search::Input &)> timingsOf(const char *via, const QString &table,
                                                           const QStringList &columns)
     {
-        return [=](const search::Input &in) {
-            const Sql fts = searchTable(table);
-            const Sql candidates = Sql("select rowid from ") + fts + Sql(" where ") + fts
-                + Sql(" match ?", { Sql::trigramMatch(columns, in.value) });
-            const Sql index = Sql::indexedBy(
-                db::indexOver(*db::findTable(db::Database::Yqb, u"hy_jishi"_s), { "userid", via }));
+        return [=](const search::Input &in) -> Found {
+            if (noTrigram(in))
+                return {};
+            const db::Table &t = *db::findTable(db::Database::Yqb, table);
+            const Sql candidates
+                = Sql::trigramKeys(search::trigramIndex(t, in.userid), columns, in.value);
+            const Sql index = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", via }));
             const Sql column = Sql::identifier(u"t."_s + QString::fromLatin1(via));
             return Found { .candidates = candidates,
                            .keys = [=, userid = in.userid](const Sql &first, const Sql &last) {
@@ -114,6 +123,27 @@ namespace {
                                    + Sql(" in (") + candidates + Sql(") and t.jsid>=") + first
                                    + Sql(" and t.jsid<=") + last;
                            } };
+        };
+    }
+
+    // The timings of the unit chosen, by the embedded back end's index of the units.
+    Found unitFound(const search::Input &in)
+    {
+        const Sql index = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", "fangshi" }));
+        return { .keys
+                 = [=, userid = in.userid, unit = in.category](const Sql &first, const Sql &last) {
+                       return Sql("select t.jsid as k from hy_jishi t") + index
+                           + Sql(" where t.userid=? and t.fangshi=? and t.jsid>=", { userid, unit })
+                           + first + Sql(" and t.jsid<=") + last;
+                   } };
+    }
+
+    // The condition, read beside a period as withinPeriod() reads it.
+    void readWithinPeriod(search::Condition &c,
+                          const std::function<Found(const search::Input &)> &found)
+    {
+        c.withinTime = [test = c.where, found](const search::Input &in) {
+            return withinPeriod(in, test(in), found);
         };
     }
 
@@ -126,9 +156,7 @@ namespace {
         for (const QString &column : columns)
             aliased << alias + u'.' + column;
         search::Condition c = search::containing(name, aliased);
-        c.withinTime = [test = c.where, found](const search::Input &in) {
-            return withinPeriod(in, test(in), found);
-        };
+        readWithinPeriod(c, found);
         return c;
     }
 
@@ -156,6 +184,14 @@ void registerListSearch()
     };
     Condition unit = equalTo(u"按照计时方式查找"_s, u"a.fangshi"_s);
     unit.names = QStringList { u"小时"_s, u"天"_s };
+    // Alone, the unit is tested on each timing in the list's order: by the embedded index of
+    // the units the planner gathered and sorted every timing of a unit most of them have.
+    unit.where = [](const Input &in) {
+        return Sql(" and ")
+            + Sql::perBackend(Sql("+a.fangshi=?", { in.category }),
+                              Sql("a.fangshi=?", { in.category }));
+    };
+    readWithinPeriod(unit, unitFound);
     const auto settled = [](const QString &name, bool done) {
         return Condition { .name = name,
                            .field = Field::None,

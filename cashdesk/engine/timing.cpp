@@ -405,6 +405,9 @@ db::Order timingListOrder()
 
 namespace {
 
+    // What every period below carries, for narrowedByPeriod().
+    constexpr QLatin1StringView PeriodMark("timing period");
+
     // The embedded back end's first and last key of the days from `day` to before `past`, read
     // by the statement they are in.
     db::Sql firstKeyOfDays(qint64 userid, const QDate &day, const QDate &past)
@@ -445,7 +448,8 @@ namespace {
         // span's upper bound leaves half, it starts each page at the last timing read.
         return times + db::Sql(" and ") + lower + db::Sql(" and ")
             + db::Sql::perBackend(db::Sql("likelihood(") + upper + db::Sql(", 0.5)"),
-                                  db::Sql("a.jsid<=hy_jishirq_last(?,?,?)", { userid, day, past }));
+                                  db::Sql("a.jsid<=hy_jishirq_last(?,?,?)", { userid, day, past }))
+            + db::Sql::mark(PeriodMark);
     }
 
 } // namespace
@@ -470,8 +474,8 @@ TimingKeys timingKeysWithin(qint64 userid, const QDate &from, const QDate &to)
 
 bool narrowedByPeriod(const db::Sql &condition)
 {
-    // Every period narrows by its days' keys, asked alone or as a search's time range.
-    return condition.render(db::Backend::Sqlite).text.contains(u"hy_jishirq"_s);
+    // Every period says so, asked alone or as a search's time range.
+    return condition.isMarked(PeriodMark);
 }
 
 db::Sql timingsOfMonth(qint64 userid, int year, int month)

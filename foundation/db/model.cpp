@@ -139,7 +139,10 @@ std::vector<Table> describe()
          // goods, which a search by goods looks at before it reads a timing; and a member's
          // timings, for the member's search and delete (version 22).
          {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"}),
-          index({"userid", "jiesuan", "jsid desc", "spid"}), index({"userid", "hyid"})},
+          index({"userid", "jiesuan", "jsid desc", "spid"}), index({"userid", "hyid"}),
+          // The unit's timings by key on the embedded back end, for a unit that few timings
+          // have beside a long period, which the list's order would walk whole (version 37).
+          embeddedIndex({"userid", "fangshi"})},
          // One or two characters of a number too (version 34): a text no number holds is found
          // to be so at once, where the list's order would be walked to its end.
          {"bianhao"},
@@ -1203,7 +1206,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 35;
+    return 37;
 }
 
 } // namespace tavelro::db

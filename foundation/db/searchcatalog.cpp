@@ -408,4 +408,13 @@ std::optional<db::Sql> shortTextHoldersOnEmbedded(const db::Table &table, const 
                         db::Sql::identifier(QString::fromLatin1(table.key)));
 }
 
+db::Sql::TrigramIndex trigramIndex(const db::Table &table, qint64 userid)
+{
+    return { .table = QString::fromLatin1(table.name),
+             .key = QString::fromLatin1(table.key),
+             .searchTable = db::searchTableName(table),
+             .account = table.account ? QString::fromLatin1(table.account) : QString(),
+             .accountId = userid };
+}
+
 } // namespace tavelro::search

@@ -155,4 +155,7 @@ std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &co
 std::optional<db::Sql> shortTextHoldersOnEmbedded(const db::Table &table, const QString &column,
                                                   const QString &text, qint64 userid);
 
+// The table's trigram index (db::Sql::trigramCandidates()) over the account's rows.
+db::Sql::TrigramIndex trigramIndex(const db::Table &table, qint64 userid);
+
 } // namespace tavelro::search

@@ -1366,6 +1366,12 @@ const std::vector<Migration> &migrations()
                  dropChangedEmbeddedIndex(s, journal, 1);
              createModelTable(s, journal);
          }},
+        // On the embedded back end the timings of a unit by their keys.
+        {37,
+         [](Session &s) {
+             if (s.backend() == Backend::Sqlite)
+                 createModelTable(s, *findTable(Database::Yqb, u"hy_jishi"));
+         }},
     };
     return list;
 }

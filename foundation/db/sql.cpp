@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <functional>
 
 namespace tavelro::db {
@@ -12,6 +13,7 @@ struct Sql::Part
     QString text;                    // literal text, or empty for a node
     QVariantList values;             // the values of a literal's '?'s
     std::function<void(Backend, Rendered &)> node;
+    QString mark; // a part of no text that mark() made
 };
 
 namespace {
@@ -129,10 +131,20 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
         within = identifier(index.account) + Sql("=? and (", { index.accountId }) + within + Sql(")");
     const Sql service = Sql(" and ") + key + Sql(" = any(array(select ") + identifier(index.key)
         + Sql(" from ") + identifier(index.table) + Sql(" where ") + within + Sql("))");
-    const Sql fts = identifier(index.searchTable);
-    const Sql embedded = Sql(" and ") + key + Sql(" in (select rowid from ") + fts + Sql(" where ")
-        + fts + Sql(" match ?)", { trigramMatch(columns, value) });
+    const Sql embedded
+        = Sql(" and ") + key + Sql(" in (") + trigramKeys(index, columns, value) + Sql(")");
     return perBackend(embedded, service);
+}
+
+Sql Sql::trigramKeys(const TrigramIndex &index, const QStringList &columns, const QString &value,
+                     const Sql &first, const Sql &last)
+{
+    const Sql fts = identifier(index.searchTable);
+    Sql keys = Sql("select rowid from ") + fts + Sql(" where ") + fts
+        + Sql(" match ?", { trigramMatch(columns, value) });
+    if (!first.isEmpty() && !last.isEmpty())
+        keys += Sql(" and rowid>=") + first + Sql(" and rowid<=") + last;
+    return keys;
 }
 
 QString Sql::trigramMatch(const QStringList &columns, const QString &value)
@@ -314,6 +326,21 @@ Sql Sql::indexedBy(const QString &index)
             renderInto(name, b, out);
         }
     }));
+}
+
+Sql Sql::mark(QLatin1StringView name)
+{
+    Sql s;
+    auto part = std::make_shared<Part>();
+    part->mark = name;
+    s.m_parts.push_back(std::move(part));
+    return s;
+}
+
+bool Sql::isMarked(QLatin1StringView name) const
+{
+    return std::any_of(m_parts.begin(), m_parts.end(),
+                       [&](const auto &part) { return part->mark == name; });
 }
 
 Sql Sql::forUpdate()

@@ -69,6 +69,11 @@ public:
     // rare match. Renders nothing for a text of fewer than three characters: it has no trigram.
     static Sql trigramCandidates(const Sql &key, const TrigramIndex &index,
                                  const QStringList &columns, const QString &text);
+    // The embedded back end's select within trigramCandidates(): the keys (as rowid) of the rows
+    // the full-text table finds, of them only those from `first` to `last` where both are given,
+    // read there by the table's own keys, for a statement that narrows by a stretch of keys too.
+    static Sql trigramKeys(const TrigramIndex &index, const QStringList &columns,
+                           const QString &text, const Sql &first = {}, const Sql &last = {});
     // The part of a text of three or more characters that trigramCandidates() looks up: its
     // last ten characters.
     static QString trigramProbe(const QString &text);
@@ -111,6 +116,11 @@ public:
     // account would read a large one's rows, or a large account's page sort all of its rows.
     // The service back end keeps statistics of each account and chooses alone: renders nothing.
     static Sql indexedBy(const QString &index);
+    // A mark that the fragment carries wherever it is added, rendering nothing: what made a
+    // condition says so by it to whoever reads the condition later (a list that reads a period
+    // through the index of its order), rather than being told by the condition's text.
+    static Sql mark(QLatin1StringView name);
+    bool isMarked(QLatin1StringView name) const;
     // Locks the rows read for the rest of the transaction on the service back end; the embedded
     // back end already serialises writing transactions.
     static Sql forUpdate();

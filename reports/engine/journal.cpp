@@ -94,12 +94,8 @@ namespace {
 
     db::Sql::TrigramIndex searchIndex(const char *table, qint64 userid)
     {
-        const db::Table *t = db::findTable(db::Database::Yqb, QString::fromLatin1(table));
-        return { .table = QString::fromLatin1(t->name),
-                 .key = QString::fromLatin1(t->key),
-                 .searchTable = db::searchTableName(*t),
-                 .account = QString::fromLatin1(t->account),
-                 .accountId = userid };
+        return search::trigramIndex(
+            *db::findTable(db::Database::Yqb, QString::fromLatin1(table)), userid);
     }
 
     // The account's members whose column holds the text. One or two characters have no

@@ -718,8 +718,9 @@ private slots:
     }
 
     // A search beside a period on the embedded back end reads the period as a stretch of the
-    // list's order: a text common among its timings is tested as the order reaches each, a rare
-    // one (or one nobody has) reads just the keys its own index finds between the period's.
+    // list's order: a text or unit common among its timings is tested as the order reaches
+    // each, a rare one (or one nobody has) reads just the keys its own index finds between the
+    // period's.
     // Either way the rows are the plain search's, and no page sorts. 25,000 timings, so that
     // all dates are too many to walk for a rare text; a month is walked whatever it searches.
     void aSearchBesideAPeriodWalksOrGathers_data()
@@ -740,6 +741,9 @@ private slots:
         QTest::newRow("a name part of a ninth") << member << u"会员1"_s << false << false << 11111;
         QTest::newRow("goods nobody has")
             << u"按照商品查找"_s << u"没有此物"_s << false << true << 0;
+        const QString unit = u"按照计时方式查找"_s;
+        QTest::newRow("a unit nobody has") << unit << u"天"_s << false << true << 0;
+        QTest::newRow("a unit all have") << unit << u"小时"_s << false << false << 25000;
     }
 
     void aSearchBesideAPeriodWalksOrGathers()
@@ -755,6 +759,7 @@ private slots:
         Busy f(25000);
         f.statisticsOfAMillion();
         search::Input in { .value = value,
+                           .category = value,
                            .byTime = true,
                            .from = month ? QDate(2027, 6, 1) : QDate(2000, 1, 1),
                            .to = month ? QDate(2027, 6, 30) : QDate(2027, 12, 31),
@@ -957,6 +962,7 @@ private slots:
         QTest::newRow("page after a settled timing") << u"after"_s;
         QTest::newRow("a month, by its keys") << u"month"_s;
         QTest::newRow("member") << u"member"_s;
+        QTest::newRow("a unit alone") << u"unit"_s;
     }
 
     void pagesReadTheIndexes()
@@ -977,6 +983,9 @@ private slots:
             last = { 1, f.middle() };
         else if (page == u"month")
             condition = timingsOfMonth(f.userid, 2025, 1);
+        else if (page == u"unit")
+            condition = *search::where(u"计时消费查询"_s, u"按照计时方式查找"_s,
+                                       { .category = u"小时"_s, .userid = f.userid });
         else if (bySearch)
             condition = *search::where(u"计时消费查询"_s, u"按照会员查找"_s,
                                        { .value = u"会员123"_s, .userid = f.userid });

@@ -243,7 +243,7 @@ private slots:
                                         << false << u" and a.jiesuan=1"_s << QVariantList {};
         QTest::newRow("timed, range")
             << u"计时消费查询"_s << u"按照计时方式查找"_s << u"天"_s << true
-            << u" and a.fangshi=? and a.shijian1>=? and a.shijian1<? and a.shijian2<?"
+            << u" and +a.fangshi=? and a.shijian1>=? and a.shijian1<? and a.shijian2<?"
                " and a.jsid>=(select min(jsid1) from hy_jishirq where userid=? and riqi>=?"
                " and riqi<?) and likelihood(a.jsid<=(select max(jsid2) from hy_jishirq"
                " where userid=? and riqi>=? and riqi<?), 0.5)"_s
