@@ -67,6 +67,19 @@ namespace {
         return db::Sql(" and ") + shortTextWithinAny(columns, text);
     }
 
+    // The same for a list's search, in a statement planned without parallel workers on the
+    // service back end: the server plans none for a statement that calls a function it marks
+    // as unsafe in them, as it marks current_schema(), called once for the statement. Its
+    // statistics know no text nobody holds, nor one a few hundred members hold, and the
+    // planner reckoned such a text in thousands of rows and sent workers after them, which
+    // took tens to hundreds of milliseconds to start on a busy server for a lookup that takes
+    // a few without them.
+    db::Sql shortTextLookedUp(const QStringList &columns, const QString &text)
+    {
+        return db::Sql::perBackend(db::Sql(), db::Sql("current_schema() is not null and "))
+            + shortTextWithinAny(columns, text);
+    }
+
     // The columns by the alias of a statement's own.
     QStringList aliased(const QString &alias, const QStringList &names)
     {
@@ -144,7 +157,7 @@ namespace {
     {
         const QStringList columns = aliased(QStringLiteral("t"), s.names);
         if (s.shortSearched && isShortText(text))
-            return shortTextWithinAny(columns, text);
+            return shortTextLookedUp(columns, text);
         const QString probe = db::Sql::trigramProbe(text);
         return anyColumn(columns,
                          [&](const db::Sql &column) { return db::Sql::contains(column, probe); });
@@ -278,10 +291,9 @@ namespace {
         if (const auto walkedOrGathered = byOrderSample(*s, input, fragment))
             return *walkedOrGathered;
         if (s->shortSearched && isShortText(input.value) && s->table->account)
-            return db::Sql::perBackend(s->shortSearchedEmbedded
-                                           ? byShortGramsOnEmbedded(*s, input, fragment)
-                                           : fragment,
-                                       shortTextFragment(columns, input.value));
+            return db::Sql::perBackend(
+                s->shortSearchedEmbedded ? byShortGramsOnEmbedded(*s, input, fragment) : fragment,
+                db::Sql(" and ") + shortTextLookedUp(columns, input.value));
         const IndexedTable &indexed = *s->indexed;
         const QString key = QString::fromLatin1(s->table->key);
         const db::Sql::TrigramIndex index { .table = indexed.table,

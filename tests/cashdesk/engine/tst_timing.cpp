@@ -862,6 +862,48 @@ private slots:
         }
     }
 
+    // On the service back end no statement of a short text's lookup is planned with parallel
+    // workers, whatever the planner reckons they save: their start cost more than the lookup.
+    void shortLookupsStartNoWorkers_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("onTheListsConnection");
+        for (const bool asked : { false, true }) {
+            const char *how = asked ? ", counted first" : "";
+            QTest::addRow("number, one%s", how) << u"按照单据编号查找"_s << u"Q"_s << asked;
+            QTest::addRow("member, two%s", how) << u"按照会员查找"_s << u"龘龘"_s << asked;
+            QTest::addRow("member, two of a few%s", how) << u"按照会员查找"_s << u"99"_s << asked;
+        }
+    }
+
+    void shortLookupsStartNoWorkers()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(bool, onTheListsConnection);
+        cashdesk::registerListSearch();
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end has no parallel workers");
+        const search::Input in { .value = value,
+                                 .userid = f.userid,
+                                 .conn = onTheListsConnection ? &f.conn : nullptr };
+        const db::Sql found = *search::where(u"计时消费查询"_s, condition, in);
+        QList<db::Sql> statements = firstPageStatements(f, found);
+        if (const auto sample = search::orderSample(u"计时消费查询"_s, condition, in))
+            statements << sample->byIndex;
+        // Workers for nothing: a plan with them where the planner may make one.
+        f.conn.GetRecordset(db::Sql("select set_config('parallel_setup_cost','0',false),"
+                                    "set_config('parallel_tuple_cost','0',false),"
+                                    "set_config('min_parallel_table_scan_size','0',false),"
+                                    "set_config('min_parallel_index_scan_size','0',false)"));
+        for (const db::Sql &statement : statements) {
+            const QString plan = test::planOf(f.conn, statement).join(u'\n');
+            QVERIFY2(!plan.contains(u"Gather"_s), qPrintable(plan));
+        }
+    }
+
     // Asked on the list's connection to the service back end, a text that many timings or
     // members hold is tested with a like on each timing as the list reads its order; one that
     // few hold finds its rows first: one or two characters by the index of their characters and
