@@ -199,6 +199,7 @@ void registerListSearch()
                          .table = u"hy_jishi"_s,
                          .ownOrderOnService = true,
                          .orderSample = Sampled,
+                         .newestFirst = true,
                          .oftenInSample = OftenInSample,
                          .manyByIndex = ManyByIndex },
                        { .alias = u"b"_s,

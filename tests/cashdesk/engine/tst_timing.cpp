@@ -908,31 +908,38 @@ private slots:
     // members hold is tested with a like on each timing as the list reads its order; one that
     // few hold finds its rows first: one or two characters by the index of their characters and
     // pairs, a member's longer text by its candidates. Either way the same timings are listed.
+    // A text held often by the oldest timings or their members alone, which the list reads
+    // last, is rare where it starts.
     void searchesWalkTheOrderOrGather_data()
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("timings");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("walked");
         const QString number = u"按照单据编号查找"_s;
         const QString member = u"按照会员查找"_s;
-        QTest::newRow("number, two, all") << number << u"B0"_s << Busy::Timings << true;
-        QTest::newRow("number, one, none") << number << u"Q"_s << 0 << false;
-        QTest::newRow("member, three, a tenth") << member << u"会员1"_s << 111 << true;
-        QTest::newRow("member, three, one") << member << u"会员123"_s << 1 << false;
-        QTest::newRow("member, three, none") << member << u"会员A"_s << 0 << false;
-        QTest::newRow("member, two, all") << member << u"会员"_s << Busy::Timings << true;
-        QTest::newRow("member, two, none") << member << u"龘龘"_s << 0 << false;
+        const int all = Busy::Timings;
+        QTest::newRow("number, two, all") << number << u"B0"_s << all << all << true;
+        QTest::newRow("number, one, none") << number << u"Q"_s << all << 0 << false;
+        QTest::newRow("member, three, a tenth") << member << u"会员1"_s << all << 111 << true;
+        QTest::newRow("member, three, one") << member << u"会员123"_s << all << 1 << false;
+        QTest::newRow("member, three, none") << member << u"会员A"_s << all << 0 << false;
+        QTest::newRow("member, two, all") << member << u"会员"_s << all << all << true;
+        QTest::newRow("member, two, none") << member << u"龘龘"_s << all << 0 << false;
+        QTest::newRow("number, two, the oldest only") << number << u"B0"_s << 4000 << 1000 << false;
+        QTest::newRow("member, two, the oldest only") << member << u"M0"_s << 4000 << 1000 << false;
     }
 
     void searchesWalkTheOrderOrGather()
     {
         QFETCH(QString, condition);
         QFETCH(QString, value);
+        QFETCH(int, timings);
         QFETCH(int, count);
         QFETCH(bool, walked);
         cashdesk::registerListSearch();
-        Busy f;
+        Busy f(timings);
         const search::Input in { .value = value, .userid = f.userid, .conn = &f.conn };
         const db::Sql found = *search::where(u"计时消费查询"_s, condition, in);
         const QStringList listedFound = listed(f, found, 500);
