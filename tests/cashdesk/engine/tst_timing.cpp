@@ -991,6 +991,39 @@ private slots:
         QVERIFY2(!plan.contains(u"hy_jishirq"_s), qPrintable(plan));
     }
 
+    // An employee's timings beside a period, asked on the list's connection to the service back
+    // end: the planner reckons with the employee's true share of the timings. Through the name
+    // it took an employee who started every timing for one who started a few hundredth, and
+    // gathered and sorted a month's timings where the walk of the order fills the page at once.
+    void anEmployeeBesideAPeriodIsPlannedByItsShare()
+    {
+        cashdesk::registerListSearch();
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end's statements are unchanged");
+        const search::Input in { .category = u"小李"_s,
+                                 .byTime = true,
+                                 .from = QDate(2025, 1, 1),
+                                 .to = QDate(2025, 1, 31),
+                                 .userid = f.userid,
+                                 .conn = &f.conn };
+        const db::Sql asked = *search::where(u"计时消费查询"_s, u"按照经手人查找"_s, in);
+        const db::Sql byName = search::findCondition(u"计时消费查询"_s, u"按照经手人查找"_s)
+                                   ->where({ .category = u"小李"_s })
+            + timingsWithin(f.userid, in.from, in.to);
+        QCOMPARE(listed(f, asked, 500).size(), 734);
+        QCOMPARE(listed(f, asked, 500), listed(f, byName, 500));
+        // The stretch of settled timings, as the planner reckons them joined with their
+        // employees.
+        const QString plan
+            = test::planOf(f.conn, firstPageStatements(f, asked).at(1), test::Planned::Estimated)
+                  .join(u'\n');
+        const QRegularExpressionMatch estimate
+            = QRegularExpression(u"^Limit .*rows=(\\d+)"_s).match(plan);
+        QVERIFY2(estimate.hasMatch(), qPrintable(plan));
+        QVERIFY2(estimate.captured(1).toInt() >= 719 / 4, qPrintable(plan));
+    }
+
     // Every statement of a page reads the list in the order of an index (of the flag and the
     // key, or of the key alone among settled timings), and a month by the stretch of its keys:
     // none sorts the account's timings, and the flags beyond open and settled are sought in the
