@@ -58,6 +58,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <functional>
 
@@ -485,7 +486,7 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
 // the page beside it. Where the list reads the question otherwise than before the search asked
 // the list's connection first, `(before <M> ms)` beside it, the two taking turns at going first,
 // and the plans of before too.
-void measureTimingQuestions(Shop &shop, int count)
+void measureTimingQuestions(Shop &shop, int count, const QRegularExpression &asked, bool withBefore)
 {
     const db::Backend backend = shop.conn.backend();
     const QString name = backend == db::Backend::Sqlite ? u"SQLite"_s : u"PostgreSQL"_s;
@@ -493,10 +494,12 @@ void measureTimingQuestions(Shop &shop, int count)
         return cashdesk::timingListSelect(shop.userid, period) + condition;
     };
     for (const TimingQuestion &q : timingQuestions(shop)) {
+        if (!asked.match(q.question + u' ' + q.shape).hasMatch())
+            continue;
         const db::Sql earlier = select(q.condition(nullptr), q.period);
         const db::Sql asked = q.condition(&shop.conn);
         const db::Sql now = select(asked, cashdesk::narrowedByPeriod(asked));
-        const bool changed = earlier.render(backend).text != now.render(backend).text;
+        const bool changed = withBefore && earlier.render(backend).text != now.render(backend).text;
         int found = 0;
         std::vector<double> after, before;
         const auto ask = [&] {
@@ -700,7 +703,8 @@ SmallAccount addSmallAccounts(Shop &shop)
 
 enum class Output { Times, Plans, Both, TimingQuestions, MemberQuestions };
 
-void run(db::Backend backend, int n, int count, Output output, bool severalAccounts)
+void run(db::Backend backend, int n, int count, Output output, bool severalAccounts,
+         const QRegularExpression &asked, bool withBefore)
 {
     if (output == Output::MemberQuestions) {
         bench::ScaleShop shop(backend, n);
@@ -713,7 +717,7 @@ void run(db::Backend backend, int n, int count, Output output, bool severalAccou
         QTextStream(stdout) << "embedded: the shop kept in " << kept << " (account "
                             << shop.userid << ")\n";
     if (output == Output::TimingQuestions) {
-        measureTimingQuestions(shop, count);
+        measureTimingQuestions(shop, count, asked, withBefore);
         return;
     }
     if (output == Output::Plans && severalAccounts) {
@@ -835,9 +839,16 @@ int main(int argc, char **argv)
         : shown == u"members"               ? Output::MemberQuestions
                                             : Output::Times;
     const bool severalAccounts = argc > 5 && QString::fromLocal8Bit(argv[5]) == u"accounts";
+    // With `timings`, the questions whose "<question> <value shape>" the pattern finds.
+    const QRegularExpression asked(output == Output::TimingQuestions && argc > 5
+                                       ? QString::fromLocal8Bit(argv[5])
+                                       : QString());
+    // `now` after the pattern: without the search made before the counts, some of whose
+    // questions take a minute each.
+    const bool withBefore = !(argc > 6 && QString::fromLocal8Bit(argv[6]) == u"now");
     if (only != u"postgres")
-        run(db::Backend::Sqlite, n, count, output, severalAccounts);
+        run(db::Backend::Sqlite, n, count, output, severalAccounts, asked, withBefore);
     if (only != u"embedded" && test::postgresAvailable())
-        run(db::Backend::Postgres, n, count, output, severalAccounts);
+        run(db::Backend::Postgres, n, count, output, severalAccounts, asked, withBefore);
     return 0;
 }

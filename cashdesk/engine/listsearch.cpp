@@ -179,6 +179,21 @@ void registerListSearch()
 {
     using namespace search;
     Condition staff = equalTo(u"按照经手人查找"_s, u"d.ming"_s);
+    staff.where = [byName = staff.where](const Input &in) {
+        if (!in.conn || in.conn->backend() != db::Backend::Postgres)
+            return byName(in);
+        // On the list's connection to the service back end the name is read as its employees'
+        // keys, whose share of the timings the planner knows: through the name it took any
+        // employee for one of a few hundred, and beside a month gathered and sorted the
+        // month's tens of thousands of timings where one employee's fill the page at once.
+        db::Recordset keys = in.conn->GetRecordset(
+            Sql("select ygid from hy_yuangong where userid=? and ming=? order by ygid",
+                { in.userid, in.category }));
+        Sql listed;
+        for (; !keys.atEnd(); keys.next())
+            listed += (listed.isEmpty() ? Sql() : Sql(",")) + Sql("?", { keys.integer(u"ygid") });
+        return listed.isEmpty() ? byName(in) : Sql(" and a.ygid in (") + listed + Sql(")");
+    };
     staff.namesQuery = [](qint64 userid) {
         return Sql("select ming from hy_yuangong where userid=? order by ygid asc", { userid });
     };
@@ -235,6 +250,7 @@ void registerListSearch()
                          .table = u"hy_jishi"_s,
                          .ownOrderOnService = true,
                          .orderSample = Sampled,
+                         .newestFirst = true,
                          .oftenInSample = OftenInSample,
                          .manyByIndex = ManyByIndex },
                        { .alias = u"b"_s,

@@ -67,6 +67,19 @@ namespace {
         return db::Sql(" and ") + shortTextWithinAny(columns, text);
     }
 
+    // The same for a list's search, in a statement planned without parallel workers on the
+    // service back end: the server plans none for a statement that calls a function it marks
+    // as unsafe in them, as it marks current_schema(), called once for the statement. Its
+    // statistics know no text nobody holds, nor one a few hundred members hold, and the
+    // planner reckoned such a text in thousands of rows and sent workers after them, which
+    // took tens to hundreds of milliseconds to start on a busy server for a lookup that takes
+    // a few without them.
+    db::Sql shortTextLookedUp(const QStringList &columns, const QString &text)
+    {
+        return db::Sql::perBackend(db::Sql(), db::Sql("current_schema() is not null and "))
+            + shortTextWithinAny(columns, text);
+    }
+
     // The columns by the alias of a statement's own.
     QStringList aliased(const QString &alias, const QStringList &names)
     {
@@ -81,6 +94,8 @@ namespace {
     {
         const IndexedTable *indexed = nullptr;
         const db::Table *table = nullptr;
+        // The list's own table, where the kind names it (IndexedTable::ownOrderOnService).
+        const IndexedTable *own = nullptr;
         QStringList names; // the columns' names without the alias
         // All of them indexed by their characters and pairs too, on the service back end and on
         // the embedded one.
@@ -99,6 +114,9 @@ namespace {
                 continue;
             Searched s { .indexed = &indexed,
                          .table = db::findTable(indexed.table, db::Database::Yqb) };
+            for (const IndexedTable &other : kind.indexed)
+                if (other.ownOrderOnService)
+                    s.own = &other;
             if (!s.table || !s.table->key)
                 return std::nullopt;
             for (const QString &column : columns) {
@@ -144,10 +162,41 @@ namespace {
     {
         const QStringList columns = aliased(QStringLiteral("t"), s.names);
         if (s.shortSearched && isShortText(text))
-            return shortTextWithinAny(columns, text);
+            return shortTextLookedUp(columns, text);
         const QString probe = db::Sql::trigramProbe(text);
         return anyColumn(columns,
                          [&](const db::Sql &column) { return db::Sql::contains(column, probe); });
+    }
+
+    // The sample's rows of the columns: the account's first rows in the list's order; for a
+    // table the list joins by its key, the rows that the list's own first rows join, which
+    // the list reads first, where the table's own first rows may lie at the list's other end.
+    db::Sql sampleRows(const Searched &s, const Input &input)
+    {
+        const IndexedTable *own = s.own;
+        const bool newestFirst = own && own->newestFirst;
+        const db::Sql key = db::Sql::identifier(QString::fromLatin1(s.table->key));
+        const db::Sql direction = newestFirst ? db::Sql(" desc") : db::Sql();
+        db::Sql read;
+        for (const QString &name : aliased(QStringLiteral("t"), s.names))
+            read += read.isEmpty() ? db::Sql::identifier(name)
+                                   : db::Sql(",") + db::Sql::identifier(name);
+        const db::Sql select = db::Sql("select ") + read + db::Sql(" from ");
+        const db::Sql table = db::Sql::identifier(s.indexed->table) + db::Sql(" t");
+        const db::Sql account = accountIs(*s.table, QStringLiteral("t"), input.userid);
+        const int sample = s.indexed->orderSample;
+        const db::Table *ownTable = own ? db::findTable(own->table, db::Database::Yqb) : nullptr;
+        if (s.indexed->via.isEmpty() || !ownTable || !ownTable->key || !ownTable->account)
+            return select + table + db::Sql(" where ") + account + db::Sql(" order by t.") + key
+                + direction + db::Sql(" limit ?", { sample });
+        const db::Sql via
+            = db::Sql::identifier(QStringLiteral("o.") + s.indexed->via.section(u'.', 1));
+        return select + db::Sql("(select ") + via + db::Sql(" from ")
+            + db::Sql::identifier(own->table) + db::Sql(" o where ")
+            + accountIs(*ownTable, QStringLiteral("o"), input.userid) + db::Sql(" order by o.")
+            + db::Sql::identifier(QString::fromLatin1(ownTable->key)) + direction
+            + db::Sql(" limit ?) o join ", { sample }) + table + db::Sql(" on t.") + key
+            + db::Sql("=") + via + db::Sql(" and ") + account;
     }
 
     OrderSample orderSample(const Searched &s, const Input &input)
@@ -157,29 +206,21 @@ namespace {
                                                         : std::max(1, sample / CommonInSample);
         const int gathered = s.indexed->manyByIndex > 0 ? s.indexed->manyByIndex
                                                         : std::max(1, sample / SampleOverGathered);
-        db::Sql read;
-        for (const QString &name : s.names)
-            read += read.isEmpty() ? db::Sql::identifier(name)
-                                   : db::Sql(",") + db::Sql::identifier(name);
         const db::Sql table = db::Sql::identifier(s.indexed->table);
         const db::Sql inSample
             = anyColumn(aliased(QStringLiteral("s"), s.names), [&](const db::Sql &column) {
                   return db::Sql::contains(column, input.value);
               });
         return {
-            .inOrder = db::Sql::countUpTo(
-                db::Sql("select 1 from (select ") + read + db::Sql(" from ") + table
-                    + db::Sql(" t where ") + accountIs(*s.table, QStringLiteral("t"), input.userid)
-                    + db::Sql(" order by t.")
-                    + db::Sql::identifier(QString::fromLatin1(s.table->key))
-                    + db::Sql(" limit ?) s where ", { sample }) + inSample,
-                enough),
+            .inOrder = db::Sql::countUpTo(db::Sql("select 1 from (") + sampleRows(s, input)
+                                              + db::Sql(") s where ") + inSample,
+                                          enough),
             .enoughInOrder = enough,
-            .byIndex = db::Sql::countUpTo(
-                db::Sql("select 1 from ") + table + db::Sql(" t where ")
-                    + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" and ")
-                    + foundByIndex(s, input.value),
-                gathered),
+            .byIndex
+            = db::Sql::countUpTo(db::Sql("select 1 from ") + table + db::Sql(" t where ")
+                                     + accountIs(*s.table, QStringLiteral("t"), input.userid)
+                                     + db::Sql(" and ") + foundByIndex(s, input.value),
+                                 gathered),
             .enoughByIndex = gathered,
         };
     }
@@ -278,10 +319,9 @@ namespace {
         if (const auto walkedOrGathered = byOrderSample(*s, input, fragment))
             return *walkedOrGathered;
         if (s->shortSearched && isShortText(input.value) && s->table->account)
-            return db::Sql::perBackend(s->shortSearchedEmbedded
-                                           ? byShortGramsOnEmbedded(*s, input, fragment)
-                                           : fragment,
-                                       shortTextFragment(columns, input.value));
+            return db::Sql::perBackend(
+                s->shortSearchedEmbedded ? byShortGramsOnEmbedded(*s, input, fragment) : fragment,
+                db::Sql(" and ") + shortTextLookedUp(columns, input.value));
         const IndexedTable &indexed = *s->indexed;
         const QString key = QString::fromLatin1(s->table->key);
         const db::Sql::TrigramIndex index { .table = indexed.table,

@@ -95,6 +95,9 @@ struct IndexedTable
     // rows are all gathered before the first page, nor the whole list walked for a rare one.
     // 0: the candidates the index finds, for every text.
     int orderSample = 0;
+    // For the list's own table: the list reads its newest rows first, and the sample is of the
+    // account's last rows by key (and a joined table's of the rows those join).
+    bool newestFirst = false;
     // Where not 0, from how many rows of the sample, and rows the index finds, a text is walked
     // in the list's order, in place of the shares of the sample's length above: a list that
     // reads its rows through a joined table's walks to its first page over many more of its

@@ -867,35 +867,84 @@ private slots:
         }
     }
 
+    // On the service back end no statement of a short text's lookup is planned with parallel
+    // workers, whatever the planner reckons they save: their start cost more than the lookup.
+    void shortLookupsStartNoWorkers_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("onTheListsConnection");
+        for (const bool asked : { false, true }) {
+            const char *how = asked ? ", counted first" : "";
+            QTest::addRow("number, one%s", how) << u"按照单据编号查找"_s << u"Q"_s << asked;
+            QTest::addRow("member, two%s", how) << u"按照会员查找"_s << u"龘龘"_s << asked;
+            QTest::addRow("member, two of a few%s", how) << u"按照会员查找"_s << u"99"_s << asked;
+        }
+    }
+
+    void shortLookupsStartNoWorkers()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(bool, onTheListsConnection);
+        cashdesk::registerListSearch();
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end has no parallel workers");
+        const search::Input in { .value = value,
+                                 .userid = f.userid,
+                                 .conn = onTheListsConnection ? &f.conn : nullptr };
+        const db::Sql found = *search::where(u"计时消费查询"_s, condition, in);
+        QList<db::Sql> statements = firstPageStatements(f, found);
+        if (const auto sample = search::orderSample(u"计时消费查询"_s, condition, in))
+            statements << sample->byIndex;
+        // Workers for nothing: a plan with them where the planner may make one.
+        f.conn.GetRecordset(db::Sql("select set_config('parallel_setup_cost','0',false),"
+                                    "set_config('parallel_tuple_cost','0',false),"
+                                    "set_config('min_parallel_table_scan_size','0',false),"
+                                    "set_config('min_parallel_index_scan_size','0',false)"));
+        for (const db::Sql &statement : statements) {
+            const QString plan = test::planOf(f.conn, statement).join(u'\n');
+            QVERIFY2(!plan.contains(u"Gather"_s), qPrintable(plan));
+        }
+    }
+
     // Asked on the list's connection to the service back end, a text that many timings or
     // members hold is tested with a like on each timing as the list reads its order; one that
     // few hold finds its rows first: one or two characters by the index of their characters and
     // pairs, a member's longer text by its candidates. Either way the same timings are listed.
+    // A text held often by the oldest timings or their members alone, which the list reads
+    // last, is rare where it starts.
     void searchesWalkTheOrderOrGather_data()
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("timings");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("walked");
         const QString number = u"按照单据编号查找"_s;
         const QString member = u"按照会员查找"_s;
-        QTest::newRow("number, two, all") << number << u"B0"_s << Busy::Timings << true;
-        QTest::newRow("number, one, none") << number << u"Q"_s << 0 << false;
-        QTest::newRow("member, three, a tenth") << member << u"会员1"_s << 111 << true;
-        QTest::newRow("member, three, one") << member << u"会员123"_s << 1 << false;
-        QTest::newRow("member, three, none") << member << u"会员A"_s << 0 << false;
-        QTest::newRow("member, two, all") << member << u"会员"_s << Busy::Timings << true;
-        QTest::newRow("member, two, none") << member << u"龘龘"_s << 0 << false;
+        const int all = Busy::Timings;
+        QTest::newRow("number, two, all") << number << u"B0"_s << all << all << true;
+        QTest::newRow("number, one, none") << number << u"Q"_s << all << 0 << false;
+        QTest::newRow("member, three, a tenth") << member << u"会员1"_s << all << 111 << true;
+        QTest::newRow("member, three, one") << member << u"会员123"_s << all << 1 << false;
+        QTest::newRow("member, three, none") << member << u"会员A"_s << all << 0 << false;
+        QTest::newRow("member, two, all") << member << u"会员"_s << all << all << true;
+        QTest::newRow("member, two, none") << member << u"龘龘"_s << all << 0 << false;
+        QTest::newRow("number, two, the oldest only") << number << u"B0"_s << 4000 << 1000 << false;
+        QTest::newRow("member, two, the oldest only") << member << u"M0"_s << 4000 << 1000 << false;
     }
 
     void searchesWalkTheOrderOrGather()
     {
         QFETCH(QString, condition);
         QFETCH(QString, value);
+        QFETCH(int, timings);
         QFETCH(int, count);
         QFETCH(bool, walked);
         cashdesk::registerListSearch();
-        Busy f;
+        Busy f(timings);
         const search::Input in { .value = value, .userid = f.userid, .conn = &f.conn };
         const db::Sql found = *search::where(u"计时消费查询"_s, condition, in);
         const QStringList listedFound = listed(f, found, 500);
@@ -945,6 +994,39 @@ private slots:
         QVERIFY2(estimate.captured(1).toInt() >= settled / 4, qPrintable(plan));
         // The keys are values by then: none is read again for each timing tested.
         QVERIFY2(!plan.contains(u"hy_jishirq"_s), qPrintable(plan));
+    }
+
+    // An employee's timings beside a period, asked on the list's connection to the service back
+    // end: the planner reckons with the employee's true share of the timings. Through the name
+    // it took an employee who started every timing for one who started a few hundredth, and
+    // gathered and sorted a month's timings where the walk of the order fills the page at once.
+    void anEmployeeBesideAPeriodIsPlannedByItsShare()
+    {
+        cashdesk::registerListSearch();
+        Busy f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end's statements are unchanged");
+        const search::Input in { .category = u"小李"_s,
+                                 .byTime = true,
+                                 .from = QDate(2025, 1, 1),
+                                 .to = QDate(2025, 1, 31),
+                                 .userid = f.userid,
+                                 .conn = &f.conn };
+        const db::Sql asked = *search::where(u"计时消费查询"_s, u"按照经手人查找"_s, in);
+        const db::Sql byName = search::findCondition(u"计时消费查询"_s, u"按照经手人查找"_s)
+                                   ->where({ .category = u"小李"_s })
+            + timingsWithin(f.userid, in.from, in.to);
+        QCOMPARE(listed(f, asked, 500).size(), 734);
+        QCOMPARE(listed(f, asked, 500), listed(f, byName, 500));
+        // The stretch of settled timings, as the planner reckons them joined with their
+        // employees.
+        const QString plan
+            = test::planOf(f.conn, firstPageStatements(f, asked).at(1), test::Planned::Estimated)
+                  .join(u'\n');
+        const QRegularExpressionMatch estimate
+            = QRegularExpression(u"^Limit .*rows=(\\d+)"_s).match(plan);
+        QVERIFY2(estimate.hasMatch(), qPrintable(plan));
+        QVERIFY2(estimate.captured(1).toInt() >= 719 / 4, qPrintable(plan));
     }
 
     // Every statement of a page reads the list in the order of an index (of the flag and the
