@@ -132,6 +132,29 @@ std::thread upgradeBeside(QString &failure,
     });
 }
 
+// The embedded upgrade as another workstation starts it, its fill of `mark` parked once it has
+// filled up to `key` while a till does `work` in a transaction it holds longer than the upgrade
+// waits for the file: the upgrade gives up there, its failure in `failure`. Whether the fill
+// came so far.
+bool fillStoppedByATill(CAdoConn &till, const QString &mark, qint64 key, QString &failure,
+                        const std::function<void()> &work)
+{
+    setRowsFilledAtOnce(1);
+    bool halfway = false;
+    {
+        ParkedFill parked(mark, key);
+        std::thread upgrade = upgradeBeside(failure, std::chrono::milliseconds(300));
+        halfway = parked.reached();
+        Transaction t(till);
+        work();
+        parked.letGo();
+        upgrade.join();
+        t.commit();
+    }
+    setRowsFilledAtOnce(20000);
+    return halfway;
+}
+
 // The statements that make the service's server refuse to build the index beside the tills,
 // before the upgrade's lock, so that its step makes it under the lock.
 QStringList refusedBesideTheTills(const QString &index)
@@ -1039,16 +1062,9 @@ private slots:
         for (const QString &statement : std::as_const(downgrade))
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
         const auto mark = [&] { return fillMark(c, u"hy_caiwumx_fill"_s); };
-        setRowsFilledAtOnce(1);
         QString failure;
-        bool halfway = false;
-        {
-            ParkedFill parked(u"hy_caiwumx_fill"_s, rows[4]);
-            // It waits less for the file than the till holds it.
-            std::thread upgrade = upgradeBeside(failure, std::chrono::milliseconds(300));
-            halfway = parked.reached();
-            // A till holds the file, longer than the upgrade waits for it.
-            Transaction t(c);
+        // A till changes rows on both sides of where the fill stops.
+        const bool halfway = fillStoppedByATill(c, u"hy_caiwumx_fill"_s, rows[4], failure, [&] {
             write(1, service.did);
             write(3, 0);
             c.ExecuteSql(Sql("update hy_caiwumx set jine=0, did=? where cwmxid in (?,?)",
@@ -1062,11 +1078,7 @@ private slots:
             c.ExecuteSql(Sql("update hy_jishi set shijian1=? where jsid=?",
                              { QDateTime(QDate(2024, 3, 6), QTime(9, 0)), timings[9] }));
             c.ExecuteSql(Sql("update hy_jishi set bianhao='J-X' where jsid=?", { timings[3] }));
-            parked.letGo();
-            upgrade.join();
-            t.commit();
-        }
-        setRowsFilledAtOnce(20000);
+        });
         QVERIFY(halfway);
         QVERIFY(!failure.isEmpty());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), from);
@@ -1160,26 +1172,15 @@ private slots:
                u"update schema_version set version=31"_s })
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
         const auto mark = [&] { return fillMark(c, u"hy_hy_fill"_s); };
-        setRowsFilledAtOnce(1);
         QString failure;
-        bool halfway = false;
-        {
-            ParkedFill parked(u"hy_hy_fill"_s, members[3]);
-            // It waits less for the file than the till holds it.
-            std::thread upgrade = upgradeBeside(failure, std::chrono::milliseconds(300));
-            halfway = parked.reached();
-            // A till holds the file, longer than the upgrade waits for it.
-            Transaction t(c);
+        // A till adds, renames and deletes members on both sides of where the fill stops.
+        const bool halfway = fillStoppedByATill(c, u"hy_hy_fill"_s, members[3], failure, [&] {
             members << addMember(c, service.userid, u"G8"_s);
             rename(members[8], u"新来的"_s, u"西路"_s);
             rename(members[1], u"改名甲"_s, u"南街"_s);
             rename(members[6], u"改名乙"_s, u"北街"_s);
             c.ExecuteSql(Sql("delete from hy_hy where hyid in (?,?)", { members[2], members[7] }));
-            parked.letGo();
-            upgrade.join();
-            t.commit();
-        }
-        setRowsFilledAtOnce(20000);
+        });
         QVERIFY(halfway);
         QVERIFY(!failure.isEmpty());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), 31);
