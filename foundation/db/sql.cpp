@@ -136,6 +136,19 @@ Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStr
     return perBackend(embedded, service);
 }
 
+namespace {
+
+    // The embedded back end's full-text query of the probe's trigrams within the columns, to
+    // bind beside "match ?": an FTS5 string (quotes doubled) limited to the columns, a phrase.
+    QString trigramMatch(const QStringList &columns, const QString &value)
+    {
+        QString quoted = Sql::trigramProbe(value);
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        return u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"';
+    }
+
+} // namespace
+
 Sql Sql::trigramKeys(const TrigramIndex &index, const QStringList &columns, const QString &value,
                      const Sql &first, const Sql &last)
 {
@@ -145,14 +158,6 @@ Sql Sql::trigramKeys(const TrigramIndex &index, const QStringList &columns, cons
     if (!first.isEmpty() && !last.isEmpty())
         keys += Sql(" and rowid>=") + first + Sql(" and rowid<=") + last;
     return keys;
-}
-
-QString Sql::trigramMatch(const QStringList &columns, const QString &value)
-{
-    // An FTS5 string (quotes doubled) limited to the columns, a phrase of the text's trigrams.
-    QString quoted = trigramProbe(value);
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"';
 }
 
 #define TAVELRO_NODE(body)                                                                         \

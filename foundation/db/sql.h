@@ -77,9 +77,6 @@ public:
     // The part of a text of three or more characters that trigramCandidates() looks up: its
     // last ten characters.
     static QString trigramProbe(const QString &text);
-    // The embedded back end's full-text query of trigramCandidates(): the phrase of the probe's
-    // trigrams within the columns, to bind beside "match ?".
-    static QString trigramMatch(const QStringList &columns, const QString &text);
     // "key in (select ...)": the keys the statement selects, found before the rows of the key's
     // table are read. On the service back end an array computed once, whose keys the planner
     // looks up one by one by the key's index, reckoning with a few of them, rather than a join
