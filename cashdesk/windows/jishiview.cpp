@@ -13,6 +13,7 @@
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/clock.h"
+#include "foundation/ui/chaxundlg.h"
 #include "foundation/ui/guard.h"
 #include "foundation/ui/workspace.h"
 
@@ -147,6 +148,16 @@ QString CJishiView::keyColumn() const
 db::Order CJishiView::rowOrder() const
 {
     return cashdesk::timingListOrder();
+}
+
+void CJishiView::searchAccepted(const CChaxunDlg &dlg)
+{
+    // A search without a time range keeps the caption of the period it replaced.
+    if (!dlg.m_bByTime)
+        return;
+    m_stcPeriod->setText(u"查询时间段:从"_s + dlg.m_dtFrom.date().toString(u"yyyy-MM-dd"_s)
+                         + u" 00:00:00至"_s + dlg.m_dtTo.date().toString(u"yyyy-MM-dd"_s)
+                         + u" 23:59:59"_s);
 }
 
 void CJishiView::decorateRow(int row, const db::Recordset &)

@@ -38,6 +38,7 @@ protected:
     tavelro::db::Sql selectPart() const override;
     QString keyColumn() const override;
     tavelro::db::Order rowOrder() const override;
+    void searchAccepted(const CChaxunDlg &dlg) override;
     void decorateRow(int row, const tavelro::db::Recordset &rs) override;
     void addRecord() override;
     bool editRecord(qint64 key) override;

@@ -347,6 +347,7 @@ void ListWindow::OnSearch()
         return;
     // A new search replaces the previous one.
     m_condition = dlg.m_strWhere;
+    searchAccepted(dlg);
     RefreshGrid();
 }
 

@@ -27,6 +27,7 @@
 
 #include <optional>
 
+class CChaxunDlg;
 class CIconButton;
 class QLabel;
 class QPushButton;
@@ -200,6 +201,9 @@ protected:
 
     // The search dialog's kind (its title); the conditions follow from it.
     virtual QString searchKind() const { return {}; }
+    // After the search dialog's OK, before the fill: what a list shows of the search besides its
+    // rows (the period caption of a search with a time range).
+    virtual void searchAccepted(const CChaxunDlg & /*dlg*/) { }
     // The export's columns; by default the list's columns after the key.
     virtual QList<ExportColumn> exportColumns() const;
     // A new file for the next export; by default named after the list in the export folder.

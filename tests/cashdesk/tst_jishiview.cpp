@@ -269,7 +269,8 @@ private slots:
     // Opened on a month, the list reads the month's timings by the keys its days' timings lie
     // between, read again at each fill: a timing started since for the month shows, one of
     // another month does not, through the index of the list's order on the embedded back end.
-    // The period stands until a search or 显示全部 replaces it.
+    // The period stands until a search or 显示全部 replaces it; its caption until 显示全部 or a
+    // search with a time range.
     void aMonthReadByItsKeys()
     {
         Timings f;
@@ -288,20 +289,28 @@ private slots:
         view->RefreshGrid();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), (QStringList { later, may }));
 
+        const QString monthCaption = view->m_stcPeriod->text();
         test::scriptSearch(f.seams, u"按照单据编号查找"_s, april);
         view->OnSearch();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { april });
         QVERIFY(!view->query().render(f.service.backend()).text.contains(u" indexed by "_s));
+        // The caption changes only with a search's time range.
+        QCOMPARE(view->m_stcPeriod->text(), monthCaption);
         // Beside a time range the search's period is read as the period alone is.
-        test::scriptSearch(f.seams, u"按照单据编号查找"_s, u"JS"_s, {}, F::Now.date().addMonths(-2),
-                           F::Now.date().addDays(-1));
+        const QDate from = F::Now.date().addMonths(-2);
+        const QDate to = F::Now.date().addDays(-1);
+        test::scriptSearch(f.seams, u"按照单据编号查找"_s, u"JS"_s, {}, from, to);
         view->OnSearch();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { april });
         QCOMPARE(view->query().render(f.service.backend()).text.contains(u" indexed by "_s),
                  embedded);
+        QCOMPARE(view->m_stcPeriod->text(),
+                 u"查询时间段:从"_s + from.toString(u"yyyy-MM-dd"_s) + u" 00:00:00至"_s
+                     + to.toString(u"yyyy-MM-dd"_s) + u" 23:59:59"_s);
         view->OnShowAll();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), (QStringList { later, may, april }));
         QVERIFY(!view->query().render(f.service.backend()).text.contains(u"hy_jishirq"_s));
+        QCOMPARE(view->m_stcPeriod->text(), u"所有时间"_s);
     }
 
     void commandOpensTheList()
