@@ -118,8 +118,8 @@ void addShop(const test::TestService &service, db::Connection &c)
 
 // Back to the schema before: without the totals per day, the trigram index of operation
 // numbers, the timings' keys per day, and with the narrow index of members; from 19 without the
-// totals per kind, the indexes of a kind's rows, of an account's keys and of members' rows by
-// store and operator, and (embedded) the timings' full-text index too.
+// totals per kind, the indexes of a kind's rows and of members' rows by store and operator, and
+// (embedded) the index of an account's keys and the timings' full-text index too.
 void downgrade(db::Connection &c)
 {
     const bool pg = c.backend() == db::Backend::Postgres;
@@ -145,7 +145,10 @@ void downgrade(db::Connection &c)
                          u"drop table hy_jishi_search"_s
                      };
         older << u"drop table hy_caiwuhz"_s << u"drop index ix_hy_caiwumx_6"_s
-              << u"drop index ix_hy_caiwumx_7"_s << u"drop index ix_hy_caiwumx_8"_s;
+              << u"drop index ix_hy_caiwumx_8"_s;
+        // The index of an account's keys is the embedded back end's alone.
+        if (!pg)
+            older << u"drop index ix_hy_caiwumx_7"_s;
     }
     for (const QString &statement : statements + older
              + QStringList { u"drop table hy_jishirq"_s, u"drop index ix_hy_caiwumx_2"_s,
