@@ -182,17 +182,15 @@ void registerListSearch()
     staff.where = [byName = staff.where](const Input &in) {
         if (!in.conn || in.conn->backend() != db::Backend::Postgres)
             return byName(in);
-        // On the list's connection to the service back end the name is read as its employees'
-        // keys, whose share of the timings the planner knows: through the name it took any
-        // employee for one of a few hundred, and beside a month gathered and sorted the
-        // month's tens of thousands of timings where one employee's fill the page at once.
-        db::Recordset keys = in.conn->GetRecordset(
-            Sql("select ygid from hy_yuangong where userid=? and ming=? order by ygid",
-                { in.userid, in.category }));
-        Sql listed;
-        for (; !keys.atEnd(); keys.next())
-            listed += (listed.isEmpty() ? Sql() : Sql(",")) + Sql("?", { keys.integer(u"ygid") });
-        return listed.isEmpty() ? byName(in) : Sql(" and a.ygid in (") + listed + Sql(")");
+        // On the list's connection to the service back end the name is read as its employee's
+        // key (a name is the account's one employee's), whose share of the timings the planner
+        // knows: through the name it took any employee for one of a few hundred, and beside a
+        // month gathered and sorted the month's tens of thousands of timings where one
+        // employee's fill the page at once.
+        const db::Recordset employee = in.conn->GetRecordset(Sql(
+            "select ygid from hy_yuangong where userid=? and ming=?", { in.userid, in.category }));
+        return employee.atEnd() ? byName(in)
+                                : Sql(" and a.ygid=?", { employee.integer(u"ygid") });
     };
     staff.namesQuery = [](qint64 userid) {
         return Sql("select ming from hy_yuangong where userid=? order by ygid asc", { userid });

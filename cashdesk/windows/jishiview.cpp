@@ -28,6 +28,9 @@ namespace {
 
 const int StatusColumn = 11;
 
+// A range's last day ends at its last second in the caption, as the timings within it do.
+const QString LastDayEnd = QStringLiteral("23:59:59");
+
 // "是" settled, "否" open with its end ahead, "超时" open with its end reached, at `now`.
 QString statusOf(const db::Recordset &rs, const QDateTime &now)
 {
@@ -84,7 +87,7 @@ bool CJishiView::OnInitialUpdate()
 
 void CJishiView::askPeriod()
 {
-    const std::optional<goods::PeriodAnswer> answer = goods::askPeriod(this, u"23:59:59"_s);
+    const std::optional<goods::PeriodAnswer> answer = goods::askPeriod(this, LastDayEnd);
     if (!answer)
         return;
     const QDate first = answer->period.from.date();
@@ -155,9 +158,7 @@ void CJishiView::searchAccepted(const CChaxunDlg &dlg)
     // A search without a time range keeps the caption of the period it replaced.
     if (!dlg.m_bByTime)
         return;
-    m_stcPeriod->setText(u"查询时间段:从"_s + dlg.m_dtFrom.date().toString(u"yyyy-MM-dd"_s)
-                         + u" 00:00:00至"_s + dlg.m_dtTo.date().toString(u"yyyy-MM-dd"_s)
-                         + u" 23:59:59"_s);
+    m_stcPeriod->setText(goods::daysCaption(dlg.m_dtFrom.date(), dlg.m_dtTo.date(), LastDayEnd));
 }
 
 void CJishiView::decorateRow(int row, const db::Recordset &)

@@ -1067,13 +1067,18 @@ private slots:
         const bool halfway = fillStoppedByATill(c, u"hy_caiwumx_fill"_s, rows[4], failure, [&] {
             write(1, service.did);
             write(3, 0);
-            c.ExecuteSql(Sql("update hy_caiwumx set jine=0, did=? where cwmxid in (?,?)",
-                             { service.did, rows[1], rows[8] }));
-            c.ExecuteSql(Sql("update hy_caiwumx set shijian=? where cwmxid in (?,?)",
-                             { QDateTime(QDate(2024, 3, 5), QTime(8, 0)), rows[2], rows[7] }));
-            c.ExecuteSql(Sql("update hy_caiwumx set bianhao='F-X' where cwmxid in (?,?)",
-                             { rows[3], rows[6] }));
-            c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid in (?,?)", { rows[0], rows[9] }));
+            // Each change to a row below the mark and to one above it.
+            for (const int row : { 1, 8 })
+                c.ExecuteSql(Sql("update hy_caiwumx set jine=0, did=? where cwmxid=?",
+                                 { service.did, rows[row] }));
+            for (const int row : { 2, 7 })
+                c.ExecuteSql(Sql("update hy_caiwumx set shijian=? where cwmxid=?",
+                                 { QDateTime(QDate(2024, 3, 5), QTime(8, 0)), rows[row] }));
+            for (const int row : { 3, 6 })
+                c.ExecuteSql(
+                    Sql("update hy_caiwumx set bianhao='F-X' where cwmxid=?", { rows[row] }));
+            for (const int row : { 0, 9 })
+                c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { rows[row] }));
             start(4);
             c.ExecuteSql(Sql("update hy_jishi set shijian1=? where jsid=?",
                              { QDateTime(QDate(2024, 3, 6), QTime(9, 0)), timings[9] }));
@@ -1179,7 +1184,8 @@ private slots:
             rename(members[8], u"新来的"_s, u"西路"_s);
             rename(members[1], u"改名甲"_s, u"南街"_s);
             rename(members[6], u"改名乙"_s, u"北街"_s);
-            c.ExecuteSql(Sql("delete from hy_hy where hyid in (?,?)", { members[2], members[7] }));
+            for (const qint64 gone : { members[2], members[7] })
+                c.ExecuteSql(Sql("delete from hy_hy where hyid=?", { gone }));
         });
         QVERIFY(halfway);
         QVERIFY(!failure.isEmpty());
@@ -1662,9 +1668,11 @@ private slots:
         QCOMPARE(failures, 0);
         QCOMPARE(attempts.loadRelaxed(), 3);
         CAdoConn c;
-        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy where yufu=2 and hyid in (?,?)",
-                                { cards[0], cards[1] })),
-                 2);
+        for (const qint64 card : { cards[0], cards[1] })
+            QCOMPARE(
+                countOf(c,
+                        Sql("select count(*) as n from hy_hy where yufu=2 and hyid=?", { card })),
+                1);
     }
 
     void uniqueWithinTheAccountOnly()
@@ -1928,7 +1936,8 @@ private slots:
         take(600);
         QCOMPARE(seen.last(), QStringLiteral("K601"));
         // One read and one to come go; another workstation adds one.
-        c.ExecuteSql(Sql("delete from hy_hy where hyid in (?,?)", { keys[1], keys[700] }));
+        for (const qint64 gone : { keys[1], keys[700] })
+            c.ExecuteSql(Sql("delete from hy_hy where hyid=?", { gone }));
         {
             CAdoConn other;
             addMember(other, service.userid, QStringLiteral("L1"));
