@@ -14,6 +14,8 @@
 #include <QSqlResult>
 #include <QTimeZone>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -29,6 +31,32 @@ constexpr int StatementCacheLimit = 128;
 
 // How long a statement of the embedded back end waits for another workstation's write lock.
 constexpr int BusyTimeoutMs = 60000;
+
+// A workstation waiting for another's write lock looks again every few milliseconds. SQLite's
+// own busy time-out sleeps 100 ms at a time once it has waited a quarter of a second, so a till
+// slept through the moment an upgrade let go of the file between two index builds, and waited
+// for the next build too.
+int waitForWriteLock(void *, int attempt)
+{
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        since = now;
+    if (now - since >= std::chrono::milliseconds(BusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt + 1, 10)));
+    return 1;
+}
+
+// Whether the embedded back end's statements wait for another workstation's write lock, or give
+// way at once.
+void waitForWriters(const QSqlDatabase &db, bool wait)
+{
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        sqlite3_busy_handler(*static_cast<sqlite3 *const *>(h.constData()),
+                             wait ? &waitForWriteLock : nullptr, nullptr);
+}
 
 // How often a connection that stays open looks after the embedded back end's statistics, as
 // SQLite advises for long-lived connections, and runs its owner's upkeep; it is done at a commit
@@ -226,11 +254,12 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         qCWarning(lcDb) << "database file missing, empty or not accessible:" << path;
         return false;
     }
-    pointAtEmbeddedFile(db, path, QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    pointAtEmbeddedFile(db, path);
     if (!db.open()) {
         qCWarning(lcDb) << "cannot open" << path << db.lastError().text();
         return false;
     }
+    waitForWriters(db, true);
     // Touch the schema so a damaged file is reported now, by name, with what to do about it: a
     // damaged header is no different from a damaged page.
     QSqlQuery q(db);
@@ -633,13 +662,13 @@ void Connection::reloadStatistics(bool wait)
     const quint64 renewed = analysesBeside();
     QSqlQuery q(handle());
     if (!wait)
-        q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        waitForWriters(handle(), false);
     if (q.exec(QStringLiteral("ANALYZE sqlite_schema")))
         m_statisticsRead = renewed;
     else if ((q.lastError().nativeErrorCode().toInt() & 0xff) != SQLITE_BUSY)
         qCInfo(lcDb) << "statistics not reloaded now:" << q.lastError().text();
     if (!wait)
-        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
+        waitForWriters(handle(), true);
 }
 
 void Connection::optimizeEmbedded(bool beside)
@@ -656,8 +685,8 @@ void Connection::optimizeEmbedded(bool beside)
     // does, with the account's figures put right.
     QSqlQuery q(db);
     QStringList analyses;
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout=0"))
-        || !q.exec(QStringLiteral("PRAGMA optimize(0x03)")))
+    waitForWriters(db, false);
+    if (!q.exec(QStringLiteral("PRAGMA optimize(0x03)")))
         qCInfo(lcDb) << "statistics not looked after now:" << q.lastError().text();
     while (q.next())
         analyses << q.value(0).toString();
@@ -672,7 +701,7 @@ void Connection::optimizeEmbedded(bool beside)
         }
         analyzeEmbedded(nativeText(analysis), described, beside);
     }
-    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(BusyTimeoutMs));
+    waitForWriters(db, true);
 }
 
 void Connection::begin()
