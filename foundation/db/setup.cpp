@@ -782,6 +782,19 @@ void createRunningTotals(Session &s, bool fill)
         s.plain(statement);
 }
 
+// On the service back end, the totals per kind summed from the totals per day the upgrade summed
+// beside the tills and what the tills changed since (see fillDailyTotalsBeside()): a few rows a
+// day instead of the whole journal, while the triggers just made hold the journal still.
+void sumKindTotalsFromTheDays(Session &s)
+{
+    s.plain(QStringLiteral("delete from yqb.hy_caiwuhz"));
+    s.plain(QStringLiteral("insert into yqb.hy_caiwuhz (userid,lei,jine,mingxi,shu)"
+                           " select userid,lei,sum(jine),sum(mingxi),sum(shu) from"
+                           " (select userid,lei,jine,mingxi,shu from yqb.hy_caiwurhz union all"
+                           " select userid,lei,jine,mingxi,shu from yqb.%1) d group by userid,lei")
+                .arg(QLatin1StringView(DailyTotalsCatchUp)));
+}
+
 // The members' indexes that version 25 puts aside (RetiredEnding) where the database has them:
 // the balances' (the service back end made it up to version 24) and the grams' made by the
 // function before, which goes with them.
@@ -1205,13 +1218,16 @@ const std::vector<Migration> &migrations()
          }},
         // The member reports' totals read the figures from an index of their own.
         {19, createMissingTables},
-        // The journal's totals per kind, kept by triggers (on the embedded back end filled
-        // beside the tills where the upgrade could), and the first and last row of a kind found
-        // by an index.
+        // The journal's totals per kind, kept by triggers (filled beside the tills where the
+        // upgrade could: on the embedded back end a range at a time, on the service back end from
+        // the totals per day), and the first and last row of a kind found by an index.
         {20,
          [](Session &s) {
              createMissingTables(s);
-             createRunningTotals(s, !finishFillBeside(s, 20));
+             const bool filledBeside = finishFillBeside(s, 20);
+             createRunningTotals(s, !filledBeside && !s.dailyTotalsFilledBeside);
+             if (s.dailyTotalsFilledBeside)
+                 sumKindTotalsFromTheDays(s);
          }},
         // The lists read their pages and searches from indexes: the timings in their order and
         // by member, a category's goods in key order (the index of categories gains the key),

@@ -920,7 +920,15 @@ private slots:
     // Tills post, void and delete while the upgrade sums the journal's totals per day beside
     // them, before it takes its lock: the totals it lands with hold every change exactly, those
     // the sum saw and those it did not. So do the timings' keys per day, gathered before the
-    // lock too, of a timing started while the upgrade waits for its lock.
+    // lock too, of a timing started while the upgrade waits for its lock. From before the
+    // totals per kind, those summed from the totals per day hold the changes too.
+    void theDailyTotalsHoldWhatTillsChangedBesideTheUpgrade_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::newRow("with the totals per kind") << 23;
+        QTest::newRow("before the totals per kind") << 19;
+    }
+
     void theDailyTotalsHoldWhatTillsChangedBesideTheUpgrade()
     {
         if (test::currentBackend() != Backend::Postgres)
@@ -948,11 +956,16 @@ private slots:
         const qint64 deleted = write(c, before, service.did);
         write(c, before, 0);
         const qint64 started = start(before);
-        for (const QString &statement :
-             { u"drop function hy_caiwurhz_keep() cascade"_s, u"drop table hy_caiwurhz"_s,
-               u"drop function hy_jishirq_keep() cascade"_s,
-               u"drop function hy_jishirq_move() cascade"_s, u"drop table hy_jishirq"_s,
-               u"update schema_version set version=23"_s })
+        QFETCH(int, from);
+        QStringList downgrade { u"drop function hy_caiwurhz_keep() cascade"_s,
+                                u"drop table hy_caiwurhz"_s,
+                                u"drop function hy_jishirq_keep() cascade"_s,
+                                u"drop function hy_jishirq_move() cascade"_s,
+                                u"drop table hy_jishirq"_s,
+                                u"update schema_version set version=%1"_s.arg(from) };
+        if (from < 20)
+            downgrade << u"drop function hy_caiwuhz_keep() cascade"_s << u"drop table hy_caiwuhz"_s;
+        for (const QString &statement : std::as_const(downgrade))
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
 
         // A till holds its member, so the upgrade waits at its lock once it summed the journal.
@@ -987,6 +1000,7 @@ private slots:
         QCOMPARE(failure, QString());
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
         QCOMPARE(countOf(c,
                          Sql("select count(*) as n from pg_tables where tablename=?",
                              { QString::fromLatin1(DailyTotalsCatchUp) })),
@@ -994,6 +1008,7 @@ private slots:
         // The triggers add to the totals themselves from then on.
         write(c, meanwhile, 0);
         QCOMPARE(test::dailyTotalsApartFromJournal(c), 0);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
     }
 
     // On the embedded back end the upgrade fills the journal's totals per day, the trigram
