@@ -300,18 +300,31 @@ void printWriteLockParts(db::Connection &c, const QString &name)
                             << " ms\n";
     }
     // The first index again with the sorter's settings the upgrade's connection could take (the
-    // parts above run with the shop's large cache).
+    // parts above run with the shop's large cache and the sorter in memory, as the tills'
+    // connections have it).
     const struct
     {
         const char *what;
         QStringList on, off;
     } settings[] = {
-        { "the default cache", { u"PRAGMA cache_size=-2000"_s }, {} },
+        { "the default cache", { u"PRAGMA cache_size=-2000"_s, u"PRAGMA temp_store=FILE"_s }, {} },
         { "the default cache and 4 sorter threads",
-          { u"PRAGMA cache_size=-2000"_s, u"PRAGMA threads=4"_s },
+          { u"PRAGMA cache_size=-2000"_s, u"PRAGMA temp_store=FILE"_s, u"PRAGMA threads=4"_s },
           { u"PRAGMA threads=0"_s } },
         { "the default cache and the sorter in memory",
           { u"PRAGMA cache_size=-2000"_s, u"PRAGMA temp_store=MEMORY"_s },
+          { u"PRAGMA temp_store=DEFAULT"_s } },
+        { "the default cache, the sorter in memory and 4 sorter threads",
+          { u"PRAGMA cache_size=-2000"_s, u"PRAGMA temp_store=MEMORY"_s, u"PRAGMA threads=4"_s },
+          { u"PRAGMA temp_store=DEFAULT"_s, u"PRAGMA threads=0"_s } },
+        { "a cache of 16 MB, the sorter in memory and 4 sorter threads",
+          { u"PRAGMA cache_size=-16384"_s, u"PRAGMA temp_store=MEMORY"_s, u"PRAGMA threads=4"_s },
+          { u"PRAGMA temp_store=DEFAULT"_s, u"PRAGMA threads=0"_s } },
+        { "a cache of 64 MB, the sorter in memory and 4 sorter threads",
+          { u"PRAGMA cache_size=-65536"_s, u"PRAGMA temp_store=MEMORY"_s, u"PRAGMA threads=4"_s },
+          { u"PRAGMA temp_store=DEFAULT"_s, u"PRAGMA threads=0"_s } },
+        { "a cache of 64 MB and the sorter in memory",
+          { u"PRAGMA cache_size=-65536"_s, u"PRAGMA temp_store=MEMORY"_s },
           { u"PRAGMA temp_store=DEFAULT"_s } },
     };
     for (const auto &setting : settings) {
@@ -326,6 +339,7 @@ void printWriteLockParts(db::Connection &c, const QString &name)
                             << ", under the write lock: " << ms << " ms\n";
     }
     raw.plain(u"PRAGMA cache_size=-262144"_s);
+    raw.plain(u"PRAGMA temp_store=MEMORY"_s);
 }
 
 void run(db::Backend backend, int rounds)
