@@ -128,6 +128,26 @@ struct Shop : bench::ScaleShop
         return cursor.fetch(PageRows).size();
     }
 
+    // The page the timing list reads once the operator scrolls past its open timings: the
+    // settled timings' first, each statement sent in turn as the list's cursor sends them after
+    // the last open timing.
+    int timingsSettledPage(const db::Sql &condition, bool period = false)
+    {
+        int read = 0;
+        for (const db::Sql &statement : settledPageStatements(condition, period)) {
+            read += int(conn.GetRecordset(statement).size());
+            if (read >= PageRows)
+                break;
+        }
+        return read;
+    }
+
+    QList<db::Sql> settledPageStatements(const db::Sql &condition, bool period = false) const
+    {
+        return db::Cursor::pageStatements(cashdesk::timingListSelect(userid, period) + condition,
+                                          cashdesk::timingListOrder(), { 0, 0 }, PageRows);
+    }
+
     // The month the timing list is opened on: the one that began a year ago, in the middle of
     // the timings' two years.
     QDate timingMonth() const
@@ -528,6 +548,33 @@ void measureTimingQuestions(Shop &shop, int count, const QRegularExpression &ask
         printPagePlans(shop.conn, what, now, cashdesk::timingListOrder());
         if (changed)
             printPagePlans(shop.conn, what + u" before"_s, earlier, cashdesk::timingListOrder());
+        // A search alone, scrolled past the open timings, which fill its first pages where it
+        // is common: the settled timings' first page is read by a statement of its own.
+        if (q.period || q.question.contains(u'+') || q.question.startsWith(u"显示"_s))
+            continue;
+        std::vector<double> settled;
+        int settledRows = 0;
+        for (int r = -1; r < count; ++r) {
+            const double ms = timed([&] {
+                const db::Sql condition = q.condition(&shop.conn);
+                settledRows
+                    = shop.timingsSettledPage(condition, cashdesk::narrowedByPeriod(condition));
+            });
+            if (r >= 0)
+                settled.push_back(ms);
+        }
+        out << name << ": 计时消费 " << q.question << ' ' << q.shape
+            << ", the settled timings' first page: " << QString::number(median(settled), 'f', 1)
+            << " ms (" << settledRows << " rows)\n";
+        out.flush();
+        const QList<db::Sql> statements
+            = shop.settledPageStatements(asked, cashdesk::narrowedByPeriod(asked));
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            bench::printPlan(
+                shop.conn,
+                u"%1, the settled timings' first page (%2 of %3)"_s.arg(what).arg(i + 1).arg(
+                    statements.size()),
+                statements.at(i));
     }
     // What the list's upkeep costs a timing's start: postings on members whose cards stand.
     db::Recordset cards = shop.conn.GetRecordset(

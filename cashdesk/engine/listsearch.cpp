@@ -257,7 +257,12 @@ void registerListSearch()
                          .orderSample = Sampled,
                          .oftenInSample = OftenInSample,
                          .manyByIndex = ManyByIndex },
-                       { u"c"_s, u"hy_shangpin"_s, u"a.spid"_s } } });
+                       { .alias = u"c"_s,
+                         .table = u"hy_shangpin"_s,
+                         .via = u"a.spid"_s,
+                         .orderSample = Sampled,
+                         .oftenInSample = OftenInSample,
+                         .sampleAlone = true } } });
 }
 
 } // namespace tavelro::cashdesk

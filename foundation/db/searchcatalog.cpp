@@ -147,7 +147,7 @@ namespace {
     {
         const qsizetype length = input.value.toUcs4().size();
         return s.indexed->orderSample > 0 && s.table->account && length > 0
-            && (length >= 3 || s.shortSearched);
+            && (length >= 3 || s.shortSearched || s.indexed->sampleAlone);
     }
 
     db::Sql accountIs(const db::Table &table, const QString &alias, qint64 userid)
@@ -225,6 +225,23 @@ namespace {
         };
     }
 
+    // The text within the joined row of each row the list reads, looked up by its key there: a
+    // condition the planner cannot make a join of, which would start from the joined table's
+    // rows and gather every list row they join before the first page.
+    db::Sql testedOnEachRow(const Searched &s, const Input &input)
+    {
+        const db::Sql key
+            = db::Sql::identifier(QStringLiteral("t.") + QString::fromLatin1(s.table->key));
+        const db::Sql within
+            = anyColumn(aliased(QStringLiteral("t"), s.names), [&](const db::Sql &column) {
+                  return db::Sql::contains(column, input.value);
+              });
+        return db::Sql(" and (select ") + within + db::Sql(" from ")
+            + db::Sql::identifier(s.indexed->table) + db::Sql(" t where ") + key + db::Sql("=")
+            + db::Sql::identifier(s.indexed->via) + db::Sql(" and ")
+            + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(")");
+    }
+
     // With the list's connection to the service back end: a text held often in the first rows
     // of the list's order, or by many rows, by the fragment alone, which the planner, knowing
     // from the column's statistics that many rows hold it, serves by walking the list's order
@@ -242,9 +259,13 @@ namespace {
             return std::nullopt;
         const OrderSample o = orderSample(s, input);
         db::Connection &conn = *input.conn;
-        if (conn.GetRecordset(o.inOrder).integer(u"n") >= o.enoughInOrder
-            || conn.GetRecordset(o.byIndex).integer(u"n") >= o.enoughByIndex)
+        const bool often = conn.GetRecordset(o.inOrder).integer(u"n") >= o.enoughInOrder;
+        if (s.indexed->sampleAlone && !s.indexed->via.isEmpty()) {
+            if (often)
+                return testedOnEachRow(s, input);
+        } else if (often || conn.GetRecordset(o.byIndex).integer(u"n") >= o.enoughByIndex) {
             return fragment;
+        }
         if (!isShortText(input.value))
             return std::nullopt;
         const QString key = QString::fromLatin1(s.table->key);

@@ -104,6 +104,13 @@ struct IndexedTable
     // own rows than it gathers, and asks for a text held more often.
     int oftenInSample = 0;
     int manyByIndex = 0;
+    // For a table the query joins by its key (with an orderSample): the sample alone decides,
+    // for a text of any length. One held often there is tested on each row the list reads, its
+    // joined row looked up by key for it; one held seldom is gathered by the index. Where a few
+    // of the table's rows hold most of the list's (the timed goods among all goods), the
+    // table's statistics and its count by index tell nothing of the list's rows: the planner
+    // took a text every timed goods holds for a rare one and gathered every timing to sort it.
+    bool sampleAlone = false;
 };
 
 struct Kind

@@ -934,6 +934,10 @@ private slots:
         QTest::newRow("member, two, none") << member << u"龘龘"_s << all << 0 << false;
         QTest::newRow("number, two, the oldest only") << number << u"B0"_s << 4000 << 1000 << false;
         QTest::newRow("member, two, the oldest only") << member << u"M0"_s << 4000 << 1000 << false;
+        const QString goods = u"按照商品查找"_s;
+        QTest::newRow("goods, two, half") << goods << u"包间"_s << all << all / 2 << true;
+        QTest::newRow("goods, two, none") << goods << u"可乐"_s << all << 0 << false;
+        QTest::newRow("goods, three, none") << goods << u"台球桌"_s << all << 0 << false;
     }
 
     void searchesWalkTheOrderOrGather()
@@ -953,11 +957,42 @@ private slots:
                  listed(f, search::findCondition(u"计时消费查询"_s, condition)->where(in), 500));
         if (f.service.backend() != db::Backend::Postgres)
             return;
-        // Walked, no row's characters and pairs are worked out.
+        // Walked, no row's characters and pairs are worked out. The goods' texts have none.
         const QString text = found.render(db::Backend::Postgres).text;
         QCOMPARE(text.contains(u"any(array("_s), !walked);
         QCOMPARE(text.contains(QLatin1StringView(db::ShortGrams)),
-                 !walked && value.toUcs4().size() < 3);
+                 !walked && value.toUcs4().size() < 3 && condition != u"按照商品查找"_s);
+    }
+
+    // A goods text that most timings' goods hold, among thousands of goods no timing has, asked
+    // on the list's connection to the service back end: the settled timings walk the list's
+    // order, each timing's goods tested as it is read. By the goods' statistics the planner took
+    // the text for a rare one and gathered every timing of its goods to sort them: seconds for the
+    // page after the open timings at a million timings.
+    void aGoodsTextMostTimingsHoldWalksTheOrder()
+    {
+        cashdesk::registerListSearch();
+        Busy f(4000);
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end finds the goods by their full-text table");
+        {
+            db::Transaction t(f.conn);
+            db::BulkInsert goods(f.conn, u"hy_shangpin"_s, { "userid", "ming", "bianma" });
+            for (int i = 0; i < 5000; ++i)
+                goods.add({ f.userid, u"商品%1"_s.arg(i), u"SP%1"_s.arg(i) });
+            goods.flush();
+            f.conn.analyze({ u"hy_shangpin"_s });
+            t.commit();
+            db::waitForAnalysesBeside();
+        }
+        const search::Input in { .value = u"包间"_s, .userid = f.userid, .conn = &f.conn };
+        const db::Sql found = *search::where(u"计时消费查询"_s, u"按照商品查找"_s, in);
+        QCOMPARE(listed(f, found, 500).size(), 2000);
+        // The stretch of settled timings (the open ones, a fiftieth, are sorted at once).
+        const QString plan
+            = test::planOf(f.conn, firstPageStatements(f, found).at(1), test::Planned::AsIs)
+                  .join(u'\n');
+        QVERIFY2(!plan.contains(u"Sort"_s) && !plan.contains(u"ix_hy_jishi_2"_s), qPrintable(plan));
     }
 
     // On the service back end the planner reckons with a period's true share of the timings,
