@@ -612,12 +612,15 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
     const double walked = PageRows * span / std::max<double>(list.totals.rows, 1);
     const bool dense = walked < WalkedPerGathered * double(list.totals.rows);
     const bool checkRows = dense || walksWithout;
+    // Totals read first that count no row leave the page nothing to look for: the texts' members
+    // are not looked for again, however many hold them.
+    const bool none = list.totalsLeft.isEmpty() && list.totals.rows == 0;
     // Unless a text found its rows first, the page walks the span: by the account's keys (or
     // its kind's) alone, in a file of several accounts too.
-    list.select = checkRows || !hasTexts(filter)
+    list.select = checkRows || none || !hasTexts(filter)
         ? journalSelectByKeys(userid, filter.lei, filter.did, filter.ygid)
         : journalSelect(userid);
-    list.where = textConditions(userid, filter, checkRows) + exactly(filter)
+    list.where = (none ? db::Sql() : textConditions(userid, filter, checkRows)) + exactly(filter)
         + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
     return list;
 }

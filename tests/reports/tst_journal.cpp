@@ -911,13 +911,15 @@ private slots:
     // As the dialog opens, a character whose holders' rows are many by the share of a sample of
     // the members is paged by walking the store's and operator's keys, each row's member checked,
     // and its totals, member by member, are read after the page; a character whose rows are
-    // fewer has its totals read first. Either way the first page and the totals are the rows'.
+    // fewer has its totals read first; so has one whose holders have no row there, and then the
+    // page looks for none of them. Either way the first page and the totals are the rows'.
     void aCharacterOfManyRowsPagesFirst_data()
     {
         QTest::addColumn<QString>("ming");
         QTest::addColumn<bool>("totalsAfter");
         QTest::newRow("half the members, half the rows") << u"郑"_s << true;
-        QTest::newRow("two fifths of them, fewer rows") << u"李"_s << false;
+        QTest::newRow("three tenths of them, fewer rows") << u"李"_s << false;
+        QTest::newRow("a tenth of them, no row") << u"钱"_s << false;
     }
     void aCharacterOfManyRowsPagesFirst()
     {
@@ -928,13 +930,14 @@ private slots:
             db::Sql("with recursive n(i) as (select 0 union all select i+1 from n where i<2999)"
                     " insert into hy_hy (userid,lid,bianhao,ming)"
                     " select ?,?,'ZH' || i, case when i % 2 = 0 then '郑' when i % 10 = 1 then '赵'"
-                    " else '李' end || i from n",
+                    " when i % 10 = 3 then '钱' else '李' end || i from n",
                     { shop.userid, shop.stored }));
         shop.conn.ExecuteSql(db::Sql(
-            "with recursive n(i) as (select 0 union all select i+1 from n where i<14)"
+            "with recursive n(i) as (select 0 union all select i+1 from n where i<15)"
             " insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
             " select h.userid,h.hyid,?,?,'T',?,(h.hyid % 7 + 1) * 1000000,(h.hyid % 5) * 1000000,?"
-            " from hy_hy h, n where h.userid=? and h.bianhao like 'ZH%' order by h.hyid, n.i",
+            " from hy_hy h, n where h.userid=? and h.bianhao like 'ZH%' and h.ming not like '钱%'"
+            " order by h.hyid, n.i",
             { shop.store1, shop.cashier, u"充值"_s, QDateTime(QDate(2024, 5, 10), QTime(9, 0)),
               shop.userid }));
         const reports::JournalFilter filter {
@@ -964,6 +967,8 @@ private slots:
             expected << rs.integer(u"cwmxid");
         QCOMPARE(page, expected);
         QCOMPARE(totalsText(reports::journalListTotals(shop.conn, list)), totalsText(summed));
+        if (summed.rows == 0)
+            QVERIFY(!list.where.render(shop.conn.backend()).text.contains(u"hy_hy"_s));
     }
 
     // A line read before its operation was voided finds nothing; the others are found.
