@@ -13,7 +13,8 @@
 // operation number: one line per condition, then the plans of its totals and first page. Then
 // 查询条件 as its dialog opens (the workstation's store and the logged-in operator chosen) with
 // one condition more, its values chosen by how many members or operations they match: the first
-// page painted and the totals alone, one line each, then the plans.
+// page painted and the totals alone, one line each, then the plans; last a surname three tenths
+// of the members share, on none of the store's and operator's rows.
 //
 // With "accounts" as the part, the database holds beside that account 100 small ones, each with
 // 20 members and 300 operations over the same two years, written among the large account's as a
