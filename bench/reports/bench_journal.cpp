@@ -13,7 +13,8 @@
 // operation number: one line per condition, then the plans of its totals and first page. Then
 // 查询条件 as its dialog opens (the workstation's store and the logged-in operator chosen) with
 // one condition more, its values chosen by how many members or operations they match: the first
-// page painted and the totals alone, one line each, then the plans.
+// page painted and the totals alone, one line each, then the plans; last a surname three tenths
+// of the members share, on none of the store's and operator's rows.
 //
 // With "accounts" as the part, the database holds beside that account 100 small ones, each with
 // 20 members and 300 operations over the same two years, written among the large account's as a
@@ -390,17 +391,20 @@ void measureQueries(test::OperatorFixture &f, test::TestWorkspace &workspace, co
     f.seams.scriptDialog([](QDialog *) { return int(QDialog::Rejected); });
     CLiushuiView *view = openJournal(workspace);
     for (const Asked &asked : queries) {
-        std::vector<double> times;
+        std::vector<double> times, pages;
         int rows = 0;
         for (int r = -1; r < rounds; ++r) {
             const Queried q = queried(f, view, asked);
             rows = q.rows;
-            if (r >= 0)
+            if (r >= 0) {
                 times.push_back(q.page + q.totals);
+                pages.push_back(q.page);
+            }
         }
         QTextStream(stdout) << name << ": 查询条件 " << asked.name << ": " << median(times)
-                            << " ms (" << rows << " rows shown, " << rounds
-                            << " rounds, median)\n";
+                            << " ms (" << rows << " rows shown; the first page painted "
+                            << median(pages) << " ms, the totals after it; " << rounds
+                            << " rounds, medians)\n";
     }
     workspace.views.clear();
 }
@@ -579,6 +583,26 @@ QList<Asked> dialogQueries()
             queries << asked;
         }
     }
+    return queries;
+}
+
+// A surname a third of the shop's members share, none of whose operations are 员工3's: 王 put
+// before the names of the members of every tenth number ending in 0, 1 or 2 (员工3's are those
+// ending in 3). Asked as the dialog opens, it finds no row.
+QList<Asked> commonSurnameQueries(test::OperatorFixture &f)
+{
+    f.conn.ExecuteSql(db::Sql("update hy_hy set ming=? || ming where userid=? and"
+                              " substr(bianhao, 7, 1) in ('0','1','2')",
+                              { u"王"_s, f.service.userid }));
+    QList<Asked> queries;
+    for (const int p : { 2, 3 })
+        queries << Asked { .name = u"门店+经手人+holder one character over "_s + Periods.at(p).name
+                               + u" three tenths of the members, none of the rows (王)"_s,
+                           .from = Periods.at(p).from,
+                           .to = Periods.at(p).to,
+                           .ming = u"王"_s,
+                           .store = u"门店1"_s,
+                           .op = u"员工3"_s };
     return queries;
 }
 
@@ -870,6 +894,10 @@ void runJournal(db::Backend backend, int rounds, const QString &name)
         const QList<Asked> queries = dialogQueries();
         measureDialog(f, workspace, name, queries, rounds);
         for (const Asked &asked : queries)
+            printQueryPlans(f, asked);
+        const QList<Asked> surname = commonSurnameQueries(f);
+        measureDialog(f, workspace, name, surname, rounds);
+        for (const Asked &asked : surname)
             printQueryPlans(f, asked);
     }
     if (Opening)

@@ -80,6 +80,10 @@ namespace {
             + db::Sql(" as xmingxi");
     }
 
+    // Rows of a text from which its totals, read member by member, take longer than a page found
+    // by walking the span of keys and checking each row.
+    constexpr qint64 ManyRows = 20000;
+
     // The rows of a list's first page.
     constexpr double PageRows = 500;
     // How many rows walking a span for a page may read for each row gathering them would.
@@ -466,10 +470,12 @@ namespace {
     // name holds a text and the list's joined names agree: a member with journal rows is never
     // deleted. Without a span of their own, the holders' rows lie within base's. Texts no member
     // holds find nothing at once.
+    //
+    // Where fewer hold them, heldBy is the share of the sample that holds them.
     std::optional<JournalTotals> othersTaken(db::Connection &conn, qint64 userid,
                                              const JournalFilter &f,
                                              std::optional<JournalTotals> base,
-                                             QList<db::Sql> &read)
+                                             QList<db::Sql> &read, std::optional<double> &heldBy)
     {
         read << membersHoldingAtMost(userid, f);
         const qint64 some = conn.GetRecordset(read.last()).integer(u"n");
@@ -479,8 +485,12 @@ namespace {
             return std::nullopt;
         read << membersHoldingAmongSome(userid, f);
         const db::Recordset members = conn.GetRecordset(read.last());
-        if (2 * members.integer(u"held") <= members.integer(u"n"))
+        const qint64 held = members.integer(u"held");
+        const qint64 sampled = members.integer(u"n");
+        if (2 * held <= sampled) {
+            heldBy = double(held) / double(std::max<qint64>(sampled, 1));
             return std::nullopt;
+        }
         if (!base) {
             read << totalsSelect(conn.backend(), userid, withoutTexts(f), nullptr);
             base = readTotals(conn, read.last());
@@ -555,17 +565,29 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
     }
     const JournalTotals *without = base ? &*base : nullptr;
     std::optional<JournalTotals> taken;
+    std::optional<double> heldBy;
     // The totals without the texts, where they are wanted, are a few rows of those kept per day
     // or kind.
     if (membersFirst(counted, checksRows(counted, without)) && wholeDays(counted))
-        taken = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead);
+        taken = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead, heldBy);
     // Texts checked on each row read walk the span without them whatever their own totals: those
     // are read after the first page, and may read many of the journal's rows where a page reads
     // few. An operation number of a store and an operator is summed from their index alone
     // first, and the page walks the span of its own rows: the service back end fetches each row
     // an index gives before it checks the number, and a number few rows hold would have it
     // fetch every row of the store and operator.
-    const bool walksWithout = checksRows(filter, without);
+    //
+    // So too a short text whose rows by the sample's share of its holders are ManyRows or more,
+    // where the walk of the span without it reads a page sooner than those rows are gathered (as
+    // for the dense span below): its totals, member by member, come after the page.
+    const auto sampledDense = [&] {
+        if (!heldBy || !base)
+            return false;
+        const double rows = *heldBy * double(base->rows);
+        return rows >= double(ManyRows)
+            && PageRows * double(walkedRows(filter, *base)) / rows < WalkedPerGathered * rows;
+    };
+    const bool walksWithout = checksRows(filter, without) || sampledDense();
     const bool numberFirst
         = walksWithout && numberAlone(filter) && storeAndOperator(filter.did, filter.ygid);
     if (kept && !hasTexts(counted)) {
@@ -590,12 +612,15 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
     const double walked = PageRows * span / std::max<double>(list.totals.rows, 1);
     const bool dense = walked < WalkedPerGathered * double(list.totals.rows);
     const bool checkRows = dense || walksWithout;
+    // Totals read first that count no row leave the page nothing to look for: the texts' members
+    // are not looked for again, however many hold them.
+    const bool none = list.totalsLeft.isEmpty() && list.totals.rows == 0;
     // Unless a text found its rows first, the page walks the span: by the account's keys (or
     // its kind's) alone, in a file of several accounts too.
-    list.select = checkRows || !hasTexts(filter)
+    list.select = checkRows || none || !hasTexts(filter)
         ? journalSelectByKeys(userid, filter.lei, filter.did, filter.ygid)
         : journalSelect(userid);
-    list.where = textConditions(userid, filter, checkRows) + exactly(filter)
+    list.where = (none ? db::Sql() : textConditions(userid, filter, checkRows)) + exactly(filter)
         + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
     return list;
 }

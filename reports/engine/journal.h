@@ -135,7 +135,9 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 // and when the rows the walk reads are few (the keys of the span, or the store's and operator's
 // rows there) the journal's rows there are read and each one's member or number checked; over a
 // longer span an operation number is checked so too, while a holder or card number is looked
-// for among all of the account's members first. An operation number of a store and an operator
+// for among all of the account's members first, unless a sample of the members shows its rows
+// many and dense in the span: then the span is walked and checked for the page, and the
+// members' totals are read after it. An operation number of a store and an operator
 // over at most StoreOperatorNumberRows of their rows is checked in their index whether or not it
 // has trigrams, and summed there before the page, whose span then holds its rows alone. Throws
 // DbError.

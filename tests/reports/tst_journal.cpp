@@ -908,6 +908,69 @@ private slots:
                  othersTaken);
     }
 
+    // As the dialog opens, a character whose holders' rows are many by the share of a sample of
+    // the members is paged by walking the store's and operator's keys, each row's member checked,
+    // and its totals, member by member, are read after the page; a character whose rows are
+    // fewer has its totals read first; so has one whose holders have no row there, and then the
+    // page looks for none of them. Either way the first page and the totals are the rows'.
+    void aCharacterOfManyRowsPagesFirst_data()
+    {
+        QTest::addColumn<QString>("ming");
+        QTest::addColumn<bool>("totalsAfter");
+        QTest::newRow("half the members, half the rows") << u"郑"_s << true;
+        QTest::newRow("three tenths of them, fewer rows") << u"李"_s << false;
+        QTest::newRow("a tenth of them, no row") << u"钱"_s << false;
+    }
+    void aCharacterOfManyRowsPagesFirst()
+    {
+        QFETCH(QString, ming);
+        QFETCH(bool, totalsAfter);
+        test::JournalShop shop;
+        shop.conn.ExecuteSql(
+            db::Sql("with recursive n(i) as (select 0 union all select i+1 from n where i<2999)"
+                    " insert into hy_hy (userid,lid,bianhao,ming)"
+                    " select ?,?,'ZH' || i, case when i % 2 = 0 then '郑' when i % 10 = 1 then '赵'"
+                    " when i % 10 = 3 then '钱' else '李' end || i from n",
+                    { shop.userid, shop.stored }));
+        shop.conn.ExecuteSql(db::Sql(
+            "with recursive n(i) as (select 0 union all select i+1 from n where i<15)"
+            " insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
+            " select h.userid,h.hyid,?,?,'T',?,(h.hyid % 7 + 1) * 1000000,(h.hyid % 5) * 1000000,?"
+            " from hy_hy h, n where h.userid=? and h.bianhao like 'ZH%' and h.ming not like '钱%'"
+            " order by h.hyid, n.i",
+            { shop.store1, shop.cashier, u"充值"_s, QDateTime(QDate(2024, 5, 10), QTime(9, 0)),
+              shop.userid }));
+        const reports::JournalFilter filter {
+            .from = QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+            .to = QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+            .ming = ming,
+            .did = shop.store1,
+            .ygid = shop.cashier,
+        };
+        const db::Sql rows
+            = db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ming like ?)",
+                      { shop.userid, u'%' + ming + u'%' })
+            + reports::journalPeriod(filter.from, filter.to)
+            + db::Sql(" and a.did=? and a.ygid=?", { shop.store1, shop.cashier });
+        const reports::JournalTotals summed = reports::journalTotals(shop.conn, shop.userid, rows);
+        reports::JournalList list = reports::journalPage(shop.conn, shop.userid, filter);
+        QCOMPARE(!list.totalsLeft.isEmpty(), totalsAfter);
+        QList<qint64> page;
+        db::Cursor cursor = shop.conn.openCursor(list.select + list.where, reports::journalKey());
+        for (db::Recordset rs = cursor.fetch(500); !rs.atEnd(); rs.next())
+            page << rs.integer(u"cwmxid");
+        QList<qint64> expected;
+        for (db::Recordset rs = shop.conn.GetRecordset(
+                 db::Sql("select a.cwmxid from hy_caiwumx a where a.userid=?", { shop.userid })
+                 + rows + db::Sql(" order by a.cwmxid limit 500"));
+             !rs.atEnd(); rs.next())
+            expected << rs.integer(u"cwmxid");
+        QCOMPARE(page, expected);
+        QCOMPARE(totalsText(reports::journalListTotals(shop.conn, list)), totalsText(summed));
+        if (summed.rows == 0)
+            QVERIFY(!list.where.render(shop.conn.backend()).text.contains(u"hy_hy"_s));
+    }
+
     // A line read before its operation was voided finds nothing; the others are found.
     void voidedOperationIsGone()
     {
