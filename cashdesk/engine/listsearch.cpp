@@ -5,6 +5,8 @@
 #include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using tavelro::db::Sql;
 
@@ -12,8 +14,8 @@ namespace tavelro::cashdesk {
 
 namespace {
 
-    // How a search beside a period is read, by what its indexes find (see withinPeriod()). A
-    // period of fewer keys than WalkedAlways is walked whatever the search: the walk costs
+    // How a search is read, by what its indexes find (see byCounts()). A period (or an
+    // account) of fewer keys than WalkedAlways is walked whatever the search: the walk costs
     // about what counting there would. A text of at least ManyFound members or goods is held
     // by timings all over the list. One held by Dense of the HeadKeys newest timings of the
     // period fills the first page within a short walk. Else its timings of the period are
@@ -39,35 +41,46 @@ namespace {
         return conn.GetRecordset(Sql::countUpTo(select, enough)).integer(u"n");
     }
 
-    // A search beside a period on the embedded back end, read through the index of the list's
-    // order within the period's keys (narrowedByPeriod()): a text common among the period's
-    // timings is tested on each as the order reaches it, and fills the first page within a
-    // short walk; a rarer one reads just the keys its index finds between the period's, in the
-    // list's order, so a text that none of the period's timings hold never walks the period,
-    // and a number part every number holds is never gathered over all dates for a day's page.
-    std::optional<Sql> withinPeriod(const search::Input &in, const Sql &test,
-                                    const std::function<Found(const search::Input &)> &found)
+    // A search on the embedded back end, beside a period or alone, read by what its index
+    // finds. Beside a period it is read through the index of the list's order within the
+    // period's keys (narrowedByPeriod()); alone, in the list's own order over all of the
+    // account's timings. A text common among those timings is tested on each as the order
+    // reaches it, and fills the first page within a short walk; a rarer one reads just the keys
+    // its index finds between the bounds, in the list's order, so a text that none of the
+    // timings hold never walks them, and a number part every number holds is never gathered
+    // for a page.
+    std::optional<Sql> byCounts(const search::Input &in, const Sql &test,
+                                const std::function<Found(const search::Input &)> &found)
     {
         if (!in.conn || in.conn->backend() != db::Backend::Sqlite)
             return std::nullopt;
-        const Sql walked = test + timingsWithin(in.userid, in.from, in.to);
+        const Sql walked
+            = test + (in.byTime ? timingsWithin(in.userid, in.from, in.to) : readInOrder());
         db::Connection &conn = *in.conn;
-        const TimingKeys keys = timingKeysWithin(in.userid, in.from, in.to);
-        const db::Recordset span = conn.GetRecordset(Sql("select ") + keys.first + Sql(" as lo,")
-                                                     + keys.last + Sql(" as hi"));
-        const qint64 lo = span.integer(u"lo");
-        const qint64 hi = span.integer(u"hi");
-        if (span.isNull(u"lo") || hi - lo < WalkedAlways)
+        // Alone, the bounds hold every key: the days' kept keys leave out a timing that has no
+        // start, which the list shows all the same. Those keys still count the newest timings.
+        const TimingKeys keys = in.byTime
+            ? timingKeysWithin(in.userid, in.from, in.to)
+            : TimingKeys { Sql("?", { std::numeric_limits<qint64>::min() }),
+                           Sql("?", { std::numeric_limits<qint64>::max() }) };
+        const TimingKeys span = in.byTime ? keys : timingKeysOfAccount(in.userid);
+        const db::Recordset read = conn.GetRecordset(Sql("select ") + span.first + Sql(" as lo,")
+                                                     + span.last + Sql(" as hi"));
+        const qint64 lo = read.integer(u"lo");
+        const qint64 hi = read.integer(u"hi");
+        if (read.isNull(u"lo") || hi - lo < WalkedAlways)
             return walked;
         const Found f = found(in);
         if (!f.keys)
             return walked;
         if (!f.candidates.isEmpty() && counted(conn, f.candidates, ManyFound) >= ManyFound)
             return walked;
-        // Its timings of the period, and of them the newest keys', counted in one reading: all
-        // of them are counted where there are fewer than GatheredBelow.
+        // Its timings within the bounds, and of them the newest keys', counted in one reading:
+        // all of them are counted where there are fewer than GatheredBelow.
+        const Sql first = in.byTime ? Sql("?", { lo }) : keys.first;
+        const Sql last = in.byTime ? Sql("?", { hi }) : keys.last;
         const db::Recordset held = conn.GetRecordset(
-            Sql("with c(k) as (") + f.keys(Sql("?", { lo }), Sql("?", { hi }))
+            Sql("with c(k) as (") + f.keys(first, last)
             + Sql(" limit ?) select count(*) as n,coalesce(sum(k>=?),0) as head from c",
                   { GatheredBelow, std::max(lo, hi - HeadKeys) }));
         if (held.integer(u"n") >= GatheredBelow || held.integer(u"head") >= Dense)
@@ -138,16 +151,17 @@ namespace {
                    } };
     }
 
-    // The condition, read beside a period as withinPeriod() reads it.
+    // The condition, read beside a period and alone as byCounts() reads it.
     void readWithinPeriod(search::Condition &c,
                           const std::function<Found(const search::Input &)> &found)
     {
         c.withinTime = [test = c.where, found](const search::Input &in) {
-            return withinPeriod(in, test(in), found);
+            return byCounts(in, test(in), found);
         };
+        c.alone = c.withinTime;
     }
 
-    // The containing() condition, read beside a period as withinPeriod() reads it.
+    // The containing() condition, read beside a period and alone as byCounts() reads it.
     search::Condition
     containingWithinPeriod(const QString &name, const QString &alias, const QStringList &columns,
                            const std::function<Found(const search::Input &)> &found)

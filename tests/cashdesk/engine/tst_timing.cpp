@@ -718,9 +718,9 @@ private slots:
     }
 
     // A search beside a period on the embedded back end reads the period as a stretch of the
-    // list's order: a text or unit common among its timings is tested as the order reaches
-    // each, a rare one (or one nobody has) reads just the keys its own index finds between the
-    // period's.
+    // list's order, and one without a period the whole order: a text or unit common among its
+    // timings is tested as the order reaches each, a rare one (or one nobody has) reads just the
+    // keys its own index finds between the period's.
     // Either way the rows are the plain search's, and no page sorts. 25,000 timings, so that
     // all dates are too many to walk for a rare text; a month is walked whatever it searches.
     void aSearchBesideAPeriodWalksOrGathers_data()
@@ -764,27 +764,33 @@ private slots:
                            .from = month ? QDate(2027, 6, 1) : QDate(2000, 1, 1),
                            .to = month ? QDate(2027, 6, 30) : QDate(2027, 12, 31),
                            .userid = f.userid };
-        const db::Sql plain = *search::where(u"计时消费查询"_s, condition, in);
-        in.conn = &f.conn;
-        const db::Sql asked = *search::where(u"计时消费查询"_s, condition, in);
-        QVERIFY(narrowedByPeriod(asked));
-        const db::Sql select = timingListSelect(f.userid, true) + asked;
-        QStringList found;
-        db::Cursor cursor = f.conn.openCursor(select, timingListOrder());
-        for (db::Recordset page = cursor.fetch(5000); !page.atEnd(); page = cursor.fetch(5000))
-            for (; !page.atEnd(); page.next())
-                found << page.text(u"bianhao");
-        QCOMPARE(found.size(), count);
-        QCOMPARE(found, listed(f, plain, 5000));
-        const QList<db::Sql> statements
-            = db::Cursor::pageStatements(select, timingListOrder(), {}, 501);
-        for (qsizetype i = 0; i + 1 < statements.size(); ++i) {
-            const QString plan = test::planOf(f.conn, statements.at(i)).join(u'\n');
-            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
-            QVERIFY2(plan.contains(gathered
-                                       ? u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid=?)"_s
-                                       : u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid>?"_s),
-                     qPrintable(plan));
+        // Over all dates and alone the counts are the same, and so is the choice.
+        for (const bool byTime : month ? QList { true } : QList { true, false }) {
+            in.byTime = byTime;
+            in.conn = nullptr;
+            const db::Sql plain = *search::where(u"计时消费查询"_s, condition, in);
+            in.conn = &f.conn;
+            const db::Sql asked = *search::where(u"计时消费查询"_s, condition, in);
+            QVERIFY(narrowedByPeriod(asked));
+            const db::Sql select = timingListSelect(f.userid, true) + asked;
+            QStringList found;
+            db::Cursor cursor = f.conn.openCursor(select, timingListOrder());
+            for (db::Recordset page = cursor.fetch(5000); !page.atEnd(); page = cursor.fetch(5000))
+                for (; !page.atEnd(); page.next())
+                    found << page.text(u"bianhao");
+            QCOMPARE(found.size(), count);
+            QCOMPARE(found, listed(f, plain, 5000));
+            const QList<db::Sql> statements
+                = db::Cursor::pageStatements(select, timingListOrder(), {}, 501);
+            for (qsizetype i = 0; i + 1 < statements.size(); ++i) {
+                const QString plan = test::planOf(f.conn, statements.at(i)).join(u'\n');
+                QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+                const QString read = gathered
+                    ? u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid=?)"_s
+                    : byTime ? u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid>?"_s
+                             : u"ix_hy_jishi_4 (userid=? AND jiesuan=?)"_s;
+                QVERIFY2(plan.contains(read), qPrintable(plan));
+            }
         }
     }
 
