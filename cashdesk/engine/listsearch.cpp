@@ -33,6 +33,9 @@ namespace {
     {
         Sql candidates;
         std::function<Sql(const Sql &first, const Sql &last)> keys;
+        // Found in what a timing keeps from its start (its number): a text that no timing
+        // holds now can be held only by a timing started since.
+        bool kept = false;
     };
 
     // Up to `enough` rows of the statement.
@@ -81,10 +84,15 @@ namespace {
         const Sql last = in.byTime ? Sql("?", { hi }) : keys.last;
         const db::Recordset held = conn.GetRecordset(
             Sql("with c(k) as (") + f.keys(first, last)
-            + Sql(" limit ?) select count(*) as n,coalesce(sum(k>=?),0) as head from c",
+            + Sql(" limit ?) select count(*) as n,coalesce(sum(k>=?),0) as head,"
+                  "(select max(jsid) from hy_jishi) as newest from c",
                   { GatheredBelow, std::max(lo, hi - HeadKeys) }));
         if (held.integer(u"n") >= GatheredBelow || held.integer(u"head") >= Dense)
             return walked;
+        // Nothing holds it: each page reads just the timings started since, where gathering
+        // again would read the whole index of the numbers for every statement of the page.
+        if (f.kept && held.integer(u"n") == 0)
+            return Sql(" and a.jsid>?", { held.integer(u"newest") }) + walked;
         // The keys read afresh for each page, as the period's are.
         return Sql(" and a.jsid in (") + f.keys(keys.first, keys.last) + Sql(")") + walked;
     }
@@ -104,15 +112,30 @@ namespace {
     }
 
     // The timings whose numbers the numbers' full-text table finds, read there between the
-    // keys: a part every number holds costs no more than the keys' share.
+    // keys: a part every number holds costs no more than the keys' share. One or two
+    // characters, which hold no trigram, are tested on each entry of the index of the numbers,
+    // which holds the keys too: a tenth of the time of a walk that reads each timing's row.
     Found numbersFound(const search::Input &in)
     {
-        if (noTrigram(in))
-            return {};
+        if (noTrigram(in)) {
+            const Sql index
+                = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", "bianhao" }));
+            return { .keys =
+                         [=, userid = in.userid, text = in.value](const Sql &first,
+                                                                  const Sql &last) {
+                             return Sql("select t.jsid as k from hy_jishi t") + index
+                                 + Sql(" where t.userid=? and ", { userid })
+                                 + Sql::contains(Sql("t.bianhao"), text) + Sql(" and t.jsid>=")
+                                 + first + Sql(" and t.jsid<=") + last;
+                         },
+                     .kept = true };
+        }
         const Sql::TrigramIndex index = search::trigramIndex(timingsTable(), in.userid);
-        return { .keys = [=, text = in.value](const Sql &first, const Sql &last) {
-            return Sql::trigramKeys(index, { u"bianhao"_s }, text, first, last);
-        } };
+        return { .keys =
+                     [=, text = in.value](const Sql &first, const Sql &last) {
+                         return Sql::trigramKeys(index, { u"bianhao"_s }, text, first, last);
+                     },
+                 .kept = true };
     }
 
     // The timings of the members (or goods) that hold the text, through the timings' index of
