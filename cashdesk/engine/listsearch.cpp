@@ -26,6 +26,8 @@ namespace {
     constexpr qint64 HeadKeys = 20000;
     constexpr int Dense = 200;
     constexpr int GatheredBelow = 50000;
+    // An entry of an index tested costs about a fourth of a timing read and tested on a walk.
+    constexpr qint64 IndexOverWalk = 4;
 
     // What the search's own index finds: the members or goods whose texts hold it (nothing for
     // the timings' own numbers), and the keys (one column) of the timings between two keys.
@@ -36,6 +38,9 @@ namespace {
         // Found in what a timing keeps from its start (its number): a text that no timing
         // holds now can be held only by a timing started since.
         bool kept = false;
+        // Where the keys are read by testing each entry of an index of all of the account's
+        // timings: the test on a timing `t`.
+        Sql tested = {};
     };
 
     // Up to `enough` rows of the statement.
@@ -78,6 +83,21 @@ namespace {
             return walked;
         if (!f.candidates.isEmpty() && counted(conn, f.candidates, ManyFound) >= ManyFound)
             return walked;
+        // Tested on every entry of the account's index: a period of a fraction of the account's
+        // keys is walked for less, and a text held by Dense of the newest keys fills the page
+        // within a short walk, both known without reading that index.
+        if (!f.tested.isEmpty()) {
+            const TimingKeys all = timingKeysOfAccount(in.userid);
+            const db::Recordset account = conn.GetRecordset(
+                Sql("select ") + all.first + Sql(" as lo,") + all.last + Sql(" as hi"));
+            if ((hi - lo) * IndexOverWalk < account.integer(u"hi") - account.integer(u"lo"))
+                return walked;
+            const Sql newest("select 1 from hy_jishi t not indexed where t.userid=? and t.jsid>=?"
+                             " and t.jsid<=? and ",
+                             { in.userid, std::max(lo, hi - HeadKeys), hi });
+            if (counted(conn, newest + f.tested, Dense) >= Dense)
+                return walked;
+        }
         // Its timings within the bounds, and of them the newest keys', counted in one reading:
         // all of them are counted where there are fewer than GatheredBelow.
         const Sql first = in.byTime ? Sql("?", { lo }) : keys.first;
@@ -120,15 +140,16 @@ namespace {
         if (noTrigram(in)) {
             const Sql index
                 = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", "bianhao" }));
+            const Sql tested = Sql::contains(Sql("t.bianhao"), in.value);
             return { .keys =
                          [=, userid = in.userid, text = in.value](const Sql &first,
                                                                   const Sql &last) {
                              return Sql("select t.jsid as k from hy_jishi t") + index
-                                 + Sql(" where t.userid=? and ", { userid })
-                                 + Sql::contains(Sql("t.bianhao"), text) + Sql(" and t.jsid>=")
-                                 + first + Sql(" and t.jsid<=") + last;
+                                 + Sql(" where t.userid=? and ", { userid }) + tested
+                                 + Sql(" and t.jsid>=") + first + Sql(" and t.jsid<=") + last;
                          },
-                     .kept = true };
+                     .kept = true,
+                     .tested = tested };
         }
         const Sql::TrigramIndex index = search::trigramIndex(timingsTable(), in.userid);
         return { .keys =
