@@ -78,6 +78,9 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, qint64 userid, qint64 did, qint64 ygi
         " t(k,lid) as (select row_number() over (order by lid)-1, lid from hy_hylei"
         " where userid=?) ",
         { n - 1, userid });
+    // In the order of their numbers: without it the embedded back end keyed the members card
+    // type by card type, and a part of the numbers found other members' timings than on the
+    // service back end.
     conn.ExecuteSql(
         numbers
         + db::Sql("insert into hy_hy (userid,lid,bianhao,ming,dianhua,dizhi,zheng,chusheng,nong,"
@@ -92,7 +95,7 @@ qint64 ScaleShop::fill(db::CAdoConn &conn, qint64 userid, qint64 did, qint64 ygi
         + db::Sql::addDays(db::Sql("i%14600"), db::Sql("?", { QDate(1960, 1, 1) }))
         + db::Sql(",0,(i%3000)*1000000,(i%700)*1000000,(i%900)*1000000,")
         + db::Sql::addDays(db::Sql("i%730-365"), db::Sql("?", { today }))
-        + db::Sql(",case when i%50=0 then 1 else 0 end,'' from n join t on t.k=i%10"));
+        + db::Sql(",case when i%50=0 then 1 else 0 end,'' from n join t on t.k=i%10 order by i"));
     // The birthday's key, which the program writes with every birthday.
     conn.ExecuteSql(db::Sql("update hy_hy set srmd=") + db::Sql::month(db::Sql("chusheng"))
                     + db::Sql("*100+") + db::Sql::day(db::Sql("chusheng"))

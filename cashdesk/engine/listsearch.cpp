@@ -5,6 +5,8 @@
 #include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using tavelro::db::Sql;
 
@@ -12,8 +14,8 @@ namespace tavelro::cashdesk {
 
 namespace {
 
-    // How a search beside a period is read, by what its indexes find (see withinPeriod()). A
-    // period of fewer keys than WalkedAlways is walked whatever the search: the walk costs
+    // How a search is read, by what its indexes find (see byCounts()). A period (or an
+    // account) of fewer keys than WalkedAlways is walked whatever the search: the walk costs
     // about what counting there would. A text of at least ManyFound members or goods is held
     // by timings all over the list. One held by Dense of the HeadKeys newest timings of the
     // period fills the first page within a short walk. Else its timings of the period are
@@ -24,6 +26,8 @@ namespace {
     constexpr qint64 HeadKeys = 20000;
     constexpr int Dense = 200;
     constexpr int GatheredBelow = 50000;
+    // An entry of an index tested costs about a fourth of a timing read and tested on a walk.
+    constexpr qint64 IndexOverWalk = 4;
 
     // What the search's own index finds: the members or goods whose texts hold it (nothing for
     // the timings' own numbers), and the keys (one column) of the timings between two keys.
@@ -31,6 +35,12 @@ namespace {
     {
         Sql candidates;
         std::function<Sql(const Sql &first, const Sql &last)> keys;
+        // Found in what a timing keeps from its start (its number): a text that no timing
+        // holds now can be held only by a timing started since.
+        bool kept = false;
+        // Where the keys are read by testing each entry of an index of all of the account's
+        // timings: the test on a timing `t`.
+        Sql tested = {};
     };
 
     // Up to `enough` rows of the statement.
@@ -39,39 +49,70 @@ namespace {
         return conn.GetRecordset(Sql::countUpTo(select, enough)).integer(u"n");
     }
 
-    // A search beside a period on the embedded back end, read through the index of the list's
-    // order within the period's keys (narrowedByPeriod()): a text common among the period's
-    // timings is tested on each as the order reaches it, and fills the first page within a
-    // short walk; a rarer one reads just the keys its index finds between the period's, in the
-    // list's order, so a text that none of the period's timings hold never walks the period,
-    // and a number part every number holds is never gathered over all dates for a day's page.
-    std::optional<Sql> withinPeriod(const search::Input &in, const Sql &test,
-                                    const std::function<Found(const search::Input &)> &found)
+    // A search on the embedded back end, beside a period or alone, read by what its index
+    // finds. Beside a period it is read through the index of the list's order within the
+    // period's keys (narrowedByPeriod()); alone, in the list's own order over all of the
+    // account's timings. A text common among those timings is tested on each as the order
+    // reaches it, and fills the first page within a short walk; a rarer one reads just the keys
+    // its index finds between the bounds, in the list's order, so a text that none of the
+    // timings hold never walks them, and a number part every number holds is never gathered
+    // for a page.
+    std::optional<Sql> byCounts(const search::Input &in, const Sql &test,
+                                const std::function<Found(const search::Input &)> &found)
     {
         if (!in.conn || in.conn->backend() != db::Backend::Sqlite)
             return std::nullopt;
-        const Sql walked = test + timingsWithin(in.userid, in.from, in.to);
+        const Sql walked
+            = test + (in.byTime ? timingsWithin(in.userid, in.from, in.to) : readInOrder());
         db::Connection &conn = *in.conn;
-        const TimingKeys keys = timingKeysWithin(in.userid, in.from, in.to);
-        const db::Recordset span = conn.GetRecordset(Sql("select ") + keys.first + Sql(" as lo,")
-                                                     + keys.last + Sql(" as hi"));
-        const qint64 lo = span.integer(u"lo");
-        const qint64 hi = span.integer(u"hi");
-        if (span.isNull(u"lo") || hi - lo < WalkedAlways)
+        // Alone, the bounds hold every key: the days' kept keys leave out a timing that has no
+        // start, which the list shows all the same. Those keys still count the newest timings.
+        const TimingKeys keys = in.byTime
+            ? timingKeysWithin(in.userid, in.from, in.to)
+            : TimingKeys { Sql("?", { std::numeric_limits<qint64>::min() }),
+                           Sql("?", { std::numeric_limits<qint64>::max() }) };
+        const TimingKeys span = in.byTime ? keys : timingKeysOfAccount(in.userid);
+        const db::Recordset read = conn.GetRecordset(Sql("select ") + span.first + Sql(" as lo,")
+                                                     + span.last + Sql(" as hi"));
+        const qint64 lo = read.integer(u"lo");
+        const qint64 hi = read.integer(u"hi");
+        if (read.isNull(u"lo") || hi - lo < WalkedAlways)
             return walked;
         const Found f = found(in);
         if (!f.keys)
             return walked;
         if (!f.candidates.isEmpty() && counted(conn, f.candidates, ManyFound) >= ManyFound)
             return walked;
-        // Its timings of the period, and of them the newest keys', counted in one reading: all
-        // of them are counted where there are fewer than GatheredBelow.
+        // Tested on every entry of the account's index: a period of a fraction of the account's
+        // keys is walked for less, and a text held by Dense of the newest keys fills the page
+        // within a short walk, both known without reading that index.
+        if (!f.tested.isEmpty()) {
+            const TimingKeys all = timingKeysOfAccount(in.userid);
+            const db::Recordset account = conn.GetRecordset(
+                Sql("select ") + all.first + Sql(" as lo,") + all.last + Sql(" as hi"));
+            if ((hi - lo) * IndexOverWalk < account.integer(u"hi") - account.integer(u"lo"))
+                return walked;
+            const Sql newest("select 1 from hy_jishi t not indexed where t.userid=? and t.jsid>=?"
+                             " and t.jsid<=? and ",
+                             { in.userid, std::max(lo, hi - HeadKeys), hi });
+            if (counted(conn, newest + f.tested, Dense) >= Dense)
+                return walked;
+        }
+        // Its timings within the bounds, and of them the newest keys', counted in one reading:
+        // all of them are counted where there are fewer than GatheredBelow.
+        const Sql first = in.byTime ? Sql("?", { lo }) : keys.first;
+        const Sql last = in.byTime ? Sql("?", { hi }) : keys.last;
         const db::Recordset held = conn.GetRecordset(
-            Sql("with c(k) as (") + f.keys(Sql("?", { lo }), Sql("?", { hi }))
-            + Sql(" limit ?) select count(*) as n,coalesce(sum(k>=?),0) as head from c",
+            Sql("with c(k) as (") + f.keys(first, last)
+            + Sql(" limit ?) select count(*) as n,coalesce(sum(k>=?),0) as head,"
+                  "(select max(jsid) from hy_jishi) as newest from c",
                   { GatheredBelow, std::max(lo, hi - HeadKeys) }));
         if (held.integer(u"n") >= GatheredBelow || held.integer(u"head") >= Dense)
             return walked;
+        // Nothing holds it: each page reads just the timings started since, where gathering
+        // again would read the whole index of the numbers for every statement of the page.
+        if (f.kept && held.integer(u"n") == 0)
+            return Sql(" and a.jsid>?", { held.integer(u"newest") }) + walked;
         // The keys read afresh for each page, as the period's are.
         return Sql(" and a.jsid in (") + f.keys(keys.first, keys.last) + Sql(")") + walked;
     }
@@ -91,15 +132,31 @@ namespace {
     }
 
     // The timings whose numbers the numbers' full-text table finds, read there between the
-    // keys: a part every number holds costs no more than the keys' share.
+    // keys: a part every number holds costs no more than the keys' share. One or two
+    // characters, which hold no trigram, are tested on each entry of the index of the numbers,
+    // which holds the keys too: a tenth of the time of a walk that reads each timing's row.
     Found numbersFound(const search::Input &in)
     {
-        if (noTrigram(in))
-            return {};
+        if (noTrigram(in)) {
+            const Sql index
+                = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", "bianhao" }));
+            const Sql tested = Sql::contains(Sql("t.bianhao"), in.value);
+            return { .keys =
+                         [=, userid = in.userid, text = in.value](const Sql &first,
+                                                                  const Sql &last) {
+                             return Sql("select t.jsid as k from hy_jishi t") + index
+                                 + Sql(" where t.userid=? and ", { userid }) + tested
+                                 + Sql(" and t.jsid>=") + first + Sql(" and t.jsid<=") + last;
+                         },
+                     .kept = true,
+                     .tested = tested };
+        }
         const Sql::TrigramIndex index = search::trigramIndex(timingsTable(), in.userid);
-        return { .keys = [=, text = in.value](const Sql &first, const Sql &last) {
-            return Sql::trigramKeys(index, { u"bianhao"_s }, text, first, last);
-        } };
+        return { .keys =
+                     [=, text = in.value](const Sql &first, const Sql &last) {
+                         return Sql::trigramKeys(index, { u"bianhao"_s }, text, first, last);
+                     },
+                 .kept = true };
     }
 
     // The timings of the members (or goods) that hold the text, through the timings' index of
@@ -138,16 +195,17 @@ namespace {
                    } };
     }
 
-    // The condition, read beside a period as withinPeriod() reads it.
+    // The condition, read beside a period and alone as byCounts() reads it.
     void readWithinPeriod(search::Condition &c,
                           const std::function<Found(const search::Input &)> &found)
     {
         c.withinTime = [test = c.where, found](const search::Input &in) {
-            return withinPeriod(in, test(in), found);
+            return byCounts(in, test(in), found);
         };
+        c.alone = c.withinTime;
     }
 
-    // The containing() condition, read beside a period as withinPeriod() reads it.
+    // The containing() condition, read beside a period and alone as byCounts() reads it.
     search::Condition
     containingWithinPeriod(const QString &name, const QString &alias, const QStringList &columns,
                            const std::function<Found(const search::Input &)> &found)

@@ -405,7 +405,7 @@ db::Order timingListOrder()
 
 namespace {
 
-    // What every period below carries, for narrowedByPeriod().
+    // What every period below carries, and a search read as one, for narrowedByPeriod().
     constexpr QLatin1StringView PeriodMark("timing period");
 
     // The embedded back end's first and last key of the days from `day` to before `past`, read
@@ -472,10 +472,21 @@ TimingKeys timingKeysWithin(qint64 userid, const QDate &from, const QDate &to)
              lastKeyOfDays(userid, from, to.addDays(1)) };
 }
 
+TimingKeys timingKeysOfAccount(qint64 userid)
+{
+    return { db::Sql("(select min(jsid1) from hy_jishirq where userid=?)", { userid }),
+             db::Sql("(select max(jsid2) from hy_jishirq where userid=?)", { userid }) };
+}
+
 bool narrowedByPeriod(const db::Sql &condition)
 {
     // Every period says so, asked alone or as a search's time range.
     return condition.isMarked(PeriodMark);
+}
+
+db::Sql readInOrder()
+{
+    return db::Sql::mark(PeriodMark);
 }
 
 db::Sql timingsOfMonth(qint64 userid, int year, int month)

@@ -186,8 +186,14 @@ struct TimingKeys
     db::Sql last;
 };
 TimingKeys timingKeysWithin(qint64 userid, const QDate &from, const QDate &to);
+// The same of all of the account's timings that have a start.
+TimingKeys timingKeysOfAccount(qint64 userid);
 // Whether the list's condition narrows it to one of the periods above, asked alone or as a
-// search's time range: the embedded back end reads it through the index of the order then.
+// search's time range, or is a search read by its keys in the list's order (readInOrder()): the
+// embedded back end reads it through the index of the order then.
 bool narrowedByPeriod(const db::Sql &condition);
+// What a search without a period carries when the embedded back end reads it as a period, by
+// the index of the list's order: from the keys its own index found, or walking the order.
+db::Sql readInOrder();
 
 } // namespace tavelro::cashdesk

@@ -408,6 +408,9 @@ std::optional<db::Sql> where(const QString &title, const QString &condition, con
         if (input.byTime && c.withinTime)
             if (std::optional<db::Sql> both = c.withinTime(input))
                 return both;
+        if (!input.byTime && c.alone)
+            if (std::optional<db::Sql> whole = c.alone(input))
+                return whole;
         db::Sql fragment = c.where ? c.where(input) : db::Sql();
         if (!c.columns.isEmpty())
             fragment = indexed(*kind, c.columns, input, fragment);

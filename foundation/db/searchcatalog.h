@@ -66,6 +66,9 @@ struct Condition
     // and this answers: for a list that reads a search and its period together better than as
     // the fragment, the candidates and the range one after the other.
     std::function<std::optional<db::Sql>(const Input &)> withinTime;
+    // The same when the range is not asked for: the whole condition, in place of the fragment
+    // and the candidates of an index, where this answers.
+    std::function<std::optional<db::Sql>(const Input &)> alone;
 };
 
 // A table of a kind's query by its alias ("a" for "hy_hy a"); the columns its model marks as

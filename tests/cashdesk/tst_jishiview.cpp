@@ -293,7 +293,7 @@ private slots:
         test::scriptSearch(f.seams, u"按照单据编号查找"_s, april);
         view->OnSearch();
         QCOMPARE(test::gridColumn(*view->m_grid, 2), QStringList { april });
-        QVERIFY(!view->query().render(f.service.backend()).text.contains(u" indexed by "_s));
+        QVERIFY(!view->query().render(f.service.backend()).text.contains(u"hy_jishirq"_s));
         // The caption changes only with a search's time range.
         QCOMPARE(view->m_stcPeriod->text(), monthCaption);
         // Beside a time range the search's period is read as the period alone is.

@@ -207,6 +207,11 @@ struct Busy : Fixture
 
 } // namespace
 
+// How a search of the timing list reads its rows on the embedded back end: walking the list's
+// order, by the keys its index gathered, or only the keys after the newest it counted.
+enum Read { Walked, Gathered, Since };
+Q_DECLARE_METATYPE(Read)
+
 class TestTiming : public QObject
 {
     Q_OBJECT
@@ -718,9 +723,10 @@ private slots:
     }
 
     // A search beside a period on the embedded back end reads the period as a stretch of the
-    // list's order: a text or unit common among its timings is tested as the order reaches
-    // each, a rare one (or one nobody has) reads just the keys its own index finds between the
-    // period's.
+    // list's order, and one without a period the whole order: a text or unit common among its
+    // timings is tested as the order reaches each, a rare one (or one nobody has) reads just the
+    // keys its own index finds between the period's.
+    // A number part nobody has reads only the timings started since it was counted.
     // Either way the rows are the plain search's, and no page sorts. 25,000 timings, so that
     // all dates are too many to walk for a rare text; a month is walked whatever it searches.
     void aSearchBesideAPeriodWalksOrGathers_data()
@@ -728,22 +734,26 @@ private slots:
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("month");
-        QTest::addColumn<bool>("gathered");
+        QTest::addColumn<Read>("read");
         QTest::addColumn<int>("count");
         const QString number = u"按照单据编号查找"_s;
         const QString member = u"按照会员查找"_s;
-        QTest::newRow("a number part all hold") << number << u"JSB"_s << false << false << 25000;
-        QTest::newRow("a number part of eleven") << number << u"JSB2412"_s << false << true << 11;
-        QTest::newRow("a number nobody has") << number << u"JSBX"_s << false << true << 0;
-        QTest::newRow("a number part, a month") << number << u"JSB2"_s << true << false << 718;
+        QTest::newRow("a number part all hold") << number << u"JSB"_s << false << Walked << 25000;
+        QTest::newRow("a number part of eleven")
+            << number << u"JSB2412"_s << false << Gathered << 11;
+        QTest::newRow("a number nobody has") << number << u"JSBX"_s << false << Since << 0;
+        QTest::newRow("a number's two characters all hold")
+            << number << u"b2"_s << false << Walked << 6000;
+        QTest::newRow("a number's character nobody has") << number << u"Q"_s << false << Since << 0;
+        QTest::newRow("a number part, a month") << number << u"JSB2"_s << true << Walked << 718;
         QTest::newRow("a name part of eleven members")
-            << member << u"会员1234"_s << false << true << 11;
-        QTest::newRow("a name part of a ninth") << member << u"会员1"_s << false << false << 11111;
+            << member << u"会员1234"_s << false << Gathered << 11;
+        QTest::newRow("a name part of a ninth") << member << u"会员1"_s << false << Walked << 11111;
         QTest::newRow("goods nobody has")
-            << u"按照商品查找"_s << u"没有此物"_s << false << true << 0;
+            << u"按照商品查找"_s << u"没有此物"_s << false << Gathered << 0;
         const QString unit = u"按照计时方式查找"_s;
-        QTest::newRow("a unit nobody has") << unit << u"天"_s << false << true << 0;
-        QTest::newRow("a unit all have") << unit << u"小时"_s << false << false << 25000;
+        QTest::newRow("a unit nobody has") << unit << u"天"_s << false << Gathered << 0;
+        QTest::newRow("a unit all have") << unit << u"小时"_s << false << Walked << 25000;
     }
 
     void aSearchBesideAPeriodWalksOrGathers()
@@ -751,7 +761,7 @@ private slots:
         QFETCH(QString, condition);
         QFETCH(QString, value);
         QFETCH(bool, month);
-        QFETCH(bool, gathered);
+        QFETCH(Read, read);
         QFETCH(int, count);
         if (test::currentBackend() != db::Backend::Sqlite)
             QSKIP("the service back end reads a search and its period by its own planner");
@@ -764,27 +774,49 @@ private slots:
                            .from = month ? QDate(2027, 6, 1) : QDate(2000, 1, 1),
                            .to = month ? QDate(2027, 6, 30) : QDate(2027, 12, 31),
                            .userid = f.userid };
-        const db::Sql plain = *search::where(u"计时消费查询"_s, condition, in);
-        in.conn = &f.conn;
-        const db::Sql asked = *search::where(u"计时消费查询"_s, condition, in);
-        QVERIFY(narrowedByPeriod(asked));
-        const db::Sql select = timingListSelect(f.userid, true) + asked;
-        QStringList found;
-        db::Cursor cursor = f.conn.openCursor(select, timingListOrder());
-        for (db::Recordset page = cursor.fetch(5000); !page.atEnd(); page = cursor.fetch(5000))
-            for (; !page.atEnd(); page.next())
-                found << page.text(u"bianhao");
-        QCOMPARE(found.size(), count);
-        QCOMPARE(found, listed(f, plain, 5000));
-        const QList<db::Sql> statements
-            = db::Cursor::pageStatements(select, timingListOrder(), {}, 501);
-        for (qsizetype i = 0; i + 1 < statements.size(); ++i) {
-            const QString plan = test::planOf(f.conn, statements.at(i)).join(u'\n');
-            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
-            QVERIFY2(plan.contains(gathered
-                                       ? u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid=?)"_s
-                                       : u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid>?"_s),
-                     qPrintable(plan));
+        // Over all dates and alone the counts are the same, and so is the choice.
+        for (const bool byTime : month ? QList { true } : QList { true, false }) {
+            in.byTime = byTime;
+            in.conn = nullptr;
+            const db::Sql plain = *search::where(u"计时消费查询"_s, condition, in);
+            in.conn = &f.conn;
+            const db::Sql asked = *search::where(u"计时消费查询"_s, condition, in);
+            QVERIFY(narrowedByPeriod(asked));
+            // A timing started since the text was counted is found all the same (alone, the
+            // last reading: counted again, it would be gathered).
+            if (read == Since && !byTime) {
+                const QDateTime start(QDate(2027, 12, 30), QTime(8, 0));
+                f.conn.Insert(u"hy_jishi"_s,
+                              { { "userid", f.userid },
+                                { "bianhao", u"JSN"_s + value + u"%1"_s.arg(count) },
+                                { "ygid", f.clerk },
+                                { "spid", f.room },
+                                { "shijian1", start },
+                                { "shijian2", start.addSecs(7200) },
+                                { "fangshi", u"小时"_s },
+                                { "jiesuan", 1 } });
+                ++count;
+            }
+            const db::Sql select = timingListSelect(f.userid, true) + asked;
+            QStringList found;
+            db::Cursor cursor = f.conn.openCursor(select, timingListOrder());
+            for (db::Recordset page = cursor.fetch(5000); !page.atEnd(); page = cursor.fetch(5000))
+                for (; !page.atEnd(); page.next())
+                    found << page.text(u"bianhao");
+            QCOMPARE(found.size(), count);
+            QCOMPARE(found, listed(f, plain, 5000));
+            const QList<db::Sql> statements
+                = db::Cursor::pageStatements(select, timingListOrder(), {}, 501);
+            for (qsizetype i = 0; i + 1 < statements.size(); ++i) {
+                const QString plan = test::planOf(f.conn, statements.at(i)).join(u'\n');
+                QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+                const QString by = read == Gathered
+                    ? u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid=?)"_s
+                    : byTime || read == Since
+                    ? u"ix_hy_jishi_4 (userid=? AND jiesuan=? AND jsid>?"_s
+                    : u"ix_hy_jishi_4 (userid=? AND jiesuan=?)"_s;
+                QVERIFY2(plan.contains(by), qPrintable(plan));
+            }
         }
     }
 
