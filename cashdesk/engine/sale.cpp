@@ -161,7 +161,8 @@ std::optional<Confirmation> confirmation(db::Connection &conn, qint64 userid, qi
                                          const SaleTotals &totals, Decimal typePercent)
 {
     const db::Recordset member = conn.GetRecordset(
-        db::Sql("select lid,yufu from hy_hy where hyid=? and userid=?", { hyid, userid }));
+        db::Sql("select lid,yufu from hy_hy where hyid=? and userid=?", { hyid, userid })
+        + db::Sql::byKey());
     if (member.isEmpty())
         return std::nullopt;
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));

@@ -2051,12 +2051,13 @@ private slots:
 
     // A statement kept prepared is planned for its values at every run: after five runs the
     // server would otherwise settle on one plan for any values, and what a list reads for a
-    // year would depend on the days asked before on the connection. Within a transaction, a
-    // posting's statements may keep the plan the server settles on.
+    // year would depend on the days asked before on the connection. A read by key may keep the
+    // plan the server settles on, and so may a posting's statements within its transaction; the
+    // list's read, run between reads by key, is planned afresh still.
     void aKeptStatementIsPlannedForItsValuesEachTime_data()
     {
         QTest::addColumn<bool>("inTransaction");
-        QTest::addRow("outside a transaction: a list's read") << false;
+        QTest::addRow("outside a transaction: a window's reads") << false;
         QTest::addRow("within a transaction: a posting's") << true;
     }
     void aKeptStatementIsPlannedForItsValuesEachTime()
@@ -2069,19 +2070,31 @@ private slots:
         std::optional<Transaction> posting;
         if (inTransaction)
             posting.emplace(c);
-        for (int day = 1; day <= 8; ++day)
+        for (int day = 1; day <= 8; ++day) {
             c.GetRecordset(Sql("select count(*) as n from hy_caiwumx where userid=? and shijian>=?",
                                { service.userid, QDateTime(QDate(2024, 1, day), QTime(0, 0)) }));
-        QSqlQuery plans(c.handle());
-        QVERIFY(plans.exec(QStringLiteral(
-            "select generic_plans, custom_plans from pg_prepared_statements where statement like "
-            "'%from hy_caiwumx where userid=$1 and shijian>=$2'")));
-        QVERIFY(plans.next());
+            c.GetRecordset(Sql("select bianhao from hy_bianhao where lei=? and userid=?",
+                               { QString::number(day), service.userid })
+                           + Sql::byKey());
+        }
+        const auto plans = [&](const QString &ending) {
+            QSqlQuery q(c.handle());
+            q.prepare(QStringLiteral("select generic_plans, custom_plans from pg_prepared_statements"
+                                     " where statement like '%' || ?"));
+            q.addBindValue(ending);
+            if (!q.exec() || !q.next())
+                return std::pair { -1, -1 };
+            return std::pair { q.value(0).toInt(), q.value(1).toInt() };
+        };
+        const auto [listGeneric, listCustom] = plans(u"from hy_caiwumx where userid=$1 and shijian>=$2"_s);
+        const auto [keyGeneric, keyCustom] = plans(u"from hy_bianhao where lei=$1 and userid=$2"_s);
+        QVERIFY(keyGeneric > 0);
+        QCOMPARE(keyGeneric + keyCustom, 8);
         if (inTransaction) {
-            QVERIFY(plans.value(0).toInt() > 0);
+            QVERIFY(listGeneric > 0);
         } else {
-            QCOMPARE(plans.value(0).toInt(), 0);
-            QCOMPARE(plans.value(1).toInt(), 8);
+            QCOMPARE(listGeneric, 0);
+            QCOMPARE(listCustom, 8);
         }
     }
 
