@@ -146,12 +146,14 @@ SaleTotals saleTotals(const QList<SaleLine> &lines)
 Decimal typeDiscount(db::Connection &conn, qint64 userid, qint64 lid)
 {
     const db::Recordset type = conn.GetRecordset(
-        db::Sql("select zhekou from hy_hylei where lid=? and userid=?", { lid, userid }));
+        db::Sql("select zhekou from hy_hylei where lid=? and userid=?", { lid, userid })
+        + db::Sql::byKey());
     if (type.isEmpty() || !type.flag(u"zhekou"))
         return Decimal::fromInt(100);
     const db::Recordset rule = conn.GetRecordset(
         db::Sql("select zhekou from hy_hyzhekou where lid=? and userid=? order by zkid desc",
-                { lid, userid }));
+                { lid, userid })
+        + db::Sql::byKey());
     if (rule.isEmpty())
         throw db::DbError(u"该会员卡类别没有折扣设置!"_s);
     return rule.decimal(u"zhekou");

@@ -18,7 +18,7 @@ namespace {
                            qint64 userid, qint64 lid)
     {
         return conn.GetRecordset(select + db::Sql(" where lid=? and userid=?", { lid, userid })
-                                 + order);
+                                 + order + db::Sql::byKey());
     }
 
     // A rule value as typed. The number edit lets a lone sign or point through before a digit:
