@@ -27,7 +27,7 @@ namespace {
     {
         db::Recordset rs = conn.GetRecordset(
             db::Sql("select bianhao from hy_bianhao where lei=? and userid=?", { kind.lei, userid })
-            + (conn.inTransaction() ? db::Sql::forUpdate() : db::Sql()));
+            + (conn.inTransaction() ? db::Sql::forUpdate() : db::Sql()) + db::Sql::byKey());
         return rs.isEmpty() ? -1 : int(rs.integer(u"bianhao"));
     }
 
@@ -94,7 +94,8 @@ bool numberUsed(db::Connection &conn, qint64 userid, const DocumentKind &kind,
 {
     return !conn.GetRecordset(db::Sql("select bianhao from ")
                               + db::Sql::identifier(QString::fromLatin1(kind.postedIn))
-                              + db::Sql(" where bianhao=? and userid=?", { number, userid }))
+                              + db::Sql(" where bianhao=? and userid=?", { number, userid })
+                              + db::Sql::byKey())
                 .isEmpty();
 }
 

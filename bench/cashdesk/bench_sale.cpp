@@ -74,11 +74,13 @@ public:
                                          { "ming", u"商品%1"_s.arg(i) },
                                          { "jia", QVariant::fromValue(Decimal::fromInt(10)) },
                                          { "jiru", i < 3 ? 1 : 0 } });
-        m_doc.open(m_conn, m_userid);
         // The raw side keeps a counter and numbers of its own, so neither side finds the other's
         // number taken and does extra work for it.
         m_conn.ExecuteSql(db::Sql("insert into hy_bianhao (userid,lei,bianhao) values (?,?,1)",
                                   { m_userid, kRawCounter }));
+        // Shown last, as a dialog does between postings: the connection plans as it goes on to
+        // between them (for reads by key), and both sides run on it.
+        m_doc.open(m_conn, m_userid);
         for (const Line &l : kLines)
             m_request.lines.append({ QString::number(m_request.lines.size() + 1), m_goods[l.goods],
                                      u"商品"_s, QString::fromLatin1(l.shu), u"10"_s, u"85"_s,

@@ -65,11 +65,13 @@ public:
         m_conn.ExecuteSql(db::Sql("update hy_shezhi set canshu=1 where lei='chongzhi' and "
                                   "ming='充值发送短信' and userid=?",
                                   { m_userid }));
-        m_doc.open(m_conn, m_userid);
         // The raw side keeps a counter and numbers of its own, so neither side finds the other's
         // number taken and does extra work for it.
         m_conn.ExecuteSql(db::Sql("insert into hy_bianhao (userid,lei,bianhao) values (?,?,1)",
                                   { m_userid, kRawCounter }));
+        // Shown last, as a dialog does between postings: the connection plans as it goes on to
+        // between them (for reads by key), and both sides run on it.
+        m_doc.open(m_conn, m_userid);
         prepareRaw();
     }
 

@@ -146,12 +146,14 @@ SaleTotals saleTotals(const QList<SaleLine> &lines)
 Decimal typeDiscount(db::Connection &conn, qint64 userid, qint64 lid)
 {
     const db::Recordset type = conn.GetRecordset(
-        db::Sql("select zhekou from hy_hylei where lid=? and userid=?", { lid, userid }));
+        db::Sql("select zhekou from hy_hylei where lid=? and userid=?", { lid, userid })
+        + db::Sql::byKey());
     if (type.isEmpty() || !type.flag(u"zhekou"))
         return Decimal::fromInt(100);
     const db::Recordset rule = conn.GetRecordset(
         db::Sql("select zhekou from hy_hyzhekou where lid=? and userid=? order by zkid desc",
-                { lid, userid }));
+                { lid, userid })
+        + db::Sql::byKey());
     if (rule.isEmpty())
         throw db::DbError(u"该会员卡类别没有折扣设置!"_s);
     return rule.decimal(u"zhekou");
@@ -161,7 +163,8 @@ std::optional<Confirmation> confirmation(db::Connection &conn, qint64 userid, qi
                                          const SaleTotals &totals, Decimal typePercent)
 {
     const db::Recordset member = conn.GetRecordset(
-        db::Sql("select lid,yufu from hy_hy where hyid=? and userid=?", { hyid, userid }));
+        db::Sql("select lid,yufu from hy_hy where hyid=? and userid=?", { hyid, userid })
+        + db::Sql::byKey());
     if (member.isEmpty())
         return std::nullopt;
     const std::optional<CardType> type = loadCardType(conn, userid, member.integer(u"lid"));

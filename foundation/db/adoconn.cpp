@@ -307,11 +307,13 @@ bool Connection::preparePostgres(QSqlDatabase &db, QString &error)
     // the server a plan each time: tens of microseconds, against seconds for a plan that does not
     // fit. A posting's statements find and change rows by their keys, where one plan fits all
     // values, and their transaction lets the server settle on it (see beginStatement()): planned
-    // afresh, they and the journal's triggers cost a quarter more.
+    // afresh, they and the journal's triggers cost a quarter more. So may the reads by key a
+    // posting makes before its transaction (see planFor()).
     q.prepare(QStringLiteral(
         "select set_config('search_path', ?, false), set_config('jit', 'off', false),"
         " set_config('plan_cache_mode', 'force_custom_plan', false)"));
     q.addBindValue(databaseName(m_database));
+    m_plansKept = false;
     if (!q.exec()) {
         qCWarning(lcDb).noquote() << "cannot prepare the session:" << q.lastError().text().simplified();
         error = failureText(q.lastError().nativeErrorCode(), Backend::Postgres);
@@ -432,9 +434,24 @@ Connection::Statement &Connection::run(const Sql &sql)
     return run(sql.render(backend()));
 }
 
+void Connection::planFor(const Sql::Rendered &r)
+{
+    // A transaction plans as the server settles (see beginStatement()); outside one, the session
+    // is switched only when a read by key follows another statement or the other way round: a
+    // window's next number, its number checks and a member's card type, read before each
+    // posting, cost a plan each otherwise, and no list's read finds a plan kept from earlier
+    // values.
+    if (m_transactionDepth > 0 || m_config.backend != Backend::Postgres || r.byKey == m_plansKept)
+        return;
+    execPlain(r.byKey ? QStringLiteral("set plan_cache_mode = auto")
+                      : QStringLiteral("set plan_cache_mode = force_custom_plan"));
+    m_plansKept = r.byKey;
+}
+
 Connection::Statement &Connection::run(const Sql::Rendered &r, bool forwardOnly)
 {
     ensureOpen();
+    planFor(r);
     Statement &s = prepared(r.text, forwardOnly);
     QSqlQuery &q = s.query;
     if (!m_file.isEmpty() && m_transactionDepth == 0 && !readsOnly(q))

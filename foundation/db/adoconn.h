@@ -163,6 +163,7 @@ private:
     Statement &prepared(const QString &text, bool forwardOnly);
     Statement &run(const Sql &sql);
     Statement &run(const Sql::Rendered &r, bool forwardOnly = true);
+    void planFor(const Sql::Rendered &r);
     void execPlain(const QString &text);
     // The analyses of the tables, or on the embedded back end with `beside` handed to the thread
     // beside (see statistics.h).
@@ -229,6 +230,9 @@ private:
         bool rollbackOnly;
     };
     std::vector<SavepointMark> m_savepoints;
+    // The service back end's session keeps the plan it settles on for a statement outside a
+    // transaction (reads by key) rather than planning each run for its values (the rest).
+    bool m_plansKept = false;
     ChangeReceiver m_changeReceiver;
     Traffic m_traffic;
 };

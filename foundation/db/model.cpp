@@ -593,15 +593,32 @@ QStringList shortGramsStatements(const QSet<QString> &present)
     }
     if (indexes.isEmpty())
         return {};
+    return QStringList { shortGramsFunctionStatement() } + indexes;
+}
+
+QString shortGramsFunctionStatement()
+{
     // The characters once, each beside the next, so the time grows with the text alone (a
     // character found by its place in a text is counted from the start); distinct, so a name of
-    // one character repeated holds it once.
-    return QStringList { u"CREATE OR REPLACE FUNCTION yqb.%1(t text) RETURNS text[] LANGUAGE sql"
-                         " IMMUTABLE STRICT PARALLEL SAFE AS $$ select array(select distinct g"
-                         " from string_to_array(lower(t), null) a, unnest(a, a[2:]) u(c, d),"
-                         " lateral (values (c), (c || d)) v(g) where g is not null) $$"_qs.arg(
-                             QLatin1StringView(ShortGrams)) }
-        + indexes;
+    // one character repeated holds it once. A function of SQL was planned at each row a statement
+    // indexed (a member's insert planned it once for each of its five indexes), where PL/pgSQL
+    // keeps what it compiled for the session; a short text is gathered without a statement, each
+    // gram looked for among those gathered, and a long one by the statement, whose time grows
+    // with the text rather than with its square.
+    return u"CREATE OR REPLACE FUNCTION yqb.%1(t text) RETURNS text[] LANGUAGE plpgsql"
+           " IMMUTABLE STRICT PARALLEL SAFE AS $$"
+           " DECLARE a text[] := string_to_array(lower(t), null); n int := cardinality(a);"
+           " grams text[] := '{}'; gram text;"
+           " BEGIN"
+           " IF n > 64 THEN RETURN array(select distinct g from unnest(a, a[2:]) u(c, d),"
+           " lateral (values (c), (c || d)) v(g) where g is not null); END IF;"
+           " FOR i IN 1 .. n LOOP"
+           " gram := a[i]; IF NOT gram = ANY (grams) THEN grams := grams || gram; END IF;"
+           " IF i < n THEN gram := a[i] || a[i + 1];"
+           " IF NOT gram = ANY (grams) THEN grams := grams || gram; END IF; END IF;"
+           " END LOOP;"
+           " RETURN grams;"
+           " END $$"_qs.arg(QLatin1StringView(ShortGrams));
 }
 
 QString indexName(const Table &table, std::size_t position)
@@ -1206,7 +1223,7 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
 
 int schemaVersion()
 {
-    return 37;
+    return 38;
 }
 
 } // namespace tavelro::db

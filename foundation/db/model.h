@@ -80,8 +80,9 @@ struct Table
 // pairs of characters of its lower case: a column holds a text of one or two characters in any
 // case, as ilike finds it, exactly where the function of the column holds the text's lower case.
 // The short searched columns are indexed by it (GIN). An index holds what the function gave
-// when its rows were written, so a function that gives the same in another way takes another
-// name, and its indexes are made anew (version 25).
+// when its rows were written, so a function that gives other grams takes another name, and its
+// indexes are made anew (version 25); one that gives the same grams by other means replaces it
+// under its name, and the indexes stay (version 38).
 inline constexpr char ShortGrams[] = "short_grams_2";
 // The name the function had before, whose indexes the upgrade drops.
 inline constexpr char RetiredShortGrams[] = "short_grams";
@@ -108,6 +109,8 @@ QString indexStatement(const Table &table, std::size_t position, Backend backend
 // The service back end's ShortGrams function and the GIN indexes of the short searched columns
 // not named in `present`; the function only while an index is to be made.
 QStringList shortGramsStatements(const QSet<QString> &present = {});
+// The statement that makes or replaces that function.
+QString shortGramsFunctionStatement();
 // The names of those indexes, qualified by their table's schema.
 QStringList shortGramsIndexNames();
 

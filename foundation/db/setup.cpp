@@ -1388,6 +1388,13 @@ const std::vector<Migration> &migrations()
              if (s.backend() == Backend::Sqlite)
                  createModelTable(s, *findTable(Database::Yqb, u"hy_jishi"));
          }},
+        // On the service back end the function of the characters and pairs replaced in place by
+        // one that gives each text the same grams at less cost: the indexes stay as they are.
+        {38,
+         [](Session &s) {
+             if (s.backend() == Backend::Postgres)
+                 s.plain(shortGramsFunctionStatement());
+         }},
     };
     return list;
 }

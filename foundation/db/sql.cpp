@@ -368,10 +368,22 @@ Sql Sql::forUse()
 
 #undef TAVELRO_NODE
 
+namespace {
+
+    constexpr QLatin1StringView kByKey("by key");
+
+} // namespace
+
+Sql Sql::byKey()
+{
+    return mark(kByKey);
+}
+
 Sql::Rendered Sql::render(Backend backend) const
 {
     Rendered out;
     for (const auto &part : m_parts) {
+        out.byKey = out.byKey || part->mark == kByKey;
         if (part->node) {
             part->node(backend, out);
         } else {

@@ -126,11 +126,17 @@ public:
     // while one that comes after a delete holding the row (forUpdate()) waits for it and then
     // reads nothing of a row it deleted. Renders nothing on the embedded back end.
     static Sql forUse();
+    // Added to a read that finds its few rows by a key, whatever the values (a member by its
+    // key, a counter by its kind): the service back end keeps the plan it settles on for it
+    // outside a transaction too, where every other statement is planned for its values at every
+    // run (see Connection). Renders nothing.
+    static Sql byKey();
 
     struct Rendered
     {
         QString text;
         QVariantList values;
+        bool byKey = false; // see byKey()
     };
     Rendered render(Backend backend) const;
 

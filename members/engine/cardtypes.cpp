@@ -18,7 +18,7 @@ namespace {
                            qint64 userid, qint64 lid)
     {
         return conn.GetRecordset(select + db::Sql(" where lid=? and userid=?", { lid, userid })
-                                 + order);
+                                 + order + db::Sql::byKey());
     }
 
     // A rule value as typed. The number edit lets a lone sign or point through before a digit:
@@ -170,7 +170,8 @@ QString cardTypeListKey()
 std::optional<CardType> loadCardType(db::Connection &conn, qint64 userid, qint64 lid)
 {
     db::Recordset rs = conn.GetRecordset(
-        db::Sql("select * from hy_hylei where lid=? and userid=?", { lid, userid }));
+        db::Sql("select * from hy_hylei where lid=? and userid=?", { lid, userid })
+        + db::Sql::byKey());
     if (rs.isEmpty())
         return std::nullopt;
     CardType type;

@@ -315,6 +315,23 @@ QMap<QString, qint64> rowsPerTable(Connection &c)
     return rows;
 }
 
+// The characters and pairs the service back end's function of that name gives texts of every
+// kind it meets (none, one character, cases, characters beyond the basic plane, a line's end, a
+// text longer than a name), each text's in order.
+QStringList gramsOf(Connection &c, const char *function)
+{
+    const QStringList texts { u""_s,        u"a"_s,         u"王"_s,      u"王小明"_s,
+                              u"aAbB aa"_s, u"ÄÖ中文ab\n"_s, u"𠀀x𠀀"_s, u"王小明Ab路𠀀"_s.repeated(12) };
+    QStringList out;
+    for (const QString &text : texts) {
+        Recordset rs = c.GetRecordset(Sql("select array_to_string(array(select g from unnest(")
+                                      + Sql::identifier(QString::fromLatin1(function))
+                                      + Sql("(?)) g order by g), '|') as g", { text }));
+        out << rs.text(u"g");
+    }
+    return out;
+}
+
 } // namespace
 
 class TestDatabase : public QObject
@@ -774,18 +791,7 @@ private slots:
         test::TestService service(Backend::Postgres);
         CAdoConn c;
         QVERIFY(c.Connect());
-        const QStringList texts { u""_s, u"a"_s, u"王"_s, u"王小明"_s, u"aAbB aa"_s, u"ÄÖ中文ab\n"_s,
-                                  u"𠀀x𠀀"_s };
-        const auto grams = [&](const char *function) {
-            QStringList out;
-            for (const QString &text : texts) {
-                Recordset rs = c.GetRecordset(
-                    Sql("select array_to_string(array(select g from unnest(") + Sql::identifier(QString::fromLatin1(function))
-                    + Sql("(?)) g order by g), '|') as g", { text }));
-                out << rs.text(u"g");
-            }
-            return out;
-        };
+        const auto grams = [&](const char *function) { return gramsOf(c, function); };
         if (upgraded) {
             QStringList back { u"drop function %1(text) cascade"_s.arg(QLatin1StringView(ShortGrams)),
                                u"create function short_grams(t text) returns text[] language sql immutable strict"
@@ -825,6 +831,43 @@ private slots:
                            QVariant::fromValue(Decimal::fromInt(1)), hyid, service.userid }));
         QCOMPARE(countOf(c, Sql("select pg_stat_get_xact_tuples_hot_updated('yqb.hy_hy'::regclass) as n")), 1);
         posting.commit();
+    }
+
+    // The function of characters and pairs made as a statement of SQL is replaced under its name
+    // by one that gives each text the same grams: the indexes made by it stay as they are.
+    void theGramsFunctionIsReplacedWhereItStands()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded back end keeps the characters and pairs in a table");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        QVERIFY(c.Connect());
+        const QString earlier
+            = u"create or replace function %1(t text) returns text[] language sql immutable strict"
+              " parallel safe as $$ select array(select distinct g from string_to_array(lower(t), null) a,"
+              " unnest(a, a[2:]) u(c, d), lateral (values (c), (c || d)) v(g) where g is not null) $$"_s
+                  .arg(QLatin1StringView(ShortGrams));
+        QVERIFY(QSqlQuery(c.handle()).exec(earlier));
+        c.ExecuteSql(Sql("update schema_version set version=37"));
+        const auto language = [&] {
+            return c.GetRecordset(Sql("select l.lanname from pg_proc p join pg_language l on l.oid=p.prolang"
+                                      " where p.oid=to_regprocedure(?)",
+                                      { u"yqb.%1(text)"_s.arg(QLatin1StringView(ShortGrams)) }))
+                .text(u"lanname");
+        };
+        const Sql indexes("select string_agg(k.oid::text, ',' order by k.oid) as o from pg_indexes x"
+                          " join pg_namespace n on n.nspname=x.schemaname join pg_class k"
+                          " on k.relname=x.indexname and k.relnamespace=n.oid where x.indexdef like ?",
+                          { u"%"_s + QLatin1StringView(ShortGrams) + u"(%"_s });
+        QCOMPARE(language(), u"sql"_s);
+        const QStringList grams = gramsOf(c, ShortGrams);
+        const QString made = c.GetRecordset(indexes).text(u"o");
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(language(), u"plpgsql"_s);
+        QCOMPARE(gramsOf(c, ShortGrams), grams);
+        QCOMPARE(c.GetRecordset(indexes).text(u"o"), made);
+        QCOMPARE(made.split(u',').size(), shortGramsIndexNames().size());
     }
 
     // A workstation upgrades the database while a till's posting is open: the till reads the
@@ -2066,12 +2109,13 @@ private slots:
 
     // A statement kept prepared is planned for its values at every run: after five runs the
     // server would otherwise settle on one plan for any values, and what a list reads for a
-    // year would depend on the days asked before on the connection. Within a transaction, a
-    // posting's statements may keep the plan the server settles on.
+    // year would depend on the days asked before on the connection. A read by key may keep the
+    // plan the server settles on, and so may a posting's statements within its transaction; the
+    // list's read, run between reads by key, is planned afresh still.
     void aKeptStatementIsPlannedForItsValuesEachTime_data()
     {
         QTest::addColumn<bool>("inTransaction");
-        QTest::addRow("outside a transaction: a list's read") << false;
+        QTest::addRow("outside a transaction: a window's reads") << false;
         QTest::addRow("within a transaction: a posting's") << true;
     }
     void aKeptStatementIsPlannedForItsValuesEachTime()
@@ -2084,19 +2128,31 @@ private slots:
         std::optional<Transaction> posting;
         if (inTransaction)
             posting.emplace(c);
-        for (int day = 1; day <= 8; ++day)
+        for (int day = 1; day <= 8; ++day) {
             c.GetRecordset(Sql("select count(*) as n from hy_caiwumx where userid=? and shijian>=?",
                                { service.userid, QDateTime(QDate(2024, 1, day), QTime(0, 0)) }));
-        QSqlQuery plans(c.handle());
-        QVERIFY(plans.exec(QStringLiteral(
-            "select generic_plans, custom_plans from pg_prepared_statements where statement like "
-            "'%from hy_caiwumx where userid=$1 and shijian>=$2'")));
-        QVERIFY(plans.next());
+            c.GetRecordset(Sql("select bianhao from hy_bianhao where lei=? and userid=?",
+                               { QString::number(day), service.userid })
+                           + Sql::byKey());
+        }
+        const auto plans = [&](const QString &ending) {
+            QSqlQuery q(c.handle());
+            q.prepare(QStringLiteral("select generic_plans, custom_plans from pg_prepared_statements"
+                                     " where statement like '%' || ?"));
+            q.addBindValue(ending);
+            if (!q.exec() || !q.next())
+                return std::pair { -1, -1 };
+            return std::pair { q.value(0).toInt(), q.value(1).toInt() };
+        };
+        const auto [listGeneric, listCustom] = plans(u"from hy_caiwumx where userid=$1 and shijian>=$2"_s);
+        const auto [keyGeneric, keyCustom] = plans(u"from hy_bianhao where lei=$1 and userid=$2"_s);
+        QVERIFY(keyGeneric > 0);
+        QCOMPARE(keyGeneric + keyCustom, 8);
         if (inTransaction) {
-            QVERIFY(plans.value(0).toInt() > 0);
+            QVERIFY(listGeneric > 0);
         } else {
-            QCOMPARE(plans.value(0).toInt(), 0);
-            QCOMPARE(plans.value(1).toInt(), 8);
+            QCOMPARE(listGeneric, 0);
+            QCOMPARE(listCustom, 8);
         }
     }
 
