@@ -7,9 +7,9 @@
 // TAVELRO_TEST_PG names a server, on PostgreSQL. Prints the medians, the medians of the totals
 // alone (the month's read with the span of its keys, 显示全部's and one kind's kept by the
 // database, and 显示全部's summed over every row instead), and the plans of the first pages, a
-// later page and the totals. Then 查询条件 in the window, each condition of its dialog alone and two at once
-// over a day, a month, a year and all dates, asked one after another in one window, and on the
-// shop of bench_scale (a million members with a journal row each) by card number, holder and
+// later page and the totals. Then 查询条件 in the window, each condition of its dialog alone and
+// two at once over a day, a month, a year and all dates, asked one after another in one window, and
+// on the shop of bench_scale (a million members with a journal row each) by card number, holder and
 // operation number: one line per condition, then the plans of its totals and first page. Then
 // 查询条件 as its dialog opens (the workstation's store and the logged-in operator chosen) with
 // one condition more, its values chosen by how many members or operations they match: the first
@@ -28,8 +28,8 @@
 //
 // part: `opening` (the opening, 显示全部 and the scrolling), `queries` (the journal shop's
 // 查询条件), `dialog` (its 查询条件 as the dialog opens alone), `scale` (the million members') or
-// `accounts` (the file of several accounts); all but `accounts` and `dialog` without one. With TAVELRO_BENCH_KEEP naming a folder the journal shop is kept
-// for the program (see keepShop()).
+// `accounts` (the file of several accounts); all but `accounts` and `dialog` without one. With
+// TAVELRO_BENCH_KEEP naming a folder the journal shop is kept for the program (see keepShop()).
 
 #include "bench/backends.h"
 #include "bench/measure.h"

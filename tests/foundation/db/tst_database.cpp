@@ -320,8 +320,10 @@ QMap<QString, qint64> rowsPerTable(Connection &c)
 // text longer than a name), each text's in order.
 QStringList gramsOf(Connection &c, const char *function)
 {
-    const QStringList texts { u""_s,        u"a"_s,         u"王"_s,      u"王小明"_s,
-                              u"aAbB aa"_s, u"ÄÖ中文ab\n"_s, u"𠀀x𠀀"_s, u"王小明Ab路𠀀"_s.repeated(12) };
+    const QStringList texts { u""_s,        u"a"_s,
+                              u"王"_s,      u"王小明"_s,
+                              u"aAbB aa"_s, u"ÄÖ中文ab\n"_s,
+                              u"𠀀x𠀀"_s,   u"王小明Ab路𠀀"_s.repeated(12) };
     QStringList out;
     for (const QString &text : texts) {
         Recordset rs = c.GetRecordset(Sql("select array_to_string(array(select g from unnest(")
@@ -844,21 +846,25 @@ private slots:
         QVERIFY(c.Connect());
         const QString earlier
             = u"create or replace function %1(t text) returns text[] language sql immutable strict"
-              " parallel safe as $$ select array(select distinct g from string_to_array(lower(t), null) a,"
-              " unnest(a, a[2:]) u(c, d), lateral (values (c), (c || d)) v(g) where g is not null) $$"_s
+              " parallel safe as $$ select array(select distinct g"
+              " from string_to_array(lower(t), null) a, unnest(a, a[2:]) u(c, d),"
+              " lateral (values (c), (c || d)) v(g) where g is not null) $$"_s
                   .arg(QLatin1StringView(ShortGrams));
         QVERIFY(QSqlQuery(c.handle()).exec(earlier));
         c.ExecuteSql(Sql("update schema_version set version=37"));
         const auto language = [&] {
-            return c.GetRecordset(Sql("select l.lanname from pg_proc p join pg_language l on l.oid=p.prolang"
-                                      " where p.oid=to_regprocedure(?)",
-                                      { u"yqb.%1(text)"_s.arg(QLatin1StringView(ShortGrams)) }))
+            return c
+                .GetRecordset(
+                    Sql("select l.lanname from pg_proc p join pg_language l on l.oid=p.prolang"
+                        " where p.oid=to_regprocedure(?)",
+                        { u"yqb.%1(text)"_s.arg(QLatin1StringView(ShortGrams)) }))
                 .text(u"lanname");
         };
-        const Sql indexes("select string_agg(k.oid::text, ',' order by k.oid) as o from pg_indexes x"
-                          " join pg_namespace n on n.nspname=x.schemaname join pg_class k"
-                          " on k.relname=x.indexname and k.relnamespace=n.oid where x.indexdef like ?",
-                          { u"%"_s + QLatin1StringView(ShortGrams) + u"(%"_s });
+        const Sql indexes(
+            "select string_agg(k.oid::text, ',' order by k.oid) as o from pg_indexes x"
+            " join pg_namespace n on n.nspname=x.schemaname join pg_class k"
+            " on k.relname=x.indexname and k.relnamespace=n.oid where x.indexdef like ?",
+            { u"%"_s + QLatin1StringView(ShortGrams) + u"(%"_s });
         QCOMPARE(language(), u"sql"_s);
         const QStringList grams = gramsOf(c, ShortGrams);
         const QString made = c.GetRecordset(indexes).text(u"o");
@@ -2137,14 +2143,16 @@ private slots:
         }
         const auto plans = [&](const QString &ending) {
             QSqlQuery q(c.handle());
-            q.prepare(QStringLiteral("select generic_plans, custom_plans from pg_prepared_statements"
-                                     " where statement like '%' || ?"));
+            q.prepare(
+                QStringLiteral("select generic_plans, custom_plans from pg_prepared_statements"
+                               " where statement like '%' || ?"));
             q.addBindValue(ending);
             if (!q.exec() || !q.next())
                 return std::pair { -1, -1 };
             return std::pair { q.value(0).toInt(), q.value(1).toInt() };
         };
-        const auto [listGeneric, listCustom] = plans(u"from hy_caiwumx where userid=$1 and shijian>=$2"_s);
+        const auto [listGeneric, listCustom]
+            = plans(u"from hy_caiwumx where userid=$1 and shijian>=$2"_s);
         const auto [keyGeneric, keyCustom] = plans(u"from hy_bianhao where lei=$1 and userid=$2"_s);
         QVERIFY(keyGeneric > 0);
         QCOMPARE(keyGeneric + keyCustom, 8);
