@@ -85,13 +85,16 @@ namespace {
             return walked;
         // Tested on every entry of the account's index: a period of a fraction of the account's
         // keys is walked for less, and a text held by Dense of the newest keys fills the page
-        // within a short walk, both known without reading that index.
+        // within a short walk, both known without reading that index. Alone, the bounds read
+        // above are the account's.
         if (!f.tested.isEmpty()) {
-            const TimingKeys all = timingKeysOfAccount(in.userid);
-            const db::Recordset account = conn.GetRecordset(
-                Sql("select ") + all.first + Sql(" as lo,") + all.last + Sql(" as hi"));
-            if ((hi - lo) * IndexOverWalk < account.integer(u"hi") - account.integer(u"lo"))
-                return walked;
+            if (in.byTime) {
+                const TimingKeys all = timingKeysOfAccount(in.userid);
+                const db::Recordset account = conn.GetRecordset(
+                    Sql("select ") + all.first + Sql(" as lo,") + all.last + Sql(" as hi"));
+                if ((hi - lo) * IndexOverWalk < account.integer(u"hi") - account.integer(u"lo"))
+                    return walked;
+            }
             const Sql newest("select 1 from hy_jishi t not indexed where t.userid=? and t.jsid>=?"
                              " and t.jsid<=? and ",
                              { in.userid, std::max(lo, hi - HeadKeys), hi });

@@ -848,8 +848,8 @@ private slots:
             = u"create or replace function %1(t text) returns text[] language sql immutable strict"
               " parallel safe as $$ select array(select distinct g"
               " from string_to_array(lower(t), null) a, unnest(a, a[2:]) u(c, d),"
-              " lateral (values (c), (c || d)) v(g) where g is not null) $$"_s
-                  .arg(QLatin1StringView(ShortGrams));
+              " lateral (values (c), (c || d)) v(g) where g is not null) $$"_s.arg(
+                  QLatin1StringView(ShortGrams));
         QVERIFY(QSqlQuery(c.handle()).exec(earlier));
         c.ExecuteSql(Sql("update schema_version set version=37"));
         const auto language = [&] {
