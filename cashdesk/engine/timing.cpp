@@ -225,7 +225,8 @@ std::optional<StoredTiming> loadTiming(db::Connection &conn, qint64 userid,
                 "a.jia,a.jine,a.beizhu,a.jiesuan,c.ming,c.bianma,c.jia as spjia from hy_jishi a"
                 " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"
                 " where a.bianhao=? and a.userid=? order by a.jsid",
-                { bianhao, userid }));
+                { bianhao, userid })
+        + db::Sql::byKey());
     if (rs.isEmpty())
         return std::nullopt;
     const std::optional<MemberCard> member = findMemberById(conn, userid, rs.integer(u"hyid"));

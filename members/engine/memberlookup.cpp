@@ -43,10 +43,10 @@ namespace {
     std::optional<MemberCard> findMember(db::Connection &conn, const db::Sql &condition,
                                          qint64 userid)
     {
-        const db::Recordset rs
-            = conn.GetRecordset(db::Sql("select ") + memberColumns()
-                                + db::Sql(" from hy_hy b,hy_hylei c where b.lid=c.lid and ")
-                                + condition + db::Sql(" and b.userid=?", { userid }));
+        const db::Recordset rs = conn.GetRecordset(
+            db::Sql("select ") + memberColumns()
+            + db::Sql(" from hy_hy b,hy_hylei c where b.lid=c.lid and ") + condition
+            + db::Sql(" and b.userid=?", { userid }) + db::Sql::byKey());
         if (rs.isEmpty())
             return std::nullopt;
         return memberFrom(rs);
@@ -96,7 +96,8 @@ std::optional<StoredOperation> loadStoredOperation(db::Connection &conn, qint64 
         + memberColumns()
         + db::Sql(" from hy_caiwumx a,hy_hy b,hy_hylei c where a.hyid=b.hyid and b.lid=c.lid and "
                   "a.bianhao=? and a.userid=? order by a.cwmxid",
-                  { bianhao, userid }));
+                  { bianhao, userid })
+        + db::Sql::byKey());
     if (rs.isEmpty())
         return std::nullopt;
     StoredOperation op;
