@@ -176,7 +176,10 @@ QString LoadTill::recentNumber(const char *lei)
 {
     const QString kind = QString::fromUtf8(lei);
     // Each table keeps its numbers its own way; the latest few make voids meet the postings of
-    // the other tills while they are still being worked on.
+    // the other tills while they are still being worked on. They stand for the number a cashier
+    // brings to the void and are read back from an index in their order, one plan for every
+    // account: read by key, so the connection's planning stays as the posting's reads before its
+    // transaction want it.
     const db::Sql select = kind == u"hy_jishi"
         ? db::Sql("select bianhao from hy_jishi where userid=? order by jsid desc limit 8",
                   { m_account.userid })
@@ -188,7 +191,7 @@ QString LoadTill::recentNumber(const char *lei)
                   " order by cwmxid desc limit 8",
                   { m_account.userid, kind });
     QStringList numbers;
-    for (db::Recordset r = m_conn.GetRecordset(select); !r.atEnd(); r.next())
+    for (db::Recordset r = m_conn.GetRecordset(select + db::Sql::byKey()); !r.atEnd(); r.next())
         numbers << r.text(u"bianhao");
     // Drawn even when there is nothing, so the choices that follow stay those of the seed.
     const quint32 pick = m_random.bounded(8u);
@@ -288,10 +291,11 @@ LoadOutcome LoadTill::timingStart()
 LoadOutcome LoadTill::timingSettle()
 {
     QStringList open;
-    for (db::Recordset r = m_conn.GetRecordset(
-                 db::Sql("select bianhao from hy_jishi where userid=? and jiesuan=0"
-                         " order by jsid desc limit 8",
-                         { m_account.userid }));
+    for (db::Recordset r
+         = m_conn.GetRecordset(db::Sql("select bianhao from hy_jishi where userid=? and jiesuan=0"
+                                       " order by jsid desc limit 8",
+                                       { m_account.userid })
+                               + db::Sql::byKey()); // see recentNumber()
          !r.atEnd(); r.next())
         open << r.text(u"bianhao");
     const quint32 pick = m_random.bounded(8u);
@@ -370,10 +374,11 @@ LoadOutcome LoadTill::voidOrder()
 LoadOutcome LoadTill::redemptionDelete()
 {
     QList<qint64> ids;
-    for (db::Recordset r = m_conn.GetRecordset(
-                 db::Sql("select hyclid from hy_hyjifencl where userid=?"
-                         " order by hyclid desc limit 8",
-                         { m_account.userid }));
+    for (db::Recordset r
+         = m_conn.GetRecordset(db::Sql("select hyclid from hy_hyjifencl where userid=?"
+                                       " order by hyclid desc limit 8",
+                                       { m_account.userid })
+                               + db::Sql::byKey()); // see recentNumber()
          !r.atEnd(); r.next())
         ids << r.integer(u"hyclid");
     const quint32 pick = m_random.bounded(8u);
