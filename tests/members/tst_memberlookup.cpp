@@ -8,6 +8,7 @@
 #include "foundation/db/transaction.h"
 #include "members/engine/memberlookup.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace tavelro;
@@ -39,6 +40,21 @@ struct Fixture : test::Shop
                              { "dianhua", u"13800000001"_s },
                              { "yufu", QVariant::fromValue(Decimal::fromInt(7)) },
                              { "daoqi", QDate(2030, 1, 2) } });
+    }
+    // A renewal of the member in the journal, as a posting writes it.
+    documents::JournalEntry addRenewal(qint64 hyid)
+    {
+        db::Transaction t(conn);
+        documents::JournalEntry e;
+        e.hyid = hyid;
+        e.bianhao = u"XK120260301001"_s;
+        e.lei = u"续卡"_s;
+        e.jine = Decimal::fromInt(300);
+        e.mingxi = Decimal::fromInt(10);
+        e.beizhu = u"备注"_s;
+        documents::writeJournal(conn, userid, e);
+        t.commit();
+        return e;
     }
 };
 
@@ -120,16 +136,7 @@ private slots:
     {
         Fixture f;
         const qint64 hyid = f.addMember(f.userid, f.addType(f.userid, false), u"K01"_s);
-        db::Transaction t(f.conn);
-        documents::JournalEntry e;
-        e.hyid = hyid;
-        e.bianhao = u"XK120260301001"_s;
-        e.lei = u"续卡"_s;
-        e.jine = Decimal::fromInt(300);
-        e.mingxi = Decimal::fromInt(10);
-        e.beizhu = u"备注"_s;
-        documents::writeJournal(f.conn, f.userid, e);
-        t.commit();
+        const documents::JournalEntry e = f.addRenewal(hyid);
         f.conn.ExecuteSql(db::Sql("update hy_hy set yufu=? where hyid=?",
                                   { QVariant::fromValue(Decimal::fromInt(17)), hyid }));
 
@@ -145,6 +152,34 @@ private slots:
         const qint64 other = f.service.addAccount(u"other"_s, u"13900000000"_s);
         QVERIFY(!loadStoredOperation(f.conn, other, e.bianhao));
         QVERIFY(!loadStoredOperation(f.conn, f.userid, u"XK404"_s));
+    }
+
+    // A void or a settle finds its operation and member by number or key before its posting, in
+    // turn with the other reads by key a posting makes then: on the service back end each keeps
+    // the plan the server settles on, where a statement that is not read by key switches the
+    // connection to planning for its values and back at every turn.
+    void theReadsBeforeAPostingKeepTheirPlans()
+    {
+        Fixture f;
+        if (f.conn.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end plans each statement once, for any values");
+        const qint64 hyid = f.addMember(f.userid, f.addType(f.userid, false), u"K01"_s);
+        const QString bianhao = f.addRenewal(hyid).bianhao;
+        for (int turn = 0; turn < 8; ++turn) {
+            QVERIFY(loadStoredOperation(f.conn, f.userid, bianhao));
+            QVERIFY(findMemberByCard(f.conn, f.userid, u"K01"_s));
+            QVERIFY(findMemberById(f.conn, f.userid, hyid));
+        }
+        QSqlQuery q(f.conn.handle());
+        QVERIFY(q.exec(u"select statement, generic_plans from pg_prepared_statements"
+                       " where statement like '%from hy_hy b,hy_hylei c%'"
+                       " or statement like '%from hy_caiwumx a,hy_hy b%'"_s));
+        int reads = 0;
+        while (q.next()) {
+            ++reads;
+            QVERIFY2(q.value(1).toInt() > 0, qPrintable(q.value(0).toString()));
+        }
+        QCOMPARE(reads, 3);
     }
 };
 
