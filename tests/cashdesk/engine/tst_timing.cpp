@@ -146,10 +146,11 @@ QList<db::Sql> firstPageStatements(Fixture &f, const db::Sql &condition)
                                       501);
 }
 
-// The list's search by the named condition for the text.
+// The list's search by the named condition for the text (or the entry chosen in its list).
 db::Sql searchedFor(Fixture &f, const QString &condition, const QString &text)
 {
-    return *search::where(u"计时消费查询"_s, condition, { .value = text, .userid = f.userid });
+    return *search::where(u"计时消费查询"_s, condition,
+                          { .value = text, .category = text, .userid = f.userid });
 }
 
 // A busy shop's timings, as the list's plans meet them: a thousand timings an hour apart over
@@ -862,8 +863,9 @@ private slots:
 
     // On the service back end one or two characters that no number or member holds are looked
     // up in the index of the characters and pairs of the numbers, or of every member's text
-    // searched: the list's order was walked to its end for them, testing each timing.
-    void shortTextsReadTheirIndex_data()
+    // searched, and a unit no timing has in the index of the units: the list's order was
+    // walked to its end for them, testing each timing.
+    void whatNoTimingHoldsReadsItsIndex_data()
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("value");
@@ -876,9 +878,10 @@ private slots:
             << u"按照会员查找"_s << u"N9"_s << u"ix_hy_hy_grams_bianhao"_s;
         QTest::newRow("member, phone's one")
             << u"按照会员查找"_s << u"龘"_s << u"ix_hy_hy_grams_dianhua"_s;
+        QTest::newRow("a unit") << u"按照计时方式查找"_s << u"天"_s << u"ix_hy_jishi_6"_s;
     }
 
-    void shortTextsReadTheirIndex()
+    void whatNoTimingHoldsReadsItsIndex()
     {
         QFETCH(QString, condition);
         QFETCH(QString, value);
@@ -886,7 +889,7 @@ private slots:
         cashdesk::registerListSearch();
         Busy f;
         if (f.service.backend() != db::Backend::Postgres)
-            QSKIP("the embedded back end has no index of characters and pairs");
+            QSKIP("the embedded back end finds these by tables and counts of its own");
         const db::Sql found = searchedFor(f, condition, value);
         QCOMPARE(listed(f, found, 100).size(), 0);
         // The open timings' stretch and the settled ones'; the flags beyond them, which the
