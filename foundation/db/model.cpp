@@ -140,9 +140,10 @@ std::vector<Table> describe()
          // timings, for the member's search and delete (version 22).
          {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"}),
           index({"userid", "jiesuan", "jsid desc", "spid"}), index({"userid", "hyid"}),
-          // The unit's timings by key on the embedded back end, for a unit that few timings
-          // have beside a long period, which the list's order would walk whole (version 37).
-          embeddedIndex({"userid", "fangshi"})},
+          // A unit's timings, for a unit that few timings have, which the list's order would
+          // walk whole: on the embedded back end by key beside a long period (version 37), on
+          // the service back end as its planner weighs the unit's share (version 39).
+          index({"userid", "fangshi"})},
          // One or two characters of a number too (version 34): a text no number holds is found
          // to be so at once, where the list's order would be walked to its end.
          {"bianhao"},

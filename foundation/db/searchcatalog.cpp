@@ -253,13 +253,25 @@ namespace {
     {
         if (!input.conn || input.conn->backend() != db::Backend::Postgres || !sampled(s, input))
             return std::nullopt;
-        // The list's own rows are found by the fragment alone from three characters on,
-        // whatever the counts say.
-        if (s.indexed->ownOrderOnService && !isShortText(input.value))
-            return std::nullopt;
         const OrderSample o = orderSample(s, input);
         db::Connection &conn = *input.conn;
         const bool often = conn.GetRecordset(o.inOrder).integer(u"n") >= o.enoughInOrder;
+        // The list's own rows are found by the fragment from three characters on, which the
+        // planner weighs by the text's share of the rows. That share lies further on than the
+        // planner, taking it for spread evenly over the order, reckons where the sample lacks
+        // the text: it walked half a million timings for a month's number part that 4 % of
+        // them hold. There the text is tested once more, on the columns as expressions that no
+        // index serves, so that the share counts twice: the planner gathers the rows by the
+        // trigram index unless a large share of the rows hold the text.
+        if (s.indexed->ownOrderOnService && !isShortText(input.value)) {
+            if (often)
+                return std::nullopt;
+            return fragment + db::Sql(" and ")
+                + anyColumn(aliased(s.indexed->alias, s.names), [&](const db::Sql &column) {
+                       return db::Sql::contains(db::Sql("(") + column + db::Sql("||'')"),
+                                                input.value);
+                   });
+        }
         if (s.indexed->sampleAlone && !s.indexed->via.isEmpty()) {
             if (often)
                 return testedOnEachRow(s, input);

@@ -87,7 +87,7 @@ struct IndexedTable
     // For the list's own table: the service back end finds the texts by the fragment alone,
     // whose trigram index its planner weighs against walking the list's order (a text most rows
     // hold fills a page at once from the order), where the candidates would gather every row
-    // that holds it first.
+    // that holds it first; with an orderSample, a text the sample lacks is weighed as rarer.
     bool ownOrderOnService = false;
     // For the list's own table, read in the order of its key, on the service back end: how many
     // of the account's first rows in that order a text is first looked for in (through

@@ -1395,6 +1395,13 @@ const std::vector<Migration> &migrations()
              if (s.backend() == Backend::Postgres)
                  s.plain(shortGramsFunctionStatement());
          }},
+        // On the service back end the timings of a unit too (made beside the tills as a rule,
+        // see buildIndexesBeside()).
+        {39,
+         [](Session &s) {
+             if (s.backend() == Backend::Postgres)
+                 createModelTable(s, *findTable(Database::Yqb, u"hy_jishi"));
+         }},
     };
     return list;
 }

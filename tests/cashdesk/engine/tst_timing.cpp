@@ -146,10 +146,19 @@ QList<db::Sql> firstPageStatements(Fixture &f, const db::Sql &condition)
                                       501);
 }
 
-// The list's search by the named condition for the text.
+// The plan of the first page's stretch of settled timings under the condition, as planned for
+// its values (the open ones, a fiftieth in Busy, are sorted at once).
+QString settledStretchPlan(Fixture &f, const db::Sql &condition)
+{
+    return test::planOf(f.conn, firstPageStatements(f, condition).at(1), test::Planned::AsIs)
+        .join(u'\n');
+}
+
+// The list's search by the named condition for the text (or the entry chosen in its list).
 db::Sql searchedFor(Fixture &f, const QString &condition, const QString &text)
 {
-    return *search::where(u"计时消费查询"_s, condition, { .value = text, .userid = f.userid });
+    return *search::where(u"计时消费查询"_s, condition,
+                          { .value = text, .category = text, .userid = f.userid });
 }
 
 // A busy shop's timings, as the list's plans meet them: a thousand timings an hour apart over
@@ -838,6 +847,28 @@ private slots:
         }
     }
 
+    // A number part that a fourth of the timings hold, all of them at the list's far end,
+    // asked on the list's connection to the service back end: the settled timings are gathered
+    // by the numbers' trigram index and sorted. Taking them for spread evenly over the order,
+    // the planner walked three fourths of the list to reach them.
+    void aNumberPartTheNewestTimingsLackIsGathered()
+    {
+        cashdesk::registerListSearch();
+        Busy f(20000);
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end counts a number part in its trigram table");
+        f.conn.ExecuteSql(db::Sql("update hy_jishi set bianhao='OLD'||bianhao where userid=?"
+                                  " and jsid<(select min(jsid)+5000 from hy_jishi where userid=?)",
+                                  { f.userid, f.userid }));
+        f.conn.analyze({ u"hy_jishi"_s });
+        db::waitForAnalysesBeside();
+        const search::Input in { .value = u"OLD"_s, .userid = f.userid, .conn = &f.conn };
+        const db::Sql found = *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s, in);
+        QCOMPARE(listed(f, found, 500).size(), 5000);
+        const QString plan = settledStretchPlan(f, found);
+        QVERIFY2(plan.contains(u"ix_hy_jishi_trgm_bianhao"_s), qPrintable(plan));
+    }
+
     // A member's text (a card part) on the service back end: the members found are looked up
     // once, by their key, and the timings through them. An array of them tested on each timing
     // is walked element by element: a card part of a tenth of a million members took seconds.
@@ -862,8 +893,9 @@ private slots:
 
     // On the service back end one or two characters that no number or member holds are looked
     // up in the index of the characters and pairs of the numbers, or of every member's text
-    // searched: the list's order was walked to its end for them, testing each timing.
-    void shortTextsReadTheirIndex_data()
+    // searched, and a unit no timing has in the index of the units: the list's order was
+    // walked to its end for them, testing each timing.
+    void whatNoTimingHoldsReadsItsIndex_data()
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("value");
@@ -876,9 +908,10 @@ private slots:
             << u"按照会员查找"_s << u"N9"_s << u"ix_hy_hy_grams_bianhao"_s;
         QTest::newRow("member, phone's one")
             << u"按照会员查找"_s << u"龘"_s << u"ix_hy_hy_grams_dianhua"_s;
+        QTest::newRow("a unit") << u"按照计时方式查找"_s << u"天"_s << u"ix_hy_jishi_6"_s;
     }
 
-    void shortTextsReadTheirIndex()
+    void whatNoTimingHoldsReadsItsIndex()
     {
         QFETCH(QString, condition);
         QFETCH(QString, value);
@@ -886,7 +919,7 @@ private slots:
         cashdesk::registerListSearch();
         Busy f;
         if (f.service.backend() != db::Backend::Postgres)
-            QSKIP("the embedded back end has no index of characters and pairs");
+            QSKIP("the embedded back end finds these by tables and counts of its own");
         const db::Sql found = searchedFor(f, condition, value);
         QCOMPARE(listed(f, found, 100).size(), 0);
         // The open timings' stretch and the settled ones'; the flags beyond them, which the
@@ -1020,10 +1053,7 @@ private slots:
         const search::Input in { .value = u"包间"_s, .userid = f.userid, .conn = &f.conn };
         const db::Sql found = *search::where(u"计时消费查询"_s, u"按照商品查找"_s, in);
         QCOMPARE(listed(f, found, 500).size(), 2000);
-        // The stretch of settled timings (the open ones, a fiftieth, are sorted at once).
-        const QString plan
-            = test::planOf(f.conn, firstPageStatements(f, found).at(1), test::Planned::AsIs)
-                  .join(u'\n');
+        const QString plan = settledStretchPlan(f, found);
         QVERIFY2(!plan.contains(u"Sort"_s) && !plan.contains(u"ix_hy_jishi_2"_s), qPrintable(plan));
     }
 
