@@ -979,19 +979,28 @@ private slots:
     }
 
     // On the service back end, the totals of a character many members hold, read after the
-    // page, join the holders as a set by a hash, not one lookup of the index of members each.
+    // page, join the holders as a set by a hash, not one lookup of the index of members each;
+    // and the page that walks the store's and operator's keys, each row's member checked, plans
+    // no parallel workers however cheap the server takes them to be.
     void aCharacterOfManyHoldersIsASet()
     {
         if (test::currentBackend() != db::Backend::Postgres)
-            QSKIP("the embedded back end reads a list subquery as a set already");
+            QSKIP("the embedded back end reads a list subquery as a set already, in one process");
         test::JournalShop shop;
         const reports::JournalFilter filter = addHoldersOfCharacters(shop, u"郑"_s);
         shop.conn.analyze({ u"hy_hy"_s, u"hy_caiwumx"_s, u"hy_caiwurhz"_s });
+        for (const char *setting :
+             { "parallel_setup_cost", "parallel_tuple_cost", "min_parallel_table_scan_size",
+               "min_parallel_index_scan_size" })
+            shop.conn.GetRecordset(
+                db::Sql("select set_config(?, '0', false)", { QString::fromLatin1(setting) }));
         const reports::JournalList list = reports::journalPage(shop.conn, shop.userid, filter);
         QVERIFY(!list.totalsLeft.isEmpty());
         const QStringList totals = test::planOf(shop.conn, list.totalsLeft);
         QVERIFY2(!totals.filter(u"Hash"_s).isEmpty() && totals.filter(u"ANY"_s).isEmpty(),
                  qPrintable(totals.join(u" | ")));
+        const QStringList page = test::planOf(shop.conn, firstPage(list));
+        QVERIFY2(page.filter(u"Gather"_s).isEmpty(), qPrintable(page.join(u" | ")));
     }
 
     // A line read before its operation was voided finds nothing; the others are found.
