@@ -122,11 +122,16 @@ namespace {
                                    all + (shortText ? *shortText : plain));
     }
 
-    // The row's own member holds the text: checked on each row read.
+    // The row's own member holds the text: checked on each row read. The service back end
+    // plans no parallel workers for a statement that calls a function it marks unsafe in them,
+    // as current_schema(), called once: a walk that checks each row's member reads a few
+    // thousand rows for a page, and on a busy server starting workers for them and merging their
+    // rows in order took several times as long as reading them in one process.
     db::Sql memberHolds(const char *column, const QString &text)
     {
-        return db::Sql(" and exists (select 1 from hy_hy m where m.hyid=a.hyid and"
-                       " m.userid=a.userid and ")
+        return db::Sql::perBackend(db::Sql(), db::Sql(" and current_schema() is not null"))
+            + db::Sql(" and exists (select 1 from hy_hy m where m.hyid=a.hyid and"
+                      " m.userid=a.userid and ")
             + db::Sql::contains(db::Sql::identifier(u"m."_s + QString::fromLatin1(column)), text)
             + db::Sql(")");
     }
@@ -216,9 +221,17 @@ namespace {
         return (f.kahao.isEmpty() && f.ming.isEmpty()) || walkedRows(f, *base) < ShortTextSpan;
     }
 
+    // How the members a text finds first narrow the journal's rows: few, each one's rows looked
+    // up by the index of members; or many, as a sample of the members showed them, a set the
+    // service back end's planner weighs against the rows the other conditions leave, and joins
+    // by a hash of the members where those rows are read sooner than tens of thousands of
+    // members are looked up one by one. The embedded back end reads the set so either way.
+    enum class Holders { Few, Many };
+
     // How the filter's texts narrow the rows: by the members or operations they find first, or
     // checked on each row read.
-    db::Sql textConditions(qint64 userid, const JournalFilter &f, bool checkRows)
+    db::Sql textConditions(qint64 userid, const JournalFilter &f, bool checkRows,
+                           Holders holders = Holders::Few)
     {
         db::Sql where;
         if (!f.card.isEmpty())
@@ -231,6 +244,9 @@ namespace {
                 return;
             if (checkRows || (!hasTrigram(text) && textsFindRows(f)))
                 where += memberHolds(column, text);
+            else if (holders == Holders::Many)
+                where += db::Sql(" and a.hyid in (") + membersHolding(userid, column, text)
+                    + db::Sql(")");
             else
                 where += db::Sql(" and ")
                     + db::Sql::keyIn(db::Sql("a.hyid"), membersHolding(userid, column, text));
@@ -335,14 +351,14 @@ namespace {
 
     // The statement of the totals of a filter (see journalList()).
     db::Sql totalsSelect(db::Backend backend, qint64 userid, const JournalFilter &f,
-                         const JournalTotals *base)
+                         const JournalTotals *base, Holders holders = Holders::Few)
     {
         if (hasTexts(f)) {
             const bool checkRows = checksRows(f, base);
             // A store's and operator's rows, each checked, are summed from their index alone:
             // the embedded back end's planner would read the span of keys in the journal.
             return journalTotalsSelect(userid,
-                                       textConditions(userid, f, checkRows)
+                                       textConditions(userid, f, checkRows, holders)
                                            + (checkRows ? journalSpan(backend, *base) : db::Sql())
                                            + exactly(f) + checkedPeriod(backend, f),
                                        checkRows && storeAndOperator(f.did, f.ygid)
@@ -587,7 +603,8 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
         return rows >= double(ManyRows)
             && PageRows * double(walkedRows(filter, *base)) / rows < WalkedPerGathered * rows;
     };
-    const bool walksWithout = checksRows(filter, without) || sampledDense();
+    const bool manyHolders = sampledDense();
+    const bool walksWithout = checksRows(filter, without) || manyHolders;
     const bool numberFirst
         = walksWithout && numberAlone(filter) && storeAndOperator(filter.did, filter.ygid);
     if (kept && !hasTexts(counted)) {
@@ -596,7 +613,8 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
         list.totals = *taken;
     } else if (walksWithout && !numberFirst) {
         list.totals = *base;
-        list.totalsLeft = totalsSelect(backend, userid, counted, without);
+        list.totalsLeft = totalsSelect(backend, userid, counted, without,
+                                       manyHolders ? Holders::Many : Holders::Few);
     } else {
         list.totalsRead << totalsSelect(backend, userid, counted, without);
         list.totals = readTotals(conn, list.totalsRead.last());

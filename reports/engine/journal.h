@@ -136,11 +136,12 @@ db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 // rows there) the journal's rows there are read and each one's member or number checked; over a
 // longer span an operation number is checked so too, while a holder or card number is looked
 // for among all of the account's members first, unless a sample of the members shows its rows
-// many and dense in the span: then the span is walked and checked for the page, and the
-// members' totals are read after it. An operation number of a store and an operator
-// over at most StoreOperatorNumberRows of their rows is checked in their index whether or not it
-// has trigrams, and summed there before the page, whose span then holds its rows alone. Throws
-// DbError.
+// many and dense in the span: then the span is walked and checked for the page (on the service
+// back end in one process), and the members' totals are read after it, the members taken as a
+// set, which the service back end joins by a hash where their rows are many. An operation
+// number of a store and an operator over at most StoreOperatorNumberRows of their rows is checked
+// in their index whether or not it has trigrams, and summed there before the page, whose span
+// then holds its rows alone. Throws DbError.
 struct JournalList
 {
     // journalSelect(), or journalSelectByKeys() where the rows are read by the span of keys

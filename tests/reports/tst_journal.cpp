@@ -908,6 +908,33 @@ private slots:
                  othersTaken);
     }
 
+    // 3,000 members, half of whose names hold 郑, three tenths 李 and a tenth 钱, with 16 rows
+    // each (钱's none) of the store and cashier in 2024; the dialog's filter of the character over
+    // that year.
+    static reports::JournalFilter addHoldersOfCharacters(test::JournalShop &shop,
+                                                         const QString &ming)
+    {
+        shop.conn.ExecuteSql(
+            db::Sql("with recursive n(i) as (select 0 union all select i+1 from n where i<2999)"
+                    " insert into hy_hy (userid,lid,bianhao,ming)"
+                    " select ?,?,'ZH' || i, case when i % 2 = 0 then '郑' when i % 10 = 1 then '赵'"
+                    " when i % 10 = 3 then '钱' else '李' end || i from n",
+                    { shop.userid, shop.stored }));
+        shop.conn.ExecuteSql(db::Sql(
+            "with recursive n(i) as (select 0 union all select i+1 from n where i<15)"
+            " insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
+            " select h.userid,h.hyid,?,?,'T',?,(h.hyid % 7 + 1) * 1000000,(h.hyid % 5) * 1000000,?"
+            " from hy_hy h, n where h.userid=? and h.bianhao like 'ZH%' and h.ming not like '钱%'"
+            " order by h.hyid, n.i",
+            { shop.store1, shop.cashier, u"充值"_s, QDateTime(QDate(2024, 5, 10), QTime(9, 0)),
+              shop.userid }));
+        return { .from = QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                 .to = QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                 .ming = ming,
+                 .did = shop.store1,
+                 .ygid = shop.cashier };
+    }
+
     // As the dialog opens, a character whose holders' rows are many by the share of a sample of
     // the members is paged by walking the store's and operator's keys, each row's member checked,
     // and its totals, member by member, are read after the page; a character whose rows are
@@ -926,27 +953,7 @@ private slots:
         QFETCH(QString, ming);
         QFETCH(bool, totalsAfter);
         test::JournalShop shop;
-        shop.conn.ExecuteSql(
-            db::Sql("with recursive n(i) as (select 0 union all select i+1 from n where i<2999)"
-                    " insert into hy_hy (userid,lid,bianhao,ming)"
-                    " select ?,?,'ZH' || i, case when i % 2 = 0 then '郑' when i % 10 = 1 then '赵'"
-                    " when i % 10 = 3 then '钱' else '李' end || i from n",
-                    { shop.userid, shop.stored }));
-        shop.conn.ExecuteSql(db::Sql(
-            "with recursive n(i) as (select 0 union all select i+1 from n where i<15)"
-            " insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
-            " select h.userid,h.hyid,?,?,'T',?,(h.hyid % 7 + 1) * 1000000,(h.hyid % 5) * 1000000,?"
-            " from hy_hy h, n where h.userid=? and h.bianhao like 'ZH%' and h.ming not like '钱%'"
-            " order by h.hyid, n.i",
-            { shop.store1, shop.cashier, u"充值"_s, QDateTime(QDate(2024, 5, 10), QTime(9, 0)),
-              shop.userid }));
-        const reports::JournalFilter filter {
-            .from = QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
-            .to = QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
-            .ming = ming,
-            .did = shop.store1,
-            .ygid = shop.cashier,
-        };
+        const reports::JournalFilter filter = addHoldersOfCharacters(shop, ming);
         const db::Sql rows
             = db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ming like ?)",
                       { shop.userid, u'%' + ming + u'%' })
@@ -969,6 +976,31 @@ private slots:
         QCOMPARE(totalsText(reports::journalListTotals(shop.conn, list)), totalsText(summed));
         if (summed.rows == 0)
             QVERIFY(!list.where.render(shop.conn.backend()).text.contains(u"hy_hy"_s));
+    }
+
+    // On the service back end, the totals of a character many members hold, read after the
+    // page, join the holders as a set by a hash, not one lookup of the index of members each;
+    // and the page that walks the store's and operator's keys, each row's member checked, plans
+    // no parallel workers however cheap the server takes them to be.
+    void aCharacterOfManyHoldersIsASet()
+    {
+        if (test::currentBackend() != db::Backend::Postgres)
+            QSKIP("the embedded back end reads a list subquery as a set already, in one process");
+        test::JournalShop shop;
+        const reports::JournalFilter filter = addHoldersOfCharacters(shop, u"郑"_s);
+        shop.conn.analyze({ u"hy_hy"_s, u"hy_caiwumx"_s, u"hy_caiwurhz"_s });
+        for (const char *setting :
+             { "parallel_setup_cost", "parallel_tuple_cost", "min_parallel_table_scan_size",
+               "min_parallel_index_scan_size" })
+            shop.conn.GetRecordset(
+                db::Sql("select set_config(?, '0', false)", { QString::fromLatin1(setting) }));
+        const reports::JournalList list = reports::journalPage(shop.conn, shop.userid, filter);
+        QVERIFY(!list.totalsLeft.isEmpty());
+        const QStringList totals = test::planOf(shop.conn, list.totalsLeft);
+        QVERIFY2(!totals.filter(u"Hash"_s).isEmpty() && totals.filter(u"ANY"_s).isEmpty(),
+                 qPrintable(totals.join(u" | ")));
+        const QStringList page = test::planOf(shop.conn, firstPage(list));
+        QVERIFY2(page.filter(u"Gather"_s).isEmpty(), qPrintable(page.join(u" | ")));
     }
 
     // A line read before its operation was voided finds nothing; the others are found.
