@@ -125,10 +125,8 @@ namespace {
         return *db::findTable(db::Database::Yqb, u"hy_jishi"_s);
     }
 
-    // One or two characters hold no trigram for a full-text table to find. Those of a member's
-    // card or phone number have no index of their own in the embedded file either: gathering
-    // their holders read every member's numbers, longer than a walk of a month. They are
-    // walked.
+    // One or two characters hold no trigram for a full-text table to find (see
+    // shortTextHolders()).
     bool noTrigram(const search::Input &in)
     {
         return in.value.toUcs4().size() < 3;
@@ -138,21 +136,26 @@ namespace {
     // keys: a part every number holds costs no more than the keys' share. One or two
     // characters, which hold no trigram, are tested on each entry of the index of the numbers,
     // which holds the keys too: a tenth of the time of a walk that reads each timing's row.
+    // Only where the set of the numbers' characters and pairs holds them: else the account is
+    // none, the index is sought for no entry, and no timing is tested before.
     Found numbersFound(const search::Input &in)
     {
         if (noTrigram(in)) {
             const Sql index
                 = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", "bianhao" }));
             const Sql tested = Sql::contains(Sql("t.bianhao"), in.value);
+            const Sql held = Sql("select userid from ")
+                + Sql::identifier(db::numberGramsTableName(timingsTable()))
+                + Sql(" where userid=? and gram=lower(?)", { in.userid, in.value });
+            const bool none = in.conn->GetRecordset(held).atEnd();
             return { .keys =
-                         [=, userid = in.userid, text = in.value](const Sql &first,
-                                                                  const Sql &last) {
+                         [=](const Sql &first, const Sql &last) {
                              return Sql("select t.jsid as k from hy_jishi t") + index
-                                 + Sql(" where t.userid=? and ", { userid }) + tested
+                                 + Sql(" where t.userid=(") + held + Sql(") and ") + tested
                                  + Sql(" and t.jsid>=") + first + Sql(" and t.jsid<=") + last;
                          },
                      .kept = true,
-                     .tested = tested };
+                     .tested = none ? Sql() : tested };
         }
         const Sql::TrigramIndex index = search::trigramIndex(timingsTable(), in.userid);
         return { .keys =
@@ -162,18 +165,64 @@ namespace {
                  .kept = true };
     }
 
+    // The rows of `t` that may hold one or two characters in the columns: those whose
+    // characters and pairs hold them, and, where the set of the characters and pairs of the
+    // table's numbers holds them too, those whose numbers do, tested on each row. Nothing where
+    // a column is in neither, or where the set holds them when the question is asked: a text
+    // that numbers hold, such as a digit or two, is held by many rows. The set is asked again
+    // by the statement, so that a number given the text since is found.
+    std::optional<Sql> shortTextHolders(const db::Table &t, const QStringList &columns,
+                                        const search::Input &in)
+    {
+        Sql places, numbers;
+        for (const QString &column : columns) {
+            if (t.isShortSearchedEmbedded(column)) {
+                for (qsizetype n = 0; n < qsizetype(t.shortSearched.size()); ++n) {
+                    if (column == QLatin1StringView(t.shortSearched[n]))
+                        places += places.isEmpty() ? Sql("?", { n }) : Sql(",?", { n });
+                }
+            } else if (t.isShortSearched(column)) {
+                if (!numbers.isEmpty())
+                    numbers += Sql(" or ");
+                numbers += Sql::contains(Sql::identifier(u"r."_s + column), in.value);
+            } else {
+                return std::nullopt;
+            }
+        }
+        const Sql held = Sql("select userid from ") + Sql::identifier(db::numberGramsTableName(t))
+            + Sql(" where userid=? and gram=lower(?)", { in.userid, in.value });
+        if (!numbers.isEmpty() && !in.conn->GetRecordset(held).atEnd())
+            return std::nullopt;
+        const Sql key = Sql::identifier(QString::fromLatin1(t.key));
+        Sql holders = Sql("select ") + key + Sql(" from ")
+            + Sql::identifier(db::shortGramsTableName(t))
+            + Sql(" where userid=? and col in (", { in.userid }) + places
+            + Sql(") and gram=lower(?)", { in.value });
+        // The account where the set holds the text, else none: a seek of no rows, where an
+        // exists() beside the account was tested on each of its rows.
+        if (!numbers.isEmpty())
+            holders += Sql(" union all select r.") + key + Sql(" from ")
+                + Sql::identifier(QString::fromLatin1(t.name)) + Sql(" r where r.userid=(") + held
+                + Sql(") and (") + numbers + Sql(")");
+        return holders;
+    }
+
     // The timings of the members (or goods) that hold the text, through the timings' index of
     // `via`, which holds their keys: named, as the analysis takes the goods for one over the
-    // account. Those that the full-text table of `table` finds.
+    // account. Those that the full-text table of `table` finds, or for one or two characters
+    // the index of characters and pairs of its texts and the set of those of its numbers.
     std::function<Found(const search::Input &)> timingsOf(const char *via, const QString &table,
                                                           const QStringList &columns)
     {
         return [=](const search::Input &in) -> Found {
-            if (noTrigram(in))
-                return {};
             const db::Table &t = *db::findTable(db::Database::Yqb, table);
-            const Sql candidates
-                = Sql::trigramKeys(search::trigramIndex(t, in.userid), columns, in.value);
+            const std::optional<Sql> shortHolders
+                = noTrigram(in) ? shortTextHolders(t, columns, in) : std::nullopt;
+            if (noTrigram(in) && !shortHolders)
+                return {};
+            const Sql candidates = shortHolders
+                ? *shortHolders
+                : Sql::trigramKeys(search::trigramIndex(t, in.userid), columns, in.value);
             const Sql index = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", via }));
             const Sql column = Sql::identifier(u"t."_s + QString::fromLatin1(via));
             return Found { .candidates = candidates,

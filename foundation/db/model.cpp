@@ -956,11 +956,11 @@ QString fillSearchTableBetweenStatement(const Table &table)
 
 namespace {
 
-    // The place of each short searched column, as a select of one column `col`.
-    QString shortColumnPlaces(const Table &table)
+    // The place of each of the columns, as a select of one column `col`.
+    QString shortColumnPlaces(const std::vector<const char *> &columns)
     {
         QStringList places;
-        for (std::size_t n = 0; n < table.shortSearched.size(); ++n)
+        for (std::size_t n = 0; n < columns.size(); ++n)
             places << (n == 0 ? u"select 0 as col"_qs : u"select %1"_qs.arg(n));
         return places.join(u" union all ");
     }
@@ -968,11 +968,11 @@ namespace {
     // The lowered texts of the short searched columns of the row `row` ("new", "old") as x(col, t),
     // each place p(n) of them, and w(w) the one and two characters taken from it: the character and
     // the pair it begins (the last place's pair is its character again, which the key takes once).
-    QString shortGramsOfRow(const Table &table, const QString &row)
+    QString shortGramsOfRow(const std::vector<const char *> &columns, const QString &row)
     {
         QStringList texts, lengths { u"0"_qs };
-        for (std::size_t n = 0; n < table.shortSearched.size(); ++n) {
-            const QString column = row + u'.' + QLatin1StringView(table.shortSearched[n]);
+        for (std::size_t n = 0; n < columns.size(); ++n) {
+            const QString column = row + u'.' + QLatin1StringView(columns[n]);
             texts << u"select %1 as col,lower(%2) as t"_qs.arg(n).arg(column);
             lengths << u"length(%1)"_qs.arg(column);
         }
@@ -980,6 +980,19 @@ namespace {
                " where n<max(%2)) select n from p) p on p.n<=length(x.t)"
                " join (select 1 as w union all select 2) w"_qs.arg(texts.join(u" union all "),
                                                                    lengths.join(u','));
+    }
+
+    // What follows a trigger's name for one after an update of the columns of `table` that
+    // changes any of them: an edit that writes the texts as they were changes nothing.
+    QString afterAChangeOf(const std::vector<const char *> &columns, const QString &table)
+    {
+        QStringList names, changed;
+        for (const char *c : columns) {
+            names << QString::fromLatin1(c);
+            changed << u"old.%1 IS NOT new.%1"_qs.arg(QLatin1StringView(c));
+        }
+        return u"AFTER UPDATE OF %1 ON %2 WHEN (%3)"_qs.arg(names.join(u','), table,
+                                                            changed.join(u" OR "));
     }
 
 } // namespace
@@ -1004,48 +1017,92 @@ QStringList shortGramsTriggers(const Table &table)
     const QString name = QString::fromLatin1(table.name);
     const QString grams = shortGramsTableName(table);
     const QString key = QString::fromLatin1(table.key);
-    QStringList columns, changed;
-    for (const char *c : table.shortSearched) {
-        columns << QString::fromLatin1(c);
-        changed << u"old.%1 IS NOT new.%1"_qs.arg(QLatin1StringView(c));
-    }
     const QString add = u"insert or ignore into %1 (userid,col,gram,%2) select new.userid,x.col,"
                         "substr(x.t,p.n,w.w),new.%2 from %3;"_qs.arg(
-                            grams, key, shortGramsOfRow(table, u"new"_qs));
+                            grams, key, shortGramsOfRow(table.shortSearched, u"new"_qs));
     // The row's grams are those of its texts, each found by its key.
-    const QString remove
-        = u"delete from %1 where userid=old.userid and col in (%2) and gram in"
-          " (select substr(x.t,p.n,w.w) from %3) and %4=old.%4;"_qs.arg(
-              grams, shortColumnPlaces(table), shortGramsOfRow(table, u"old"_qs), key);
+    const QString remove = u"delete from %1 where userid=old.userid and col in (%2) and gram in"
+                           " (select substr(x.t,p.n,w.w) from %3) and %4=old.%4;"_qs.arg(
+                               grams, shortColumnPlaces(table.shortSearched),
+                               shortGramsOfRow(table.shortSearched, u"old"_qs), key);
     const QString schema = databaseName(table.database);
     return {
         u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
             schema, grams, name, add),
         u"CREATE TRIGGER IF NOT EXISTS %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END"_qs.arg(
             schema, grams, name, remove),
-        // An edit that writes the texts as they were changes nothing.
-        u"CREATE TRIGGER IF NOT EXISTS %1.%2_au AFTER UPDATE OF %3 ON %4 WHEN (%5) BEGIN %6%7 END"_qs
-            .arg(schema, grams, columns.join(u','), name, changed.join(u" OR "), remove, add),
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_au %3 BEGIN %4%5 END"_qs.arg(
+            schema, grams, afterAChangeOf(table.shortSearched, name), remove, add),
     };
 }
 
+namespace {
+
+    // The lowered texts of the columns of the rows whose keys lie in (?, ?], each column's as a
+    // row of its own, as x(userid, col, t, key), and p(n) each place of them; the one and two
+    // characters taken from x and p as shortGramsOfRow() takes them follow the joins of the end.
+    QString textsBetween(const Table &table, const std::vector<const char *> &columns)
+    {
+        const QString key = QString::fromLatin1(table.key);
+        QStringList cases;
+        for (std::size_t n = 0; n < columns.size(); ++n)
+            cases << u"when %1 then r.%2"_qs.arg(n).arg(QLatin1StringView(columns[n]));
+        return u"with recursive x(userid,col,t,%1) as (select r.userid,k.col,"
+               "lower(case k.col %2 end),r.%1 from %3 r,(%4) k where r.%1>? and r.%1<=?),"
+               " p(n) as (select 1 union all select n+1 from p where n<(select max(length(t))"
+               " from x))"_qs.arg(key, cases.join(u' '), QString::fromLatin1(table.name),
+                                  shortColumnPlaces(columns));
+    }
+
+    const QString GramsJoined
+        = u"from x join p on p.n<=length(x.t) join (select 1 as w union all select 2) w"_qs;
+
+} // namespace
+
 QString fillShortGramsBetweenStatement(const Table &table)
 {
-    const QString key = QString::fromLatin1(table.key);
-    QStringList cases;
-    for (std::size_t n = 0; n < table.shortSearched.size(); ++n)
-        cases << u"when %1 then r.%2"_qs.arg(n).arg(QLatin1StringView(table.shortSearched[n]));
-    // The rows' texts once, each column's as a row of its own.
-    const QString texts
-        = u"with recursive x(userid,col,t,%1) as (select r.userid,k.col,lower(case k.col %2 end),"
-          "r.%1 from %3 r,(%4) k where r.%1>? and r.%1<=?),"
-          " p(n) as (select 1 union all select n+1 from p where n<(select max(length(t)) from x))"_qs
-              .arg(key, cases.join(u' '), QString::fromLatin1(table.name),
-                   shortColumnPlaces(table));
     return u"insert or ignore into %1 (userid,col,gram,%2) %3 select x.userid,x.col,"
-           "substr(x.t,p.n,w.w),x.%2 from x join p on p.n<=length(x.t)"
-           " join (select 1 as w union all select 2) w"_qs.arg(shortGramsTableName(table), key,
-                                                               texts);
+           "substr(x.t,p.n,w.w),x.%2 %4"_qs.arg(
+               shortGramsTableName(table), QString::fromLatin1(table.key),
+               textsBetween(table, table.shortSearched), GramsJoined);
+}
+
+QString numberGramsTableName(const Table &table)
+{
+    return QString::fromLatin1(table.name) + u"_numgrams"_qs;
+}
+
+QString numberGramsTableStatement(const Table &table)
+{
+    return u"CREATE TABLE IF NOT EXISTS %1.%2 (userid INTEGER NOT NULL, gram TEXT NOT NULL,"
+           " PRIMARY KEY (userid,gram)) WITHOUT ROWID, STRICT"_qs.arg(databaseName(table.database),
+                                                                      numberGramsTableName(table));
+}
+
+QStringList numberGramsTriggers(const Table &table)
+{
+    const QString name = QString::fromLatin1(table.name);
+    const QString grams = numberGramsTableName(table);
+    // A gram stays when the last number that held it goes: the set may hold more than the
+    // numbers do, never less.
+    const QString add = u"insert or ignore into %1 (userid,gram) select new.userid,"
+                        "substr(x.t,p.n,w.w) from %2;"_qs.arg(
+                            grams, shortGramsOfRow(table.serviceShortSearched, u"new"_qs));
+    const QString schema = databaseName(table.database);
+    return {
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END"_qs.arg(
+            schema, grams, name, add),
+        u"CREATE TRIGGER IF NOT EXISTS %1.%2_au %3 BEGIN %4 END"_qs.arg(
+            schema, grams, afterAChangeOf(table.serviceShortSearched, name), add),
+    };
+}
+
+QString fillNumberGramsBetweenStatement(const Table &table)
+{
+    return u"insert or ignore into %1 (userid,gram) %2 select distinct x.userid,"
+           "substr(x.t,p.n,w.w) %3"_qs.arg(numberGramsTableName(table),
+                                           textsBetween(table, table.serviceShortSearched),
+                                           GramsJoined);
 }
 
 QString fillTimingDaysBetweenStatement(Backend backend)
@@ -1220,11 +1277,6 @@ QString addColumnStatement(Database db, QStringView table, QStringView column, B
     Q_ASSERT(c);
     return u"ALTER TABLE %1.%2 ADD COLUMN %3"_qs.arg(databaseName(db), QString::fromLatin1(t->name),
                                                     columnDefinition(*t, *c, backend));
-}
-
-int schemaVersion()
-{
-    return 38;
 }
 
 } // namespace tavelro::db

@@ -190,6 +190,17 @@ QString shortGramsTableName(const Table &table);
 QString shortGramsTableStatement(const Table &table);
 QStringList shortGramsTriggers(const Table &table);
 QString fillShortGramsBetweenStatement(const Table &table);
+// The embedded back end's set of the characters and pairs of characters (lower case) that the
+// numbers of a table's rows hold, per account (`<table>_numgrams`), for the columns the service
+// back end alone indexes by them (serviceShortSearched): a text of one or two characters that
+// the set lacks is held by no row's number, known without reading the rows. Kept by triggers on
+// inserts and on changes of those columns; a gram that no number holds any more stays. The
+// statement that makes the table, those that make its triggers, and the one that adds the grams
+// of the rows whose keys lie in (?, ?].
+QString numberGramsTableName(const Table &table);
+QString numberGramsTableStatement(const Table &table);
+QStringList numberGramsTriggers(const Table &table);
+QString fillNumberGramsBetweenStatement(const Table &table);
 
 // On the embedded back end kept figures of a large table are filled beside the tills, a range
 // of its keys in each short write transaction, while triggers of their own add what the tills

@@ -709,21 +709,26 @@ QString trigramSchema(Session &s)
 }
 
 // On the embedded back end, the empty index of characters and pairs of each table's short
-// searched columns, and its triggers.
+// searched columns, and the set of those of its numbers, with their triggers.
 void createShortGramsTables(Session &s)
 {
     if (s.backend() != Backend::Sqlite)
         return;
     for (const Table &t : tables()) {
-        if (t.shortSearched.empty())
-            continue;
-        s.plain(shortGramsTableStatement(t));
-        for (const QString &statement : shortGramsTriggers(t))
-            s.plain(statement);
+        if (!t.shortSearched.empty()) {
+            s.plain(shortGramsTableStatement(t));
+            for (const QString &statement : shortGramsTriggers(t))
+                s.plain(statement);
+        }
+        if (!t.serviceShortSearched.empty()) {
+            s.plain(numberGramsTableStatement(t));
+            for (const QString &statement : numberGramsTriggers(t))
+                s.plain(statement);
+        }
     }
 }
 
-bool fillBegunBeside(Session &s, int version);
+bool fillBegunBeside(Session &s, int version, QLatin1StringView table);
 
 // The trigram indexes of the searched columns, filled from the rows there already. On the service
 // back end they need pg_trgm, which a server may lack or the role may not be allowed to create:
@@ -734,8 +739,8 @@ void createSearchIndexes(Session &s)
         // One the upgrade began to fill beside the tills is landed by its step
         // (finishFillBeside()): made and filled here, the rows above the mark would go in twice.
         const auto filling = [&s](const Table &t) {
-            return (&t == findTable(Database::Yqb, u"hy_caiwumx") && fillBegunBeside(s, 24))
-                || (&t == findTable(Database::Yqb, u"hy_jishi") && fillBegunBeside(s, 22));
+            return (&t == findTable(Database::Yqb, u"hy_caiwumx") && fillBegunBeside(s, 24, {}))
+                || (&t == findTable(Database::Yqb, u"hy_jishi") && fillBegunBeside(s, 22, {}));
         };
         for (const Table &t : tables()) {
             if (t.database != Database::Yqb || t.searched.empty() || filling(t))
@@ -856,6 +861,21 @@ struct EmbeddedFill
     }
 };
 
+EmbeddedFill numberGramsFill(const Table &table, const char *key, const char *mark)
+{
+    return { 40,
+             table.name,
+             key,
+             [&table](Session &s) {
+                 s.plain(numberGramsTableStatement(table));
+                 s.plain(QStringLiteral("delete from yqb.") + numberGramsTableName(table));
+             },
+             [&table] { return numberGramsTriggers(table); },
+             [&table] { return QStringList { fillNumberGramsBetweenStatement(table) }; },
+             mark,
+             5 };
+}
+
 const std::vector<EmbeddedFill> &embeddedFills()
 {
     static const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
@@ -882,6 +902,10 @@ const std::vector<EmbeddedFill> &embeddedFills()
           [] { return shortGramsTriggers(members); },
           [] { return QStringList { fillShortGramsBetweenStatement(members) }; },
           nullptr, 10 },
+        // The sets of the characters and pairs of the members' card and phone numbers and of
+        // the timings' numbers: each row's are read, few written.
+        numberGramsFill(members, "hyid", "hy_hy_numgrams_fill"),
+        numberGramsFill(timings, "jsid", "hy_jishi_numgrams_fill"),
         // The timings' first and last key per day.
         { 27, "hy_jishi", "jsid",
           [](Session &s) {
@@ -919,10 +943,11 @@ const std::vector<EmbeddedFill> &embeddedFills()
     return fills;
 }
 
-const EmbeddedFill &embeddedFill(int version)
+// The fill of a step, of the table named where the step fills more than one.
+const EmbeddedFill &embeddedFill(int version, QLatin1StringView table = {})
 {
     for (const EmbeddedFill &f : embeddedFills()) {
-        if (f.version == version)
+        if (f.version == version && (table.isEmpty() || table == QLatin1StringView(f.table)))
             return f;
     }
     Q_UNREACHABLE();
@@ -938,9 +963,9 @@ bool hasTable(Session &s, const QString &name)
 }
 
 // Whether the embedded back end's fill of a step began beside the tills and waits for the step.
-bool fillBegunBeside(Session &s, int version)
+bool fillBegunBeside(Session &s, int version, QLatin1StringView table = {})
 {
-    return s.backend() == Backend::Sqlite && hasTable(s, embeddedFill(version).mark());
+    return s.backend() == Backend::Sqlite && hasTable(s, embeddedFill(version, table).mark());
 }
 
 // The name of a trigger its statement makes.
@@ -1134,11 +1159,11 @@ void fillBesideTheTills(Session &s, int stored)
 
 // Under the upgrade's lock, the step of a fill begun beside the tills adds the rows above its
 // mark and makes the triggers of its figures; false where there was no such fill.
-bool finishFillBeside(Session &s, int version)
+bool finishFillBeside(Session &s, int version, QLatin1StringView table = {})
 {
-    if (!fillBegunBeside(s, version))
+    if (!fillBegunBeside(s, version, table))
         return false;
-    const EmbeddedFill &f = embeddedFill(version);
+    const EmbeddedFill &f = embeddedFill(version, table);
     const QString mark = f.mark();
     QSqlQuery q = s.exec(QStringLiteral("select mark from yqb.%1").arg(mark), {});
     const qint64 from = q.next() ? q.value(0).toLongLong() : 0;
@@ -1401,6 +1426,25 @@ const std::vector<Migration> &migrations()
          [](Session &s) {
              if (s.backend() == Backend::Postgres)
                  createModelTable(s, *findTable(Database::Yqb, u"hy_jishi"));
+         }},
+        // On the embedded back end the sets of the characters and pairs that the members' card
+        // and phone numbers and the timings' numbers hold, filled beside the tills where the
+        // upgrade could.
+        {40,
+         [](Session &s) {
+             if (s.backend() != Backend::Sqlite)
+                 return;
+             for (const Table &t : tables()) {
+                 if (t.serviceShortSearched.empty())
+                     continue;
+                 s.plain(numberGramsTableStatement(t));
+                 const bool filledBeside = finishFillBeside(s, 40, QLatin1StringView(t.name));
+                 for (const QString &statement : numberGramsTriggers(t))
+                     s.plain(statement);
+                 if (!filledBeside)
+                     s.exec(fillNumberGramsBetweenStatement(t),
+                            { 0, std::numeric_limits<qint64>::max() });
+             }
          }},
     };
     return list;
@@ -1770,6 +1814,13 @@ int storedSchemaVersion(const DbConfig &config)
 {
     Session s(config);
     return s.version();
+}
+
+// The version a database stands at once every step has run: a step added to the list is run on
+// the next start of every database the program opens, and only then.
+int schemaVersion()
+{
+    return migrations().back().version;
 }
 
 } // namespace tavelro::db

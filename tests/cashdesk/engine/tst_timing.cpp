@@ -24,8 +24,11 @@
 #include "foundation/platform/clock.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace tavelro;
 using namespace tavelro::members;
@@ -735,7 +738,8 @@ private slots:
     // list's order, and one without a period the whole order: a text or unit common among its
     // timings is tested as the order reaches each, a rare one (or one nobody has) reads just the
     // keys its own index finds between the period's.
-    // A number part nobody has reads only the timings started since it was counted.
+    // A number part nobody has reads only the timings started since it was counted; a
+    // member's text gathered finds a member that holds it since.
     // Either way the rows are the plain search's, and no page sorts. 25,000 timings, so that
     // all dates are too many to walk for a rare text; a month is walked whatever it searches.
     void aSearchBesideAPeriodWalksOrGathers_data()
@@ -758,6 +762,15 @@ private slots:
         QTest::newRow("a name part of eleven members")
             << member << u"会员1234"_s << false << Gathered << 11;
         QTest::newRow("a name part of a ninth") << member << u"会员1"_s << false << Walked << 11111;
+        // One or two characters: names by their characters and pairs, and card and phone
+        // numbers by the set of theirs, which holds the digits, not the names' characters.
+        QTest::newRow("a member's character of three")
+            << member << u"甲"_s << false << Gathered << 3;
+        QTest::newRow("a member's two characters nobody has")
+            << member << u"龘龘"_s << false << Gathered << 0;
+        QTest::newRow("a member's two characters all hold")
+            << member << u"会员"_s << false << Walked << 25000;
+        QTest::newRow("a card's two characters") << member << u"m2"_s << false << Walked << 6000;
         QTest::newRow("goods nobody has")
             << u"按照商品查找"_s << u"没有此物"_s << false << Gathered << 0;
         const QString unit = u"按照计时方式查找"_s;
@@ -777,6 +790,9 @@ private slots:
         cashdesk::registerListSearch();
         Busy f(25000);
         f.statisticsOfAMillion();
+        f.conn.ExecuteSql(db::Sql("update hy_hy set ming='甲'||ming where userid=? and bianhao in"
+                                  " ('M0007','M1234','M20000')",
+                                  { f.userid }));
         search::Input in { .value = value,
                            .category = value,
                            .byTime = true,
@@ -806,6 +822,12 @@ private slots:
                                 { "jiesuan", 1 } });
                 ++count;
             }
+            // So is a member whose phone was given the text since it was looked for.
+            if (condition == u"按照会员查找"_s && read == Gathered && !byTime) {
+                f.conn.ExecuteSql(db::Sql("update hy_hy set dianhua=? where userid=? and bianhao=?",
+                                          { u"1%1"_s.arg(value), f.userid, u"M0100"_s }));
+                ++count;
+            }
             const db::Sql select = timingListSelect(f.userid, true) + asked;
             QStringList found;
             db::Cursor cursor = f.conn.openCursor(select, timingListOrder());
@@ -827,6 +849,51 @@ private slots:
                 QVERIFY2(plan.contains(by), qPrintable(plan));
             }
         }
+    }
+
+    // On the embedded back end one or two characters that no timing's number holds, by the set
+    // of the numbers' characters and pairs, are answered without reading the timings or the
+    // index of their numbers: each took a scan of either. The rows are the plain search's.
+    void aNumberTextNoneHoldsReadsNoTiming_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("byTime");
+        QTest::newRow("one character") << u"Q"_s << false;
+        QTest::newRow("two characters") << u"BJ"_s << false;
+        QTest::newRow("two characters, all dates") << u"BJ"_s << true;
+    }
+
+    void aNumberTextNoneHoldsReadsNoTiming()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, byTime);
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the service back end looks them up in its index of characters and pairs");
+        cashdesk::registerListSearch();
+        Busy f(25000);
+        f.statisticsOfAMillion();
+        search::Input in { .value = value,
+                           .byTime = byTime,
+                           .from = QDate(2000, 1, 1),
+                           .to = QDate(2027, 12, 31),
+                           .userid = f.userid };
+        const db::Sql plain = *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s, in);
+        in.conn = &f.conn;
+        // SQLite's virtual machine steps, by the thousand, while the search is asked (a second
+        // time: the first reads the schema again after the statistics): a scan of the timings
+        // or of their numbers' index took about 300,000, the days' bounds take about 13,000.
+        search::where(u"计时消费查询"_s, u"按照单据编号查找"_s, in);
+        const QVariant handle = f.conn.handle().driver()->handle();
+        QVERIFY(qstrcmp(handle.typeName(), "sqlite3*") == 0);
+        sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+        int thousands = 0;
+        sqlite3_progress_handler(
+            db, 1000, [](void *n) { return ++*static_cast<int *>(n), 0; }, &thousands);
+        const db::Sql asked = *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s, in);
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        QVERIFY2(thousands < 50, qPrintable(QString::number(thousands)));
+        QCOMPARE(listed(f, asked, 100), listed(f, plain, 100));
+        QVERIFY(listed(f, asked, 100).isEmpty());
     }
 
     // On the service back end a search within the timings' own numbers is the condition on

@@ -1198,11 +1198,21 @@ private slots:
     }
 
     // On the embedded back end the upgrade fills the members' characters and pairs beside the
-    // tills too. Members added, renamed and deleted on both sides of how far it came while a
-    // till holds the file, and renamed again before the next start, are each indexed as they
-    // stand once it lands, and its triggers keep them from then on.
+    // tills too, and the set of those of their numbers. Members added, renamed and deleted on
+    // both sides of how far it came while a till holds the file, and renamed again before the
+    // next start, are each indexed as they stand once it lands (the set holds every character
+    // and pair of their numbers), and its triggers keep them from then on. The till stops
+    // either fill on the way.
+    void theMembersGramsFilledBesideTheTillsHoldTheirChanges_data()
+    {
+        QTest::addColumn<QString>("stopped");
+        QTest::newRow("characters and pairs") << u"hy_hy_fill"_s;
+        QTest::newRow("numbers' set") << u"hy_hy_numgrams_fill"_s;
+    }
+
     void theMembersGramsFilledBesideTheTillsHoldTheirChanges()
     {
+        QFETCH(QString, stopped);
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("the service back end keeps them in indexes of the members' table");
         test::TestService service(Backend::Sqlite);
@@ -1217,34 +1227,50 @@ private slots:
         for (int i = 0; i < members.size(); ++i)
             rename(members[i], u"会员%1"_s.arg(i), u"东街%1号"_s.arg(i));
         const Table &table = *findTable(Database::Yqb, u"hy_hy");
-        // The members' grams as they stand, against those made anew from the members.
-        const auto apart = [&] {
+        // A table of grams as it stands (kept) against the same made anew by `fill` from the
+        // members, as `compare` counts them; it stands as before after.
+        const auto againstFresh
+            = [&](const QString &grams, const QString &fill, const QString &compare) -> qint64 {
             QSqlQuery q(c.handle());
-            bool made = q.exec(u"create temp table kept as select * from hy_hy_grams"_s)
-                && q.exec(u"delete from hy_hy_grams"_s)
-                && q.prepare(fillShortGramsBetweenStatement(table));
+            bool made = q.exec(u"create temp table kept as select * from "_s + grams)
+                && q.exec(u"delete from "_s + grams) && q.prepare(fill);
             q.addBindValue(0);
             q.addBindValue(std::numeric_limits<qint64>::max());
-            made = made && q.exec();
-            const qint64 differ = countOf(
-                c,
-                Sql("select (select count(*) from (select * from kept except select * from"
-                    " hy_hy_grams))+(select count(*) from (select * from hy_hy_grams except"
-                    " select * from kept)) as n"));
-            const qint64 kept = countOf(c, Sql("select count(*) as n from kept"));
-            return made && q.exec(u"drop table kept"_s) && kept > 0 ? differ : -1;
+            made = made && q.exec() && q.exec(compare.arg(grams)) && q.next();
+            const qint64 n = made ? q.value(0).toLongLong() : -1;
+            const bool kept
+                = q.exec(u"select count(*) from kept"_s) && q.next() && q.value(0).toLongLong() > 0;
+            made = q.exec(u"delete from "_s + grams)
+                && q.exec(u"insert into %1 select * from kept"_s.arg(grams))
+                && q.exec(u"drop table kept"_s);
+            return made && kept ? n : -1;
+        };
+        // The members' grams as they stand, against those made anew from the members.
+        const auto apart = [&] {
+            return againstFresh(u"hy_hy_grams"_s, fillShortGramsBetweenStatement(table),
+                                u"select (select count(*) from (select * from kept except select *"
+                                " from %1))+(select count(*) from (select * from %1 except"
+                                " select * from kept))"_s);
+        };
+        // The characters and pairs of the members' numbers as they stand that the set lacks.
+        const auto numbersMissing = [&] {
+            return againstFresh(u"hy_hy_numgrams"_s, fillNumberGramsBetweenStatement(table),
+                                u"select count(*) from (select * from %1 except select * from"
+                                " kept)"_s);
         };
         QCOMPARE(apart(), 0);
         for (const QString &statement :
              { u"drop trigger hy_hy_grams_ai"_s, u"drop trigger hy_hy_grams_ad"_s,
                u"drop trigger hy_hy_grams_au"_s, u"drop table hy_hy_grams"_s,
-               u"update schema_version set version=31"_s })
+               u"drop trigger hy_hy_numgrams_ai"_s, u"drop trigger hy_hy_numgrams_au"_s,
+               u"drop table hy_hy_numgrams"_s, u"update schema_version set version=31"_s })
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
-        const auto mark = [&] { return fillMark(c, u"hy_hy_fill"_s); };
+        const auto mark = [&] { return fillMark(c, stopped); };
         QString failure;
         // A till adds, renames and deletes members on both sides of where the fill stops.
-        const bool halfway = fillStoppedByATill(c, u"hy_hy_fill"_s, members[3], failure, [&] {
-            members << addMember(c, service.userid, u"G8"_s);
+        const bool halfway = fillStoppedByATill(c, stopped, members[3], failure, [&] {
+            members << addMember(c, service.userid, u"G8"_s, u"139"_s);
+            c.ExecuteSql(Sql("update hy_hy set bianhao=? where hyid=?", { u"X1"_s, members[1] }));
             rename(members[8], u"新来的"_s, u"西路"_s);
             rename(members[1], u"改名甲"_s, u"南街"_s);
             rename(members[6], u"改名乙"_s, u"北街"_s);
@@ -1265,11 +1291,14 @@ private slots:
                              " '%fill%'")),
                  0);
         QCOMPARE(apart(), 0);
+        QCOMPARE(numbersMissing(), 0);
         // The step's own triggers keep them from then on.
         rename(members[3], u"再改名"_s, u"东路"_s);
         c.ExecuteSql(Sql("delete from hy_hy where hyid=?", { members[4] }));
-        addMember(c, service.userid, u"G9"_s);
+        addMember(c, service.userid, u"G9"_s, u"Z5"_s);
+        c.ExecuteSql(Sql("update hy_hy set dianhua=? where hyid=?", { u"Y7"_s, members[0] }));
         QCOMPARE(apart(), 0);
+        QCOMPARE(numbersMissing(), 0);
     }
 
     // The upgrade takes the members before anything else. Without, a till that holds its
