@@ -1341,10 +1341,12 @@ private slots:
         QVERIFY(waits);
         QVERIFY(posted);
         QCOMPARE(failure, QString());
-        // A server process counts its deadlocks once it is idle or gone.
+        // A server process counts its deadlocks once it is idle or gone. Tests that run beside
+        // this one upgrade databases of their own on the same server.
         QTRY_COMPARE(countOf(c,
                              Sql("select count(*) as n from pg_stat_activity"
-                                 " where application_name='tavelro-setup'")),
+                                 " where application_name='tavelro-setup'"
+                                 " and datname=current_database()")),
                      0);
         c.ExecuteSql(Sql("select pg_stat_clear_snapshot()"));
         QCOMPARE(deadlocks(), deadlocksBefore);
