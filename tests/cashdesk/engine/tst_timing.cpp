@@ -1001,6 +1001,8 @@ private slots:
 
     // On the service back end no statement of a short text's lookup is planned with parallel
     // workers, whatever the planner reckons they save: their start cost more than the lookup.
+    // Nor is one of the open or the settled timings alone, whose statement of the other flag's
+    // stretch holds no timing: the planner sent workers after the settled ones for it.
     void shortLookupsStartNoWorkers_data()
     {
         QTest::addColumn<QString>("condition");
@@ -1012,6 +1014,8 @@ private slots:
             QTest::addRow("member, two%s", how) << u"按照会员查找"_s << u"龘龘"_s << asked;
             QTest::addRow("member, two of a few%s", how) << u"按照会员查找"_s << u"99"_s << asked;
         }
+        QTest::newRow("the open ones") << u"显示正在计时消费"_s << QString() << false;
+        QTest::newRow("the settled ones") << u"显示已结算消费"_s << QString() << false;
     }
 
     void shortLookupsStartNoWorkers()
