@@ -315,12 +315,16 @@ void registerListSearch()
                               Sql("a.fangshi=?", { in.category }));
     };
     readWithinPeriod(unit, unitFound);
+    // Planned without parallel workers on the service back end, as a short text's lookup is: the
+    // list's statement of the other flag's stretch holds no timing, which its planner knows only
+    // as it runs it, and for the settled timings it sent workers after the account's timings,
+    // whose start cost more than the page.
     const auto settled = [](const QString &name, bool done) {
-        return Condition { .name = name,
-                           .field = Field::None,
-                           .where = [done](const Input &) {
-                               return done ? Sql(" and a.jiesuan=1") : Sql(" and a.jiesuan=0");
-                           } };
+        const Sql flag = Sql::perBackend(Sql(), Sql(" and current_schema() is not null"))
+            + (done ? Sql(" and a.jiesuan=1") : Sql(" and a.jiesuan=0"));
+        return Condition { .name = name, .field = Field::None, .where = [flag](const Input &) {
+                              return flag;
+                          } };
     };
     Condition number
         = containingWithinPeriod(u"按照单据编号查找"_s, u"a"_s, { u"bianhao"_s }, numbersFound);

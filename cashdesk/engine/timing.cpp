@@ -380,10 +380,25 @@ db::Sql timingListSelect(qint64 userid, bool period)
         ? db::Sql::indexedBy(db::indexOver(*db::findTable(db::Database::Yqb, u"hy_jishi"),
                                            { "userid", "jiesuan", "jsid desc", "spid" }))
         : db::Sql();
+    // The service back end looks up the names of the page's own timings alone, in the columns,
+    // once the timings are sorted and cut to the page: through the joins it looked up the
+    // member, goods and employee of every timing it gathered before sorting them (a month's
+    // tens of thousands). Its planner drops a join that no condition names.
     // Outer joins: a timing stays listed, to be settled or voided, whatever name it has lost.
-    return db::Sql("select a.jsid,a.bianhao,d.ming as jingshou,b.ming as hy,c.ming as sp,"
-                   "a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
-                   " from hy_jishi a")
+    return db::Sql("select a.jsid,a.bianhao,")
+        + db::Sql::perBackend(db::Sql("d.ming"),
+                              db::Sql("(select n.ming from hy_yuangong n where n.ygid=a.ygid"
+                                      " and n.userid=a.userid)"))
+        + db::Sql(" as jingshou,")
+        + db::Sql::perBackend(
+               db::Sql("b.ming"),
+               db::Sql("(select n.ming from hy_hy n where n.hyid=a.hyid and n.userid=a.userid)"))
+        + db::Sql(" as hy,")
+        + db::Sql::perBackend(db::Sql("c.ming"),
+                              db::Sql("(select n.ming from hy_shangpin n where n.spid=a.spid"
+                                      " and n.userid=a.userid)"))
+        + db::Sql(" as sp,a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
+                  " from hy_jishi a")
         + readBy
         + db::Sql(" left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
                   " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"

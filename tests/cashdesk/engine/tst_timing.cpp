@@ -217,6 +217,29 @@ struct Busy : Fixture
     }
 };
 
+// Busy's shop of 20,000 timings whose oldest fourth hold a number part the others lack,
+// analysed: the part the list's connection finds by its numbers' trigram index.
+struct OldNumbers : Busy
+{
+    static constexpr int Old = 5000;
+
+    OldNumbers()
+        : Busy(20000)
+    {
+        conn.ExecuteSql(db::Sql("update hy_jishi set bianhao='OLD'||bianhao where userid=?"
+                                " and jsid<(select min(jsid)+? from hy_jishi where userid=?)",
+                                { userid, Old, userid }));
+        conn.analyze({ u"hy_jishi"_s });
+        db::waitForAnalysesBeside();
+    }
+
+    db::Sql searched()
+    {
+        const search::Input in { .value = u"OLD"_s, .userid = userid, .conn = &conn };
+        return *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s, in);
+    }
+};
+
 } // namespace
 
 // How a search of the timing list reads its rows on the embedded back end: walking the list's
@@ -899,7 +922,7 @@ private slots:
     // On the service back end a search within the timings' own numbers is the condition on
     // the list's rows alone, which the planner serves by the numbers' trigram index or by the
     // list's order as the text is rare or common: no statement gathers every timing that holds
-    // the text before the page.
+    // the text before the page. The only subqueries look up the names of the page's timings.
     void numberSearchReadsTheListsOwnRows()
     {
         cashdesk::registerListSearch();
@@ -907,10 +930,15 @@ private slots:
         if (f.service.backend() != db::Backend::Postgres)
             QSKIP("the embedded back end finds numbers by their trigram table's candidates");
         const db::Sql condition = searchedFor(f, u"按照单据编号查找"_s, u"JSB000"_s);
+        const QRegularExpression name(u"on hy_(yuangong|hy|shangpin) n(_\\d)?$"_s);
         for (const db::Sql &statement : firstPageStatements(f, condition)) {
-            const QString plan = test::planOf(f.conn, statement, test::Planned::AsIs).join(u'\n');
-            QVERIFY2(!plan.contains(u"InitPlan"_s) && !plan.contains(u"SubPlan"_s),
-                     qPrintable(plan));
+            const QStringList plan = test::planOf(f.conn, statement, test::Planned::AsIs);
+            for (qsizetype i = 0; i < plan.size(); ++i) {
+                QVERIFY2(!plan.at(i).contains(u"InitPlan"_s), qPrintable(plan.join(u'\n')));
+                if (plan.at(i).contains(u"SubPlan"_s))
+                    QVERIFY2(i + 1 < plan.size() && name.match(plan.at(i + 1)).hasMatch(),
+                             qPrintable(plan.join(u'\n')));
+            }
         }
     }
 
@@ -921,19 +949,35 @@ private slots:
     void aNumberPartTheNewestTimingsLackIsGathered()
     {
         cashdesk::registerListSearch();
-        Busy f(20000);
+        OldNumbers f;
         if (f.service.backend() != db::Backend::Postgres)
             QSKIP("the embedded back end counts a number part in its trigram table");
-        f.conn.ExecuteSql(db::Sql("update hy_jishi set bianhao='OLD'||bianhao where userid=?"
-                                  " and jsid<(select min(jsid)+5000 from hy_jishi where userid=?)",
-                                  { f.userid, f.userid }));
-        f.conn.analyze({ u"hy_jishi"_s });
-        db::waitForAnalysesBeside();
-        const search::Input in { .value = u"OLD"_s, .userid = f.userid, .conn = &f.conn };
-        const db::Sql found = *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s, in);
-        QCOMPARE(listed(f, found, 500).size(), 5000);
+        const db::Sql found = f.searched();
+        QCOMPARE(listed(f, found, 500).size(), OldNumbers::Old);
         const QString plan = settledStretchPlan(f, found);
         QVERIFY2(plan.contains(u"ix_hy_jishi_trgm_bianhao"_s), qPrintable(plan));
+    }
+
+    // A page gathered and sorted on the service back end looks up the names of its own timings
+    // alone, once they are sorted and cut to the page: through the joins, the member, goods and
+    // employee of every timing gathered were looked up before the sort (a month's number part
+    // took a quarter of a second at a million timings). The names stay those of the joins.
+    void aGatheredPageLooksUpOnlyItsOwnNames()
+    {
+        cashdesk::registerListSearch();
+        OldNumbers f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end reads the names through the joins");
+        const db::Sql found = f.searched();
+        const QString plan = settledStretchPlan(f, found);
+        QVERIFY2(plan.contains(u"Sort"_s) && !plan.contains(u"Join"_s), qPrintable(plan));
+        db::Cursor cursor
+            = f.conn.openCursor(timingListSelect(f.userid) + found, timingListOrder());
+        const db::Recordset page = cursor.fetch(3);
+        QCOMPARE(page.size(), 3);
+        QCOMPARE(page.text(u"hy"_s).left(2), u"会员"_s);
+        QCOMPARE(page.text(u"jingshou"_s), u"小李"_s);
+        QVERIFY(!page.text(u"sp"_s).isEmpty());
     }
 
     // A member's text (a card part) on the service back end: the members found are looked up
@@ -1001,6 +1045,8 @@ private slots:
 
     // On the service back end no statement of a short text's lookup is planned with parallel
     // workers, whatever the planner reckons they save: their start cost more than the lookup.
+    // Nor is one of the open or the settled timings alone, whose statement of the other flag's
+    // stretch holds no timing: the planner sent workers after the settled ones for it.
     void shortLookupsStartNoWorkers_data()
     {
         QTest::addColumn<QString>("condition");
@@ -1012,6 +1058,8 @@ private slots:
             QTest::addRow("member, two%s", how) << u"按照会员查找"_s << u"龘龘"_s << asked;
             QTest::addRow("member, two of a few%s", how) << u"按照会员查找"_s << u"99"_s << asked;
         }
+        QTest::newRow("the open ones") << u"显示正在计时消费"_s << QString() << false;
+        QTest::newRow("the settled ones") << u"显示已结算消费"_s << QString() << false;
     }
 
     void shortLookupsStartNoWorkers()
