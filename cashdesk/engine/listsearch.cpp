@@ -125,6 +125,14 @@ namespace {
         return *db::findTable(db::Database::Yqb, u"hy_jishi"_s);
     }
 
+    // The account, where the set of the characters and pairs of the numbers of `t` holds the
+    // text; else no row.
+    Sql numbersHoldingAccount(const db::Table &t, const search::Input &in)
+    {
+        return Sql("select userid from ") + Sql::identifier(db::numberGramsTableName(t))
+            + Sql(" where userid=? and gram=lower(?)", { in.userid, in.value });
+    }
+
     // One or two characters hold no trigram for a full-text table to find (see
     // shortTextHolders()).
     bool noTrigram(const search::Input &in)
@@ -144,9 +152,7 @@ namespace {
             const Sql index
                 = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", "bianhao" }));
             const Sql tested = Sql::contains(Sql("t.bianhao"), in.value);
-            const Sql held = Sql("select userid from ")
-                + Sql::identifier(db::numberGramsTableName(timingsTable()))
-                + Sql(" where userid=? and gram=lower(?)", { in.userid, in.value });
+            const Sql held = numbersHoldingAccount(timingsTable(), in);
             const bool none = in.conn->GetRecordset(held).atEnd();
             return { .keys =
                          [=](const Sql &first, const Sql &last) {
@@ -189,8 +195,7 @@ namespace {
                 return std::nullopt;
             }
         }
-        const Sql held = Sql("select userid from ") + Sql::identifier(db::numberGramsTableName(t))
-            + Sql(" where userid=? and gram=lower(?)", { in.userid, in.value });
+        const Sql held = numbersHoldingAccount(t, in);
         if (!numbers.isEmpty() && !in.conn->GetRecordset(held).atEnd())
             return std::nullopt;
         const Sql key = Sql::identifier(QString::fromLatin1(t.key));
@@ -315,13 +320,13 @@ void registerListSearch()
                               Sql("a.fangshi=?", { in.category }));
     };
     readWithinPeriod(unit, unitFound);
-    // Planned without parallel workers on the service back end, as a short text's lookup is: the
-    // list's statement of the other flag's stretch holds no timing, which its planner knows only
-    // as it runs it, and for the settled timings it sent workers after the account's timings,
-    // whose start cost more than the page.
+    // Planned without parallel workers, as a short text's lookup is: the list's statement of the
+    // other flag's stretch holds no timing, which the service back end's planner knows only as
+    // it runs it, and for the settled timings it sent workers after the account's timings, whose
+    // start cost more than the page.
     const auto settled = [](const QString &name, bool done) {
-        const Sql flag = Sql::perBackend(Sql(), Sql(" and current_schema() is not null"))
-            + (done ? Sql(" and a.jiesuan=1") : Sql(" and a.jiesuan=0"));
+        const Sql flag
+            = Sql::withoutWorkers() + (done ? Sql(" and a.jiesuan=1") : Sql(" and a.jiesuan=0"));
         return Condition { .name = name, .field = Field::None, .where = [flag](const Input &) {
                               return flag;
                           } };

@@ -384,19 +384,17 @@ db::Sql timingListSelect(qint64 userid, bool period)
     // once the timings are sorted and cut to the page: through the joins it looked up the
     // member, goods and employee of every timing it gathered before sorting them (a month's
     // tens of thousands). Its planner drops a join that no condition names.
+    const auto name = [](const QString &joined, const QString &table, const QString &key) {
+        const db::Sql k = db::Sql::identifier(key);
+        return db::Sql::perBackend(db::Sql::identifier(joined + u".ming"_s),
+                                   db::Sql("(select n.ming from ") + db::Sql::identifier(table)
+                                       + db::Sql(" n where n.") + k + db::Sql("=a.") + k
+                                       + db::Sql(" and n.userid=a.userid)"));
+    };
     // Outer joins: a timing stays listed, to be settled or voided, whatever name it has lost.
-    return db::Sql("select a.jsid,a.bianhao,")
-        + db::Sql::perBackend(db::Sql("d.ming"),
-                              db::Sql("(select n.ming from hy_yuangong n where n.ygid=a.ygid"
-                                      " and n.userid=a.userid)"))
-        + db::Sql(" as jingshou,")
-        + db::Sql::perBackend(
-               db::Sql("b.ming"),
-               db::Sql("(select n.ming from hy_hy n where n.hyid=a.hyid and n.userid=a.userid)"))
-        + db::Sql(" as hy,")
-        + db::Sql::perBackend(db::Sql("c.ming"),
-                              db::Sql("(select n.ming from hy_shangpin n where n.spid=a.spid"
-                                      " and n.userid=a.userid)"))
+    return db::Sql("select a.jsid,a.bianhao,") + name(u"d"_s, u"hy_yuangong"_s, u"ygid"_s)
+        + db::Sql(" as jingshou,") + name(u"b"_s, u"hy_hy"_s, u"hyid"_s) + db::Sql(" as hy,")
+        + name(u"c"_s, u"hy_shangpin"_s, u"spid"_s)
         + db::Sql(" as sp,a.fangshi,a.shijian1,a.shijian2,a.jia,a.jine,a.beizhu,a.jiesuan"
                   " from hy_jishi a")
         + readBy

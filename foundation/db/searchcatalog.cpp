@@ -67,17 +67,12 @@ namespace {
         return db::Sql(" and ") + shortTextWithinAny(columns, text);
     }
 
-    // The same for a list's search, in a statement planned without parallel workers on the
-    // service back end: the server plans none for a statement that calls a function it marks
-    // as unsafe in them, as it marks current_schema(), called once for the statement. Its
-    // statistics know no text nobody holds, nor one a few hundred members hold, and the
-    // planner reckoned such a text in thousands of rows and sent workers after them, which
-    // took tens to hundreds of milliseconds to start on a busy server for a lookup that takes
-    // a few without them.
+    // The same for a list's search, in a statement planned without parallel workers: the
+    // service back end's statistics know no text nobody holds, nor one a few hundred members
+    // hold, and the planner reckoned such a text in thousands of rows.
     db::Sql shortTextLookedUp(const QStringList &columns, const QString &text)
     {
-        return db::Sql::perBackend(db::Sql(), db::Sql("current_schema() is not null and "))
-            + shortTextWithinAny(columns, text);
+        return shortTextWithinAny(columns, text) + db::Sql::withoutWorkers();
     }
 
     // The columns by the alias of a statement's own.

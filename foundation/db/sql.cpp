@@ -379,6 +379,11 @@ Sql Sql::byKey()
     return mark(kByKey);
 }
 
+Sql Sql::withoutWorkers()
+{
+    return perBackend(Sql(), Sql(" and current_schema() is not null"));
+}
+
 Sql::Rendered Sql::render(Backend backend) const
 {
     Rendered out;

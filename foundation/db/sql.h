@@ -131,6 +131,13 @@ public:
     // outside a transaction too, where every other statement is planned for its values at every
     // run (see Connection). Renders nothing.
     static Sql byKey();
+    // " and" a condition that holds always, added to a where: the service back end plans no
+    // parallel workers for a statement that calls a function it marks unsafe in them, as it marks
+    // current_schema(), called once for the statement. For a lookup or a page that reads a few
+    // thousand rows at most, where the planner, not knowing how few, sent workers whose start and
+    // merge took tens to hundreds of milliseconds on a busy server. Renders nothing on the
+    // embedded back end.
+    static Sql withoutWorkers();
 
     struct Rendered
     {

@@ -122,14 +122,11 @@ namespace {
                                    all + (shortText ? *shortText : plain));
     }
 
-    // The row's own member holds the text: checked on each row read. The service back end
-    // plans no parallel workers for a statement that calls a function it marks unsafe in them,
-    // as current_schema(), called once: a walk that checks each row's member reads a few
-    // thousand rows for a page, and on a busy server starting workers for them and merging their
-    // rows in order took several times as long as reading them in one process.
+    // The row's own member holds the text: checked on each row read, without parallel workers, as
+    // a walk that checks each row's member reads a few thousand rows for a page.
     db::Sql memberHolds(const char *column, const QString &text)
     {
-        return db::Sql::perBackend(db::Sql(), db::Sql(" and current_schema() is not null"))
+        return db::Sql::withoutWorkers()
             + db::Sql(" and exists (select 1 from hy_hy m where m.hyid=a.hyid and"
                       " m.userid=a.userid and ")
             + db::Sql::contains(db::Sql::identifier(u"m."_s + QString::fromLatin1(column)), text)
