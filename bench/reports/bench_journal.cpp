@@ -29,7 +29,8 @@
 // part: `opening` (the opening, 显示全部 and the scrolling), `queries` (the journal shop's
 // 查询条件), `dialog` (its 查询条件 as the dialog opens alone), `scale` (the million members') or
 // `accounts` (the file of several accounts); all but `accounts` and `dialog` without one. With
-// TAVELRO_BENCH_KEEP naming a folder the journal shop is kept for the program (see keepShop()).
+// TAVELRO_BENCH_KEEP naming a folder the journal shop is kept for the program (see keepShop()),
+// and the service's shop of a million members for later runs (see copyKeptScaleShop()).
 
 #include "bench/backends.h"
 #include "bench/measure.h"
@@ -477,6 +478,16 @@ void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
         printPlan(f.conn, asked.name + u": totals after the first page"_s, list.totalsLeft);
 }
 
+// The service database's name, with every connection to it closed, so that the server copies it
+// (or drops it); the next query connects again.
+QString letGoOfDatabase(test::OperatorFixture &f)
+{
+    const QString database = f.service.databaseSetting().section(u'/', -1);
+    f.conn.close();
+    test::OperatorFixture::session().closeConnections();
+    return database;
+}
+
 // With TAVELRO_BENCH_KEEP naming a folder, the journal shop is kept there to be opened by the
 // program: the embedded file's data root as `embedded` (TAVELRO_HOME), the service's database
 // as a copy named bench_journal_shop on the same server (TAVELRO_DB).
@@ -490,10 +501,7 @@ void keepShop(test::OperatorFixture &f)
                             << " (account " << f.service.userid << ")\n";
         return;
     }
-    const QString url = f.service.databaseSetting();
-    const QString database = url.section(u'/', -1);
-    f.conn.close();
-    test::OperatorFixture::session().closeConnections();
+    const QString database = letGoOfDatabase(f);
     test::onServer(u"drop database if exists bench_journal_shop"_s);
     test::onServer(u"create database bench_journal_shop template "_s + database);
     QTextStream(stdout) << "PostgreSQL: the shop kept as the database bench_journal_shop (account "
@@ -606,13 +614,46 @@ QList<Asked> commonSurnameQueries(test::OperatorFixture &f)
     return queries;
 }
 
+// With TAVELRO_BENCH_KEEP naming a folder, the service's shop of a million members is kept on the
+// benchmarks' server as the database bench_journal_scale once filled, and a later run of the same
+// day starts from a copy of it rather than fill it again (about twelve minutes): a fresh service
+// database numbers its account, store and administrator as the kept one does. Its rows are of the
+// day it was filled. Returns whether the shop was copied.
+bool copyKeptScaleShop(test::OperatorFixture &f)
+{
+    if (qEnvironmentVariable("TAVELRO_BENCH_KEEP").isEmpty()
+        || f.service.backend() != db::Backend::Postgres
+        || !test::onServer(u"select 1 from pg_database where datname='bench_journal_scale'"_s))
+        return false;
+    const QString database = letGoOfDatabase(f);
+    test::onServer(u"drop database if exists "_s + database + u" with (force)"_s);
+    test::onServer(u"create database "_s + database
+                   + u" template bench_journal_scale strategy file_copy"_s);
+    QTextStream(stdout) << "PostgreSQL: the shop copied from the database bench_journal_scale\n";
+    return true;
+}
+
+void keepScaleShop(test::OperatorFixture &f)
+{
+    if (qEnvironmentVariable("TAVELRO_BENCH_KEEP").isEmpty()
+        || f.service.backend() != db::Backend::Postgres)
+        return;
+    const QString database = letGoOfDatabase(f);
+    test::onServer(u"create database bench_journal_scale template "_s + database
+                   + u" strategy file_copy"_s);
+    QTextStream(stdout) << "PostgreSQL: the shop kept as the database bench_journal_scale\n";
+}
+
 // The shop of bench_scale: a million members with a journal row each, all of today. The card,
 // the holder and the operation number of one member, and parts of the holder's name.
 void runScale(db::Backend backend, int rounds, const QString &name)
 {
     test::OperatorFixture f(backend);
     f.logIn(test::OperatorFixture::Administrator);
-    bench::ScaleShop::fill(f.conn, f.service, ScaleMembers, QDate::currentDate());
+    if (!copyKeptScaleShop(f)) {
+        bench::ScaleShop::fill(f.conn, f.service, ScaleMembers, QDate::currentDate());
+        keepScaleShop(f);
+    }
     test::TestWorkspace workspace;
     // As the shop spells them: a character beyond the list's end is none.
     const int i = 23456;
