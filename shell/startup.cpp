@@ -89,6 +89,25 @@ bool claimSingleInstance(std::unique_ptr<QLockFile> &lock)
     return false;
 }
 
+const QString UpgradingText = QStringLiteral("正在升级数据库,请稍候…");
+
+// The upgrade of a large shop's file takes minutes at the first start of a new version: it runs
+// on a thread of its own under a box that tells what it is doing, so that the operator sees the
+// program at work and the box keeps painting. The box holds every close meanwhile. A program
+// ended all the same (killed, the power gone) leaves the file whole: each part of the upgrade is
+// a transaction of its own, what the fills beside the tills committed stays, and the next start
+// goes on from their marks.
+void upgradeUnderBox(const db::DbConfig &config, db::FileCheck check)
+{
+    ui::WaitBox box = ui::openCaptionedWaitBox(platform::ProgramTitle, UpgradingText);
+    CWaitDlg *const shown = box.get();
+    ui::runBeside(*box, [&] {
+        db::ensureDatabase(
+            config, check, db::QuickCheckBeside::DefaultBusyWait,
+            [shown](const QString &stage) { shown->postText(UpgradingText + u'\n' + stage); });
+    });
+}
+
 // The embedded file made or brought up to date, read through first after an unclean end. Another
 // program that holds the file (a copy, a backup, a database tool) is named within seconds, and the
 // operator tries again once it has let go, or ends the program; nothing is written meanwhile.
@@ -99,7 +118,10 @@ void openDataFile(const db::DbConfig &config, bool uncleanEnd, std::unique_ptr<Q
     const QString held = db::heldFileText(config.embeddedFile());
     for (;;) {
         try {
-            db::ensureDatabase(config, check, db::QuickCheckBeside::DefaultBusyWait);
+            if (db::embeddedUpgradeDue(config, db::QuickCheckBeside::DefaultBusyWait))
+                upgradeUnderBox(config, check);
+            else
+                db::ensureDatabase(config, check, db::QuickCheckBeside::DefaultBusyWait);
             return;
         } catch (const db::DbError &e) {
             const bool busy = db::isHeldElsewhere(e);

@@ -19,6 +19,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
@@ -77,7 +79,8 @@ public:
     {
         if (config.backend == Backend::Sqlite && isDamaged(config.embeddedFile()))
             throw DbError(damagedFileText(config.embeddedFile()));
-        static int counter = 0;
+        // A start upgrades on a thread of its own while another set-up may run beside it.
+        static std::atomic<int> counter = 0;
         m_name = QStringLiteral("tavelro-setup-%1").arg(++counter);
         QSqlDatabase db = QSqlDatabase::addDatabase(
             config.backend == Backend::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
@@ -142,6 +145,14 @@ public:
 
     Backend backend() const { return m_config.backend; }
     const DbConfig &config() const { return m_config; }
+
+    // Told what the set-up is doing as it goes on (see UpgradeProgress); none unless given.
+    UpgradeProgress progress;
+    void tell(const QString &stage) const
+    {
+        if (progress)
+            progress(stage);
+    }
 
     // Whether this set-up summed the journal's totals per day beside the tills, so that its
     // upgrade only catches up with what they changed meanwhile (see fillDailyTotalsBeside()).
@@ -331,7 +342,7 @@ private:
     {
         explicit Plain(const QString &path, bool create = false)
         {
-            static int counter = 0;
+            static std::atomic<int> counter = 0;
             name = QStringLiteral("tavelro-merge-%1").arg(++counter);
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(path);
@@ -1012,6 +1023,17 @@ bool giveUpBeside(Session &s, const QString &undo, const char *what, const DbErr
     return false;
 }
 
+// What the operator reads of a fill while it runs: the rows it reads its figures from.
+QString fillStage(const EmbeddedFill &f)
+{
+    const QLatin1StringView table(f.table);
+    if (table == u"hy_hy")
+        return QStringLiteral("整理会员资料");
+    if (table == u"hy_jishi")
+        return QStringLiteral("整理计时消费");
+    return QStringLiteral("整理操作流水");
+}
+
 // A range of 20,000 rows takes about a tenth of a second on a workstation.
 int RangeRows = 20000;
 std::function<void(const QString &, qint64)> AfterRangeFilled;
@@ -1049,12 +1071,26 @@ void fillBeside(Session &s, const EmbeddedFill &f)
                         .arg(mark, key, table));
         }
         s.plain(QStringLiteral("COMMIT"));
+        const QString stage = fillStage(f);
+        s.tell(stage);
+        // The share of the keys filled, of all up to the last key then: a fill taken up again
+        // after a stop goes on from what it had.
+        qint64 first = -1;
+        qint64 last = 0;
         for (;;) {
             s.plain(QStringLiteral("BEGIN IMMEDIATE"));
             if (landed())
                 return;
             QSqlQuery q = s.exec(QStringLiteral("select mark from yqb.%1").arg(mark), {});
             const qint64 from = q.next() ? q.value(0).toLongLong() : 0;
+            if (first < 0) {
+                q = s.exec(QStringLiteral("select coalesce(min(%1),1)-1,coalesce(max(%1),0)"
+                                          " from yqb.%2")
+                               .arg(key, table),
+                           {});
+                first = q.next() ? q.value(0).toLongLong() : 0;
+                last = q.value(1).toLongLong();
+            }
             q = s.exec(QStringLiteral("select %1 from yqb.%2 where %1>? order by %1 limit 1"
                                       " offset ?")
                            .arg(key, table),
@@ -1070,6 +1106,9 @@ void fillBeside(Session &s, const EmbeddedFill &f)
                 s.exec(statement, { from, to });
             s.exec(QStringLiteral("update yqb.%1 set mark=?").arg(mark), { to });
             s.plain(QStringLiteral("COMMIT"));
+            if (last > first)
+                s.tell(QStringLiteral("%1 %2%").arg(stage).arg(
+                    std::clamp<qint64>((to - first) * 100 / (last - first), 0, 100)));
             if (AfterRangeFilled)
                 AfterRangeFilled(mark, to);
             // As long as the range took, and long enough for a till's busy wait to look again.
@@ -1134,6 +1173,7 @@ void buildIndexesBesideEmbedded(Session &s)
                        return columns.contains(QString::fromLatin1(c).section(u' ', 0, 0));
                    }))
                 continue;
+            s.tell(QStringLiteral("建立索引"));
             try {
                 s.plain(QStringLiteral("BEGIN IMMEDIATE"));
                 dropChangedEmbeddedIndex(s, t, n);
@@ -1680,6 +1720,7 @@ void prepareBesideTheTills(Session &s, int stored)
 void createOrUpgradeLocked(Session &s)
 {
     const bool pg = s.backend() == Backend::Postgres;
+    s.tell(QStringLiteral("完成升级"));
     s.plain(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         if (pg) {
@@ -1754,7 +1795,8 @@ void createOrUpgrade(Session &s)
 
 } // namespace
 
-void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::milliseconds busyWait)
+void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::milliseconds busyWait,
+                    const UpgradeProgress &progress)
 {
     if (config.backend == Backend::Sqlite) {
         if (!QDir().mkpath(config.folder))
@@ -1770,6 +1812,7 @@ void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::millis
         }
     }
     Session s(config, busyWait);
+    s.progress = progress;
     // An upgrade writes into the file before the check beside the start could answer: a new
     // version's first start reads the file through before it, so that a damaged file gets no byte.
     if (check == FileCheck::None && config.backend == Backend::Sqlite) {
@@ -1777,8 +1820,10 @@ void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::millis
         if (stored > 0 && stored < schemaVersion())
             check = FileCheck::Quick;
     }
-    if (check == FileCheck::Quick)
+    if (check == FileCheck::Quick) {
+        s.tell(QStringLiteral("检查数据文件"));
         s.quickCheck();
+    }
     // An upgrade beside open tills that the server ends to break a deadlock runs again whole.
     for (int attempt = 1;; ++attempt) {
         try {
@@ -1790,6 +1835,17 @@ void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::millis
                 throw;
         }
     }
+}
+
+bool embeddedUpgradeDue(const DbConfig &config, std::chrono::milliseconds busyWait)
+{
+    // The older layout is merged first, and a file not made yet is made, as ensureDatabase() does.
+    if (config.backend != Backend::Sqlite || !QFileInfo::exists(config.embeddedFile())
+        || OldLayout(config).present())
+        return false;
+    Session s(config, busyWait);
+    const int stored = s.version();
+    return stored > 0 && stored < schemaVersion();
 }
 
 void setRowsFilledAtOnce(int rows)

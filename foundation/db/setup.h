@@ -16,6 +16,10 @@ namespace tavelro::db {
 // written. It reads the whole file, so a clean start goes without it.
 enum class FileCheck { None, Quick };
 
+// What an upgrade is doing, in the operator's words ("整理计时消费 35%"), told from the thread
+// that runs it as it goes on to the next part or range.
+using UpgradeProgress = std::function<void(const QString &stage)>;
+
 // Creates whatever is missing (files or schemas, tables, initial data) and brings an older schema
 // up to date. Safe to run again on a database that is current. A damaged file (see damage.h) is
 // refused with its text before the first write.
@@ -24,7 +28,13 @@ enum class FileCheck { None, Quick };
 // upgrade's figures filled beside the tills, what it filled stays, and the next start goes on
 // from there.
 void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None,
-                    std::chrono::milliseconds busyWait = std::chrono::minutes(1));
+                    std::chrono::milliseconds busyWait = std::chrono::minutes(1),
+                    const UpgradeProgress &progress = {});
+
+// Whether ensureDatabase() would bring an embedded file of an older schema up to date: the work
+// that takes minutes on a large shop. False for the service back end and for a file not made
+// yet. Throws as ensureDatabase() does for a file it cannot open.
+bool embeddedUpgradeDue(const DbConfig &config, std::chrono::milliseconds busyWait);
 
 // How many rows the embedded back end's upgrade fills beside the tills in each write transaction
 // (20,000 unless told); tests make it small, to change rows between two of them.

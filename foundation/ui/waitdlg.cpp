@@ -167,6 +167,20 @@ WaitBox openWaitBox(QWidget *parent, const QString &text)
     return box;
 }
 
+WaitBox openCaptionedWaitBox(const QString &caption, const QString &text)
+{
+    WaitBox box(new CWaitDlg(nullptr));
+    // Without a close button: the work beside it cannot be left half done.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    box->setWindowTitle(caption);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setFixedSize(box->width() * 3 / 2, box->height() * 3 / 2);
+    box->m_stcText->setWordWrap(true);
+    box = openBox(std::move(box));
+    box->setText(text);
+    return box;
+}
+
 ProgressBox openProgressBox(QWidget *parent, qint64 items)
 {
     ProgressBox box(new CJinduDlg(parent));

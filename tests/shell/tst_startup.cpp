@@ -16,12 +16,21 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/setup.h"
+#include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
+#include "foundation/ui/waitdlg.h"
 #include "foundation/ui/dialog.h"
 #include "foundation/ui/xuanzedlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlRecord>
+#include <QThread>
 #include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
@@ -163,6 +172,149 @@ QByteArray writtenInto(const QString &file)
     return contentsOf(file) + contentsOf(file + QStringLiteral("-wal"));
 }
 
+// Members with card numbers and phones, and timings with numbers, set-wise: the rows whose
+// numbers an upgrade to the sets of their characters and pairs reads.
+void addNumberedRows(const test::TestService &service, int members, int timings)
+{
+    db::CAdoConn c;
+    c.Connect();
+    const QString numbers = QStringLiteral("(with recursive n(i) as (select 0 union all select i+1 "
+                                           "from n where i<%1) select i from n)");
+    for (const QString &statement :
+         { QStringLiteral("insert into hy_hy (userid,bianhao,ming,dianhua) select %1, 'K' || i,"
+                          " '会员' || i, '139' || (10000000 + i) from %2")
+               .arg(service.userid)
+               .arg(numbers.arg(members - 1)),
+           QStringLiteral("insert into hy_jishi (userid,bianhao,spid,shijian1,shijian2,jiesuan)"
+                          " select %1, 'JS' || (700000 + i), 0, '2026-01-01 10:00:00',"
+                          " '2026-01-01 11:00:00', 1 from %2")
+               .arg(service.userid)
+               .arg(numbers.arg(timings - 1)) })
+        QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+}
+
+// The file back at the schema before the sets of the numbers' characters and pairs, all in its
+// main file.
+void backBeforeTheNumbersSets()
+{
+    db::CAdoConn c;
+    c.Connect();
+    for (const char *statement :
+         { "drop table hy_hy_numgrams", "drop table hy_jishi_numgrams",
+           "drop trigger hy_hy_numgrams_ai", "drop trigger hy_hy_numgrams_au",
+           "drop trigger hy_jishi_numgrams_ai", "drop trigger hy_jishi_numgrams_au",
+           "update schema_version set version=39", "PRAGMA wal_checkpoint(TRUNCATE)" })
+        QVERIFY2(QSqlQuery(c.handle()).exec(QString::fromLatin1(statement)), statement);
+}
+
+// What an upgrade leaves in the file: every object with its statement, the stored version and
+// the rows of the tables it made, each table's sorted.
+QStringList upgradedPart(const QStringList &tablesBefore)
+{
+    db::CAdoConn c;
+    c.Connect();
+    QStringList out;
+    QStringList made;
+    QSqlQuery q(c.handle());
+    // Without the statistics the program gathers as it runs.
+    q.exec(QStringLiteral("select type,name,sql from sqlite_master where name not like"
+                          " 'sqlite_stat%' order by type,name"));
+    while (q.next()) {
+        out << q.value(0).toString() + u' ' + q.value(1).toString() + u' ' + q.value(2).toString();
+        if (q.value(0).toString() == u"table" && !tablesBefore.contains(q.value(1).toString()))
+            made << q.value(1).toString();
+    }
+    for (const QString &table : made << QStringLiteral("schema_version")) {
+        QStringList rows;
+        q.exec(QStringLiteral("select * from \"%1\"").arg(table));
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            rows << table + QStringLiteral(": ") + values.join(u'|');
+        }
+        rows.sort();
+        out << rows;
+    }
+    return out;
+}
+
+QStringList tablesOfTheFile()
+{
+    db::CAdoConn c;
+    c.Connect();
+    QSqlQuery q(c.handle());
+    q.exec(QStringLiteral("select name from sqlite_master where type='table'"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+// The embedded file and its companions put aside, and put back.
+void copyFileAside(const QString &file, const QString &aside)
+{
+    QFile::remove(aside);
+    QVERIFY(QFile::copy(file, aside));
+}
+
+void putFileBack(const QString &aside, const QString &file)
+{
+    for (const QString &part :
+         { file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), file })
+        QFile::remove(part);
+    QVERIFY(QFile::copy(aside, file));
+}
+
+// What the upgrade as it always ran leaves of the file as it stands now, which stays as it was.
+QStringList upgradedBefore(const QString &file)
+{
+    const QString aside = file + QStringLiteral(".before");
+    copyFileAside(file, aside);
+    const QStringList tables = tablesOfTheFile();
+    db::ensureDatabase(db::DbConfig::current());
+    const QStringList upgraded = upgradedPart(tables);
+    putFileBack(aside, file);
+    return upgraded;
+}
+
+// A shop's file at the schema before the sets of the numbers' characters and pairs, with
+// numbered members and timings, and what the upgrade as it always ran would leave of it.
+struct ShopBeforeTheNumbersSets
+{
+    ShopBeforeTheNumbersSets(const test::TestService &service, int members, int timings)
+    {
+        addNumberedRows(service, members, timings);
+        backBeforeTheNumbersSets();
+        tables = tablesOfTheFile();
+        expected = upgradedBefore(db::DbConfig::current().embeddedFile());
+    }
+    // What the upgrade left of the file since.
+    QStringList upgraded() const { return upgradedPart(tables); }
+
+    QStringList tables;
+    QStringList expected;
+};
+
+// The boxes with a caption shown while it lives: the upgrade's.
+class CaptionedBoxes : public QObject
+{
+public:
+    CaptionedBoxes() { qApp->installEventFilter(this); }
+    ~CaptionedBoxes() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<CWaitDlg *>(watched); box && !box->windowTitle().isEmpty())
+                shown << box->windowTitle();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestStartup : public QObject
@@ -195,6 +347,8 @@ private slots:
     void theBindingOfferTickedOffAtTheFirstStartComesNoMore();
     void operatorByPhone_data();
     void operatorByPhone();
+    void anUpgradeRunsUnderAMovableBoxWhileTheWindowsPaint();
+    void aProgramKilledDuringTheUpgradeLeavesItToTheNextStart();
 };
 
 void TestStartup::newShopToMainWindow()
@@ -765,6 +919,136 @@ void TestStartup::operatorByPhone()
     QCOMPARE(theApp.m_strYgid, QString::number(service.adminYgid));
     QCOMPARE(theApp.m_pMainWnd->PaneText(2), QStringLiteral("员工编号:pelto"));
     QCOMPARE(theApp.m_strDid, QString::number(service.did));
+}
+
+// A start on a file of the schema before upgrades it beside the windows' thread, which goes on
+// running its events under a box with a caption, telling what the upgrade does; the box is gone
+// with the upgrade, which leaves what it left when it ran on the windows' thread. The next
+// start, on a file up to date, shows no such box.
+void TestStartup::anUpgradeRunsUnderAMovableBoxWhileTheWindowsPaint()
+{
+    if (test::currentBackend() != db::Backend::Sqlite)
+        QSKIP("the service's upgrade runs at its set-up");
+    test::TestService service(db::Backend::Sqlite);
+    const ShopBeforeTheNumbersSets shop(service, 100, 100);
+
+    struct Range
+    {
+        bool onTheWindowsThread = false;
+        QStringList boxes; // caption, then text, of each visible please-wait box
+        bool captioned = true;
+    };
+    QList<Range> ranges;
+    db::setRowsFilledAtOnce(50);
+    db::setAfterRangeFilled([&ranges](const QString &, qint64) {
+        Range range;
+        range.onTheWindowsThread = QThread::currentThread() == qApp->thread();
+        // Seen by the windows' thread, which runs this while the upgrade waits for it.
+        if (!range.onTheWindowsThread) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&range] {
+                    for (QWidget *w : QApplication::topLevelWidgets()) {
+                        auto *box = qobject_cast<CWaitDlg *>(w);
+                        if (!box || !box->isVisible())
+                            continue;
+                        range.boxes << box->windowTitle() << box->text();
+                        range.captioned = range.captioned
+                            && !(box->windowFlags() & Qt::FramelessWindowHint)
+                            && (box->windowFlags() & Qt::WindowTitleHint);
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+        }
+        ranges << range;
+    });
+    const auto restore = qScopeGuard([] {
+        db::setAfterRangeFilled({});
+        db::setRowsFilledAtOnce(20000);
+    });
+    {
+        AppConnections app;
+        test::Seams seams;
+        scriptEveryDayStart(seams, service);
+        QCOMPARE(startUp(), -1);
+        QVERIFY2(seams.texts().isEmpty(), qPrintable(seams.texts().join(u'|')));
+        QVERIFY(ranges.size() >= 2);
+        for (const Range &range : std::as_const(ranges)) {
+            QVERIFY(!range.onTheWindowsThread);
+            QCOMPARE(range.boxes.size(), 2);
+            QCOMPARE(range.boxes[0], platform::ProgramTitle);
+            QVERIFY2(range.boxes[1].startsWith(QStringLiteral("正在升级数据库,请稍候…\n整理")),
+                     qPrintable(range.boxes[1]));
+            QVERIFY(range.captioned);
+        }
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<CWaitDlg *>(w) || !w->isVisible());
+        QVERIFY(theApp.m_pMainWnd && theApp.m_pMainWnd->isVisible());
+    }
+    theApp.Reset();
+    QCOMPARE(shop.upgraded(), shop.expected);
+
+    ranges.clear();
+    AppConnections app;
+    test::Seams seams;
+    scriptEveryDayStart(seams, service);
+    CaptionedBoxes boxes;
+    QCOMPARE(startUp(), -1);
+    QVERIFY(theApp.m_pMainWnd);
+    QCOMPARE(boxes.shown, QStringList());
+    QVERIFY(ranges.isEmpty());
+}
+
+// The program killed while its start upgrades the file leaves it whole at the schema before,
+// with what the upgrade filled beside the tills so far; the next start completes the upgrade as
+// one start alone would have.
+void TestStartup::aProgramKilledDuringTheUpgradeLeavesItToTheNextStart()
+{
+    if (test::currentBackend() != db::Backend::Sqlite)
+        QSKIP("the service's upgrade runs at its set-up");
+    test::TestService service(db::Backend::Sqlite);
+    // The timings' set fills in five ranges, with a pause after each.
+    const ShopBeforeTheNumbersSets shop(service, 100, 20000);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVELRO_HOME"), service.dataRoot());
+    environment.insert(QStringLiteral("TAVELRO_DB"), QString());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       service.dataRoot() + QStringLiteral("/program-config"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(TAVELRO_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    // Killed once the first range of the timings' set is in, before the next.
+    qint64 filled = 0;
+    {
+        db::CAdoConn watcher;
+        watcher.Connect();
+        const QDeadlineTimer patience(60000);
+        while (filled == 0 && !patience.hasExpired() && program.state() == QProcess::Running) {
+            QSqlQuery q(watcher.handle());
+            if (q.exec(QStringLiteral("select mark-(select min(jsid)-1 from hy_jishi) from"
+                                      " hy_jishi_numgrams_fill"))
+                && q.next())
+                filled = q.value(0).toLongLong();
+            else
+                QThread::msleep(5);
+        }
+    }
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QVERIFY(filled > 0);
+    QVERIFY(filled < 20000);
+    QCOMPARE(db::storedSchemaVersion(db::DbConfig::current()), 39);
+
+    AppConnections app;
+    test::Seams seams;
+    scriptEveryDayStart(seams, service);
+    QCOMPARE(startUp(), -1);
+    QVERIFY2(seams.texts().isEmpty(), qPrintable(seams.texts().join(u'|')));
+    QCOMPARE(shop.upgraded(), shop.expected);
 }
 
 QTEST_MAIN(TestStartup)
