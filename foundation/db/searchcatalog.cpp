@@ -91,6 +91,8 @@ namespace {
         const db::Table *table = nullptr;
         // The list's own table, where the kind names it (IndexedTable::ownOrderOnService).
         const IndexedTable *own = nullptr;
+        // The kind's time range, on the list's own table's rows.
+        std::function<db::Sql(qint64 userid, const QDate &from, const QDate &to)> timeRange;
         QStringList names; // the columns' names without the alias
         // All of them indexed by their characters and pairs too, on the service back end and on
         // the embedded one.
@@ -108,7 +110,8 @@ namespace {
             if (indexed.alias != alias)
                 continue;
             Searched s { .indexed = &indexed,
-                         .table = db::findTable(indexed.table, db::Database::Yqb) };
+                         .table = db::findTable(indexed.table, db::Database::Yqb),
+                         .timeRange = kind.timeRange };
             for (const IndexedTable &other : kind.indexed)
                 if (other.ownOrderOnService)
                     s.own = &other;
@@ -163,9 +166,21 @@ namespace {
                          [&](const db::Sql &column) { return db::Sql::contains(column, probe); });
     }
 
+    // Whether the sample of a table the list joins is of the rows from the first of the time
+    // range asked on: the list reads the range's rows alone, and a text held all over a range of
+    // older rows (a card part of the members of a month) is rare among the account's first ones.
+    // Not where the sample alone decides: the few rows of such a table (the timed goods) are
+    // joined all over the list.
+    bool sampledWithinRange(const Searched &s, const Input &input)
+    {
+        return input.byTime && s.timeRange && s.own && !s.indexed->via.isEmpty()
+            && !s.indexed->sampleAlone;
+    }
+
     // The sample's rows of the columns: the account's first rows in the list's order; for a
     // table the list joins by its key, the rows that the list's own first rows join, which
-    // the list reads first, where the table's own first rows may lie at the list's other end.
+    // the list reads first, where the table's own first rows may lie at the list's other end;
+    // with a time range (sampledWithinRange()), the rows from the range's first on.
     db::Sql sampleRows(const Searched &s, const Input &input)
     {
         const IndexedTable *own = s.own;
@@ -184,14 +199,35 @@ namespace {
         if (s.indexed->via.isEmpty() || !ownTable || !ownTable->key || !ownTable->account)
             return select + table + db::Sql(" where ") + account + db::Sql(" order by t.") + key
                 + direction + db::Sql(" limit ?", { sample });
+        // Read by the list's own alias, which the time range names.
+        const QString alias = own->alias;
+        const db::Sql ownTableAs = db::Sql::identifier(own->table) + db::Sql(" ")
+            + db::Sql::identifier(alias) + db::Sql(" where ")
+            + accountIs(*ownTable, alias, input.userid);
+        const db::Sql ownKey
+            = db::Sql::identifier(alias + u'.' + QString::fromLatin1(ownTable->key));
+        // Within the range, the rows from its first in the list's order on: with the range's
+        // times beside its keys the planner took a month for a fortieth of its rows, fewer than
+        // the sample, and gathered and sorted all of them for it.
+        db::Sql from;
+        if (sampledWithinRange(s, input))
+            from = db::Sql(" and ") + ownKey + (newestFirst ? db::Sql("<=") : db::Sql(">="))
+                + db::Sql("(select ") + (newestFirst ? db::Sql("max(") : db::Sql("min(")) + ownKey
+                + db::Sql(") from ") + ownTableAs + s.timeRange(input.userid, input.from, input.to)
+                + db::Sql(")");
         const db::Sql via
             = db::Sql::identifier(QStringLiteral("o.") + s.indexed->via.section(u'.', 1));
-        return select + db::Sql("(select ") + via + db::Sql(" from ")
-            + db::Sql::identifier(own->table) + db::Sql(" o where ")
-            + accountIs(*ownTable, QStringLiteral("o"), input.userid) + db::Sql(" order by o.")
-            + db::Sql::identifier(QString::fromLatin1(ownTable->key)) + direction
+        return select + db::Sql("(select ")
+            + db::Sql::identifier(alias + u'.' + s.indexed->via.section(u'.', 1))
+            + db::Sql(" from ") + ownTableAs + from + db::Sql(" order by ") + ownKey + direction
             + db::Sql(" limit ?) o join ", { sample }) + table + db::Sql(" on t.") + key
             + db::Sql("=") + via + db::Sql(" and ") + account;
+    }
+
+    // A row of the sample within the time range, if it has any.
+    db::Sql rangeSampled(const Searched &s, const Input &input)
+    {
+        return db::Sql("select 1 from (") + sampleRows(s, input) + db::Sql(") s limit 1");
     }
 
     OrderSample orderSample(const Searched &s, const Input &input)
@@ -222,8 +258,11 @@ namespace {
 
     // The text within the joined row of each row the list reads, looked up by its key there: a
     // condition the planner cannot make a join of, which would start from the joined table's
-    // rows and gather every list row they join before the first page.
-    db::Sql testedOnEachRow(const Searched &s, const Input &input)
+    // rows and gather every list row they join before the first page. The planner takes it for
+    // true on half of the rows; `heldByMost` has it take it for true on nearly all (a
+    // comparison of a number it knows nothing of), where the rows beside it are weighed
+    // for fewer than they are.
+    db::Sql testedOnEachRow(const Searched &s, const Input &input, bool heldByMost = false)
     {
         const db::Sql key
             = db::Sql::identifier(QStringLiteral("t.") + QString::fromLatin1(s.table->key));
@@ -231,10 +270,13 @@ namespace {
             = anyColumn(aliased(QStringLiteral("t"), s.names), [&](const db::Sql &column) {
                   return db::Sql::contains(column, input.value);
               });
-        return db::Sql(" and (select ") + within + db::Sql(" from ")
+        const db::Sql tested
+            = heldByMost ? db::Sql("cast(") + within + db::Sql(" as integer)") : within;
+        return db::Sql(" and (select ") + tested + db::Sql(" from ")
             + db::Sql::identifier(s.indexed->table) + db::Sql(" t where ") + key + db::Sql("=")
             + db::Sql::identifier(s.indexed->via) + db::Sql(" and ")
-            + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(")");
+            + accountIs(*s.table, QStringLiteral("t"), input.userid)
+            + (heldByMost ? db::Sql(")<>0") : db::Sql(")"));
     }
 
     // With the list's connection to the service back end: a text held often in the first rows
@@ -270,6 +312,16 @@ namespace {
         if (s.indexed->sampleAlone && !s.indexed->via.isEmpty()) {
             if (often)
                 return testedOnEachRow(s, input);
+        } else if (sampledWithinRange(s, input)
+                   && (often || conn.GetRecordset(rangeSampled(s, input)).atEnd())) {
+            // Held often by the range's first rows: each row of the range is tested as the list
+            // reads it, weighed as held by most of them. Through the join the planner weighed
+            // the text by the joined table's statistics, and the range by its times as well as
+            // its keys, took the text for rare among the range's rows and gathered and sorted
+            // all of them (a month's forty thousand timings for a card part all of them hold).
+            // A range without rows finds none at once, however the text is read: it is not
+            // counted by the index either.
+            return often ? testedOnEachRow(s, input, true) : fragment;
         } else if (often || conn.GetRecordset(o.byIndex).integer(u"n") >= o.enoughByIndex) {
             return fragment;
         }

@@ -1172,6 +1172,69 @@ private slots:
         QVERIFY2(!plan.contains(u"Sort"_s) && !plan.contains(u"ix_hy_jishi_2"_s), qPrintable(plan));
     }
 
+    // A member's text that the timings of the period asked hold and the account's newest
+    // timings lack, on the list's connection to the service back end: the period's timings are
+    // read in the list's order, each one's member tested as it is read, and the page stops as
+    // soon as it is full. Sampled among the account's newest timings, the text was taken for a
+    // rare one, and every timing of the period was gathered and sorted for the page (a month's
+    // forty thousand for a card part that a tenth of a million members hold).
+    void aMemberTextThePeriodHoldsWalksThePeriod_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("count");
+        // The members of the first thousand timings, which January's 734 all have.
+        QTest::newRow("two characters, a month")
+            << u"M0"_s << QDate(2025, 1, 1) << QDate(2025, 1, 31) << 734;
+        // The members of the second thousand timings, which hold those from the 15th of
+        // February to the 14th of March.
+        QTest::newRow("three characters, a month")
+            << u"会员1"_s << QDate(2025, 2, 15) << QDate(2025, 3, 14) << 670;
+    }
+
+    void aMemberTextThePeriodHoldsWalksThePeriod()
+    {
+        QFETCH(QString, value);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, count);
+        cashdesk::registerListSearch();
+        Busy f(4000);
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP(
+                "the embedded back end reads a search beside a period by the counts of its index");
+        const search::Input in { .value = value,
+                                 .byTime = true,
+                                 .from = from,
+                                 .to = to,
+                                 .userid = f.userid,
+                                 .conn = &f.conn };
+        const db::Sql found = *search::where(u"计时消费查询"_s, u"按照会员查找"_s, in);
+        const search::Input plain {
+            .value = value, .byTime = true, .from = from, .to = to, .userid = f.userid
+        };
+        const QStringList listedFound = listed(f, found, 500);
+        QCOMPARE(listedFound.size(), count);
+        QCOMPARE(listedFound,
+                 listed(f, *search::where(u"计时消费查询"_s, u"按照会员查找"_s, plain), 500));
+        // The stretch of settled timings of a page of twenty, as the window reads it.
+        const db::Sql statement = db::Cursor::pageStatements(
+                                      timingListSelect(f.userid, narrowedByPeriod(found)) + found,
+                                      timingListOrder(), {}, 21)
+                                      .at(1);
+        const QString plan = test::planOf(f.conn, statement, test::Planned::AsIs).join(u'\n');
+        QVERIFY2(!plan.contains(u"Sort"_s), qPrintable(plan));
+        // The sample that decided it is read from the period's newest timing on, in the list's
+        // order: with the period's times beside its keys the planner took a month for fewer
+        // timings than the sample, and gathered and sorted all of them.
+        const search::OrderSample sample
+            = *search::orderSample(u"计时消费查询"_s, u"按照会员查找"_s, in);
+        const QString samplePlan
+            = test::planOf(f.conn, sample.inOrder, test::Planned::AsIs).join(u'\n');
+        QVERIFY2(!samplePlan.contains(u"Sort"_s), qPrintable(samplePlan));
+    }
+
     // On the service back end the planner reckons with a period's true share of the timings,
     // its keys read as it plans: with bounds it could not read it took any period for a two
     // hundredth of them, and walked a year's keys testing each timing's member where the
