@@ -48,22 +48,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The file back at schema 39: without the sets of the numbers' characters and pairs.
+// The file back at schema 39, so that the start upgrades it.
 void beforeTheNumbersSets(const QString &file)
 {
     db::CAdoConn c;
     c.Connect();
-    for (const QString &statement :
-         { u"drop table if exists hy_hy_numgrams"_s, u"drop table if exists hy_jishi_numgrams"_s,
-           u"drop trigger if exists hy_hy_numgrams_ai"_s,
-           u"drop trigger if exists hy_hy_numgrams_au"_s,
-           u"drop trigger if exists hy_jishi_numgrams_ai"_s,
-           u"drop trigger if exists hy_jishi_numgrams_au"_s,
-           u"update schema_version set version=39"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s }) {
-        QSqlQuery q(c.handle());
-        if (!q.exec(statement))
-            qFatal("%s on %s", qPrintable(statement), qPrintable(file));
-    }
+    if (const QString failed = test::backBeforeTheNumbersSets(c); !failed.isEmpty())
+        qFatal("%s on %s", qPrintable(failed), qPrintable(file));
 }
 
 // The texts of the boxes the start shows, each with when it first showed (ms from `since`),

@@ -193,18 +193,13 @@ void addNumberedRows(const test::TestService &service, int members, int timings)
         QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
 }
 
-// The file back at the schema before the sets of the numbers' characters and pairs, all in its
-// main file.
+// The file back at the schema before the sets of the numbers' characters and pairs.
 void backBeforeTheNumbersSets()
 {
     db::CAdoConn c;
     c.Connect();
-    for (const char *statement :
-         { "drop table hy_hy_numgrams", "drop table hy_jishi_numgrams",
-           "drop trigger hy_hy_numgrams_ai", "drop trigger hy_hy_numgrams_au",
-           "drop trigger hy_jishi_numgrams_ai", "drop trigger hy_jishi_numgrams_au",
-           "update schema_version set version=39", "PRAGMA wal_checkpoint(TRUNCATE)" })
-        QVERIFY2(QSqlQuery(c.handle()).exec(QString::fromLatin1(statement)), statement);
+    const QString failed = test::backBeforeTheNumbersSets(c);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 // What an upgrade leaves in the file: every object with its statement, the stored version and

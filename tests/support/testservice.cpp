@@ -250,6 +250,20 @@ bool onServer(const QString &statement, const QVariantList &values)
     return q.next();
 }
 
+QString backBeforeTheNumbersSets(db::Connection &conn)
+{
+    for (const char *statement :
+         { "drop table if exists hy_hy_numgrams", "drop table if exists hy_jishi_numgrams",
+           "drop trigger if exists hy_hy_numgrams_ai", "drop trigger if exists hy_hy_numgrams_au",
+           "drop trigger if exists hy_jishi_numgrams_ai",
+           "drop trigger if exists hy_jishi_numgrams_au", "update schema_version set version=39",
+           "PRAGMA wal_checkpoint(TRUNCATE)" }) {
+        if (!QSqlQuery(conn.handle()).exec(QString::fromLatin1(statement)))
+            return QString::fromLatin1(statement);
+    }
+    return {};
+}
+
 bool damageTablePage(const QString &file, const QString &table)
 {
     qint64 offset = -1;

@@ -30,6 +30,11 @@ qint64 rowCount(db::Connection &conn, const char *table);
 // test sees another workstation held up by its own.
 qint64 lockWaiters(db::Connection &conn);
 
+// Puts the embedded file back at the schema before the sets of the members' and timings' numbers'
+// characters and pairs, all in its main file, so that the next start upgrades it. Returns the
+// statement that failed, or nothing.
+QString backBeforeTheNumbersSets(db::Connection &conn);
+
 // Damages the embedded file as a failing disk would: 40 bytes flipped at the start of the page
 // that holds the table's last rows in key order (its header and first cell pointers, so SQLite
 // notices). Returns false when it found no such page. No connection may hold the file open.
