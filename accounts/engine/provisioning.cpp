@@ -24,41 +24,92 @@ void addBuiltinAdministrator(db::Connection &main, db::Connection &accountsDb, q
     addBuiltinAdmin(main, userid, phone, did);
 }
 
+// A default the account lacks: the rows of the service's defaults it is copied from, and the
+// statement that copies them. A default is copied when the account has no row of the same name;
+// an account that changed a right, a template or its receipt settings keeps its own row instead
+// of getting the default again beside it.
+struct Copied
+{
+    Sql rows;
+    Sql insert;
+};
+
+QList<Copied> copiedDefaults(qint64 userid)
+{
+    const auto copied = [](Sql into, Sql rows, Sql after = {}) {
+        return Copied { rows, into + rows + after };
+    };
+    return {
+        copied(Sql("insert into hy_jldanwei(userid,danwei) select ?,d.danwei", { userid }),
+               Sql(" from yqb_chushi.jldanwei d"
+                   " where not exists(select 1 from hy_jldanwei a"
+                   " where a.danwei=d.danwei and a.userid=?)",
+                   { userid }),
+               Sql(" on conflict (userid,danwei) do nothing")),
+        copied(
+            Sql("insert into hy_dxmoban(userid,ming,neirong,luokuan,xt)"
+                " select ?,d.ming,d.neirong,d.luokuan,d.xt",
+                { userid }),
+            Sql(" from yqb_chushi.dxmoban d"
+                " where not exists(select 1 from hy_dxmoban a where a.ming=d.ming and a.userid=?)",
+                { userid })),
+        copied(Sql("insert into hy_quan(userid,ming,quan) select ?,d.ming,d.quan", { userid }),
+               Sql(" from yqb_chushi.quan d"
+                   " where not exists(select 1 from hy_quan a where a.ming=d.ming and a.userid=?)",
+                   { userid })),
+        copied(Sql("insert into hy_shezhi(userid,lei,ming,canshu) select ?,d.lei,d.ming,d.canshu",
+                   { userid }),
+               Sql(" from yqb_chushi.shezhi d"
+                   " where not exists(select 1 from hy_shezhi a"
+                   " where a.lei=d.lei and a.ming=d.ming and a.userid=?)",
+                   { userid })),
+        copied(Sql("insert into hy_xiaopiao(userid,ziti1,ziti2,daxiao1,daxiao2,beizhu)"
+                   " select ?,d.ziti1,d.ziti2,d.daxiao1,d.daxiao2,d.beizhu",
+                   { userid }),
+               Sql(" from yqb_chushi.xiaopiao d"
+                   " where d.xpid=(select min(xpid) from yqb_chushi.xiaopiao)"
+                   " and not exists(select 1 from hy_xiaopiao a where a.userid=?)",
+                   { userid })),
+    };
+}
+
+Sql employees(qint64 userid)
+{
+    return Sql("select 1 from hy_yuangong where userid=?", { userid });
+}
+
+Sql defaultCategory(qint64 userid)
+{
+    return Sql("select 1 from hy_hylei where ming='云签本' and userid=?", { userid });
+}
+
+// Whether the account lacks anything provisionAccount() gives it, read without a write: the
+// starts after an account's first find it complete, and a write transaction at the start would
+// wait for the check of the embedded file beside it, which reads a large shop's file for seconds.
+bool provisioningDue(db::Connection &main, qint64 userid)
+{
+    Sql lacks = Sql("select 1 as due where not exists(") + employees(userid)
+        + Sql(") or not exists(") + defaultCategory(userid)
+        + Sql(") or exists(select 1 from hy_shangpin where jiru is null and userid=?)", { userid });
+    for (const Copied &c : copiedDefaults(userid))
+        lacks += Sql(" or exists(select 1") + c.rows + Sql(")");
+    return !main.GetRecordset(lacks).atEnd();
+}
+
 } // namespace
 
 void provisionAccount(db::Connection &main, db::Connection &accounts, qint64 userid)
 {
+    if (!provisioningDue(main, userid))
+        return;
     db::runPosting(main, [&] {
         db::Transaction transaction(main);
 
-        if (main.GetRecordset(Sql("select ygid from hy_yuangong where userid=?", {userid})).atEnd())
+        if (main.GetRecordset(employees(userid)).atEnd())
             addBuiltinAdministrator(main, accounts, userid);
-
-        // A default is copied when the account has no row of the same name; an account that changed a
-        // right, a template or its receipt settings keeps its own row instead of getting the default
-        // again beside it.
-        main.ExecuteSql(Sql("insert into hy_jldanwei(userid,danwei) select ?,d.danwei from yqb_chushi.jldanwei d"
-                            " where not exists(select 1 from hy_jldanwei a where a.danwei=d.danwei and a.userid=?)"
-                            " on conflict (userid,danwei) do nothing",
-                            {userid, userid}));
-        main.ExecuteSql(Sql("insert into hy_dxmoban(userid,ming,neirong,luokuan,xt) select ?,d.ming,d.neirong,d.luokuan,d.xt"
-                            " from yqb_chushi.dxmoban d"
-                            " where not exists(select 1 from hy_dxmoban a where a.ming=d.ming and a.userid=?)",
-                            {userid, userid}));
-        main.ExecuteSql(Sql("insert into hy_quan(userid,ming,quan) select ?,d.ming,d.quan from yqb_chushi.quan d"
-                            " where not exists(select 1 from hy_quan a where a.ming=d.ming and a.userid=?)",
-                            {userid, userid}));
-        main.ExecuteSql(Sql("insert into hy_shezhi(userid,lei,ming,canshu) select ?,d.lei,d.ming,d.canshu"
-                            " from yqb_chushi.shezhi d"
-                            " where not exists(select 1 from hy_shezhi a where a.lei=d.lei and a.ming=d.ming and a.userid=?)",
-                            {userid, userid}));
-        main.ExecuteSql(Sql("insert into hy_xiaopiao(userid,ziti1,ziti2,daxiao1,daxiao2,beizhu)"
-                            " select ?,d.ziti1,d.ziti2,d.daxiao1,d.daxiao2,d.beizhu from yqb_chushi.xiaopiao d"
-                            " where d.xpid=(select min(xpid) from yqb_chushi.xiaopiao)"
-                            " and not exists(select 1 from hy_xiaopiao a where a.userid=?)",
-                            {userid, userid}));
-
-        if (main.GetRecordset(Sql("select lid from hy_hylei where ming='云签本' and userid=?", {userid})).atEnd()) {
+        for (const Copied &c : copiedDefaults(userid))
+            main.ExecuteSql(c.insert);
+        if (main.GetRecordset(defaultCategory(userid)).atEnd()) {
             main.Insert(QStringLiteral("hy_hylei"),
                         {{"userid", userid}, {"ming", QStringLiteral("云签本")}, {"chongzhi", 0}, {"jifen", 0},
                          {"zhekou", 0}, {"jici", 0}, {"daoqi", 0}, {"beizhu", QString()}});

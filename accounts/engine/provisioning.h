@@ -13,7 +13,7 @@ namespace tavelro::accounts {
 // Copies the defaults the account lacks (units, templates, rights, options, receipt settings),
 // adds the built-in administrator when the account has no employee at all, the default member
 // category, and the stock flag of goods that have none. One transaction: a failure leaves the
-// account as it was and throws DbError.
+// account as it was and throws DbError. An account that lacks none of it is only read.
 void provisionAccount(db::Connection &main, db::Connection &accounts, qint64 userid);
 
 // Adds the redemption option and template to the defaults and to the account when the defaults

@@ -8,10 +8,15 @@
 #include "accounts/engine/upgradenotice.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
 #include "foundation/util/md5.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <atomic>
 
 using namespace tavelro;
 using db::Sql;
@@ -50,6 +55,7 @@ private slots:
     void newAccountGetsEverythingOnce();
     void changedDefaultsAreKept();
     void administratorOnlyForAnAccountWithoutEmployees();
+    void onlyAnAccountThatLacksSomethingIsWritten();
     void upgradeAddsTheRedemptionDefaults();
     void upgradeNoticeSwitch();
     void accountRow();
@@ -136,6 +142,82 @@ void TestAccountSetup::administratorOnlyForAnAccountWithoutEmployees()
     const qint64 did = main.Insert(QStringLiteral("hy_dian"), {{"userid", other}, {"ming", QStringLiteral("分店")}});
     accounts::provisionAccount(main, accounts, other);
     QCOMPARE(main.GetRecordset(Sql("select did from hy_yuangong where userid=?", {other})).integer(u"did"), did);
+}
+
+// An account that lacks nothing, as at every start but its first, is only read: the start goes on
+// while the check of the embedded file beside it still reads, where a write waits for the check's
+// verdict. Each thing an account may lack, taken away alone, is given back.
+void TestAccountSetup::onlyAnAccountThatLacksSomethingIsWritten()
+{
+    test::TestService service(test::currentBackend());
+    db::CAdoConn main;
+    db::CAdoConnYonghu accounts;
+    const qint64 userid = service.userid;
+    accounts::provisionAccount(main, accounts, userid);
+    const QList<qint64> complete = accountRows(main, userid);
+
+    if (test::currentBackend() == db::Backend::Sqlite) {
+        const QString file = db::DbConfig::current().embeddedFile();
+        // This connection holds the file alone, so the check waits for it until it gives up.
+        QVERIFY(main.Connect());
+        QSqlQuery hold(main.handle());
+        QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE"))
+                && hold.exec(QStringLiteral("COMMIT")));
+        std::atomic<bool> gaveUp { false };
+        db::QuickCheckBeside check(file, std::chrono::seconds(30));
+        QObject::connect(
+            &check, &db::QuickCheckBeside::couldNotRun, &check, [&] { gaveUp = true; },
+            Qt::DirectConnection);
+        check.start();
+        accounts::provisionAccount(main, accounts, userid);
+        QVERIFY2(!gaveUp, "the provisioning waited for the check's verdict");
+        {
+            QSqlDatabase other
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(file);
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QVERIFY(other.open());
+            QVERIFY2(!QSqlQuery(other).exec(QStringLiteral("select count(*) from hy_dian")),
+                     "the check was not held");
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=NORMAL")));
+        QVERIFY(hold.exec(QStringLiteral("select count(*) from hy_dian")));
+    }
+
+    struct Lack
+    {
+        const char *what;
+        Sql takeAway;
+    };
+    const Lack lacks[] = {
+        { "a unit",
+          Sql("delete from hy_jldanwei where userid=? and danwei=(select min(danwei) from"
+              " hy_jldanwei where userid=?)",
+              { userid, userid }) },
+        { "a template", Sql("delete from hy_dxmoban where userid=? and ming='充值'", { userid }) },
+        { "a right", Sql("delete from hy_quan where userid=? and ming='库存状况'", { userid }) },
+        { "an option",
+          Sql("delete from hy_shezhi where sid=(select min(sid) from hy_shezhi where userid=?)",
+              { userid }) },
+        { "the receipt settings", Sql("delete from hy_xiaopiao where userid=?", { userid }) },
+        { "every employee", Sql("delete from hy_yuangong where userid=?", { userid }) },
+        { "the default category",
+          Sql("delete from hy_hylei where userid=? and ming='云签本'", { userid }) },
+        { "a goods' stock flag",
+          Sql("insert into hy_shangpin (userid,ming,jiru) values (?,'洗车',null)", { userid }) },
+    };
+    for (const Lack &lack : lacks) {
+        QVERIFY2(main.ExecuteSql(lack.takeAway) == 1, lack.what);
+        accounts::provisionAccount(main, accounts, userid);
+        QVERIFY2(accountRows(main, userid) == complete, lack.what);
+        QVERIFY2(count(main,
+                       Sql("select count(*) n from hy_shangpin where jiru is null and userid=?",
+                           { userid }))
+                     == 0,
+                 lack.what);
+    }
 }
 
 void TestAccountSetup::upgradeAddsTheRedemptionDefaults()
