@@ -97,32 +97,34 @@ const QString UpgradingText = QStringLiteral("正在升级数据库,请稍候…
 // ended all the same (killed, the power gone) leaves the file whole: each part of the upgrade is
 // a transaction of its own, what the fills beside the tills committed stays, and the next start
 // goes on from their marks.
-void upgradeUnderBox(const db::DbConfig &config, db::FileCheck check)
+// True when the file was read through before the upgrade wrote.
+bool upgradeUnderBox(const db::DbConfig &config, db::FileCheck check)
 {
     ui::WaitBox box = ui::openCaptionedWaitBox(platform::ProgramTitle, UpgradingText);
     CWaitDlg *const shown = box.get();
+    bool readThrough = false;
     ui::runBeside(*box, [&] {
-        db::ensureDatabase(
+        readThrough = db::ensureDatabase(
             config, check, db::QuickCheckBeside::DefaultBusyWait,
             [shown](const QString &stage) { shown->postText(UpgradingText + u'\n' + stage); });
     });
+    return readThrough;
 }
 
 // The embedded file made or brought up to date, read through first after an unclean end. Another
 // program that holds the file (a copy, a backup, a database tool) is named within seconds, and the
 // operator tries again once it has let go, or ends the program; nothing is written meanwhile.
 // Until a check after an unclean end has run, the start's lock stays behind for the next start.
-void openDataFile(const db::DbConfig &config, bool uncleanEnd, std::unique_ptr<QLockFile> &lock)
+// True when the file was read through before it was written, as before every upgrade.
+bool openDataFile(const db::DbConfig &config, bool uncleanEnd, std::unique_ptr<QLockFile> &lock)
 {
     const auto check = uncleanEnd ? db::FileCheck::Quick : db::FileCheck::None;
     const QString held = db::heldFileText(config.embeddedFile());
     for (;;) {
         try {
             if (db::embeddedUpgradeDue(config, db::QuickCheckBeside::DefaultBusyWait))
-                upgradeUnderBox(config, check);
-            else
-                db::ensureDatabase(config, check, db::QuickCheckBeside::DefaultBusyWait);
-            return;
+                return upgradeUnderBox(config, check);
+            return db::ensureDatabase(config, check, db::QuickCheckBeside::DefaultBusyWait);
         } catch (const db::DbError &e) {
             const bool busy = db::isHeldElsewhere(e);
             if (busy
@@ -211,12 +213,13 @@ bool CTavelroApp::InitInstance()
 
     const db::DbConfig config = db::DbConfig::current();
     const bool uncleanEnd = takeFreeInstanceLock(m_instanceLock);
+    bool readThrough = false;
     try {
         // The embedded back end makes its files, schema and initial data on first use; a service
         // database is set up by its administrator with tavelro-dbsetup.
         if (config.backend == db::Backend::Sqlite) {
             m_dataFile = config.embeddedFile();
-            openDataFile(config, uncleanEnd, m_instanceLock);
+            readThrough = openDataFile(config, uncleanEnd, m_instanceLock);
         }
 
         connYonghu().Connect();
@@ -229,8 +232,10 @@ bool CTavelroApp::InitInstance()
         if (!claimSingleInstance(m_instanceLock))
             return false;
         // After a clean end the file is read through all the same, beside the start: damage done
-        // to it since (a disk, a copy, a hand) stops writing as soon as it is found.
-        if (!m_dataFile.isEmpty() && !uncleanEnd)
+        // to it since (a disk, a copy, a hand) stops writing as soon as it is found. A file read
+        // through before this start's upgrade is not read again: on a large shop's file that
+        // doubled the reading, and held the start's first write for as long.
+        if (!m_dataFile.isEmpty() && !readThrough)
             checkDataFileBeside();
 
         // The account.

@@ -1795,7 +1795,7 @@ void createOrUpgrade(Session &s)
 
 } // namespace
 
-void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::milliseconds busyWait,
+bool ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::milliseconds busyWait,
                     const UpgradeProgress &progress)
 {
     if (config.backend == Backend::Sqlite) {
@@ -1829,7 +1829,7 @@ void ensureDatabase(const DbConfig &config, FileCheck check, std::chrono::millis
         try {
             createOrUpgrade(s);
             dropRetiredIndexes(s);
-            return;
+            return check == FileCheck::Quick;
         } catch (const DbError &e) {
             if (!runAgainAfter(e, attempt))
                 throw;

@@ -26,8 +26,9 @@ using UpgradeProgress = std::function<void(const QString &stage)>;
 // An embedded file another connection holds locked is waited for as long as `busyWait`; then the
 // set-up gives up with SQLite's busy code (see isHeldElsewhere()), its schema as it was: of an
 // upgrade's figures filled beside the tills, what it filled stays, and the next start goes on
-// from there.
-void ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None,
+// from there. True when the file was read through (the quick check), as before every upgrade of an
+// embedded file whatever `check` says.
+bool ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None,
                     std::chrono::milliseconds busyWait = std::chrono::minutes(1),
                     const UpgradeProgress &progress = {});
 

@@ -919,7 +919,7 @@ void TestStartup::operatorByPhone()
 // A start on a file of the schema before upgrades it beside the windows' thread, which goes on
 // running its events under a box with a caption, telling what the upgrade does; the box is gone
 // with the upgrade, which leaves what it left when it ran on the windows' thread. The next
-// start, on a file up to date, shows no such box.
+// start, on a file up to date, shows no such box, and reads the file through beside it again.
 void TestStartup::anUpgradeRunsUnderAMovableBoxWhileTheWindowsPaint()
 {
     if (test::currentBackend() != db::Backend::Sqlite)
@@ -979,6 +979,8 @@ void TestStartup::anUpgradeRunsUnderAMovableBoxWhileTheWindowsPaint()
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<CWaitDlg *>(w) || !w->isVisible());
         QVERIFY(theApp.m_pMainWnd && theApp.m_pMainWnd->isVisible());
+        // Read through before the upgrade wrote, the file is not read again beside the start.
+        QVERIFY(!theApp.m_fileCheck);
     }
     theApp.Reset();
     QCOMPARE(shop.upgraded(), shop.expected);
@@ -992,6 +994,7 @@ void TestStartup::anUpgradeRunsUnderAMovableBoxWhileTheWindowsPaint()
     QVERIFY(theApp.m_pMainWnd);
     QCOMPARE(boxes.shown, QStringList());
     QVERIFY(ranges.isEmpty());
+    QVERIFY(theApp.m_fileCheck);
 }
 
 // The program killed while its start upgrades the file leaves it whole at the schema before,
