@@ -1111,11 +1111,10 @@ void fillBeside(Session &s, const EmbeddedFill &f)
                     std::clamp<qint64>((to - first) * 100 / (last - first), 0, 100)));
             if (AfterRangeFilled)
                 AfterRangeFilled(mark, to);
-            // As long as the range took, and long enough for a till's busy wait to look again.
-            std::this_thread::sleep_for(
-                std::max<std::chrono::steady_clock::duration>(std::chrono::steady_clock::now()
-                                                                  - started,
-                                                              std::chrono::milliseconds(100)));
+            // As long as the range took, and long enough for a till's wait for the file, which
+            // looks again every 10 ms at most, to look twice.
+            std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(
+                std::chrono::steady_clock::now() - started, std::chrono::milliseconds(20)));
         }
     } catch (const DbError &e) {
         endBeside(s, e);
