@@ -41,6 +41,8 @@
 #include "tests/support/testservice.h"
 
 #include "foundation/db/cursor.h"
+#include "foundation/db/model.h"
+#include "foundation/db/setup.h"
 #include "foundation/db/transaction.h"
 #include "foundation/ui/grid.h"
 #include "foundation/ui/shijianduandlg.h"
@@ -52,6 +54,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -630,6 +633,14 @@ bool copyKeptScaleShop(test::OperatorFixture &f)
     test::onServer(u"create database "_s + database
                    + u" template bench_journal_scale strategy file_copy"_s);
     QTextStream(stdout) << "PostgreSQL: the shop copied from the database bench_journal_scale\n";
+    // Kept by an earlier schema, it is upgraded as a shop's is.
+    QElapsedTimer upgrade;
+    upgrade.start();
+    const int kept = db::storedSchemaVersion(db::DbConfig::current());
+    db::ensureDatabase(db::DbConfig::current());
+    if (kept != db::schemaVersion())
+        QTextStream(stdout) << "PostgreSQL: the copy upgraded from version " << kept << " in "
+                            << upgrade.elapsed() << " ms\n";
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "model.h"
 #include "dberror.h"
+#include "namechars.h"
 
 #include <QRegularExpression>
 
@@ -1103,6 +1104,63 @@ QString fillNumberGramsBetweenStatement(const Table &table)
            "substr(x.t,p.n,w.w) %3"_qs.arg(numberGramsTableName(table),
                                            textsBetween(table, table.serviceShortSearched),
                                            GramsJoined);
+}
+
+namespace {
+
+    // The characters beyond ASCII of the names of the members of `rows` (alias r), each once
+    // per member and in lower case, as (userid, gram, hyid).
+    QString nameCharsOf(QStringView rows)
+    {
+        return u"select distinct r.userid,g.gram,r.hyid from %1 r,unnest(string_to_array("
+               "lower(r.ming),null)) g(gram) where ascii(g.gram)>127"_qs.arg(rows);
+    }
+
+} // namespace
+
+QString nameCharsTableStatement()
+{
+    return u"CREATE TABLE IF NOT EXISTS yqb.%1 (userid bigint NOT NULL, gram text NOT NULL,"
+           " hyid bigint NOT NULL, PRIMARY KEY (userid,gram,hyid))"_qs.arg(
+               QLatin1StringView(NameChars));
+}
+
+QStringList nameCharsTriggers()
+{
+    const QString set = u"yqb."_qs + QLatin1StringView(NameChars);
+    const QString add = u"insert into %1 (userid,gram,hyid) %2 on conflict do nothing;"_qs;
+    // A member's characters are found again from its name as it was: a change takes out those
+    // the new name lacks.
+    const QString take = u"delete from %1 s using (%2) o where s.userid=o.userid and"
+                         " s.gram=o.gram and s.hyid=o.hyid%3;"_qs;
+    return {
+        triggerFunction(u"hy_hy_chars_add", add.arg(set, nameCharsOf(u"added"))),
+        triggerFunction(u"hy_hy_chars_take", take.arg(set, nameCharsOf(u"gone"), QString())),
+        triggerFunction(u"hy_hy_chars_move",
+                        take.arg(set, nameCharsOf(u"(select old.userid,old.hyid,old.ming)"),
+                                 u" and coalesce(strpos(lower(new.ming),o.gram),0)=0"_qs)
+                            + add.arg(set, nameCharsOf(u"(select new.userid,new.hyid,new.ming)"))),
+        triggerWhereMissing(u"hy_hy", u"hy_hy_chars_ai",
+                            u"AFTER INSERT ON yqb.hy_hy REFERENCING NEW TABLE AS added FOR EACH"
+                            " STATEMENT EXECUTE FUNCTION yqb.hy_hy_chars_add()"),
+        triggerWhereMissing(u"hy_hy", u"hy_hy_chars_ad",
+                            u"AFTER DELETE ON yqb.hy_hy REFERENCING OLD TABLE AS gone FOR EACH"
+                            " STATEMENT EXECUTE FUNCTION yqb.hy_hy_chars_take()"),
+        triggerWhereMissing(u"hy_hy", u"hy_hy_chars_au",
+                            u"AFTER UPDATE OF ming ON yqb.hy_hy FOR EACH ROW WHEN"
+                            " (old.ming IS DISTINCT FROM new.ming)"
+                            " EXECUTE FUNCTION yqb.hy_hy_chars_move()"),
+    };
+}
+
+QString fillNameCharsBetweenStatement()
+{
+    // Each member held against a change of its name, which would otherwise take out the
+    // characters of the name as it was before this statement adds them; one changed meanwhile
+    // is read as it stands now.
+    return u"with r as (select userid,hyid,ming from yqb.hy_hy where hyid>? and hyid<=?"
+           " for share) insert into yqb.%1 (userid,gram,hyid) %2 on conflict do nothing"_qs.arg(
+               QLatin1StringView(NameChars), nameCharsOf(u"r"));
 }
 
 QString fillTimingDaysBetweenStatement(Backend backend)

@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "initialdata.h"
 #include "model.h"
+#include "namechars.h"
 #include "recordset.h"
 #include "sql.h"
 
@@ -159,6 +160,8 @@ public:
     bool dailyTotalsFilledBeside = false;
     // The same of the timings' keys per day (see fillTimingDaysBeside()).
     bool timingDaysFilledBeside = false;
+    // The same of the set of the characters of the members' names (see fillNameCharsBeside()).
+    bool nameCharsFilledBeside = false;
 
     // On the embedded back end the statements' database qualifiers drop: one file holds all.
     QString native(const QString &text) const
@@ -737,6 +740,14 @@ void createShortGramsTables(Session &s)
                 s.plain(statement);
         }
     }
+}
+
+// On the service back end the set of the characters of the members' names and its triggers.
+void createNameChars(Session &s)
+{
+    s.plain(nameCharsTableStatement());
+    for (const QString &statement : nameCharsTriggers())
+        s.plain(statement);
 }
 
 bool fillBegunBeside(Session &s, int version, QLatin1StringView table);
@@ -1485,6 +1496,15 @@ const std::vector<Migration> &migrations()
                             { 0, std::numeric_limits<qint64>::max() });
              }
          }},
+        // On the service back end the set of the characters of the members' names (made beside
+        // the tills as a rule, see fillNameCharsBeside()).
+        {41,
+         [](Session &s) {
+             if (s.backend() != Backend::Postgres || s.nameCharsFilledBeside)
+                 return;
+             createNameChars(s);
+             s.exec(fillNameCharsBetweenStatement(), { 0, std::numeric_limits<qint64>::max() });
+         }},
     };
     return list;
 }
@@ -1671,6 +1691,29 @@ bool fillDailyTotalsBeside(Session &s)
     }
 }
 
+// The statement run over the keys of the table of yqb, RangeRows of them at a time, with the
+// range's bounds (?, ?].
+void fillInRanges(Session &s, QStringView table, QStringView key, const QString &statement)
+{
+    QSqlQuery first
+        = s.exec(QStringLiteral("select coalesce(min(%1),1)-1 from yqb.%2").arg(key, table), {});
+    qint64 from = first.next() ? first.value(0).toLongLong() : 0;
+    first.finish();
+    for (;;) {
+        QSqlQuery next
+            = s.exec(QStringLiteral("select %1 from yqb.%2 where %1>? order by %1 limit 1 offset ?")
+                         .arg(key, table),
+                     { from, RangeRows - 1 });
+        const qint64 to
+            = next.next() ? next.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+        next.finish();
+        s.exec(statement, { from, to });
+        if (to == std::numeric_limits<qint64>::max())
+            return;
+        from = to;
+    }
+}
+
 // The timings' first and last key per day gathered beside the tills before the upgrade's lock:
 // their triggers first, which widen a day's keys as the tills start timings from then on, then
 // the timings there already, a range of keys in each statement. A day's keys widened twice are
@@ -1685,24 +1728,31 @@ bool fillTimingDaysBeside(Session &s)
         for (const QString &statement : timingDaysStatements(Backend::Postgres))
             s.plain(statement);
         s.plain(QStringLiteral("RESET lock_timeout"));
-        QSqlQuery first = s.exec(Sql("select coalesce(min(jsid),1)-1 from yqb.hy_jishi"));
-        qint64 from = first.next() ? first.value(0).toLongLong() : 0;
-        first.finish();
-        for (;;) {
-            QSqlQuery next = s.exec(Sql("select jsid from yqb.hy_jishi where jsid>? order by jsid"
-                                        " limit 1 offset ?",
-                                        { from, RangeRows - 1 }));
-            const qint64 to = next.next() ? next.value(0).toLongLong()
-                                          : std::numeric_limits<qint64>::max();
-            next.finish();
-            s.exec(fillTimingDaysBetweenStatement(Backend::Postgres), { from, to });
-            if (to == std::numeric_limits<qint64>::max())
-                return true;
-            from = to;
-        }
+        fillInRanges(s, u"hy_jishi", u"jsid", fillTimingDaysBetweenStatement(Backend::Postgres));
+        return true;
     } catch (const DbError &e) {
         return giveUpBeside(s, QStringLiteral("RESET lock_timeout"),
                             "the timings' keys per day are gathered", e);
+    }
+}
+
+// The set of the characters of the members' names made beside the tills before the upgrade's
+// lock, as the timings' keys per day are: its triggers first, then the members there already, a
+// range of keys in each statement, each member held against a change of its name meanwhile.
+bool fillNameCharsBeside(Session &s)
+{
+    try {
+        s.plain(QStringLiteral("SET lock_timeout = '500ms'"));
+        createNameChars(s);
+        s.plain(QStringLiteral("RESET lock_timeout"));
+        fillInRanges(s, u"hy_hy", u"hyid", fillNameCharsBetweenStatement());
+        // Its pages marked as seen by every transaction, so that its index is read alone from the
+        // start, and its figures there for the planner.
+        s.plain(QStringLiteral("VACUUM (ANALYZE) yqb.") + QLatin1StringView(NameChars));
+        return true;
+    } catch (const DbError &e) {
+        return giveUpBeside(s, QStringLiteral("RESET lock_timeout"),
+                            "the characters of the members' names are gathered", e);
     }
 }
 
@@ -1714,6 +1764,8 @@ void prepareBesideTheTills(Session &s, int stored)
         s.dailyTotalsFilledBeside = fillDailyTotalsBeside(s);
     if (stored < 27)
         s.timingDaysFilledBeside = fillTimingDaysBeside(s);
+    if (stored < 41)
+        s.nameCharsFilledBeside = fillNameCharsBeside(s);
 }
 
 void createOrUpgradeLocked(Session &s)
@@ -1734,6 +1786,8 @@ void createOrUpgradeLocked(Session &s)
                 createModelTables(s, d);
             createSearchIndexes(s);
             createShortGramsTables(s);
+            if (pg)
+                createNameChars(s);
             createRunningTotals(s, false);
             for (const QString &statement : timingDaysStatements(s.backend()))
                 s.plain(statement);
@@ -1766,6 +1820,7 @@ void createOrUpgrade(Session &s)
 {
     s.dailyTotalsFilledBeside = false;
     s.timingDaysFilledBeside = false;
+    s.nameCharsFilledBeside = false;
     if (s.backend() != Backend::Postgres) {
         // Readers never wait for a writer, and a writer waits (busy time-out) for another.
         s.plain(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -102,10 +102,22 @@ namespace {
             *db::findTable(db::Database::Yqb, QString::fromLatin1(table)), userid);
     }
 
+    // One character beyond ASCII of a holder's name, in either case: the service back end finds
+    // its holders in the set of the names' characters alone (see namechars.h), in the order of
+    // their keys.
+    bool inNameChars(const char *column, const QString &text)
+    {
+        const auto beyondAscii = [](const QString &t) {
+            const QList<uint> chars = t.toUcs4();
+            return chars.size() == 1 && chars.first() > 127;
+        };
+        return qstrcmp(column, "ming") == 0 && beyondAscii(text) && beyondAscii(text.toLower());
+    }
+
     // The account's members whose column holds the text. One or two characters have no
-    // trigram: the service back end finds them by the index of a name's characters and pairs,
-    // the embedded one by its table of them alone, which for a text a tenth of a million members
-    // hold spares reading each of them.
+    // trigram: the service back end finds them by the index of a name's characters and pairs
+    // (or one character of a name by their set), the embedded one by its table of them alone,
+    // which for a text a tenth of a million members hold spares reading each of them.
     db::Sql membersHolding(qint64 userid, const char *column, const QString &text)
     {
         const QString name = QString::fromLatin1(column);
@@ -118,8 +130,11 @@ namespace {
         const std::optional<db::Sql> shortText = search::shortTextWithin(members, name, text);
         const std::optional<db::Sql> shortOnEmbedded
             = search::shortTextHoldersOnEmbedded(members, name, text, userid);
-        return db::Sql::perBackend(shortOnEmbedded ? *shortOnEmbedded : all + plain,
-                                   all + (shortText ? *shortText : plain));
+        const db::Sql service = inNameChars(column, text)
+            ? db::Sql("select hyid from hy_hy_chars where userid=? and gram=lower(?)",
+                      { userid, text })
+            : all + (shortText ? *shortText : plain);
+        return db::Sql::perBackend(shortOnEmbedded ? *shortOnEmbedded : all + plain, service);
     }
 
     // The row's own member holds the text: checked on each row read, without parallel workers, as
@@ -276,6 +291,11 @@ namespace {
         };
         return first(f.kahao) && first(f.ming);
     }
+
+    // Rows of a character's holders up to which each holder's rows are looked up from the
+    // service back end's set of the names' characters: beyond, the journal read whole for a hash
+    // of the holders is sooner.
+    constexpr double SetLookedUpRows = 100000;
 
     // Members holding the texts of a query from which on the rows of the others are read
     // instead, when those are fewer.
@@ -593,14 +613,14 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
     // So too a short text whose rows by the sample's share of its holders are ManyRows or more,
     // where the walk of the span without it reads a page sooner than those rows are gathered (as
     // for the dense span below): its totals, member by member, come after the page.
-    const auto sampledDense = [&] {
-        if (!heldBy || !base)
-            return false;
-        const double rows = *heldBy * double(base->rows);
-        return rows >= double(ManyRows)
-            && PageRows * double(walkedRows(filter, *base)) / rows < WalkedPerGathered * rows;
-    };
-    const bool manyHolders = sampledDense();
+    const double heldRows = heldBy && base ? *heldBy * double(base->rows) : 0;
+    const bool manyHolders = heldRows >= double(ManyRows)
+        && PageRows * double(walkedRows(filter, *base)) / heldRows < WalkedPerGathered * heldRows;
+    // The rows of a character of a name whose holders the service back end's set gives in the
+    // order of their keys are looked up holder by holder in the index of members alone, up to
+    // SetLookedUpRows: sooner than the whole journal read for a hash of them.
+    const bool lookedUp = heldRows <= double(SetLookedUpRows) && inNameChars("ming", filter.ming)
+        && filter.kahao.isEmpty();
     const bool walksWithout = checksRows(filter, without) || manyHolders;
     const bool numberFirst
         = walksWithout && numberAlone(filter) && storeAndOperator(filter.did, filter.ygid);
@@ -611,7 +631,7 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
     } else if (walksWithout && !numberFirst) {
         list.totals = *base;
         list.totalsLeft = totalsSelect(backend, userid, counted, without,
-                                       manyHolders ? Holders::Many : Holders::Few);
+                                       manyHolders && !lookedUp ? Holders::Many : Holders::Few);
     } else {
         list.totalsRead << totalsSelect(backend, userid, counted, without);
         list.totals = readTotals(conn, list.totalsRead.last());

@@ -16,6 +16,7 @@
 #include "foundation/db/dberror.h"
 #include "foundation/db/model.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -777,6 +778,8 @@ private slots:
         QTest::newRow("a whole name, most of the span's rows") << u"王小明"_s << 600 << qint64(0) << false;
         QTest::newRow("no trigram, few keys") << u"明"_s << 1 << qint64(0) << false;
         QTest::newRow("no trigram, many keys") << u"明"_s << 1 << reports::ShortTextSpan << true;
+        QTest::newRow("two characters, many keys")
+            << u"小明"_s << 1 << reports::ShortTextSpan << true;
     }
     void aHoldersRowsAreReadTheCheaperWay()
     {
@@ -813,13 +816,15 @@ private slots:
         QCOMPARE(where.contains(u"select hyid from hy_hy"_s), membersFirst);
         QCOMPARE(where.contains(u"exists (select 1 from hy_hy m"_s), !membersFirst);
         // The members of a text without trigram are found by their names' characters and
-        // pairs: on the service back end by an index of them, on the embedded one by its table
-        // of them, never by reading every member.
+        // pairs: on the service back end by an index of them (one character by the set of the
+        // names' characters), on the embedded one by its table of them, never by reading every
+        // member.
         const bool shortText = membersFirst && ming.toUcs4().size() < 3;
         const bool embedded = shop.conn.backend() == db::Backend::Sqlite;
         const QString grams = embedded
             ? db::shortGramsTableName(*db::findTable(db::Database::Yqb, u"hy_hy"_s))
-            : QString::fromLatin1(db::ShortGrams);
+            : ming.toUcs4().size() == 1 ? u"hy_hy_chars"_s
+                                        : QString::fromLatin1(db::ShortGrams);
         QCOMPARE(where.contains(grams), shortText);
         if (shortText && embedded) {
             const QStringList plan = test::planOf(
@@ -979,9 +984,10 @@ private slots:
     }
 
     // On the service back end, the totals of a character many members hold, read after the
-    // page, join the holders as a set by a hash, not one lookup of the index of members each;
-    // and the page that walks the store's and operator's keys, each row's member checked, plans
-    // no parallel workers however cheap the server takes them to be.
+    // page, take the holders from the set of the names' characters alone and each one's rows from
+    // the journal's index of members alone: neither the members' rows nor the whole journal for
+    // a hash of them. The page that walks the store's and operator's keys, each row's member
+    // checked, plans no parallel workers however cheap the server takes them to be.
     void aCharacterOfManyHoldersIsASet()
     {
         if (test::currentBackend() != db::Backend::Postgres)
@@ -989,6 +995,7 @@ private slots:
         test::JournalShop shop;
         const reports::JournalFilter filter = addHoldersOfCharacters(shop, u"郑"_s);
         shop.conn.analyze({ u"hy_hy"_s, u"hy_caiwumx"_s, u"hy_caiwurhz"_s });
+        QVERIFY(QSqlQuery(shop.conn.handle()).exec(u"analyze yqb.hy_hy_chars"_s));
         for (const char *setting :
              { "parallel_setup_cost", "parallel_tuple_cost", "min_parallel_table_scan_size",
                "min_parallel_index_scan_size" })
@@ -997,7 +1004,13 @@ private slots:
         const reports::JournalList list = reports::journalPage(shop.conn, shop.userid, filter);
         QVERIFY(!list.totalsLeft.isEmpty());
         const QStringList totals = test::planOf(shop.conn, list.totalsLeft);
-        QVERIFY2(!totals.filter(u"Hash"_s).isEmpty() && totals.filter(u"ANY"_s).isEmpty(),
+        const QString members = db::indexOver(
+            *db::findTable(db::Database::Yqb, u"hy_caiwumx"),
+            { "userid", "hyid", "did", "ygid", "shijian", "lei", "jine", "mingxi", "cwmxid" });
+        QVERIFY2(!totals.filter(u"Index Only Scan using "_s + members).isEmpty()
+                     && !totals.filter(u"hy_hy_chars"_s).isEmpty()
+                     && totals.filter(u"Hash"_s).isEmpty()
+                     && totals.filter(QRegularExpression(u"on hy_hy\\b"_s)).isEmpty(),
                  qPrintable(totals.join(u" | ")));
         const QStringList page = test::planOf(shop.conn, firstPage(list));
         QVERIFY2(page.filter(u"Gather"_s).isEmpty(), qPrintable(page.join(u" | ")));

@@ -724,6 +724,67 @@ private slots:
                                 " from hy_hy group by userid,lid order by userid,lid")));
     }
 
+    // A service database from before the set of the characters of the members' names gets it in
+    // its upgrade, gathered from the members of every account, and kept from then on as names
+    // are given, changed and taken away: each character beyond ASCII once per member, in lower
+    // case.
+    void nameCharsComeWithTheUpgrade()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("the embedded back end finds a name's characters in its table of them");
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy_chars")), 0);
+        for (const QString &statement :
+             { u"drop function hy_hy_chars_add() cascade"_s,
+               u"drop function hy_hy_chars_take() cascade"_s,
+               u"drop function hy_hy_chars_move() cascade"_s, u"drop table hy_hy_chars"_s,
+               u"update schema_version set version=40"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        const qint64 other = service.userid + 1;
+        const auto add = [&](qint64 userid, const QString &bianhao, const QString &ming) {
+            return c.Insert(
+                u"hy_hy"_s,
+                { { "userid", userid }, { "lid", 1 }, { "bianhao", bianhao }, { "ming", ming } });
+        };
+        const qint64 a = add(service.userid, u"A"_s, u"郑小郑A1"_s);
+        const qint64 b = add(service.userid, u"B"_s, u"Éva郑"_s);
+        const qint64 n = add(service.userid, u"N"_s, QString());
+        const qint64 o = add(other, u"A"_s, u"ab郑"_s);
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        const auto set = [&] {
+            QStringList out;
+            for (Recordset rs = c.GetRecordset(Sql("select userid,gram,hyid from hy_hy_chars"));
+                 !rs.atEnd(); rs.next())
+                out << u"%1 %2 %3"_s.arg(rs.integer(u"userid"))
+                           .arg(rs.text(u"gram"))
+                           .arg(rs.integer(u"hyid"));
+            out.sort();
+            return out;
+        };
+        const auto row = [](qint64 userid, const QString &gram, qint64 hyid) {
+            return u"%1 %2 %3"_s.arg(userid).arg(gram).arg(hyid);
+        };
+        const auto sorted = [](QStringList rows) {
+            rows.sort();
+            return rows;
+        };
+        const qint64 u = service.userid;
+        QCOMPARE(set(),
+                 sorted({ row(u, u"小"_s, a), row(u, u"郑"_s, a), row(u, u"é"_s, b),
+                          row(u, u"郑"_s, b), row(other, u"郑"_s, o) }));
+        c.ExecuteSql(Sql("update hy_hy set ming=? where hyid=?", { u"王小"_s, a }));
+        c.ExecuteSql(Sql("update hy_hy set ming=? where hyid=?", { u"钱"_s, n }));
+        c.ExecuteSql(Sql("update hy_hy set yufu=yufu+1 where hyid=?", { b }));
+        c.ExecuteSql(Sql("delete from hy_hy where hyid=?", { o }));
+        const qint64 d = add(u, u"D"_s, u"孙"_s);
+        QCOMPARE(set(),
+                 sorted({ row(u, u"小"_s, a), row(u, u"王"_s, a), row(u, u"é"_s, b),
+                          row(u, u"郑"_s, b), row(u, u"钱"_s, n), row(u, u"孙"_s, d) }));
+    }
+
     // An upgrade that the server rolls back to end a deadlock with a till runs again whole, a
     // part that would go on without its indexes included, and lands; one that the server rolls
     // back each time stays at its version and says so in the system's words.
