@@ -41,6 +41,11 @@ namespace {
         // Where the keys are read by testing each entry of an index of all of the account's
         // timings: the test on a timing `t`.
         Sql tested = {};
+        // Where the candidates are members or goods: the test on a timing `t` of the text within
+        // its own member's or goods' row, and the condition on a timing `a` that its member or
+        // goods is among the candidates.
+        Sql heldBy = {};
+        Sql amongCandidates = {};
     };
 
     // Up to `enough` rows of the statement.
@@ -81,8 +86,23 @@ namespace {
         const Found f = found(in);
         if (!f.keys)
             return walked;
-        if (!f.candidates.isEmpty() && counted(conn, f.candidates, ManyFound) >= ManyFound)
-            return walked;
+        // Whether Dense of the newest keys within the bounds pass the test on a timing `t`.
+        const auto heldByNewest = [&](const Sql &test) {
+            const Sql newest("select 1 from hy_jishi t not indexed where t.userid=? and t.jsid>=?"
+                             " and t.jsid<=? and ",
+                             { in.userid, std::max(lo, hi - HeadKeys), hi });
+            return counted(conn, newest + test, Dense) >= Dense;
+        };
+        // Held by many members or goods, it fills the page within a short walk unless the newest
+        // timings lack it. Then the walk passes many timings: each is looked up among the
+        // candidates, gathered once, where its member's or goods' row was read and tested (a
+        // card part of a tenth of a million members, whose timings lay behind four hundred
+        // thousand others).
+        if (!f.candidates.isEmpty() && counted(conn, f.candidates, ManyFound) >= ManyFound) {
+            if (f.heldBy.isEmpty() || heldByNewest(f.heldBy))
+                return walked;
+            return f.amongCandidates + walked;
+        }
         // Tested on every entry of the account's index: a period of a fraction of the account's
         // keys is walked for less, and a text held by Dense of the newest keys fills the page
         // within a short walk, both known without reading that index. Alone, the bounds read
@@ -95,10 +115,7 @@ namespace {
                 if ((hi - lo) * IndexOverWalk < account.integer(u"hi") - account.integer(u"lo"))
                     return walked;
             }
-            const Sql newest("select 1 from hy_jishi t not indexed where t.userid=? and t.jsid>=?"
-                             " and t.jsid<=? and ",
-                             { in.userid, std::max(lo, hi - HeadKeys), hi });
-            if (counted(conn, newest + f.tested, Dense) >= Dense)
+            if (heldByNewest(f.tested))
                 return walked;
         }
         // Its timings within the bounds, and of them the newest keys', counted in one reading:
@@ -230,13 +247,25 @@ namespace {
                 : Sql::trigramKeys(search::trigramIndex(t, in.userid), columns, in.value);
             const Sql index = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", via }));
             const Sql column = Sql::identifier(u"t."_s + QString::fromLatin1(via));
+            Sql within;
+            for (const QString &c : columns)
+                within += (within.isEmpty() ? Sql() : Sql(" or "))
+                    + Sql::contains(Sql::identifier(u"h."_s + c), in.value);
+            const Sql heldBy = Sql("exists(select 1 from ") + Sql::identifier(table)
+                + Sql(" h where h.") + Sql::identifier(QString::fromLatin1(t.key)) + Sql("=")
+                + column + Sql(" and h.userid=t.userid and (") + within + Sql("))");
             return Found { .candidates = candidates,
-                           .keys = [=, userid = in.userid](const Sql &first, const Sql &last) {
-                               return Sql("select t.jsid as k from hy_jishi t") + index
-                                   + Sql(" where t.userid=? and ", { userid }) + column
-                                   + Sql(" in (") + candidates + Sql(") and t.jsid>=") + first
-                                   + Sql(" and t.jsid<=") + last;
-                           } };
+                           .keys =
+                               [=, userid = in.userid](const Sql &first, const Sql &last) {
+                                   return Sql("select t.jsid as k from hy_jishi t") + index
+                                       + Sql(" where t.userid=? and ", { userid }) + column
+                                       + Sql(" in (") + candidates + Sql(") and t.jsid>=") + first
+                                       + Sql(" and t.jsid<=") + last;
+                               },
+                           .heldBy = heldBy,
+                           .amongCandidates = Sql(" and ")
+                               + Sql::identifier(u"a."_s + QString::fromLatin1(via)) + Sql(" in (")
+                               + candidates + Sql(")") };
         };
     }
 

@@ -131,6 +131,13 @@ namespace {
         return std::nullopt;
     }
 
+    // The text within any of the columns, as the plain search tests it, on the rows of `alias`.
+    db::Sql textWithin(const Searched &s, const QString &alias, const QString &text)
+    {
+        return anyColumn(aliased(alias, s.names),
+                         [&](const db::Sql &column) { return db::Sql::contains(column, text); });
+    }
+
     // A text found on one of every this many of the sample's rows fills a first page of a few
     // hundred rows within a walk of a few sample lengths; one the index finds on fewer rows
     // than the sample's length over this many is gathered and sorted in less time than such a
@@ -238,10 +245,7 @@ namespace {
         const int gathered = s.indexed->manyByIndex > 0 ? s.indexed->manyByIndex
                                                         : std::max(1, sample / SampleOverGathered);
         const db::Sql table = db::Sql::identifier(s.indexed->table);
-        const db::Sql inSample
-            = anyColumn(aliased(QStringLiteral("s"), s.names), [&](const db::Sql &column) {
-                  return db::Sql::contains(column, input.value);
-              });
+        const db::Sql inSample = textWithin(s, QStringLiteral("s"), input.value);
         return {
             .inOrder = db::Sql::countUpTo(db::Sql("select 1 from (") + sampleRows(s, input)
                                               + db::Sql(") s where ") + inSample,
@@ -266,10 +270,7 @@ namespace {
     {
         const db::Sql key
             = db::Sql::identifier(QStringLiteral("t.") + QString::fromLatin1(s.table->key));
-        const db::Sql within
-            = anyColumn(aliased(QStringLiteral("t"), s.names), [&](const db::Sql &column) {
-                  return db::Sql::contains(column, input.value);
-              });
+        const db::Sql within = textWithin(s, QStringLiteral("t"), input.value);
         const db::Sql tested
             = heldByMost ? db::Sql("cast(") + within + db::Sql(" as integer)") : within;
         return db::Sql(" and (select ") + tested + db::Sql(" from ")
@@ -277,6 +278,29 @@ namespace {
             + db::Sql::identifier(s.indexed->via) + db::Sql(" and ")
             + accountIs(*s.table, QStringLiteral("t"), input.userid)
             + (heldByMost ? db::Sql(")<>0") : db::Sql(")"));
+    }
+
+    // A text that many rows of a joined table hold, none or few of those the list reads first,
+    // on the service back end: the list's order is walked and each row's key looked up in the
+    // keys of the joined rows that hold it, found by their index once and hashed. Joined to
+    // each row, the walk looked up the joined row of every list row it passed (the timings of a
+    // tenth of a million members lay behind four hundred thousand others: seconds). The keys
+    // are handed over as the elements of an array, whose number the planner does not reckon:
+    // from the texts' statistics it may reckon more keys than its hash memory holds, and then
+    // scans them all for each row.
+    std::optional<db::Sql> heldAmongFound(const Searched &s, const Input &input)
+    {
+        if (s.indexed->via.isEmpty() || isShortText(input.value))
+            return std::nullopt;
+        const db::Sql keys = db::Sql("select t.")
+            + db::Sql::identifier(QString::fromLatin1(s.table->key)) + db::Sql(" from ")
+            + db::Sql::identifier(s.indexed->table) + db::Sql(" t where ")
+            + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" and ")
+            + textWithin(s, QStringLiteral("t"), input.value);
+        // Tested as a value rather than named as a condition: the planner makes a join of the
+        // latter, which starts from the joined rows and sorts the list rows they join.
+        return db::Sql(" and (") + db::Sql::identifier(s.indexed->via)
+            + db::Sql(" in (select unnest(array(") + keys + db::Sql(")))) is true");
     }
 
     // With the list's connection to the service back end: a text held often in the first rows
@@ -322,8 +346,10 @@ namespace {
             // A range without rows finds none at once, however the text is read: it is not
             // counted by the index either.
             return often ? testedOnEachRow(s, input, true) : fragment;
-        } else if (often || conn.GetRecordset(o.byIndex).integer(u"n") >= o.enoughByIndex) {
+        } else if (often) {
             return fragment;
+        } else if (conn.GetRecordset(o.byIndex).integer(u"n") >= o.enoughByIndex) {
+            return heldAmongFound(s, input).value_or(fragment);
         }
         if (!isShortText(input.value))
             return std::nullopt;

@@ -1002,6 +1002,44 @@ private slots:
         }
     }
 
+    // A member's text that thousands of members hold, all of them behind the list's newest
+    // timings: the list's order is walked, each timing's member looked up among the members
+    // found once by their index (hashed on the service back end), without a sort. Each timing's
+    // member was read and tested as the walk passed it: a card part of a tenth of a million
+    // members, whose timings lay behind four hundred thousand others, took seconds.
+    void aMemberTextTheNewestTimingsLackFindsItsMembersOnce()
+    {
+        cashdesk::registerListSearch();
+        Busy f(30000);
+        f.statisticsOfAMillion();
+        constexpr int Old = 6000;
+        f.conn.ExecuteSql(db::Sql("update hy_hy set bianhao='OLD'||bianhao where userid=? and"
+                                  " bianhao like 'M%' and hyid<(select min(hyid)+? from hy_hy"
+                                  " where userid=? and bianhao like 'M%')",
+                                  { f.userid, Old, f.userid }));
+        f.conn.analyze({ u"hy_hy"_s });
+        db::waitForAnalysesBeside();
+        const search::Input in { .value = u"OLD"_s, .userid = f.userid, .conn = &f.conn };
+        const db::Sql found = *search::where(u"计时消费查询"_s, u"按照会员查找"_s, in);
+        const QStringList listedFound = listed(f, found, 500);
+        QCOMPARE(listedFound.size(), Old);
+        QCOMPARE(
+            listedFound,
+            listed(f, search::findCondition(u"计时消费查询"_s, u"按照会员查找"_s)->where(in), 500));
+        // The settled timings' stretch of a page, as the window reads it.
+        const db::Sql statement = db::Cursor::pageStatements(
+                                      timingListSelect(f.userid, narrowedByPeriod(found)) + found,
+                                      timingListOrder(), {}, 501)
+                                      .at(1);
+        const QString plan = test::planOf(f.conn, statement, test::Planned::AsIs).join(u'\n');
+        if (f.service.backend() == db::Backend::Postgres)
+            QVERIFY2(plan.contains(u"hashed SubPlan"_s) && !plan.contains(u"Sort"_s),
+                     qPrintable(plan));
+        else
+            QVERIFY2(plan.contains(u"hy_hy_search"_s) && !plan.contains(u"TEMP B-TREE"_s),
+                     qPrintable(plan));
+    }
+
     // On the service back end one or two characters that no number or member holds are looked
     // up in the index of the characters and pairs of the numbers, or of every member's text
     // searched, and a unit no timing has in the index of the units: the list's order was
