@@ -41,6 +41,13 @@ bool bindingPromptWanted(db::Connection &main, qint64 userid)
 
 void ensureBindingPromptSwitch(db::Connection &main, qint64 userid)
 {
+    // Read first: the prompt opens at every start, and on the embedded back end a write there
+    // waits for the check of the file beside the start, seconds on a large shop's file, before
+    // the prompt shows.
+    if (!main.GetRecordset(Sql("select tsid from hy_tishi where userid=? and lei=?",
+                               { userid, BindingPrompt }))
+             .atEnd())
+        return;
     main.ExecuteSql(Sql("insert into hy_tishi (userid,lei,caozuo) select ?,?,0 where not exists "
                         "(select tsid from hy_tishi where userid=? and lei=?)",
                         { userid, BindingPrompt, userid, BindingPrompt }));

@@ -3,6 +3,7 @@
 
 #include "tests/support/testservice.h"
 
+#include "accounts/engine/phonebinding.h"
 #include "accounts/engine/provisioning.h"
 #include "accounts/engine/shopaccount.h"
 #include "accounts/engine/upgradenotice.h"
@@ -154,6 +155,7 @@ void TestAccountSetup::onlyAnAccountThatLacksSomethingIsWritten()
     db::CAdoConnYonghu accounts;
     const qint64 userid = service.userid;
     accounts::provisionAccount(main, accounts, userid);
+    accounts::ensureBindingPromptSwitch(main, userid);
     const QList<qint64> complete = accountRows(main, userid);
 
     if (test::currentBackend() == db::Backend::Sqlite) {
@@ -172,6 +174,9 @@ void TestAccountSetup::onlyAnAccountThatLacksSomethingIsWritten()
         check.start();
         accounts::provisionAccount(main, accounts, userid);
         QVERIFY2(!gaveUp, "the provisioning waited for the check's verdict");
+        // The phone binding's prompt, which opens at every start, as well.
+        accounts::ensureBindingPromptSwitch(main, userid);
+        QVERIFY2(!gaveUp, "the binding prompt waited for the check's verdict");
         {
             QSqlDatabase other
                 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
