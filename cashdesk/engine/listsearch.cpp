@@ -247,13 +247,13 @@ namespace {
                 : Sql::trigramKeys(search::trigramIndex(t, in.userid), columns, in.value);
             const Sql index = Sql::indexedBy(db::indexOver(timingsTable(), { "userid", via }));
             const Sql column = Sql::identifier(u"t."_s + QString::fromLatin1(via));
-            Sql within;
+            QStringList held;
             for (const QString &c : columns)
-                within += (within.isEmpty() ? Sql() : Sql(" or "))
-                    + Sql::contains(Sql::identifier(u"h."_s + c), in.value);
+                held << u"h."_s + c;
             const Sql heldBy = Sql("exists(select 1 from ") + Sql::identifier(table)
                 + Sql(" h where h.") + Sql::identifier(QString::fromLatin1(t.key)) + Sql("=")
-                + column + Sql(" and h.userid=t.userid and (") + within + Sql("))");
+                + column + Sql(" and h.userid=t.userid and ") + Sql::containsAny(held, in.value)
+                + Sql(")");
             return Found { .candidates = candidates,
                            .keys =
                                [=, userid = in.userid](const Sql &first, const Sql &last) {

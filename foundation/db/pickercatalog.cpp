@@ -76,21 +76,10 @@ const Field *field(const SubMode &subMode, const QString &name)
     return nullptr;
 }
 
-db::Sql containsAny(const QStringList &columns, const QString &text)
-{
-    db::Sql any("(");
-    for (const QString &column : columns) {
-        if (&column != &columns.first())
-            any += db::Sql(" or ");
-        any += db::Sql::contains(db::Sql::identifier(column), text);
-    }
-    return any + db::Sql(")");
-}
-
 Field containing(const QString &name, const QStringList &columns, Rows rows)
 {
     return { .name = name, .rows = [columns, rows = std::move(rows)](const Input &in) {
-                return rows(containsAny(columns, in.text), in);
+                return rows(db::Sql::containsAny(columns, in.text), in);
             } };
 }
 

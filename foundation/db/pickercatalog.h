@@ -112,9 +112,6 @@ SubMode subMode(const Mode &mode, const QString &name);
 // The field of that name the sub-mode searches by, or nothing.
 const Field *field(const SubMode &subMode, const QString &name);
 
-// "(c1 like ? or c2 like ? ...)": the text within any of the columns.
-db::Sql containsAny(const QStringList &columns, const QString &text);
-
 // A field whose text is searched for within any of the columns; `rows` puts that condition into
 // the mode's statement.
 using Rows = std::function<db::Sql(const db::Sql &condition, const Input &)>;

@@ -33,11 +33,6 @@ namespace {
         return columns.size() > 1 ? db::Sql("(") + any + db::Sql(")") : any;
     }
 
-    template<typename Within> db::Sql inAnyColumn(const QStringList &columns, Within within)
-    {
-        return db::Sql(" and ") + anyColumn(columns, within);
-    }
-
     // One or two characters: a text no trigram holds, whose characters and pairs the service
     // back end indexes. Nothing typed finds every row, as the plain search does.
     bool isShortText(const QString &text)
@@ -134,8 +129,7 @@ namespace {
     // The text within any of the columns, as the plain search tests it, on the rows of `alias`.
     db::Sql textWithin(const Searched &s, const QString &alias, const QString &text)
     {
-        return anyColumn(aliased(alias, s.names),
-                         [&](const db::Sql &column) { return db::Sql::contains(column, text); });
+        return db::Sql::containsAny(aliased(alias, s.names), text);
     }
 
     // A text found on one of every this many of the sample's rows fills a first page of a few
@@ -510,9 +504,7 @@ Condition containing(const QString &name, const QStringList &columns)
 {
     Condition c { .name = name, .columns = columns };
     c.where = [columns](const Input &in) {
-        return inAnyColumn(columns, [&](const db::Sql &column) {
-            return db::Sql::contains(column, in.value);
-        });
+        return db::Sql(" and ") + db::Sql::containsAny(columns, in.value);
     };
     return c;
 }

@@ -99,6 +99,17 @@ Sql Sql::contains(const Sql &column, const QString &value)
     return s;
 }
 
+Sql Sql::containsAny(const QStringList &columns, const QString &text)
+{
+    Sql any("(");
+    for (const QString &column : columns) {
+        if (&column != &columns.first())
+            any += Sql(" or ");
+        any += contains(identifier(column), text);
+    }
+    return any + Sql(")");
+}
+
 QString Sql::trigramProbe(const QString &value)
 {
     // Only the text's end is looked up. The numbers searched for (cards, phones, identity and

@@ -88,10 +88,10 @@ void registerPickerMode()
                     return Sql("select a.spid,a.ming,a.bianma,a.danwei,a.jia from hy_shangpin a,"
                                "hy_hyjici b where a.spid=b.spid and b.lid=? and ",
                                { in.key.toLongLong() })
-                        + containsAny({ u"a.ming"_s, u"a.bianma"_s, u"a.pinyin"_s }, in.text)
+                        + Sql::containsAny({ u"a.ming"_s, u"a.bianma"_s, u"a.pinyin"_s }, in.text)
                         + Sql(" and a.userid=? order by a.spid", { in.userid });
                 return Sql("select * from hy_shangpin where userid=? and ", { in.userid })
-                    + containsAny({ u"ming"_s, u"bianma"_s, u"pinyin"_s }, in.text)
+                    + Sql::containsAny({ u"ming"_s, u"bianma"_s, u"pinyin"_s }, in.text)
                     + subModeCondition(in.subMode) + Sql(" order by spid");
             },
         .added =

@@ -60,8 +60,8 @@ void registerPickerMode()
         .first =
             [](const Input &in) {
                 return memberRows() + Sql(" and a.userid=? and ", { in.userid })
-                    + containsAny({ u"a.bianhao"_s, u"a.ming"_s, u"a.pinyin"_s, u"a.dianhua"_s },
-                                  in.text)
+                    + Sql::containsAny(
+                           { u"a.bianhao"_s, u"a.ming"_s, u"a.pinyin"_s, u"a.dianhua"_s }, in.text)
                     + Sql(" order by a.hyid limit 100");
             },
         .added =
