@@ -2,6 +2,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/model.h"
+#include "foundation/db/namechars.h"
 
 #include <QMutex>
 
@@ -282,19 +283,66 @@ namespace {
     // are handed over as the elements of an array, whose number the planner does not reckon:
     // from the texts' statistics it may reckon more keys than its hash memory holds, and then
     // scans them all for each row.
-    std::optional<db::Sql> heldAmongFound(const Searched &s, const Input &input)
+    db::Sql amongKeys(const Searched &s, const db::Sql &keys)
     {
-        if (s.indexed->via.isEmpty() || isShortText(input.value))
-            return std::nullopt;
-        const db::Sql keys = db::Sql("select t.")
-            + db::Sql::identifier(QString::fromLatin1(s.table->key)) + db::Sql(" from ")
-            + db::Sql::identifier(s.indexed->table) + db::Sql(" t where ")
-            + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" and ")
-            + textWithin(s, QStringLiteral("t"), input.value);
         // Tested as a value rather than named as a condition: the planner makes a join of the
         // latter, which starts from the joined rows and sorts the list rows they join.
         return db::Sql(" and (") + db::Sql::identifier(s.indexed->via)
             + db::Sql(" in (select unnest(array(") + keys + db::Sql(")))) is true");
+    }
+
+    // The keys of the account's rows of the joined table where `condition` holds.
+    db::Sql joinedKeys(const Searched &s, const Input &input, const db::Sql &condition)
+    {
+        return db::Sql("select t.") + db::Sql::identifier(QString::fromLatin1(s.table->key))
+            + db::Sql(" from ") + db::Sql::identifier(s.indexed->table) + db::Sql(" t where ")
+            + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" and ") + condition;
+    }
+
+    std::optional<db::Sql> heldAmongFound(const Searched &s, const Input &input)
+    {
+        if (s.indexed->via.isEmpty() || isShortText(input.value))
+            return std::nullopt;
+        return amongKeys(s, joinedKeys(s, input, textWithin(s, QStringLiteral("t"), input.value)));
+    }
+
+    // Members found for one character of a name up to which the list's walk looks each row's
+    // member up among them, read once from the set of the names' characters by its index alone
+    // and hashed, where it read each row's member and tested its texts (a character of 6 % of a
+    // million members: twenty thousand timings for the settled timings' first page, their
+    // members spread over the whole table, 0.4 s). From there on, building the set costs more
+    // than the walk.
+    constexpr int NameSetHeldBelow = 100000;
+
+    // One character beyond ASCII that the joined rows' names hold often, on the service back
+    // end: each row the list walks is looked up among the members that the set of the names'
+    // characters finds, and those whose other columns hold it by their index of characters and
+    // pairs.
+    std::optional<db::Sql> heldAmongNameChars(const Searched &s, const Input &input)
+    {
+        if (s.indexed->via.isEmpty() || !s.shortSearched)
+            return std::nullopt;
+        std::optional<db::Sql> named;
+        Searched others = s;
+        others.names.clear();
+        for (const QString &name : s.names) {
+            std::optional<db::Sql> holders
+                = named ? std::nullopt : nameCharHolders(*s.table, name, input.value, input.userid);
+            if (holders)
+                named = holders;
+            else
+                others.names << name;
+        }
+        if (!named)
+            return std::nullopt;
+        db::Sql keys = *named;
+        if (!others.names.isEmpty())
+            keys
+                += db::Sql(" union all ") + joinedKeys(s, input, foundByIndex(others, input.value));
+        if (input.conn->GetRecordset(db::Sql::countUpTo(keys, NameSetHeldBelow)).integer(u"n")
+            >= NameSetHeldBelow)
+            return std::nullopt;
+        return amongKeys(s, keys);
     }
 
     // With the list's connection to the service back end: a text held often in the first rows
@@ -341,7 +389,7 @@ namespace {
             // counted by the index either.
             return often ? testedOnEachRow(s, input, true) : fragment;
         } else if (often) {
-            return fragment;
+            return heldAmongNameChars(s, input).value_or(fragment);
         } else if (conn.GetRecordset(o.byIndex).integer(u"n") >= o.enoughByIndex) {
             return heldAmongFound(s, input).value_or(fragment);
         }
@@ -547,6 +595,20 @@ std::optional<db::Sql> shortTextHoldersOnEmbedded(const db::Table &table, const 
     return byShortGrams({ .table = &table, .names = { column } },
                         { .value = text, .userid = userid },
                         db::Sql::identifier(QString::fromLatin1(table.key)));
+}
+
+std::optional<db::Sql> nameCharHolders(const db::Table &table, const QString &column,
+                                       const QString &text, qint64 userid)
+{
+    const auto beyondAscii = [](const QString &t) {
+        const QList<uint> chars = t.toUcs4();
+        return chars.size() == 1 && chars.first() > 127;
+    };
+    if (qstrcmp(table.name, "hy_hy") != 0 || column != u"ming" || !beyondAscii(text)
+        || !beyondAscii(text.toLower()))
+        return std::nullopt;
+    return db::Sql("select hyid from ") + db::Sql::identifier(QString::fromLatin1(db::NameChars))
+        + db::Sql(" where userid=? and gram=lower(?)", { userid, text });
 }
 
 db::Sql::TrigramIndex trigramIndex(const db::Table &table, qint64 userid)

@@ -168,6 +168,13 @@ std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &co
 std::optional<db::Sql> shortTextHoldersOnEmbedded(const db::Table &table, const QString &column,
                                                   const QString &text, qint64 userid);
 
+// On the service back end, the select of the keys of the account's members whose name holds
+// one character beyond ASCII, in either case, from the set of the names' characters alone (see
+// db::NameChars): exactly the members ilike finds, in the order of their keys. Nothing for
+// another table, column or text.
+std::optional<db::Sql> nameCharHolders(const db::Table &table, const QString &column,
+                                       const QString &text, qint64 userid);
+
 // The table's trigram index (db::Sql::trigramCandidates()) over the account's rows.
 db::Sql::TrigramIndex trigramIndex(const db::Table &table, qint64 userid);
 

@@ -102,16 +102,9 @@ namespace {
             *db::findTable(db::Database::Yqb, QString::fromLatin1(table)), userid);
     }
 
-    // One character beyond ASCII of a holder's name, in either case: the service back end finds
-    // its holders in the set of the names' characters alone (see namechars.h), in the order of
-    // their keys.
-    bool inNameChars(const char *column, const QString &text)
+    const db::Table &membersTable()
     {
-        const auto beyondAscii = [](const QString &t) {
-            const QList<uint> chars = t.toUcs4();
-            return chars.size() == 1 && chars.first() > 127;
-        };
-        return qstrcmp(column, "ming") == 0 && beyondAscii(text) && beyondAscii(text.toLower());
+        return *db::findTable(db::Database::Yqb, u"hy_hy"_s);
     }
 
     // The account's members whose column holds the text. One or two characters have no
@@ -125,15 +118,14 @@ namespace {
             = db::Sql::trigramCandidates(db::Sql("hyid"), searchIndex("hy_hy", userid), { name },
                                          text)
             + db::Sql(" and ") + db::Sql::contains(db::Sql::identifier(name), text);
-        const db::Table &members = *db::findTable(db::Database::Yqb, u"hy_hy"_s);
+        const db::Table &members = membersTable();
         const db::Sql all = db::Sql("select hyid from hy_hy where userid=?", { userid });
         const std::optional<db::Sql> shortText = search::shortTextWithin(members, name, text);
         const std::optional<db::Sql> shortOnEmbedded
             = search::shortTextHoldersOnEmbedded(members, name, text, userid);
-        const db::Sql service = inNameChars(column, text)
-            ? db::Sql("select hyid from hy_hy_chars where userid=? and gram=lower(?)",
-                      { userid, text })
-            : all + (shortText ? *shortText : plain);
+        const std::optional<db::Sql> inNameChars
+            = search::nameCharHolders(members, name, text, userid);
+        const db::Sql service = inNameChars ? *inNameChars : all + (shortText ? *shortText : plain);
         return db::Sql::perBackend(shortOnEmbedded ? *shortOnEmbedded : all + plain, service);
     }
 
@@ -619,7 +611,8 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
     // The rows of a character of a name whose holders the service back end's set gives in the
     // order of their keys are looked up holder by holder in the index of members alone, up to
     // SetLookedUpRows: sooner than the whole journal read for a hash of them.
-    const bool lookedUp = heldRows <= double(SetLookedUpRows) && inNameChars("ming", filter.ming)
+    const bool lookedUp = heldRows <= double(SetLookedUpRows)
+        && search::nameCharHolders(membersTable(), u"ming"_s, filter.ming, userid)
         && filter.kahao.isEmpty();
     const bool walksWithout = checksRows(filter, without) || manyHolders;
     const bool numberFirst

@@ -18,6 +18,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/bulkinsert.h"
 #include "foundation/db/model.h"
+#include "foundation/db/namechars.h"
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
 #include "foundation/db/statistics.h"
@@ -162,6 +163,12 @@ db::Sql searchedFor(Fixture &f, const QString &condition, const QString &text)
 {
     return *search::where(u"计时消费查询"_s, condition,
                           { .value = text, .category = text, .userid = f.userid });
+}
+
+// The timings the plain search (a like on each timing's texts) lists for the condition asked.
+QStringList listedPlainly(Fixture &f, const QString &condition, const search::Input &in)
+{
+    return listed(f, search::findCondition(u"计时消费查询"_s, condition)->where(in), 500);
 }
 
 // A busy shop's timings, as the list's plans meet them: a thousand timings an hour apart over
@@ -1023,9 +1030,7 @@ private slots:
         const db::Sql found = *search::where(u"计时消费查询"_s, u"按照会员查找"_s, in);
         const QStringList listedFound = listed(f, found, 500);
         QCOMPARE(listedFound.size(), Old);
-        QCOMPARE(
-            listedFound,
-            listed(f, search::findCondition(u"计时消费查询"_s, u"按照会员查找"_s)->where(in), 500));
+        QCOMPARE(listedFound, listedPlainly(f, u"按照会员查找"_s, in));
         // The settled timings' stretch of a page, as the window reads it.
         const db::Sql statement = db::Cursor::pageStatements(
                                       timingListSelect(f.userid, narrowedByPeriod(found)) + found,
@@ -1038,6 +1043,56 @@ private slots:
         else
             QVERIFY2(plan.contains(u"hy_hy_search"_s) && !plan.contains(u"TEMP B-TREE"_s),
                      qPrintable(plan));
+    }
+
+    // One character beyond ASCII that many members hold, asked on the list's connection: the
+    // timings listed are those whose member holds it in any text searched, whatever the case (a
+    // card or phone number, a spelling), as the plain search finds them. On the service back end
+    // each timing the walk passes is looked up among the members found once, from the set of the
+    // names' characters and by the index of the other texts' characters, and hashed: the walk
+    // read every such timing's member and tested its texts (a character of 6 % of a million
+    // members: a quarter of a second for a page).
+    void aNameCharacterManyHoldFindsItsMembersOnce_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("count");
+        // A fifth of the names, a card number and a phone number.
+        QTest::newRow("a Chinese character") << u"郑"_s << 202;
+        // A tenth of the names in the upper case, a spelling in the lower.
+        QTest::newRow("a letter of two cases") << u"ä"_s << 101;
+    }
+    void aNameCharacterManyHoldFindsItsMembersOnce()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        cashdesk::registerListSearch();
+        Busy f;
+        const auto members = [&](const db::Sql &set, const db::Sql &which) {
+            f.conn.ExecuteSql(db::Sql("update hy_hy set ") + set
+                              + db::Sql(" where userid=? and bianhao like 'M%' and ", { f.userid })
+                              + which);
+        };
+        if (value != value.toUpper() && f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end folds the case of ASCII letters alone");
+        members(db::Sql("ming=ming||'郑'"), db::Sql("cast(substr(bianhao,2) as integer) % 5 = 0"));
+        members(db::Sql("ming=ming||'Ä'"), db::Sql("cast(substr(bianhao,2) as integer) % 10 = 3"));
+        members(db::Sql("bianhao='M郑'||bianhao"), db::Sql("bianhao='M0001'"));
+        members(db::Sql("dianhua='1郑'"), db::Sql("bianhao='M0002'"));
+        members(db::Sql("pinyin='zä'"), db::Sql("bianhao='M0004'"));
+        f.conn.analyze({ u"hy_hy"_s });
+        db::waitForAnalysesBeside();
+        const search::Input in { .value = value, .userid = f.userid, .conn = &f.conn };
+        const db::Sql found = *search::where(u"计时消费查询"_s, u"按照会员查找"_s, in);
+        const QStringList listedFound = listed(f, found, 500);
+        QCOMPARE(listedFound.size(), count);
+        QCOMPARE(listedFound, listedPlainly(f, u"按照会员查找"_s, in));
+        if (f.service.backend() != db::Backend::Postgres)
+            return;
+        QVERIFY(
+            found.render(db::Backend::Postgres).text.contains(QLatin1StringView(db::NameChars)));
+        const QString plan = settledStretchPlan(f, found);
+        QVERIFY2(plan.contains(u"hashed SubPlan"_s) && !plan.contains(u"on hy_hy b"_s),
+                 qPrintable(plan));
     }
 
     // On the service back end one or two characters that no number or member holds are looked
@@ -1171,8 +1226,7 @@ private slots:
         const db::Sql found = *search::where(u"计时消费查询"_s, condition, in);
         const QStringList listedFound = listed(f, found, 500);
         QCOMPARE(listedFound.size(), count);
-        QCOMPARE(listedFound,
-                 listed(f, search::findCondition(u"计时消费查询"_s, condition)->where(in), 500));
+        QCOMPARE(listedFound, listedPlainly(f, condition, in));
         if (f.service.backend() != db::Backend::Postgres)
             return;
         // Walked, no row's characters and pairs are worked out. The goods' texts have none.
