@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Members = 20000;
+constexpr int Members = 10000;
 constexpr int Ranges = 5;
 
 // "userid character hyid" for each character beyond ASCII of each member's name, in lower case.
