@@ -1708,6 +1708,8 @@ void fillInRanges(Session &s, QStringView table, QStringView key, const QString 
             = next.next() ? next.value(0).toLongLong() : std::numeric_limits<qint64>::max();
         next.finish();
         s.exec(statement, { from, to });
+        if (AfterRangeFilled)
+            AfterRangeFilled(table.toString(), to);
         if (to == std::numeric_limits<qint64>::max())
             return;
         from = to;

@@ -37,13 +37,14 @@ bool ensureDatabase(const DbConfig &config, FileCheck check = FileCheck::None,
 // yet. Throws as ensureDatabase() does for a file it cannot open.
 bool embeddedUpgradeDue(const DbConfig &config, std::chrono::milliseconds busyWait);
 
-// How many rows the embedded back end's upgrade fills beside the tills in each write transaction
-// (20,000 unless told); tests make it small, to change rows between two of them.
+// How many rows the upgrade fills beside the tills in each write transaction (20,000 unless
+// told); tests make it small, to change rows between two of them.
 void setRowsFilledAtOnce(int rows);
 
-// Called beside the tills after each range the embedded upgrade fills, with the table that keeps
-// the fill's mark and the last key filled; none unless set. Tests park the fill there, to change
-// rows on both sides of a known mark.
+// Called beside the tills after each range the upgrade fills, with the table that keeps the
+// fill's mark (on the service back end, the table the range's rows come from) and the last key
+// filled; none unless set. Tests park the fill there, to change rows on both sides of a known
+// mark, or count the ranges.
 void setAfterRangeFilled(std::function<void(const QString &mark, qint64 to)> call);
 
 // On the service back end, the indexes an upgrade retired and could not drop at once, as a till

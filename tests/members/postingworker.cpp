@@ -37,6 +37,12 @@
 //                                                    dialog posts them; one the card no longer
 //                                                    holds the points for prints "refused: " and
 //                                                    its text
+//   postingworker rename DATAROOT DATABASE USERID  renames members of the account at random, as
+//                                                    a till edits their cards, to names of one to
+//                                                    four characters mostly beyond ASCII, every
+//                                                    eighth to no name first and to a name again
+//                                                    in the next transaction; prints "ok" after
+//                                                    each commit and stops once its input ends
 //   postingworker race DATAROOT DATABASE USERID SIDE NAME
 //                                                    one side of a delete racing a posting
 //                                                    (deleterace.h): SIDE "use" runs the posting
@@ -84,10 +90,13 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTextStream>
+#include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <poll.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -170,6 +179,53 @@ int repeatCount(int count, const std::function<void()> &prepare,
                 continue;
             if (const std::optional<QString> refusal = undo(number))
                 throw db::DbError(*refusal);
+        }
+    } catch (const db::DbError &e) {
+        out << "error: " << e.description() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// Whether the test closed the worker's input (or wrote to it): asked between two renames, so the
+// worker never ends inside one.
+bool inputEnded()
+{
+    pollfd input { STDIN_FILENO, POLLIN, 0 };
+    return ::poll(&input, 1, 0) > 0;
+}
+
+// Mostly characters beyond ASCII, some of them in both cases, so that nearly every rename takes
+// characters from the member and gives it others.
+QString randomName()
+{
+    static const QString letters = u"郑王李赵钱孙周吴陈林ÉéÖöЖжΩωab"_s;
+    QString name;
+    for (int n = 1 + QRandomGenerator::global()->bounded(4); n > 0; --n)
+        name += letters.at(QRandomGenerator::global()->bounded(letters.size()));
+    return name;
+}
+
+int renameUntilInputEnds(db::Connection &conn, qint64 userid)
+{
+    QTextStream out(stdout);
+    try {
+        const db::Recordset keys = conn.GetRecordset(db::Sql(
+            "select min(hyid) as first,max(hyid) as last from hy_hy where userid=?", { userid }));
+        const qint64 first = keys.integer(u"first");
+        const qint64 last = keys.integer(u"last");
+        const auto rename = [&](qint64 hyid, const QString &ming) {
+            db::Transaction t(conn);
+            conn.ExecuteSql(db::Sql("update hy_hy set ming=? where hyid=? and userid=?",
+                                    { ming, hyid, userid }));
+            t.commit();
+            reportPosted(out, QString());
+        };
+        for (int n = 0; !inputEnded(); ++n) {
+            const qint64 hyid = first + QRandomGenerator::global()->bounded(last - first + 1);
+            if (n % 8 == 0)
+                rename(hyid, u""_s);
+            rename(hyid, randomName());
         }
     } catch (const db::DbError &e) {
         out << "error: " << e.description() << '\n';
@@ -382,6 +438,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         return 0;
+    }
+    if (args.at(1) == u"rename" && args.size() >= 5) {
+        db::CAdoConn conn;
+        return renameUntilInputEnds(conn, args.at(4).toLongLong());
     }
     using Once = std::function<std::optional<QString>(db::Connection &, qint64, const QString &)>;
     Once once;

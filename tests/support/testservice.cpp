@@ -264,6 +264,19 @@ QString backBeforeTheNumbersSets(db::Connection &conn)
     return {};
 }
 
+QString backBeforeTheNameChars(db::Connection &conn)
+{
+    conn.GetRecordset(db::Sql("select 1 as n")); // connected, for its handle
+    for (const char *statement :
+         { "drop function hy_hy_chars_add() cascade", "drop function hy_hy_chars_take() cascade",
+           "drop function hy_hy_chars_move() cascade", "drop table hy_hy_chars",
+           "update schema_version set version=40" }) {
+        if (!QSqlQuery(conn.handle()).exec(conn.nativeText(QString::fromLatin1(statement))))
+            return QString::fromLatin1(statement);
+    }
+    return {};
+}
+
 bool damageTablePage(const QString &file, const QString &table)
 {
     qint64 offset = -1;

@@ -34,6 +34,9 @@ qint64 lockWaiters(db::Connection &conn);
 // characters and pairs, all in its main file, so that the next start upgrades it. Returns the
 // statement that failed, or nothing.
 QString backBeforeTheNumbersSets(db::Connection &conn);
+// Puts the service database back at the schema before the set of the characters of the members'
+// names, so that the next set-up upgrades it. Returns the statement that failed, or nothing.
+QString backBeforeTheNameChars(db::Connection &conn);
 
 // Damages the embedded file as a failing disk would: 40 bytes flipped at the start of the page
 // that holds the table's last rows in key order (its header and first cell pointers, so SQLite

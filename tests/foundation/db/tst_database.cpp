@@ -735,12 +735,7 @@ private slots:
         test::TestService service(test::currentBackend());
         CAdoConn c;
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_hy_chars")), 0);
-        for (const QString &statement :
-             { u"drop function hy_hy_chars_add() cascade"_s,
-               u"drop function hy_hy_chars_take() cascade"_s,
-               u"drop function hy_hy_chars_move() cascade"_s, u"drop table hy_hy_chars"_s,
-               u"update schema_version set version=40"_s })
-            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        QCOMPARE(test::backBeforeTheNameChars(c), QString());
         const qint64 other = service.userid + 1;
         const auto add = [&](qint64 userid, const QString &bianhao, const QString &ming) {
             return c.Insert(
