@@ -3,7 +3,7 @@
 // provisioning, the main window, the operator login (answered at once) and the version check.
 // With `members` and `journal rows` the file is a busy shop's first (see bench/busyshop.h), so
 // the quick check a clean start runs beside it has something to read meanwhile.
-// Run with QT_QPA_PLATFORM=offscreen; prints the file's size and the median of the rounds.
+// Run with QT_QPA_PLATFORM=offscreen; prints the file's size, each round and the median.
 //
 // With `upgrade` first, the start on the shop of bench_scale (members with a journal row and a
 // timing each, 1,000,000 unless told) put back before the sets of the numbers' characters and
@@ -158,7 +158,10 @@ int main(int argc, char *argv[])
             for (const auto &[text, at] : std::as_const(boxes.seen))
                 std::printf("round %d:   %.1f ms: %s\n", i + 1, at, qPrintable(text));
             std::printf("round %d: the main window after %.1f ms\n", i + 1, ms.back());
+        } else {
+            std::printf("round %d: %.1f ms\n", i + 1, ms.back());
         }
+        std::fflush(stdout);
         if (!started || !theApp.m_pMainWnd || theApp.m_strBianhao.isEmpty()) {
             std::fprintf(stderr, "the start-up did not reach the main window\n");
             return 1;
