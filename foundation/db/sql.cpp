@@ -101,13 +101,13 @@ Sql Sql::contains(const Sql &column, const QString &value)
 
 Sql Sql::containsAny(const QStringList &columns, const QString &text)
 {
-    Sql any("(");
+    Sql any;
     for (const QString &column : columns) {
-        if (&column != &columns.first())
+        if (!any.isEmpty())
             any += Sql(" or ");
         any += contains(identifier(column), text);
     }
-    return any + Sql(")");
+    return columns.size() > 1 ? Sql("(") + any + Sql(")") : any;
 }
 
 QString Sql::trigramProbe(const QString &value)

@@ -49,7 +49,8 @@ public:
     // "column like ?" matching the text anywhere, case-insensitive on both back ends; % and _ in
     // the text match themselves.
     static Sql contains(const Sql &column, const QString &text);
-    // "(c1 like ? or c2 like ? ...)": the text within any of the columns, as contains() finds it.
+    // "(c1 like ? or c2 like ? ...)", "c1 like ?" for one column: the text within any of the
+    // columns, as contains() finds it.
     static Sql containsAny(const QStringList &columns, const QString &text);
     // Where a trigram index serves searches within text columns of a table.
     struct TrigramIndex
