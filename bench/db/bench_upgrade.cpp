@@ -117,7 +117,8 @@ void addShop(const test::TestService &service, db::Connection &c)
 }
 
 // Back to the schema before: without the totals per day, the trigram index of operation
-// numbers, the timings' keys per day, and with the narrow index of members; from 19 without the
+// numbers, the timings' keys per day, with the narrow index of members and the index of the
+// timings' order without their members; from 19 without the
 // totals per kind, the indexes of a kind's rows and of members' rows by store and operator, and
 // (embedded) the index of an account's keys and the timings' full-text index too.
 void downgrade(db::Connection &c)
@@ -153,6 +154,9 @@ void downgrade(db::Connection &c)
     for (const QString &statement : statements + older
              + QStringList { u"drop table hy_jishirq"_s, u"drop index ix_hy_caiwumx_2"_s,
                              u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
+                             u"drop index ix_hy_jishi_4"_s,
+                             u"create index ix_hy_jishi_4 on hy_jishi"
+                             " (userid,jiesuan,jsid desc,spid)"_s,
                              u"update schema_version set version=%1"_s.arg(From) }) {
         QSqlQuery q(c.handle());
         if (!q.exec(c.nativeText(statement)))

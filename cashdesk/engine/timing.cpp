@@ -378,7 +378,7 @@ db::Sql timingListSelect(qint64 userid, bool period)
     // would never choose the index unless told.
     const db::Sql readBy = period
         ? db::Sql::indexedBy(db::indexOver(*db::findTable(db::Database::Yqb, u"hy_jishi"),
-                                           { "userid", "jiesuan", "jsid desc", "spid" }))
+                                           { "userid", "jiesuan", "jsid desc", "spid", "hyid" }))
         : db::Sql();
     // The service back end looks up the names of the page's own timings alone, in the columns,
     // once the timings are sorted and cut to the page: through the joins it looked up the

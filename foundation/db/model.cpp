@@ -137,10 +137,11 @@ std::vector<Table> describe()
           datetime("shijian1"), datetime("shijian2"), text("fangshi"), dec("jia"), dec("jine"),
           text("beizhu"), integer("jiesuan")},
          // The list's order, open timings first and the newest first within each, with the
-         // goods, which a search by goods looks at before it reads a timing; and a member's
-         // timings, for the member's search and delete (version 22).
+         // goods and the member, which a search by goods or member looks at before it reads a
+         // timing (the member since version 42); and a member's timings, for the member's
+         // search and delete (version 22).
          {index({"userid", "bianhao"}), index({"userid", "spid"}), index({"userid", "shijian1"}),
-          index({"userid", "jiesuan", "jsid desc", "spid"}), index({"userid", "hyid"}),
+          index({"userid", "jiesuan", "jsid desc", "spid", "hyid"}), index({"userid", "hyid"}),
           // A unit's timings, for a unit that few timings have, which the list's order would
           // walk whole: on the embedded back end by key beside a long period (version 37), on
           // the service back end as its planner weighs the unit's share (version 39).

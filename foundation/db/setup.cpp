@@ -1197,6 +1197,18 @@ void buildIndexesBesideEmbedded(Session &s)
     }
 }
 
+// The step of an index of the model that takes other columns under its name: the embedded back
+// end's goes first; the service back end's steps aside in createModelTable().
+std::function<void(Session &)> indexWithOtherColumns(QStringView table, std::size_t position)
+{
+    return [table, position](Session &s) {
+        const Table &t = *findTable(Database::Yqb, table);
+        if (s.backend() == Backend::Sqlite)
+            dropChangedEmbeddedIndex(s, t, position);
+        createModelTable(s, t);
+    };
+}
+
 // What the embedded back end's upgrade does beside the tills before it takes the file.
 void fillBesideTheTills(Session &s, int stored)
 {
@@ -1450,13 +1462,7 @@ const std::vector<Migration> &migrations()
         // A store's and operator's journal rows in the order of their keys, from an index that
         // takes the place of the index of members (on the service back end that one steps aside,
         // see retireChangedIndexes()).
-        {35,
-         [](Session &s) {
-             const Table &journal = *findTable(Database::Yqb, u"hy_caiwumx");
-             if (s.backend() == Backend::Sqlite)
-                 dropChangedEmbeddedIndex(s, journal, 1);
-             createModelTable(s, journal);
-         }},
+        {35, indexWithOtherColumns(u"hy_caiwumx", 1)},
         // On the embedded back end the timings of a unit by their keys.
         {37,
          [](Session &s) {
@@ -1505,6 +1511,10 @@ const std::vector<Migration> &migrations()
              createNameChars(s);
              s.exec(fillNameCharsBetweenStatement(), { 0, std::numeric_limits<qint64>::max() });
          }},
+        // The timings' index of the list's order holds each one's member too, which a search by
+        // member tests before it reads the timing (made beside the tills as a rule, see
+        // buildIndexesBesideEmbedded() and buildIndexesBeside()).
+        {42, indexWithOtherColumns(u"hy_jishi", 3)},
     };
     return list;
 }

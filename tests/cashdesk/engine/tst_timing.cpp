@@ -211,7 +211,7 @@ struct Busy : Fixture
             return;
         QSqlQuery stat(conn.handle());
         stat.exec(u"update sqlite_stat1 set stat=case idx when 'ix_hy_jishi_2' then '1000000 1000000 5000'"
-                  " when 'ix_hy_jishi_4' then '1000000 1000000 1000000 1 1'"
+                  " when 'ix_hy_jishi_4' then '1000000 1000000 1000000 1 1 1'"
                   " else '1000000 1000000 1' end where tbl='hy_jishi'"_s);
         stat.exec(u"analyze sqlite_schema"_s);
     }

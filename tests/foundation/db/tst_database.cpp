@@ -63,6 +63,20 @@ qint64 countOf(Connection &c, const Sql &sql)
     return rs.integer(u"n");
 }
 
+// The statement that reads the columns of a table's index in their order, as `n`.
+Sql indexColumns(const Connection &c, const QString &table, const QString &index)
+{
+    if (c.backend() == Backend::Sqlite)
+        return Sql("select group_concat(name) as n from (select name from pragma_index_info(?)"
+                   " order by seqno)",
+                   { index });
+    return Sql("select string_agg(a.attname, ',' order by k.o) as n from pg_index i,"
+               " unnest(i.indkey::int2[]) with ordinality k(n, o) join pg_attribute a on"
+               " a.attrelid=cast(? as regclass) and a.attnum=k.n"
+               " where i.indexrelid=cast(? as regclass)",
+               { table, index });
+}
+
 // Whether the condition came true within 20 s; a test that goes on either way can end the
 // threads it started before it fails.
 bool waitUntil(const std::function<bool()> &condition)
@@ -996,12 +1010,7 @@ private slots:
         test::TestService service(test::currentBackend());
         CAdoConn c;
         const bool embedded = service.backend() == Backend::Sqlite;
-        const Sql columns = embedded
-            ? Sql("select group_concat(name) as n from pragma_index_info('ix_hy_caiwumx_2')")
-            : Sql("select string_agg(a.attname, ',' order by k.o) as n from pg_index i,"
-                  " unnest(i.indkey::int2[]) with ordinality k(n, o) join pg_attribute a on"
-                  " a.attrelid='hy_caiwumx'::regclass and a.attnum=k.n"
-                  " where i.indexrelid='ix_hy_caiwumx_2'::regclass");
+        const Sql columns = indexColumns(c, u"hy_caiwumx"_s, u"ix_hy_caiwumx_2"_s);
         const QString today = u"userid,did,ygid,cwmxid,shijian,lei,jine,mingxi,bianhao,hyid"_s;
         QCOMPARE(c.GetRecordset(columns).text(u"n"), today);
         QStringList downgrade { u"drop index ix_hy_caiwumx_2"_s,
@@ -1019,6 +1028,31 @@ private slots:
         if (!embedded)
             QCOMPARE(countOf(c, Sql("select count(*) as n from pg_indexes where indexname like"
                                     " 'ix_hy_caiwumx_2%'")),
+                     1);
+    }
+
+    // The timings' index of the list's order gains each one's member, which a search by member
+    // tests there before it reads the timing, in place of the index without it.
+    void theTimingsOrderGainsTheirMembers()
+    {
+        test::TestService service(test::currentBackend());
+        CAdoConn c;
+        const Sql columns = indexColumns(c, u"hy_jishi"_s, u"ix_hy_jishi_4"_s);
+        const QString today = u"userid,jiesuan,jsid,spid,hyid"_s;
+        QCOMPARE(c.GetRecordset(columns).text(u"n"), today);
+        for (const QString &statement :
+             { u"drop index ix_hy_jishi_4"_s,
+               u"create index ix_hy_jishi_4 on hy_jishi (userid,jiesuan,jsid desc,spid)"_s,
+               u"update schema_version set version=41"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(c.nativeText(statement)), qPrintable(statement));
+        c.close();
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(c.GetRecordset(columns).text(u"n"), today);
+        if (service.backend() == Backend::Postgres)
+            QCOMPARE(countOf(c,
+                             Sql("select count(*) as n from pg_indexes where indexname like"
+                                 " 'ix_hy_jishi_4%'")),
                      1);
     }
 
