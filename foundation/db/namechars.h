@@ -15,6 +15,9 @@ namespace tavelro::db {
 // one that adds the characters of the members whose keys lie in (?, ?], each of them held
 // against a change of its name until the transaction ends.
 inline constexpr char NameChars[] = "hy_hy_chars";
+// The table and column whose texts the set holds.
+inline constexpr char NameCharsTable[] = "hy_hy";
+inline constexpr char NameCharsColumn[] = "ming";
 QString nameCharsTableStatement();
 QStringList nameCharsTriggers();
 QString fillNameCharsBetweenStatement();

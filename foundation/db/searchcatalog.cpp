@@ -597,15 +597,21 @@ std::optional<db::Sql> shortTextHoldersOnEmbedded(const db::Table &table, const 
                         db::Sql::identifier(QString::fromLatin1(table.key)));
 }
 
-std::optional<db::Sql> nameCharHolders(const db::Table &table, const QString &column,
-                                       const QString &text, qint64 userid)
+bool inNameChars(const db::Table &table, const QString &column, const QString &text)
 {
     const auto beyondAscii = [](const QString &t) {
         const QList<uint> chars = t.toUcs4();
         return chars.size() == 1 && chars.first() > 127;
     };
-    if (qstrcmp(table.name, "hy_hy") != 0 || column != u"ming" || !beyondAscii(text)
-        || !beyondAscii(text.toLower()))
+    return qstrcmp(table.name, db::NameCharsTable) == 0
+        && column == QLatin1StringView(db::NameCharsColumn) && beyondAscii(text)
+        && beyondAscii(text.toLower());
+}
+
+std::optional<db::Sql> nameCharHolders(const db::Table &table, const QString &column,
+                                       const QString &text, qint64 userid)
+{
+    if (!inNameChars(table, column, text))
         return std::nullopt;
     return db::Sql("select hyid from ") + db::Sql::identifier(QString::fromLatin1(db::NameChars))
         + db::Sql(" where userid=? and gram=lower(?)", { userid, text });

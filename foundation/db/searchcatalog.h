@@ -168,10 +168,13 @@ std::optional<db::Sql> shortTextWithin(const db::Table &table, const QString &co
 std::optional<db::Sql> shortTextHoldersOnEmbedded(const db::Table &table, const QString &column,
                                                   const QString &text, qint64 userid);
 
+// Whether the text is one character beyond ASCII, in either case, within the column whose
+// characters the service back end's set of the names' characters holds (see db::NameChars).
+bool inNameChars(const db::Table &table, const QString &column, const QString &text);
+
 // On the service back end, the select of the keys of the account's members whose name holds
-// one character beyond ASCII, in either case, from the set of the names' characters alone (see
-// db::NameChars): exactly the members ilike finds, in the order of their keys. Nothing for
-// another table, column or text.
+// the text, where inNameChars(), from that set alone: exactly the members ilike finds, in the
+// order of their keys. Nothing for another table, column or text.
 std::optional<db::Sql> nameCharHolders(const db::Table &table, const QString &column,
                                        const QString &text, qint64 userid);
 

@@ -4,6 +4,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/model.h"
+#include "foundation/db/namechars.h"
 #include "foundation/db/recordset.h"
 #include "foundation/db/searchcatalog.h"
 
@@ -612,7 +613,8 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
     // order of their keys are looked up holder by holder in the index of members alone, up to
     // SetLookedUpRows: sooner than the whole journal read for a hash of them.
     const bool lookedUp = heldRows <= double(SetLookedUpRows)
-        && search::nameCharHolders(membersTable(), u"ming"_s, filter.ming, userid)
+        && search::inNameChars(membersTable(), QString::fromLatin1(db::NameCharsColumn),
+                               filter.ming)
         && filter.kahao.isEmpty();
     const bool walksWithout = checksRows(filter, without) || manyHolders;
     const bool numberFirst
