@@ -13,9 +13,12 @@
 // a few hundred kilobytes whose sheet is hundreds of mebibytes of nothing. With `whitespace` last
 // the sheet's size is blank text (lines of spaces) between the rows instead, all of it in one run
 // with one member; with `text` a run of `x` there, with `comment`, `pi` or `attribute` the same
-// run inside a comment, a processing instruction or an attribute of an element of its own.
+// run inside a comment, a processing instruction or an attribute of an element of its own. With
+// `shared` the workbook holds `members` shared texts of `MiB` mebibytes of characters among them,
+// each the remark of one member: a workbook of a few hundred kilobytes whose texts are too long
+// for the import to take, in a column it does not read.
 //
-//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric|blank|whitespace|text|comment|pi|attribute]]]]   (TAVELRO_TEST_PG adds the service back end)
+//     build/bin/bench_excelimport [MiB [embedded|postgres [members [libreoffice|gnumeric|blank|whitespace|text|comment|pi|attribute|shared]]]]   (TAVELRO_TEST_PG adds the service back end)
 
 #include "bench/measure.h"
 #include "tests/support/testservice.h"
@@ -166,6 +169,21 @@ bool writeFilledWorkbook(const QString &path, int mebibytes, int members, const 
     });
 }
 
+// Members whose remarks are shared texts of `mebibytes` of characters among them.
+bool writeSharedWorkbook(const QString &path, int mebibytes, int members)
+{
+    const qint64 chars = qint64(mebibytes) * 1024 * 1024 / members;
+    return test::writeStreamedWorkbook(
+        path,
+        [&](qint64 piece) -> QByteArray {
+            if (piece > members)
+                return {};
+            const QByteArray remark = R"(<c t="s"><v>)" + QByteArray::number(piece - 1) + "</v></c>";
+            return streamedRow(piece, piece > 0 ? remark : QByteArray());
+        },
+        test::longSharedTexts(members, chars));
+}
+
 // The workbook saved again by another program; empty when the program is not there or failed.
 QString resaved(const QString &path, const QString &program)
 {
@@ -217,6 +235,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const QStringList fillers { u"whitespace"_s, u"text"_s, u"comment"_s, u"pi"_s, u"attribute"_s };
     const bool written = writer == u"blank" ? writeBlankWorkbook(path, mebibytes, members)
+        : writer == u"shared"               ? writeSharedWorkbook(path, mebibytes, members)
         : fillers.contains(writer)          ? writeFilledWorkbook(path, mebibytes, members, writer)
                                             : writeWorkbook(path, mebibytes, members);
     if (!written) {

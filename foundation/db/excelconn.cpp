@@ -65,6 +65,25 @@ namespace {
             cells.insert(at, { column, std::move(cell) });
     }
 
+    // A cell of the text `text`, of which the rows hold `longest` characters at most.
+    ExcelCell textCell(QString text, qsizetype longest)
+    {
+        using Kind = ExcelCell::Kind;
+        if (text.size() > kCellChars)
+            return { Kind::TooLong, {}, 0 };
+        if (text.trimmed().isEmpty())
+            return {};
+        if (text.size() > longest)
+            return { Kind::Long, {}, 0 };
+        return { Kind::Text, std::move(text), 0 };
+    }
+
+    // The cell as the rows hold it: a text by textCell().
+    ExcelCell heldCell(ExcelCell cell, qsizetype longest)
+    {
+        return cell.kind == ExcelCell::Kind::Text ? textCell(std::move(cell.text), longest) : cell;
+    }
+
     // What a number format makes of a number.
     enum class NumberKind { Number, Date, Time, DateTime };
 
@@ -166,17 +185,25 @@ namespace {
         return QDir::cleanPath(folder + u'/' + target);
     }
 
-    // The text of a shared or inline string (<si>, <is>): its <t> elements, alone or in runs
+    // The cell of a shared or inline string (<si>, <is>): its <t> elements, alone or in runs
     // (<r>). Whatever else stands between them, the file's line breaks and indentation or a
-    // phonetic guide (<rPh>), is not part of what the cell shows. Of a text longer than a cell
-    // holds, only enough to show that is kept.
-    QString itemText(QXmlStreamReader &xml)
+    // phonetic guide (<rPh>), is not part of what the cell shows. Of a text longer than
+    // `longest`, nothing is kept: its length and whether it is blank tell what it is.
+    ExcelCell itemCell(QXmlStreamReader &xml, qsizetype longest)
     {
         QString text;
+        qsizetype length = 0;
+        bool blank = true;
         const auto add = [&] {
             const QString piece = xml.readElementText();
-            if (text.size() <= kCellChars)
+            length += piece.size();
+            blank = blank && std::all_of(piece.cbegin(), piece.cend(), [](QChar c) {
+                        return c.isSpace();
+                    });
+            if (length <= longest)
                 text += piece;
+            else
+                text.clear();
         };
         while (xml.readNextStartElement()) {
             if (xml.name() == u"t") {
@@ -192,7 +219,14 @@ namespace {
                 xml.skipCurrentElement();
             }
         }
-        return text;
+        using Kind = ExcelCell::Kind;
+        if (length > kCellChars)
+            return { Kind::TooLong, {}, 0 };
+        if (blank)
+            return {};
+        if (length > longest)
+            return { Kind::Long, {}, 0 };
+        return { Kind::Text, text, 0 };
     }
 
     // ---- .xls through freexl -------------------------------------------------------------------
@@ -293,7 +327,8 @@ public:
     virtual ~Workbook() = default;
     virtual QStringList sheetNames() const = 0;
     // Throws DbError when the sheet cannot be read.
-    virtual std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns) const = 0;
+    virtual std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns,
+                                                     qsizetype longest) const = 0;
 };
 
 namespace {
@@ -328,7 +363,8 @@ namespace {
 
         QStringList sheetNames() const override { return m_names; }
 
-        std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns) const override;
+        std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns,
+                                                qsizetype longest) const override;
 
         // The cell as freexl gives it, but for a number in a date or time format: freexl's
         // calendar knows no century that is not a leap year, nor Excel's 29 February 1900, and
@@ -379,12 +415,13 @@ namespace {
     {
     public:
         XlsRows(std::shared_ptr<const XlsWorkbook> book, XlsCells extra, unsigned int rows,
-                unsigned short columns)
+                unsigned short columns, qsizetype longest)
             : m_book(std::move(book))
             , m_extra(std::move(extra))
             , m_rows(std::max<unsigned int>(rows, unsigned(m_extra.rows)))
             , m_freexlRows(rows)
             , m_columns(columns)
+            , m_longest(longest)
         {
         }
 
@@ -399,11 +436,13 @@ namespace {
                 FreeXL_CellValue value;
                 if (freexl_get_cell_value(m_book->m_handle.m_handle, r, c, &value) != FREEXL_OK)
                     throw DbError(CAdoConnExcel::notAWorkbook(m_book->m_path));
-                putCell(row, c, m_book->cell(value, m_extra.numbers, XlsCells::key(int(r), c)));
+                putCell(row, c,
+                        heldCell(m_book->cell(value, m_extra.numbers, XlsCells::key(int(r), c)),
+                                 m_longest));
             }
             for (auto it = m_extra.cells.lowerBound(XlsCells::key(int(r), 0));
                  it != m_extra.cells.cend() && it.key() < XlsCells::key(int(r), m_columns); ++it)
-                putCell(row, int(it.key() & 0xFFFF), *it);
+                putCell(row, int(it.key() & 0xFFFF), heldCell(*it, m_longest));
             return true;
         }
 
@@ -413,10 +452,12 @@ namespace {
         unsigned int m_rows;
         unsigned int m_freexlRows;
         unsigned short m_columns;
+        qsizetype m_longest;
         unsigned int m_next = 0;
     };
 
-    std::unique_ptr<ExcelRows::Source> XlsWorkbook::rows(int sheet, int columns) const
+    std::unique_ptr<ExcelRows::Source> XlsWorkbook::rows(int sheet, int columns,
+                                                         qsizetype longest) const
     {
         const void *h = m_handle.m_handle;
         unsigned int rowCount = 0;
@@ -429,8 +470,41 @@ namespace {
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
         return std::make_unique<XlsRows>(
             std::static_pointer_cast<const XlsWorkbook>(shared_from_this()), std::move(*extra),
-            rowCount, static_cast<unsigned short>(std::min<int>(columnCount, columns)));
+            rowCount, static_cast<unsigned short>(std::min<int>(columnCount, columns)), longest);
     }
+
+    // A workbook's shared texts as the rows of a sheet hold them: each as its cell, the texts'
+    // characters one after another, so that a text costs its characters and a few bytes more.
+    class SharedTexts
+    {
+    public:
+        explicit SharedTexts(qsizetype longest)
+            : m_longest(longest)
+        {
+        }
+        qsizetype longest() const { return m_longest; }
+        qsizetype size() const { return qsizetype(m_ends.size()); }
+
+        void add(const ExcelCell &cell)
+        {
+            m_chars += cell.text;
+            m_ends.push_back(quint64(m_chars.size()) << KindBits | quint64(cell.kind));
+        }
+        ExcelCell cell(qsizetype index) const
+        {
+            const quint64 end = m_ends[std::size_t(index)];
+            const qsizetype start = index == 0 ? 0 : qsizetype(m_ends[std::size_t(index) - 1] >> KindBits);
+            return { ExcelCell::Kind(end & KindMask),
+                     m_chars.mid(start, qsizetype(end >> KindBits) - start), 0 };
+        }
+
+    private:
+        static constexpr int KindBits = 3;
+        static constexpr quint64 KindMask = (1 << KindBits) - 1;
+        qsizetype m_longest;
+        QString m_chars;
+        std::vector<quint64> m_ends; // where each text's characters end, and its kind below
+    };
 
     class XlsxWorkbook : public CAdoConnExcel::Workbook
     {
@@ -489,7 +563,8 @@ namespace {
 
         QStringList sheetNames() const override { return m_names; }
 
-        std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns) const override;
+        std::unique_ptr<ExcelRows::Source> rows(int sheet, int columns,
+                                                qsizetype longest) const override;
 
         // Reads a whole (small) part; false when it is missing or damaged.
         template<typename Read> bool readPart(const QString &name, Read &&read) const
@@ -502,21 +577,31 @@ namespace {
             return !xml.hasError() && !part.failed();
         }
 
-        // The workbook's shared strings and its styles' kinds of number, read once for the first
-        // sheet asked for.
-        bool readShared() const
+        // The workbook's shared texts as rows holding `longest` characters of a text hold them,
+        // read again only for rows that hold another length; nothing when they are damaged.
+        std::shared_ptr<const SharedTexts> sharedTexts(qsizetype longest) const
         {
-            if (m_sharedRead)
-                return true;
+            if (m_shared && m_shared->longest() == longest)
+                return m_shared;
+            auto shared = std::make_shared<SharedTexts>(longest);
             if (!m_sharedStringsPart.isEmpty()
                 && !readPart(m_sharedStringsPart, [&](QXmlStreamReader &xml) {
                        while (!xml.atEnd()) {
                            if (xml.readNext() == QXmlStreamReader::StartElement
                                && xml.name() == u"si")
-                               m_sharedStrings.append(itemText(xml));
+                               shared->add(itemCell(xml, longest));
                        }
                    }))
-                return false;
+                return {};
+            m_shared = std::move(shared);
+            return m_shared;
+        }
+
+        // The styles' kinds of number, read once for the first sheet asked for.
+        bool readStyles() const
+        {
+            if (m_stylesRead)
+                return true;
             QHash<int, NumberKind> custom;
             if (!m_stylesPart.isEmpty() && !readPart(m_stylesPart, [&](QXmlStreamReader &xml) {
                     bool inCellXfs = false;
@@ -540,24 +625,21 @@ namespace {
                     }
                 }))
                 return false;
-            m_sharedRead = true;
+            m_stylesRead = true;
             return true;
         }
 
         // What a cell holds, from its type, style, formula and value as the sheet wrote them.
         std::optional<ExcelCell> cell(QStringView type, int style, bool formula,
-                                      const QString &value) const
+                                      const QString &value, const SharedTexts &shared) const
         {
             using Kind = ExcelCell::Kind;
             if (type == u"s") {
                 bool ok = false;
                 const qsizetype index = value.toLongLong(&ok);
-                if (!ok || index < 0 || index >= m_sharedStrings.size())
+                if (!ok || index < 0 || index >= shared.size())
                     return std::nullopt;
-                const QString &text = m_sharedStrings.at(index);
-                if (text.size() > kCellChars)
-                    return ExcelCell { Kind::TooLong, {}, 0 };
-                return ExcelCell { text.isEmpty() ? Kind::Empty : Kind::Text, text, 0 };
+                return shared.cell(index);
             }
             if (value.size() > kCellChars)
                 return ExcelCell { Kind::TooLong, {}, 0 };
@@ -568,7 +650,7 @@ namespace {
             if (type == u"b")
                 return ExcelCell { Kind::Text, value == u"1" ? u"TRUE"_s : u"FALSE"_s, 0 };
             if (type == u"str" || type == u"e" || type == u"d" || type == u"inlineStr")
-                return ExcelCell { Kind::Text, value, 0 };
+                return textCell(value, shared.longest());
             bool ok = false;
             const double number = value.toDouble(&ok);
             if (!ok)
@@ -586,17 +668,20 @@ namespace {
         QString m_sharedStringsPart;
         QString m_stylesPart;
         bool m_from1904 = false;
-        mutable bool m_sharedRead = false;
-        mutable QStringList m_sharedStrings;
+        mutable bool m_stylesRead = false;
         mutable QList<NumberKind> m_styleKinds;
+        // The shared texts last read, for the next rows that hold as much of a text.
+        mutable std::shared_ptr<const SharedTexts> m_shared;
     };
 
     // The sheet's part, read a row at a time as the rows are asked for.
     class XlsxRows : public ExcelRows::Source
     {
     public:
-        XlsxRows(std::shared_ptr<const XlsxWorkbook> book, const QString &part, int columns)
+        XlsxRows(std::shared_ptr<const XlsxWorkbook> book,
+                 std::shared_ptr<const SharedTexts> shared, const QString &part, int columns)
             : m_book(std::move(book))
+            , m_shared(std::move(shared))
             , m_part(m_book->m_zip.m_zip, part)
             , m_xml(&m_part)
             , m_columns(columns)
@@ -642,18 +727,23 @@ namespace {
                 const QString type = a.value("t"_L1).toString();
                 const int style = a.value("s"_L1).toInt();
                 QString value;
+                std::optional<ExcelCell> inlineCell;
                 bool formula = false;
                 while (m_xml.readNextStartElement()) {
                     if (m_xml.name() == u"v") {
                         value = m_xml.readElementText();
                     } else if (m_xml.name() == u"is") {
-                        value = itemText(m_xml);
+                        inlineCell = itemCell(m_xml, m_shared->longest());
                     } else {
                         formula = formula || m_xml.name() == u"f";
                         m_xml.skipCurrentElement();
                     }
                 }
-                std::optional<ExcelCell> cell = m_book->cell(type, style, formula, value);
+                // An inline text is its cell, but an empty one of a formula has no value read.
+                std::optional<ExcelCell> cell = inlineCell
+                        && !(formula && inlineCell->kind == ExcelCell::Kind::Empty)
+                    ? inlineCell
+                    : m_book->cell(type, style, formula, value, *m_shared);
                 if (!cell || column >= MaxColumns)
                     m_xml.raiseError(u"damaged cell"_s);
                 else
@@ -662,6 +752,7 @@ namespace {
         }
 
         std::shared_ptr<const XlsxWorkbook> m_book;
+        std::shared_ptr<const SharedTexts> m_shared;
         ZipPart m_part;
         QXmlStreamReader m_xml;
         int m_columns;
@@ -774,12 +865,14 @@ namespace {
         std::size_t m_next = 0;
     };
 
-    std::unique_ptr<ExcelRows::Source> XlsxWorkbook::rows(int sheet, int columns) const
+    std::unique_ptr<ExcelRows::Source> XlsxWorkbook::rows(int sheet, int columns,
+                                                          qsizetype longest) const
     {
-        if (!readShared())
+        std::shared_ptr<const SharedTexts> shared = sharedTexts(longest);
+        if (!shared || !readStyles())
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
         auto rows = std::make_unique<XlsxRows>(
-            std::static_pointer_cast<const XlsxWorkbook>(shared_from_this()),
+            std::static_pointer_cast<const XlsxWorkbook>(shared_from_this()), std::move(shared),
             m_sheetParts.value(sheet), columns);
         if (rows->failed())
             throw DbError(CAdoConnExcel::notAWorkbook(m_path));
@@ -849,7 +942,7 @@ void CAdoConnExcel::Connect(const QString &path)
     }
 }
 
-ExcelRows CAdoConnExcel::GetRecordset(const QString &sheet, int columns) const
+ExcelRows CAdoConnExcel::GetRecordset(const QString &sheet, int columns, qsizetype longest) const
 {
     if (!m_book)
         throw DbError(noSheet(sheet));
@@ -859,7 +952,8 @@ ExcelRows CAdoConnExcel::GetRecordset(const QString &sheet, int columns) const
     });
     if (found == names.cend())
         throw DbError(noSheet(sheet));
-    return ExcelRows(m_book->rows(int(found - names.cbegin()), std::clamp(columns, 0, MaxColumns)));
+    return ExcelRows(m_book->rows(int(found - names.cbegin()), std::clamp(columns, 0, MaxColumns),
+                                  std::clamp<qsizetype>(longest, 0, kCellChars)));
 }
 
 QString CAdoConnExcel::numberText(double value)

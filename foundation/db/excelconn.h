@@ -4,7 +4,7 @@
 // .xlsx; the kind is told by the file's content, not by its name.
 //
 // Rows are handed out as the sheet is read, so a sheet of any size takes little memory: only the
-// workbook's shared texts are held. An .xlsx sheet is streamed out of the zip, never unpacked
+// workbook's shared texts are held, each no further than the rows hold a text (GetRecordset()). An .xlsx sheet is streamed out of the zip, never unpacked
 // whole, and read by a thread of its own a few hundred rows (at most about a mebibyte of cells)
 // ahead of the caller, in order; the rows' object stops it when it goes. A row holds only its
 // cells with a value, so blank cells cost nothing, however far a sheet's formatting reaches to
@@ -37,6 +37,7 @@
 // sheet is thrown by the row that meets it.
 
 #include "dberror.h"
+#include "xmlbound.h"
 
 #include <QList>
 #include <QString>
@@ -53,6 +54,7 @@ struct ExcelCell
         Number, // a plain number: `number` holds it, `text` its text
         NoValue, // a formula whose result the workbook does not hold
         TooLong, // a text longer than a cell holds: no text is held
+        Long, // a text longer than the rows were asked to hold (GetRecordset()): no text is held
     };
     Kind kind = Kind::Empty;
     QString text;
@@ -105,8 +107,11 @@ public:
     // The rows of the sheet named `sheet` (compared without regard to case, as Excel names
     // sheets). Throws DbError when there is no such sheet. The rows keep the workbook open.
     // With `columns`, the cells of only that many columns from A are read: what a row holds to
-    // the right of them costs nothing.
-    ExcelRows GetRecordset(const QString &sheet, int columns = 16384) const;
+    // the right of them costs nothing. With `longest`, a text of more characters than that (but
+    // not of blanks only) reads as Long, and is held no further than it takes to tell that,
+    // shared texts included: a workbook's long texts cost nothing held.
+    ExcelRows GetRecordset(const QString &sheet, int columns = 16384,
+                           qsizetype longest = kCellChars) const;
 
     // A number as the workbook connection writes it (see above).
     static QString numberText(double value);

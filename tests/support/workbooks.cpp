@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
@@ -228,6 +229,17 @@ bool writeCutWorkbook(const QString &from, const QString &to, qsizetype keep)
     if (!replaced)
         zip_source_free(source);
     return zip_close(zip) == 0 && replaced;
+}
+
+std::function<QByteArray(qint64 piece)> longSharedTexts(qint64 count, qint64 chars)
+{
+    return [count, chars](qint64 piece) -> QByteArray {
+        if (piece >= count)
+            return {};
+        const QByteArray number = QByteArray::number(piece);
+        return "<si><t>" + number + QByteArray(std::max<qint64>(0, chars - number.size()), 'x')
+            + "</t></si>";
+    };
 }
 
 bool writeStreamedWorkbook(const QString &path,

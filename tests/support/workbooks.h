@@ -44,6 +44,10 @@ bool writeStreamedWorkbook(const QString &path,
                            const std::function<QByteArray(qint64 piece)> &piece,
                            const std::function<QByteArray(qint64 piece)> &sharedStrings = {});
 
+// The shared texts of a workbook for writeStreamedWorkbook(): `count` texts of `chars` characters
+// each, the n-th (from 0) its number followed by "x" up to its length.
+std::function<QByteArray(qint64 piece)> longSharedTexts(qint64 count, qint64 chars);
+
 // What a run of `work` in a child process of its own brought back.
 struct ChildRun
 {

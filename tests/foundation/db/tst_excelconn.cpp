@@ -30,8 +30,9 @@ void addKinds()
     QTest::newRow("xlsx inline") << WorkbookKind::XlsxInline;
 }
 
-// A row as "number: cell|cell|...", a number's text marked "#", a formula without a result "?"
-// and a text longer than a cell holds "!", so a comparison shows the kinds too.
+// A row as "number: cell|cell|...", a number's text marked "#", a formula without a result "?",
+// a text longer than a cell holds "!" and one longer than the rows hold "+", so a comparison
+// shows the kinds too.
 QString rowText(const db::ExcelRow &row)
 {
     QStringList cells;
@@ -48,6 +49,9 @@ QString rowText(const db::ExcelRow &row)
         case db::ExcelCell::Kind::TooLong:
             cells << u"!"_s;
             break;
+        case db::ExcelCell::Kind::Long:
+            cells << u"+"_s;
+            break;
         default:
             cells << cell.text;
         }
@@ -55,22 +59,23 @@ QString rowText(const db::ExcelRow &row)
     return QString::number(row.number) + u": "_s + cells.join(u'|');
 }
 
-QStringList sheetRows(const QString &path, const QString &sheet = u"Sheet1"_s, int columns = 16384)
+QStringList sheetRows(const QString &path, const QString &sheet = u"Sheet1"_s, int columns = 16384,
+                      qsizetype longest = db::kCellChars)
 {
     db::CAdoConnExcel book;
     book.Connect(path);
     QStringList rows;
-    for (db::ExcelRows it = book.GetRecordset(sheet, columns); it.next();)
+    for (db::ExcelRows it = book.GetRecordset(sheet, columns, longest); it.next();)
         rows << rowText(it.row());
     return rows;
 }
 
 // The sheet's rows read in a process of its own whose memory may grow by 96 MiB at most, one a
 // line; empty when that was not enough.
-QString boundedRows(const QString &path, int columns = 16384)
+QString boundedRows(const QString &path, int columns = 16384, qsizetype longest = db::kCellChars)
 {
     const test::ChildRun run = test::runWithMemoryBound(96 * 1024 * 1024, [&] {
-        return sheetRows(path, u"Sheet1"_s, columns).join(u'\n').toUtf8();
+        return sheetRows(path, u"Sheet1"_s, columns, longest).join(u'\n').toUtf8();
     });
     qInfo("reading the sheet raised the resident size by %lld KiB", run.grownKiB);
     return run.finished && run.grownKiB < 64 * 1024 ? QString::fromUtf8(run.output) : QString();
@@ -461,6 +466,49 @@ private slots:
                     path, pieces(rows + "<is>" + before, fill, times, after + "</is></c></row>")));
         const QString read = boundedRows(path);
         QVERIFY(read == u"2: C1|"_s + text); // not compared by QCOMPARE: too long to print
+    }
+
+    // A text longer than the rows hold reads as such, inline or shared, in either kind of
+    // workbook; one of blanks only is still empty, and one that fits is whole.
+    void textsBeyondWhatTheRowsHoldAreLong_data() { addKinds(); }
+    void textsBeyondWhatTheRowsHoldAreLong()
+    {
+        QFETCH(WorkbookKind, kind);
+        const QString path = write(kind, { { u"Sheet1"_s,
+                                             { { u"卡号"_s },
+                                               { u"abcd"_s, u"abcde"_s, u"      "_s, u"  x  "_s,
+                                                 u"王王王王"_s, 12345.0 } } } });
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(sheetRows(path, u"Sheet1"_s, 16384, 4), QStringList { u"2: abcd|+||+|王王王王|#12345"_s });
+    }
+
+    // Of a shared text longer than the rows hold, nothing is held: 5,000 of 32,000 characters
+    // each cost nothing, and those past a cell's most still read as such.
+    void longSharedTextsCostNothingHeld_data()
+    {
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("32,000 characters") << 32000 << u"+"_s;
+        QTest::newRow("a cell's most and one") << int(db::kCellChars + 1) << u"!"_s;
+    }
+    void longSharedTextsCostNothingHeld()
+    {
+        QFETCH(int, chars);
+        QFETCH(QString, read);
+        constexpr int Texts = 5000;
+        const QString path = m_dir.filePath(u"shared.xlsx"_s);
+        const auto sharedRow = [](int row, int text) {
+            const QByteArray r = QByteArray::number(row);
+            return "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>C" + r
+                + "</t></is></c><c r=\"B" + r + "\" t=\"s\"><v>" + QByteArray::number(text)
+                + "</v></c></row>";
+        };
+        QVERIFY(test::writeStreamedWorkbook(
+            path,
+            pieces(inlineRow(1, "卡号", "姓名") + sharedRow(2, 0) + sharedRow(3, Texts - 1), {}, 0,
+                   {}),
+            test::longSharedTexts(Texts, chars)));
+        QCOMPARE(boundedRows(path, 16384, 255), u"2: C2|%1\n3: C3|%1"_s.arg(read));
     }
 
     // The cells right of the columns asked for are not held: 4,000 of a cell's most each.
