@@ -9,7 +9,6 @@
 #include "foundation/db/excelconn.h"
 #include "foundation/db/transaction.h"
 #include "foundation/util/decimal.h"
-#include "foundation/util/gbk.h"
 
 #include <cmath>
 
@@ -56,28 +55,12 @@ namespace {
         return cell.kind == db::ExcelCell::Kind::Number && std::fabs(cell.number) >= 1e15;
     }
 
-    // The longest text each column's field of the member card dialog takes, as the field counts
-    // it: a longer one the import refuses, as the dialog would, rather than store a text no
-    // window shows whole and every search and index of the members pays for.
-    // (The phone field takes digits of any number, up to QLineEdit's own limit of 32,767
-    // characters, which is a workbook cell's too.)
-    struct TextLimit
-    {
-        int column; // from 0
-        const QString *refusal;
-        qsizetype bytes;
+    // What a text of the column longer than kImportTextChars stops with: the card number,
+    // holder, phone, address and points columns in turn (a text that long is no number).
+    const QString *const longTextRefusals[ImportColumns] = {
+        &kImportLongCard, &kImportLongHolder, &kImportLongPhone, &kImportLongAddress,
+        &kImportPointsNotNumber,
     };
-    const TextLimit textLimits[] = {
-        { 0, &kImportLongCard, gbk::ShortTextBytes },
-        { 1, &kImportLongHolder, gbk::ShortTextBytes },
-        { 3, &kImportLongAddress, gbk::ShortTextBytes },
-    };
-
-    bool fits(const TextLimit &limit, const QString &text)
-    {
-        // No character takes more than two bytes: a short text fits without being counted.
-        return text.size() <= limit.bytes / 2 || gbk::byteLength(text) <= limit.bytes;
-    }
 
 } // namespace
 
@@ -170,10 +153,15 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
     while (rows.next()) {
         const db::ExcelRow &row = rows.row();
         for (int column = 0; column < ImportColumns; ++column) {
-            if (row.cell(column).kind == db::ExcelCell::Kind::NoValue)
+            const db::ExcelCell cell = row.cell(column);
+            if (cell.kind == db::ExcelCell::Kind::NoValue)
                 return stop(kImportNoValue, row.number, column + 1);
-            if (row.cell(column).kind == db::ExcelCell::Kind::TooLong)
+            if (cell.kind == db::ExcelCell::Kind::TooLong)
                 return stop(kImportTooLong, row.number, column + 1);
+            // Rows read for the import hold none of such a text (Long); rows read otherwise may
+            // hold it whole.
+            if (cell.kind == db::ExcelCell::Kind::Long || cell.text.size() > kImportTextChars)
+                return stop(*longTextRefusals[column], row.number, column + 1);
         }
         // Stored without blanks at either end, as the member card dialog stores it.
         const QString bianhao = row.cell(0).text.trimmed();
@@ -182,10 +170,6 @@ ExcelImportResult importMembers(db::Connection &conn, qint64 userid, qint64 ygid
         if (beyondFifteenDigits(row.cell(0)))
             return stop(kImportLongCardNumber, row.number, 1);
         const QString dianhua = row.cell(2).text;
-        for (const TextLimit &limit : textLimits) {
-            if (!fits(limit, limit.column == 0 ? bianhao : row.cell(limit.column).text))
-                return stop(*limit.refusal, row.number, limit.column + 1);
-        }
         if (taken.has(bianhao, dianhua)) {
             ++result.skipped;
             continue;
@@ -224,7 +208,7 @@ ExcelImportResult importMembersFromWorkbook(db::Connection &conn, qint64 userid,
     try {
         db::CAdoConnExcel workbook;
         workbook.Connect(path);
-        db::ExcelRows rows = workbook.GetRecordset(kImportSheet, ImportColumns);
+        db::ExcelRows rows = workbook.GetRecordset(kImportSheet, ImportColumns, kImportTextChars);
         return importMembers(conn, userid, ygid, rows, today);
     } catch (const db::DbError &e) {
         failed.failure = e.description();

@@ -8,9 +8,8 @@
 // of any length is never held whole. A row that stops it (no card number, no holder, points that
 // are no plain number, a cell whose formula result the workbook does not hold, a card number
 // typed as a number of more than 15 digits, which Excel keeps only the first 15 of, a text
-// longer than a cell holds, a text longer than the member card dialog's field for it takes)
-// leaves the account as it was, the import card type included; the operator is told the row and
-// column. A row whose card number or phone the account already has (or an earlier row of the
+// longer than a cell holds, a text of more than kImportTextChars characters) leaves the account
+// as it was, the import card type included; the operator is told the row and column. A row whose card number or phone the account already has (or an earlier row of the
 // sheet brought) is skipped and counted, so importing a workbook twice adds nobody. An import
 // that commits has the member tables analysed, so that lists and searches plan for the members
 // there now. Only the five columns read are held of each row.
@@ -36,14 +35,18 @@ inline const QString kImportLongCardNumber = QStringLiteral(
     "导入遇到错误:会员编号是超过15位的数字,EXCEL只保存了它的前15位,请把该列设为文本后重新输入!");
 inline const QString kImportTooLong
     = QStringLiteral("导入遇到错误:该单元格的文字超过了EXCEL单元格能容纳的32767个字符!");
-// A text longer than the member card dialog's field takes (in GBK bytes, as the field counts
-// them).
+// The most characters of a text the import takes, blanks included. A member list kept by another
+// program holds addresses of up to a hundred characters, and firms as holders; a text beyond
+// this is no member's. Each column has its own refusal.
+inline constexpr qsizetype kImportTextChars = 255;
 inline const QString kImportLongCard
-    = QStringLiteral("导入遇到错误:会员编号信息超过60个字节(一个汉字算两个字节)!");
+    = QStringLiteral("导入遇到错误:会员编号信息超过255个字符!");
 inline const QString kImportLongHolder
-    = QStringLiteral("导入遇到错误:会员持卡人信息超过60个字节(一个汉字算两个字节)!");
+    = QStringLiteral("导入遇到错误:会员持卡人信息超过255个字符!");
+inline const QString kImportLongPhone
+    = QStringLiteral("导入遇到错误:会员电话信息超过255个字符!");
 inline const QString kImportLongAddress
-    = QStringLiteral("导入遇到错误:会员地址信息超过60个字节(一个汉字算两个字节)!");
+    = QStringLiteral("导入遇到错误:会员地址信息超过255个字符!");
 inline const QString kImportDone = QStringLiteral("数据导入成功!");
 inline const QString kImportOutOfMemory
     = QStringLiteral("内存不足,本次导入没有写入任何会员。请关闭不用的窗口后重试。");

@@ -274,21 +274,29 @@ private slots:
             << WorkbookKind::Xls
             << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), u"99999999999999"_s }
             << kImportPointsNotNumber << 5;
-        // One byte past each field of the member card dialog, as the field counts (a Chinese
-        // character two bytes; the blanks around a card number are not stored).
-        const QString bytes61 = QString(30, u'王') + u'a';
-        QTest::newRow("card number of 61 bytes, xlsx")
-            << WorkbookKind::Xlsx << QVariantList { u" "_s + QString(61, u'9') + u" "_s, u"某人"_s }
-            << kImportLongCard << 1;
-        QTest::newRow("holder of 61 bytes, xls")
-            << WorkbookKind::Xls << QVariantList { u"B9"_s, bytes61 } << kImportLongHolder << 2;
-        QTest::newRow("address of 61 bytes, xlsx")
-            << WorkbookKind::Xlsx << QVariantList { u"B9"_s, u"某人"_s, QVariant(), bytes61 }
+        // One character past what the import takes, blanks included (those around a card
+        // number are not stored, but count here).
+        const QString chars256 = QString(255, u'王') + u'a';
+        QTest::newRow("card number of 256 characters, xlsx")
+            << WorkbookKind::Xlsx
+            << QVariantList { u" "_s + QString(254, u'9') + u" "_s, u"某人"_s } << kImportLongCard
+            << 1;
+        QTest::newRow("holder of 256 characters, xls")
+            << WorkbookKind::Xls << QVariantList { u"B9"_s, chars256 } << kImportLongHolder << 2;
+        QTest::newRow("phone of 256 digits, xlsx inline")
+            << WorkbookKind::XlsxInline << QVariantList { u"B9"_s, u"某人"_s, QString(256, u'1') }
+            << kImportLongPhone << 3;
+        QTest::newRow("address of 256 characters, xlsx")
+            << WorkbookKind::Xlsx << QVariantList { u"B9"_s, u"某人"_s, QVariant(), chars256 }
             << kImportLongAddress << 4;
         QTest::newRow("address of 32767 characters, xlsx")
             << WorkbookKind::Xlsx
             << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QString(32767, u'路') }
             << kImportLongAddress << 4;
+        QTest::newRow("points of 256 characters, xls")
+            << WorkbookKind::Xls
+            << QVariantList { u"B9"_s, u"某人"_s, QVariant(), QVariant(), QString(255, u' ') + u'5' }
+            << kImportPointsNotNumber << 5;
     }
     void stopWritesNothing()
     {
@@ -309,34 +317,61 @@ private slots:
         QVERIFY(f.announced.isEmpty());
     }
 
-    // A text that just fits its field of the member card dialog comes in whole.
-    void textsAtTheFieldsLimitComeInWhole_data()
+    // Texts of the most characters the import takes come in whole.
+    void textsAtTheLimitComeInWhole_data()
     {
         addKinds();
         QTest::newRow("xls") << WorkbookKind::Xls;
         QTest::newRow("xlsx") << WorkbookKind::Xlsx;
+        QTest::newRow("xlsx inline") << WorkbookKind::XlsxInline;
     }
-    void textsAtTheFieldsLimitComeInWhole()
+    void textsAtTheLimitComeInWhole()
     {
         QFETCH(WorkbookKind, kind);
         Fixture f;
-        const QVariantList row { u" "_s + QString(60, u'9') + u" "_s,
-                                 QString(30, u'王'), u"13900000001"_s,
-                                 QString(29, u'路') + u"1a"_s };
+        const QVariantList row { u" "_s + QString(253, u'9') + u" "_s, QString(255, u'王'),
+                                 QString(255, u'1'), QString(253, u'路') + u"1a"_s,
+                                 QString(250, u' ') + u"12"_s };
         const QString path = f.workbook(kind, { row });
         QVERIFY(!path.isEmpty());
         const ExcelImportResult result = f.run(path);
         QVERIFY2(result.ok(), qPrintable(result.refusal + result.failure));
         const db::Recordset rs = f.conn.GetRecordset(db::Sql(
-            "select bianhao,ming,dianhua,dizhi from hy_hy where ming<>? and userid=?",
+            "select bianhao,ming,dianhua,dizhi,jifen from hy_hy where ming<>? and userid=?",
             { u"老王"_s, f.userid }));
         QCOMPARE(rs.size(), 1);
-        QCOMPARE(rs.text(u"bianhao"), QString(60, u'9'));
+        QCOMPARE(rs.text(u"bianhao"), QString(253, u'9'));
         QCOMPARE(rs.text(u"ming"), row.at(1).toString());
         QCOMPARE(rs.text(u"dianhua"), row.at(2).toString());
         QCOMPARE(rs.text(u"dizhi"), row.at(3).toString());
+        QCOMPARE(rs.decimal(u"jifen").toPlainText(), u"12"_s);
     }
 
+    // A shop's member list with an ordinary postal address comes in, every row of it.
+    void anOrdinaryAddressComesIn_data()
+    {
+        addKinds();
+        QTest::newRow("xls") << WorkbookKind::Xls;
+        QTest::newRow("xlsx") << WorkbookKind::Xlsx;
+    }
+    void anOrdinaryAddressComesIn()
+    {
+        QFETCH(WorkbookKind, kind);
+        Fixture f;
+        const QString address = u"广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园B1栋3楼305室"_s;
+        const QString path = f.workbook(kind,
+                                        { { u"A1"_s, u"张三"_s, u"13900000001"_s, u"东街1号"_s },
+                                          { u"A2"_s, u"李四"_s, u"13900000002"_s },
+                                          { u"A3"_s, u"王五"_s, u"13900000003"_s, address } });
+        QVERIFY(!path.isEmpty());
+        const ExcelImportResult result = f.run(path);
+        QVERIFY2(result.ok(), qPrintable(result.refusal + result.failure));
+        QCOMPARE(result.imported, 3);
+        QCOMPARE(f.conn.GetRecordset(db::Sql("select dizhi from hy_hy where bianhao=? and userid=?",
+                                             { u"A3"_s, f.userid }))
+                     .text(u"dizhi"),
+                 address);
+    }
     // A sheet of only the header, or an empty one, imports nobody and still succeeds, making the
     // import type.
     void headerOnlySheet_data()
@@ -557,6 +592,44 @@ private slots:
         QCOMPARE(QString::fromUtf8(run.output), QString::number(imported) + u'|' + stop);
         QCOMPARE(f.members(), 1 + imported);
         QCOMPARE(f.importTypes(), stop.isEmpty() ? 1 : 0);
+        QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
+    }
+
+    // A workbook of 5,000 shared texts of 32,000 characters imports in little memory, and the
+    // holder that uses one stops it at its cell, past what the import takes or past what a cell
+    // holds.
+    void longSharedTextsStopAtTheirCell_data()
+    {
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("32,000 characters") << 32000 << kImportLongHolder;
+        QTest::newRow("a cell's most and one") << int(db::kCellChars + 1) << kImportTooLong;
+    }
+    void longSharedTextsStopAtTheirCell()
+    {
+        QFETCH(int, chars);
+        QFETCH(QString, stop);
+        Fixture f;
+        const QString path = f.dir.filePath(u"shared.xlsx"_s);
+        QVERIFY(test::writeStreamedWorkbook(
+            path,
+            [](qint64 piece) -> QByteArray {
+                return piece > 0 ? QByteArray()
+                                 : R"(<row r="1"><c t="inlineStr"><is><t>卡号</t></is></c></row>)"
+                                   R"(<row r="2"><c t="inlineStr"><is><t>C2</t></is></c>)"
+                                   R"(<c t="s"><v>4999</v></c></row>)";
+            },
+            test::longSharedTexts(5000, chars)));
+        const test::ChildRun run = test::runWithMemoryBound(100 * 1024 * 1024, [&] {
+            db::CAdoConn conn;
+            const ExcelImportResult result
+                = importMembersFromWorkbook(conn, f.userid, f.ygid, path, Today);
+            return (result.failure + result.refusal).toUtf8();
+        });
+        QVERIFY(run.finished);
+        qInfo("the import raised the resident size by %lld KiB", run.grownKiB);
+        QCOMPARE(QString::fromUtf8(run.output), importStopText(stop, 2, 2));
+        QCOMPARE(f.members(), 1);
         QVERIFY2(run.grownKiB < 64 * 1024, qPrintable(QString::number(run.grownKiB)));
     }
 
