@@ -383,6 +383,36 @@ private slots:
         QCOMPARE(f.seams.texts(), QStringList { members::kMemberMissing });
     }
 
+    // A card whose texts are as long as an import takes opens and saves unchanged with every
+    // text whole: the fields' caps hold typing, not what the card brings.
+    void longTextsOfAnImportedCardSaveWhole()
+    {
+        Fixture f;
+        const QString bianhao = QString(255, u'9');
+        const QString ming = QString(255, u'王');
+        const QString dizhi = QString(254, u'路') + u'a';
+        const qint64 hyid = f.conn.Insert(u"hy_hy"_s,
+                                          { { "userid", f.service.userid },
+                                            { "lid", f.lidOf(u"储值卡"_s) },
+                                            { "bianhao", bianhao },
+                                            { "ming", ming },
+                                            { "dianhua", u"13900000001"_s },
+                                            { "dizhi", dizhi },
+                                            { "chusheng", QDate(1990, 1, 1) },
+                                            { "daoqi", QDate(2030, 6, 1) } });
+        CHyxinxiDlg edit(theApp.m_session);
+        edit.m_mode = CHyxinxiDlg::Mode::Edit;
+        edit.m_hyid = hyid;
+        QVERIFY(edit.initialise());
+        edit.OnOK();
+        QCOMPARE(f.seams.texts(), QStringList { u"会员信息修改成功!"_s });
+        const db::Recordset saved = f.conn.GetRecordset(
+            db::Sql("select bianhao, ming, dizhi from hy_hy where hyid=?", { hyid }));
+        QCOMPARE(saved.text(u"bianhao"), bianhao);
+        QCOMPARE(saved.text(u"ming"), ming);
+        QCOMPARE(saved.text(u"dizhi"), dizhi);
+    }
+
     void lunarBirthdayRoundTrip()
     {
         Fixture f;
