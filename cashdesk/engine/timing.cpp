@@ -12,6 +12,7 @@
 #include "foundation/db/model.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
+#include "foundation/util/days.h"
 #include "foundation/util/figures.h"
 #include "goods/engine/stockposting.h"
 #include "members/engine/cardtypes.h"
@@ -137,7 +138,7 @@ int timingCount(TimingUnit unit, const QDateTime &from, const QDateTime &to)
 QDateTime storedStart(TimingUnit unit, const QDateTime &from)
 {
     if (unit == TimingUnit::Day)
-        return QDateTime(from.date(), QTime(0, 0));
+        return dayStart(from.date());
     const QTime t = from.time();
     return QDateTime(from.date(), QTime(t.hour(), t.minute(), t.second()));
 }
@@ -473,8 +474,8 @@ db::Sql timingsWithin(qint64 userid, const QDate &from, const QDate &to)
     // Compared as the stored times, so that the period holds what it always held. A timing
     // ends after it starts (its count is positive), so one that ends by the end of `to` starts
     // before it too: its start is among the days from `from` to `to`.
-    const QDateTime first(from, QTime(0, 0));
-    const QDateTime end(to.addDays(1), QTime(0, 0));
+    const QDateTime first = dayStart(from);
+    const QDateTime end = dayStart(to.addDays(1));
     return startingWithin(
         userid, first, end,
         db::Sql(" and a.shijian1>=? and a.shijian1<? and a.shijian2<?", { first, end, end }));
@@ -505,8 +506,9 @@ db::Sql readInOrder()
 
 db::Sql timingsOfMonth(qint64 userid, int year, int month)
 {
-    const QDateTime first(QDate(year, month, 1), QTime(0, 0));
-    const QDateTime end = first.addMonths(1);
+    const QDate day(year, month, 1);
+    const QDateTime first = dayStart(day);
+    const QDateTime end = dayStart(day.addMonths(1));
     return startingWithin(userid, first, end,
                           db::Sql(" and a.shijian1>=? and a.shijian1<?", { first, end }));
 }

@@ -21,6 +21,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/iconbutton.h"
 #include "foundation/ui/xuanzedlg.h"
+#include "foundation/util/days.h"
 #include "goods/engine/orderlines.h"
 #include "goods/engine/topics.h"
 #include "members/windows/memberopform.h"
@@ -392,13 +393,13 @@ TimingUnit CJishiDlg::unit() const
 
 QDateTime CJishiDlg::spanStart() const
 {
-    return unit() == TimingUnit::Day ? QDateTime(m_dtpDayFrom->date(), QTime(0, 0))
+    return unit() == TimingUnit::Day ? dayStart(m_dtpDayFrom->date())
                                      : m_dtpFrom->dateTime();
 }
 
 QDateTime CJishiDlg::spanEnd() const
 {
-    return unit() == TimingUnit::Day ? QDateTime(m_dtpDayTo->date(), QTime(0, 0))
+    return unit() == TimingUnit::Day ? dayStart(m_dtpDayTo->date())
                                      : m_dtpTo->dateTime();
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/ui/commands.h"
 #include "foundation/ui/workspace.h"
+#include "foundation/util/days.h"
 #include "goods/windows/documentopeners.h"
 #include "members/windows/firstposting.h"
 
@@ -44,7 +45,7 @@ namespace {
         dlg.m_nChongzhi = 1;
         dlg.m_nJici = card.jici;
         if (card.daoqi.isValid())
-            dlg.m_dtDaoqi = QDateTime(card.daoqi, QTime(0, 0));
+            dlg.m_dtDaoqi = dayStart(card.daoqi);
         dlg.m_strXianjin = dlg.m_strJine = dlg.m_strZonge = minimum;
         platform::runDialog(&dlg);
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/platform/clock.h"
 #include "foundation/ui/datepicker.h"
+#include "foundation/util/days.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -83,7 +84,7 @@ bool CShijianduanDlg::OnInitDialog()
     for (int month = 1; month <= 12; ++month)
         m_cboMonth->addItem(QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')));
     m_cboMonth->setCurrentIndex(today.month() - 1);
-    m_dtFrom = QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0));
+    m_dtFrom = tavelro::dayStart(QDate(today.year(), today.month(), 1));
     m_dtpFrom->setDate(m_dtFrom.date());
     m_dtpTo->setDate(m_dtTo.date());
     m_radRange->setChecked(true);
@@ -111,8 +112,9 @@ void CShijianduanDlg::OnByMonth()
 
 void CShijianduanDlg::accept()
 {
-    // The pickers show dates only; the times the members were given stay.
-    m_dtFrom = QDateTime(m_dtpFrom->date(), m_dtFrom.time());
+    // The pickers show dates only: the range runs from its first day's start, and the end keeps
+    // the time it was given.
+    m_dtFrom = tavelro::dayStart(m_dtpFrom->date());
     m_dtTo = QDateTime(m_dtpTo->date(), m_dtTo.time());
     m_strYear = QString::number(m_spnYear->value());
     m_strMonth = m_cboMonth->currentText();

@@ -6,6 +6,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/recordset.h"
 #include "foundation/db/transaction.h"
+#include "foundation/util/days.h"
 
 namespace tavelro::goods {
 
@@ -92,13 +93,13 @@ Decimal stockTotal(db::Connection &conn, qint64 userid, qint64 did, const db::Sq
 
 Period Period::days(QDate first, QDate last)
 {
-    return { QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0)) };
+    return { dayStart(first), dayStart(last.addDays(1)) };
 }
 
 Period Period::month(int year, int month)
 {
     const QDate first(year, month, 1);
-    return { QDateTime(first, QTime(0, 0)), QDateTime(first.addMonths(1), QTime(0, 0)) };
+    return { dayStart(first), dayStart(first.addMonths(1)) };
 }
 
 db::Sql movementsSelect(qint64 userid, qint64 spid, qint64 did, const Period &period)

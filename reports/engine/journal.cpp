@@ -7,6 +7,7 @@
 #include "foundation/db/namechars.h"
 #include "foundation/db/recordset.h"
 #include "foundation/db/searchcatalog.h"
+#include "foundation/util/days.h"
 
 #include <algorithm>
 #include <optional>
@@ -415,10 +416,8 @@ db::Sql journalKind(const QString &lei)
 JournalFilter journalFilter(const JournalQuery &query)
 {
     JournalFilter f;
-    // A day's first instant, not its midnight, which a zone's summer time may skip: a bound
-    // that is no moment would bind as no time at all.
-    f.from = query.from.startOfDay();
-    f.to = query.to.addDays(1).startOfDay();
+    f.from = dayStart(query.from);
+    f.to = dayStart(query.to.addDays(1));
     f.kahao = query.kahao;
     f.ming = query.ming;
     f.bianhao = query.bianhao;

@@ -6,6 +6,7 @@
 
 #include "foundation/platform/clock.h"
 #include "foundation/ui/datepicker.h"
+#include "foundation/util/days.h"
 #include "foundation/ui/guard.h"
 
 #include <QComboBox>
@@ -77,7 +78,7 @@ CLiushuiChaxunDlg::CLiushuiChaxunDlg(Session &session, QWidget *parent)
 
 bool CLiushuiChaxunDlg::OnInitDialog()
 {
-    m_dtFrom = QDateTime(QDate(platform::today().year(), 1, 1), QTime(0, 0));
+    m_dtFrom = dayStart(QDate(platform::today().year(), 1, 1));
     m_dtpFrom->setDate(m_dtFrom.date());
     m_dtpTo->setDate(m_dtTo.date());
     m_cboLei->addItems({ u"充值"_s, u"续卡"_s, u"消费"_s });
@@ -105,7 +106,7 @@ void CLiushuiChaxunDlg::OnOK()
     m_strBianhao = m_edtBianhao->text();
     m_strJingshou = m_cboJingshou->currentText();
     m_ygid = m_cboJingshou->currentData().toLongLong();
-    m_dtFrom = QDateTime(m_dtpFrom->date(), QTime(0, 0));
+    m_dtFrom = dayStart(m_dtpFrom->date());
     m_dtTo = QDateTime(m_dtpTo->date(), m_dtTo.time());
     m_strStart = m_dtFrom.date().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
     m_strEnd = m_dtTo.date().toString(u"yyyy-MM-dd"_s) + u" 24:00:00"_s;

@@ -22,6 +22,7 @@
 #include "goods/windows/documentopeners.h"
 #include "members/windows/memberopform.h"
 #include "tests/support/pdfprinter.h"
+#include "tests/support/timezone.h"
 #include "tests/support/widgets.h"
 
 #include <QAction>
@@ -229,6 +230,34 @@ private slots:
         QVERIFY(dlg.m_edtKahao->text().isEmpty());
         QVERIFY(!dlg.m_edtShangpin->isEnabled());
         QCOMPARE(dlg.result(), int(QDialog::Rejected)); // still open
+    }
+
+    // A zone's summer time may skip a day's midnight (São Paulo's 2018-11-04 began at 01:00): a
+    // timing of the room by the day from that day is stored from the day's 00:00:00, and its
+    // ticket names the day.
+    void aTimingByTheDayFromADayWhoseMidnightWasSkipped()
+    {
+        const test::TimeZoneScope zone("America/Sao_Paulo");
+        Timing f;
+        test::PdfPrinter pdf;
+        CJishiDlg dlg(f.session());
+        QVERIFY(dlg.initialise());
+        lookUp(dlg, u"K001"_s);
+        chooseByCode(dlg, u"R01"_s);
+        QVERIFY(dlg.m_dtpDayTo->isVisibleTo(&dlg));
+        dlg.m_dtpDayFrom->setDate(QDate(2018, 11, 4));
+        dlg.m_dtpDayTo->setDate(QDate(2018, 11, 6));
+        QCOMPARE(dlg.m_edtJine->text(), u"400"_s);
+
+        dlg.OnOK(); // yes to the ticket
+        const db::Recordset stored = f.conn.GetRecordset(
+            db::Sql("select shijian1,shijian2 from hy_jishi where userid=?", { f.userid }));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.text(u"shijian1"), u"2018-11-04 00:00:00"_s);
+        QCOMPARE(stored.text(u"shijian2"), u"2018-11-06 23:59:59"_s);
+        QVERIFY(pdf.printed());
+        test::expectInOrder(pdf.lines(), { u"开始时间:2018-11-04"_s, u"结束时间:2018-11-06"_s,
+                                           u"包间 2"_s });
     }
 
     // The list is read as the dialog opens; timed goods saved in the program since show in it.

@@ -5,6 +5,7 @@
 
 #include "tests/support/plans.h"
 #include "tests/support/shop.h"
+#include "tests/support/timezone.h"
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/bulkinsert.h"
@@ -290,6 +291,53 @@ private slots:
 
         QStringList listed;
         for (db::Recordset rs = f.conn.GetRecordset(movementsSelect(f.userid, f.rice, did, p)
+                                                    + db::Cursor::orderBy(movementsKey()));
+             !rs.atEnd(); rs.next())
+            listed << rs.text(u"bianhao");
+        QCOMPARE(listed, numbers);
+    }
+
+    // A zone's summer time may skip a day's midnight (São Paulo's 2018-11-04 began at 01:00,
+    // Asunción's 2017-10-01 too): a period from that day, to the day before it, or of the month
+    // it begins, holds the movements of its days, whichever zone wrote their times.
+    void aDayWhoseMidnightWasSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day"); // the day whose midnight was skipped
+        QTest::addColumn<int>("from"); // days after `day`
+        QTest::addColumn<int>("to"); // days after `day`; below `from`: the month of `day`
+        QTest::addColumn<QStringList>("numbers");
+        const QDate saoPaulo(2018, 11, 4);
+        QTest::newRow("the day") << "America/Sao_Paulo"_ba << saoPaulo << 0 << 0
+                                 << QStringList { u"JH2"_s, u"JH3"_s, u"JH4"_s };
+        QTest::newRow("up to the day before")
+            << "America/Sao_Paulo"_ba << saoPaulo << -3 << -1 << QStringList { u"JH1"_s };
+        QTest::newRow("a month whose first day it is")
+            << "America/Asuncion"_ba << QDate(2017, 10, 1) << 0 << -1
+            << QStringList { u"JH2"_s, u"JH3"_s, u"JH4"_s, u"JH5"_s };
+    }
+    void aDayWhoseMidnightWasSkipped()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, numbers);
+        const test::TimeZoneScope scope(zone);
+        Fixture f;
+        f.addMovement(u"JH1"_s, f.rice, f.store1, f.clerk,
+                      QDateTime(day.addDays(-1), QTime(23, 59, 59)));
+        {
+            const test::TimeZoneScope elsewhere("Asia/Shanghai");
+            f.addMovement(u"JH2"_s, f.rice, f.store1, f.clerk, QDateTime(day, QTime(0, 30)));
+        }
+        f.addMovement(u"JH3"_s, f.rice, f.store1, f.clerk, QDateTime(day, QTime(1, 0)));
+        f.addMovement(u"JH4"_s, f.rice, f.store1, f.clerk, QDateTime(day, QTime(23, 59, 59)));
+        f.addMovement(u"JH5"_s, f.rice, f.store1, f.clerk, QDateTime(day.addDays(1), QTime(0, 0)));
+        const Period p = to < from ? Period::month(day.year(), day.month())
+                                   : Period::days(day.addDays(from), day.addDays(to));
+        QStringList listed;
+        for (db::Recordset rs = f.conn.GetRecordset(movementsSelect(f.userid, f.rice, 0, p)
                                                     + db::Cursor::orderBy(movementsKey()));
              !rs.atEnd(); rs.next())
             listed << rs.text(u"bianhao");

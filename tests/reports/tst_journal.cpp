@@ -273,29 +273,45 @@ private slots:
     }
 
     // A zone with summer time may skip a midnight (São Paulo's 2018-11-04 began at 01:00): a
-    // query's day still runs from its first instant, as does the day after its last.
+    // query's day still runs from its first instant, as does the day after its last, and holds
+    // the times of its first hour that a workstation in another zone wrote.
     void aDayWhoseMidnightWasSkipped_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
+        QTest::addColumn<QByteArray>("rechargeZone"); // empty: São Paulo
+        QTest::addColumn<QTime>("rechargeAt"); // on the day
         QTest::addColumn<QStringList>("kinds");
         QTest::addColumn<QString>("totals");
-        QTest::newRow("the day") << u"2018-11-04"_s << u"2018-11-04"_s
+        QTest::newRow("the day") << u"2018-11-04"_s << u"2018-11-04"_s << QByteArray() << QTime(1, 0)
                                  << QStringList { u"充值"_s, u"消费"_s } << u"80 80"_s;
-        QTest::newRow("up to the day before") << u"2018-11-01"_s << u"2018-11-03"_s
-                                              << QStringList { u"续卡"_s } << u"300 10"_s;
+        QTest::newRow("up to the day before")
+            << u"2018-11-01"_s << u"2018-11-03"_s << QByteArray() << QTime(1, 0)
+            << QStringList { u"续卡"_s } << u"300 10"_s;
+        QTest::newRow("the day, its first hour written elsewhere")
+            << u"2018-11-04"_s << u"2018-11-04"_s << "Asia/Shanghai"_ba << QTime(0, 30)
+            << QStringList { u"充值"_s, u"消费"_s } << u"80 80"_s;
+        QTest::newRow("up to the day before, the day's first hour written elsewhere")
+            << u"2018-11-01"_s << u"2018-11-03"_s << "Asia/Shanghai"_ba << QTime(0, 30)
+            << QStringList { u"续卡"_s } << u"300 10"_s;
     }
     void aDayWhoseMidnightWasSkipped()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(QByteArray, rechargeZone);
+        QFETCH(QTime, rechargeAt);
         QFETCH(QStringList, kinds);
         QFETCH(QString, totals);
         const test::TimeZoneScope zone("America/Sao_Paulo");
         test::JournalShop shop;
         const QDate day(2018, 11, 4);
         shop.setTime(shop.renewal, { day.addDays(-1), QTime(23, 59, 59) });
-        shop.setTime(shop.recharge, { day, QTime(1, 0) });
+        {
+            const test::TimeZoneScope writer(rechargeZone.isEmpty() ? "America/Sao_Paulo"_ba
+                                                                    : rechargeZone);
+            shop.setTime(shop.recharge, { day, rechargeAt });
+        }
         shop.setTime(shop.sale, { day, QTime(23, 59, 59) });
         shop.setTime(shop.timed, { day.addDays(1), QTime(0, 0) });
         reports::JournalTotals sums;

@@ -11,6 +11,7 @@
 #include "tests/support/listwindows.h"
 #include "tests/support/plans.h"
 #include "tests/support/seams.h"
+#include "tests/support/timezone.h"
 #include "tests/support/xlsxparts.h"
 
 #include "foundation/ui/commands.h"
@@ -281,6 +282,24 @@ private slots:
         QCOMPARE((QStringList { view.m_stcMember->text(), view.m_stcKind->text(),
                                 view.m_stcPeriod->text() }),
                  (QStringList { u"会员:全部"_s, u"操作:所有"_s, u"时间段:所有"_s }));
+    }
+
+    // A period from a day whose midnight the zone's summer time skipped (São Paulo's 2018-11-04
+    // began at 01:00) starts at that day's first instant, a moment that binds as its 00:00:00.
+    void queryDialogFromADayWhoseMidnightWasSkipped()
+    {
+        const test::TimeZoneScope zone("America/Sao_Paulo");
+        Fixture f;
+        CLiushuiChaxunDlg dlg(Fixture::session());
+        QVERIFY(dlg.initialise());
+        dlg.m_dtpFrom->setDate(QDate(2018, 11, 4));
+        dlg.m_dtpTo->setDate(QDate(2018, 11, 4));
+        dlg.m_btnOk->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(dlg.m_dtFrom.isValid());
+        QCOMPARE(dlg.m_dtFrom, QDate(2018, 11, 4).startOfDay());
+        QCOMPARE(dlg.m_dtFrom.toString(u"yyyy-MM-dd HH:mm:ss"_s), u"2018-11-04 00:00:00"_s);
+        QCOMPARE(dlg.m_query.from, QDate(2018, 11, 4));
     }
 
     // A text checked on each row read shows the first page before the totals it leaves for

@@ -7,6 +7,7 @@
 
 #include "tests/support/plans.h"
 #include "tests/support/shop.h"
+#include "tests/support/timezone.h"
 
 #include "cashdesk/engine/checkout.h"
 #include "cashdesk/engine/kinds.h"
@@ -112,6 +113,17 @@ struct Fixture : test::Shop
             qWarning() << *result.refusal;
         doc.open(conn, userid);
         return result.bianhao;
+    }
+
+    // A timing of billiards by the hour, or of the room by the day, from `from` to `to`.
+    QString start(TimingUnit unit, const QDateTime &from, const QDateTime &to)
+    {
+        TimingRequest r = request();
+        r.unit = unit;
+        r.spid = unit == TimingUnit::Day ? room : billiards;
+        r.from = from;
+        r.to = to;
+        return start(r);
     }
 
     // What the postings change, as text, so a difference shows by name.
@@ -691,12 +703,7 @@ private slots:
         QMap<QString, QChar> letters;
         const auto start = [&](QChar letter, const QDateTime &from, const QDateTime &to,
                                TimingUnit unit = TimingUnit::Hour) {
-            TimingRequest r = f.request();
-            r.unit = unit;
-            r.spid = unit == TimingUnit::Day ? f.room : f.billiards;
-            r.from = from;
-            r.to = to;
-            const QString bianhao = f.start(r);
+            const QString bianhao = f.start(unit, from, to);
             letters.insert(bianhao, letter);
             return bianhao;
         };
@@ -720,6 +727,65 @@ private slots:
             : period == u"may"                    ? timingsOfMonth(f.userid, 2026, 5)
             : period == u"days" ? timingsWithin(f.userid, QDate(2026, 3, 1), QDate(2026, 3, 31))
                                 : timingsWithin(f.userid, QDate(2026, 4, 1), QDate(2026, 4, 1));
+        QString found;
+        for (const QString &bianhao : listed(f, within))
+            found += letters.value(bianhao, u'?');
+        QCOMPARE(found, expected);
+    }
+
+    // A zone's summer time may skip a day's midnight (São Paulo's 2018-11-04 began at 01:00,
+    // Asunción's 2017-10-01 too): a timing by the day started on it is stored from that day's
+    // 00:00:00, as a workstation in another zone stores it, and a period from that day, or to the
+    // day before it, or the month it begins, holds the timings that start in it, whichever zone
+    // wrote them.
+    void aDayWhoseMidnightWasSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day"); // the day whose midnight was skipped
+        QTest::addColumn<int>("from"); // days after `day`
+        QTest::addColumn<int>("to"); // days after `day`; below `from`: the month of `day`
+        QTest::addColumn<QString>("expected"); // newest first
+        const QDate saoPaulo(2018, 11, 4);
+        QTest::newRow("the day") << "America/Sao_Paulo"_ba << saoPaulo << 0 << 0 << u"SC"_s;
+        QTest::newRow("a week from the day")
+            << "America/Sao_Paulo"_ba << saoPaulo << 0 << 6 << u"ESCB"_s;
+        QTest::newRow("up to the day before")
+            << "America/Sao_Paulo"_ba << saoPaulo << -4 << -1 << u"A"_s;
+        QTest::newRow("a month whose first day it is")
+            << "America/Asuncion"_ba << QDate(2017, 10, 1) << 0 << -1 << u"ESCB"_s;
+    }
+    void aDayWhoseMidnightWasSkipped()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, expected);
+        const test::TimeZoneScope scope(zone);
+        Fixture f;
+        const auto at = [&](int days, int hour, int minute = 0) {
+            return QDateTime(day.addDays(days), QTime(hour, minute));
+        };
+        QMap<QString, QChar> letters;
+        letters.insert(f.start(TimingUnit::Hour, at(-1, 22), at(-1, 23, 30)), u'A');
+        const QString byDay = f.start(TimingUnit::Day, at(0, 10), at(1, 10));
+        letters.insert(byDay, u'B');
+        letters.insert(f.start(TimingUnit::Hour, at(0, 1), at(0, 2)), u'C');
+        {
+            const test::TimeZoneScope elsewhere("Asia/Shanghai");
+            letters.insert(f.start(TimingUnit::Hour, at(0, 0, 10), at(0, 1, 20)), u'S');
+        }
+        letters.insert(f.start(TimingUnit::Hour, at(1, 0), at(1, 1)), u'E');
+        QCOMPARE(letters.size(), 5);
+
+        const db::Recordset stored = f.conn.GetRecordset(
+            db::Sql("select shijian1 from hy_jishi where bianhao=?", { byDay }));
+        QCOMPARE(stored.text(u"shijian1"), day.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s);
+        QCOMPARE(loadTiming(f.conn, f.userid, byDay)->start, day.startOfDay());
+
+        const db::Sql within = to < from
+            ? timingsOfMonth(f.userid, day.year(), day.month())
+            : timingsWithin(f.userid, day.addDays(from), day.addDays(to));
         QString found;
         for (const QString &bianhao : listed(f, within))
             found += letters.value(bianhao, u'?');

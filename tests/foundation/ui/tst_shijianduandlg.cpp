@@ -4,6 +4,7 @@
 #include "foundation/ui/shijianduandlg.h"
 
 #include "tests/support/seams.h"
+#include "tests/support/timezone.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -37,6 +38,21 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.m_dtFrom, QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
         QCOMPARE(dlg.m_dtTo, m_now);
+    }
+
+    // A month whose first midnight the zone's summer time skipped (Asunción's October 2017
+    // began at 01:00) opens from that day's first instant, a moment that binds as its 00:00:00.
+    void opensOnAMonthWhoseFirstMidnightWasSkipped()
+    {
+        const test::TimeZoneScope zone("America/Asuncion");
+        test::Seams seams;
+        seams.fixClock(QDateTime(QDate(2017, 10, 15), QTime(15, 42, 7)));
+        CShijianduanDlg dlg;
+        QVERIFY(dlg.initialise());
+        dlg.accept();
+        QVERIFY(dlg.m_dtFrom.isValid());
+        QCOMPARE(dlg.m_dtFrom, QDate(2017, 10, 1).startOfDay());
+        QCOMPARE(dlg.m_dtFrom.toString(u"yyyy-MM-dd HH:mm:ss"_s), u"2017-10-01 00:00:00"_s);
     }
 
     void byYearAndMonth()
