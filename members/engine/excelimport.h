@@ -9,10 +9,11 @@
 // are no plain number, a cell whose formula result the workbook does not hold, a card number
 // typed as a number of more than 15 digits, which Excel keeps only the first 15 of, a text
 // longer than a cell holds, a text of more than kImportTextChars characters) leaves the account
-// as it was, the import card type included; the operator is told the row and column. A row whose card number or phone the account already has (or an earlier row of the
-// sheet brought) is skipped and counted, so importing a workbook twice adds nobody. An import
-// that commits has the member tables analysed, so that lists and searches plan for the members
-// there now. Only the five columns read are held of each row.
+// as it was, the import card type included; the operator is told the row and column. A row
+// whose card number or phone the account already has (or an earlier row of the sheet brought) is
+// skipped and counted, so importing a workbook twice adds nobody. An import that commits has the
+// member tables analysed, so that lists and searches plan for the members there now. Only the
+// five columns read are held of each row.
 
 #include <QDate>
 #include <QString>
