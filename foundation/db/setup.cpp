@@ -1568,9 +1568,17 @@ void dropRetiredIndexes(Session &s)
               QStringLiteral("%.") + QLatin1StringView(RetiredShortGrams) + QStringLiteral("(%") }));
     const bool unused = before.next() && before.value(0).toBool();
     before.finish();
-    if (unused)
+    if (!unused)
+        return;
+    // A workstation's login that does not own the function (the administrator's set-up made it)
+    // starts all the same: the function goes at a start of its owner's.
+    try {
         s.plain(QStringLiteral("DROP FUNCTION IF EXISTS yqb.") + QLatin1StringView(RetiredShortGrams)
                 + QStringLiteral("(text)"));
+    } catch (const DbError &e) {
+        qCInfo(lcDb).noquote() << "the retired grams function stays until its owner starts:"
+                               << e.description();
+    }
 }
 
 // The statement of an index of the service back end made beside the tills: it reads the table

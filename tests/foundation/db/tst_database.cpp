@@ -33,6 +33,8 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -999,6 +1001,53 @@ private slots:
                  10);
         dropRetiredIndexes(DbConfig::current());
         QCOMPARE(countOf(c, retired), 0);
+    }
+
+    // A workstation's login that owns nothing the set-up made (the administrator's login made the
+    // service) starts while the grams function before and an index stepped aside still stand:
+    // the start goes on without dropping them, and the owner's next start drops both.
+    void aStartByALoginThatOwnsNothingGoesOn()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("logins are the service's");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        QVERIFY(c.Connect());
+        const QString login = u"tavelro_till_%1"_s.arg(QCoreApplication::applicationPid());
+        test::onServer(u"drop role if exists %1"_s.arg(login));
+        const auto dropLogin = qScopeGuard([&] {
+            QSqlQuery(c.handle()).exec(u"drop owned by %1"_s.arg(login));
+            c.close();
+            test::onServer(u"drop role if exists %1"_s.arg(login));
+        });
+        QStringList setUp { u"create role %1 login password 'till'"_s.arg(login),
+                            u"create function yqb.%1(text) returns text[] language sql immutable"
+                            " as 'select array[$1]'"_s.arg(QLatin1StringView(RetiredShortGrams)),
+                            u"create index ix_hy_hy_2_retired on hy_hy (userid)"_s };
+        for (const char *schema : { "yqb", "yonghu", "duanxin", "yqb_chushi" })
+            setUp << u"grant usage on schema %1 to %2"_s.arg(QLatin1StringView(schema), login)
+                  << u"grant select, insert, update, delete on all tables in schema %1 to %2"_s
+                         .arg(QLatin1StringView(schema), login);
+        for (const QString &statement : std::as_const(setUp))
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        const Sql left("select (select count(*) from pg_indexes where indexname="
+                       "'ix_hy_hy_2_retired') + (select count(*) from pg_proc where proname=?) as n",
+                       { QString::fromLatin1(RetiredShortGrams) });
+        QCOMPARE(countOf(c, left), 2);
+
+        QUrl asTill(service.databaseSetting());
+        asTill.setUserName(login);
+        asTill.setPassword(u"till"_s);
+        platform::setDatabaseOverride(asTill.toString());
+        try {
+            dropRetiredIndexes(DbConfig::current());
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.description()));
+        }
+        platform::setDatabaseOverride(service.databaseSetting());
+        QCOMPARE(countOf(c, left), 2);
+        dropRetiredIndexes(DbConfig::current());
+        QCOMPARE(countOf(c, left), 0);
     }
 
     // The journal's index of members' figures, from before the index of a store's and operator's
