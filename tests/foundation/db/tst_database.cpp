@@ -3103,8 +3103,8 @@ private slots:
     }
 
     // A write the program makes while the check beside still reads waits for its verdict: into a
-    // damaged file it is refused. Here the write is asked for as the check starts, and another
-    // program's write lock holds it up long enough for the check to find the damage meanwhile.
+    // damaged file it is refused, into a sound one it lands once the verdict is in. The check
+    // holds its verdict back until the write waits, or is through without waiting.
     void aWriteWaitsForTheCheckBesideVerdict_data()
     {
         QTest::addColumn<bool>("damaged");
@@ -3126,14 +3126,22 @@ private slots:
         QVERIFY(memberInFile(service, file, damaged));
         const QString phone = QStringLiteral("0571-0000000");
 
-        QSemaphore open, write;
+        QuickCheckBeside check(file, std::chrono::hours(1));
+        check.holdVerdict();
+        check.start();
+        std::atomic<bool> waiting = false;
+        std::atomic<bool> done = false;
+        QString waitedFor;
+        const VerdictWaiter before
+            = setVerdictWaiter([&](const QString &checked, const std::function<void()> &wait) {
+                  waitedFor = checked;
+                  waiting = true;
+                  wait();
+              });
         QString outcome;
         std::thread writer([&] {
-            CAdoConn c;
-            c.GetRecordset(Sql("select did from hy_dian where did=?", { service.did }));
-            open.release();
-            write.acquire();
             try {
+                CAdoConn c;
                 const Sql update("update hy_dian set dianhua=? where did=?",
                                  { phone, service.did });
                 if (posting) {
@@ -3147,20 +3155,26 @@ private slots:
             } catch (const DbError &e) {
                 outcome = e.description();
             }
+            done = true;
         });
-        open.acquire();
-        auto lock = std::make_unique<test::FileLockedElsewhere>(
-            file, test::FileLockedElsewhere::Against::Writes);
-        const bool held = lock->held();
-        QuickCheckBeside check(file, std::chrono::hours(1));
-        check.start();
-        write.release();
-        QThread::msleep(200);
-        lock.reset();
+        auto end = qScopeGuard([&] {
+            check.releaseVerdict();
+            writer.join();
+            setVerdictWaiter(before);
+        });
+        // The check has read the file and keeps its verdict back: a write that does not wait for
+        // it is through before it is told.
+        QTRY_VERIFY_WITH_TIMEOUT(waiting || done, 60000);
+        QVERIFY2(waiting, qPrintable(outcome));
+        QCOMPARE(waitedFor, file);
+        QCOMPARE(rowOfFile(file, QStringLiteral("select dianhua from hy_dian")),
+                 QVariantList({ QStringLiteral("0571-88888888") }));
+        check.releaseVerdict();
         QCOMPARE(check.wait(),
                  damaged ? QuickCheckBeside::Outcome::Damaged : QuickCheckBeside::Outcome::Sound);
         writer.join();
-        QVERIFY(held);
+        setVerdictWaiter(before);
+        end.dismiss();
         QCOMPARE(outcome, damaged ? damagedFileText(file) : QStringLiteral("written"));
         QCOMPARE(rowOfFile(file, QStringLiteral("select dianhua from hy_dian")),
                  QVariantList({ damaged ? QStringLiteral("0571-88888888") : phone }));
