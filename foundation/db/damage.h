@@ -88,9 +88,10 @@ class QuickCheckBeside : public QObject
 public:
     enum class Outcome { Running, Sound, Damaged, NotRun };
 
-    // The program's own connections never lock a reader out of the file; a lock held longer
-    // than this is another program's.
-    static constexpr std::chrono::milliseconds DefaultBusyWait {5000};
+    // The program's own connections never lock a reader out of the file, and hold its write
+    // lock for a posting's moment; a lock held longer than this is another program's. The start
+    // names such a program after as long, so the operator is not left before a blank screen.
+    static constexpr std::chrono::milliseconds DefaultBusyWait {3000};
 
     explicit QuickCheckBeside(QString file,
                               std::chrono::milliseconds busyWait = DefaultBusyWait);
