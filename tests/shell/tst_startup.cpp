@@ -31,6 +31,9 @@
 #include <QScopeGuard>
 #include <QSqlRecord>
 #include <QThread>
+#include <QTimer>
+#include <QSemaphore>
+#include <thread>
 #include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
@@ -62,6 +65,14 @@ int startUp()
     } catch (const platform::ProcessExit &e) {
         return e.code;
     }
+}
+
+// The every-day start on a sound file, through to its check beside.
+void startUpOnASoundFile()
+{
+    QCOMPARE(startUp(), -1);
+    QVERIFY(theApp.m_fileCheck);
+    QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
 }
 
 void scriptSignUp(test::Seams &seams, const QString &userName, const QString &phone)
@@ -339,6 +350,7 @@ private slots:
     void damageFoundDuringTheStartStopsItAtOnce();
     void whatTheCheckFindsOnceTheProgramIsUpIsTold_data();
     void whatTheCheckFindsOnceTheProgramIsUpIsTold();
+    void aWriteWaitingForTheCheckSaysSoUnderABox();
     void theBindingOfferTickedOffAtTheFirstStartComesNoMore();
     void operatorByPhone_data();
     void operatorByPhone();
@@ -756,9 +768,9 @@ void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold()
     AppConnections app;
     test::Seams seams;
     scriptEveryDayStart(seams, service);
-    QCOMPARE(startUp(), -1);
-    QVERIFY(theApp.m_fileCheck);
-    QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
+    startUpOnASoundFile();
+    if (QTest::currentTestFailed())
+        return;
     const QString file = db::DbConfig::current().embeddedFile();
     // As the check signals a verdict reached after the start (a small file is read through
     // sooner).
@@ -778,10 +790,52 @@ void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold()
     if (!damaged) {
         theApp.Reset();
         scriptEveryDayStart(seams, service);
-        QCOMPARE(startUp(), -1);
-        QVERIFY(theApp.m_fileCheck);
-        QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
+        startUpOnASoundFile();
     }
+}
+
+// A posting made on the windows' thread while the file is still being checked waits for the
+// verdict under the please-wait box, which says what it waits for; the windows' thread keeps
+// running its events meanwhile (a timer of its own lets the check's verdict go).
+void TestStartup::aWriteWaitingForTheCheckSaysSoUnderABox()
+{
+    if (test::currentBackend() != db::Backend::Sqlite)
+        QSKIP("embedded files only");
+    test::TestService service(db::Backend::Sqlite);
+    AppConnections app;
+    test::Seams seams;
+    scriptEveryDayStart(seams, service);
+    startUpOnASoundFile();
+    if (QTest::currentTestFailed())
+        return;
+    const QString file = db::DbConfig::current().embeddedFile();
+    // As the check of a large file would: still reading when the operator saves.
+    db::QuickCheckBeside check(file);
+    check.holdVerdict();
+    check.start();
+    QStringList shown;
+    QSemaphore timerRan;
+    QTimer::singleShot(50, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<CWaitDlg *>(w); box && box->isVisible())
+                shown << box->text();
+        check.releaseVerdict();
+        timerRan.release();
+    });
+    // A window that stands frozen never runs the timer: the verdict goes after a while all the
+    // same, so that the test ends.
+    std::thread frozen([&] {
+        if (!timerRan.tryAcquire(1, 20000))
+            check.releaseVerdict();
+    });
+    const auto end = qScopeGuard([&] { frozen.join(); });
+    theApp.conn().ExecuteSql(Sql("update hy_dian set dianhua=? where did=?",
+                                 {QStringLiteral("0571-0000000"), service.did}));
+    QCOMPARE(shown, QStringList{QStringLiteral("正在检查数据文件是否完好,检查完后再保存,请稍候...")});
+    QCOMPARE(check.wait(), db::QuickCheckBeside::Outcome::Sound);
+    QCOMPARE(theApp.conn().GetRecordset(Sql("select dianhua from hy_dian where did=?", {service.did}))
+                 .text(u"dianhua"),
+             QStringLiteral("0571-0000000"));
 }
 
 // The offer to bind a phone at a new shop's first start, switched off there: the next start
