@@ -213,8 +213,9 @@ void CTavelroApp::checkDataFileBeside()
 
 void CTavelroApp::tellDamage()
 {
-    if (!std::exchange(m_damageTold, true))
-        platform::msg::framework(db::damagedFileText(m_dataFile));
+    const QString damage = db::damagedFileText(m_dataFile);
+    if (!db::damageToldBefore(damage))
+        platform::msg::framework(damage);
 }
 
 void CTavelroApp::stopIfDamaged() const

@@ -31,6 +31,7 @@ struct Registry
     std::atomic<bool> any {false};
     QMutex mutex;
     QStringList files;
+    QStringList told; // of those, the files whose damage the operator was told of
     // The files a check beside reads through, once for each check; a write asks with one load
     // while none runs.
     std::atomic<int> checking {0};
@@ -86,6 +87,22 @@ bool isDamaged(const QString &path)
         return false;
     const QMutexLocker lock(&r.mutex);
     return r.files.contains(path);
+}
+
+bool damageToldBefore(const QString &text)
+{
+    Registry &r = registry();
+    if (!r.any.load(std::memory_order_acquire))
+        return false;
+    const QMutexLocker lock(&r.mutex);
+    for (const QString &file : std::as_const(r.files)) {
+        if (text != damagedFileText(file))
+            continue;
+        if (r.told.contains(file))
+            return true;
+        r.told << file;
+    }
+    return false;
 }
 
 void markDamaged(const QString &path)

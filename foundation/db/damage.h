@@ -41,6 +41,11 @@ QString unreadableFileText(const QString &path);
 // locked (SQLite's busy and locked codes, extended ones too).
 bool isHeldElsewhere(const DbError &error);
 
+// Whether `text` tells the damage of a file found damaged that the operator was told of before in
+// this process; the first telling is remembered. Every step that meets the damage refuses with
+// its text, and the operator reads it once.
+bool damageToldBefore(const QString &text);
+
 // Whether the file was found damaged in this process.
 bool isDamaged(const QString &path);
 // Records that the file is damaged (and logs it once).

@@ -616,11 +616,10 @@ void TestStartup::aDamagedFileIsFoundAfterEveryEnd()
                                                      : db::QuickCheckBeside::Outcome::Sound);
     }
     QCoreApplication::processEvents();
-    // Told by the start or after it; a step of the start that met the damage before the check
-    // was heard of may have told it too.
+    // Told once, by the start or after it, however many of the start's steps met the damage
+    // before the check was heard of.
     if (damaged) {
-        QVERIFY(!seams.texts().isEmpty());
-        QCOMPARE(seams.texts().removeAll(db::damagedFileText(file)), seams.texts().size());
+        QCOMPARE(seams.texts(), QStringList{db::damagedFileText(file)});
     } else {
         QVERIFY2(seams.texts().isEmpty(), qPrintable(seams.texts().join(u'|')));
     }
@@ -646,8 +645,8 @@ void TestStartup::aDamagedFileIsFoundAfterEveryEnd()
 
 // The check's find at the moment a step of a new shop's first start chooses, as the windows'
 // thread hears of it there: every write is refused from then on, the start goes no further than
-// that step, and the operator reads the damage once, and again where the step's OK button meets
-// the refusal.
+// that step, and the operator reads the damage once, also where the step's OK button meets the
+// refusal.
 void TestStartup::damageFoundDuringTheStartStopsItAtOnce_data()
 {
     QTest::addColumn<QString>("step");        // the dialog open when the check finds the damage
@@ -662,14 +661,14 @@ void TestStartup::damageFoundDuringTheStartStopsItAtOnce_data()
     const QString damage = QStringLiteral("damage");
     const QString signedUp = QStringLiteral("用户信息注册成功!");
     QTest::addRow("while signing up: the account is not written")
-        << signUp << true << QStringList{signUp} << QStringList{damage, damage};
+        << signUp << true << QStringList{signUp} << QStringList{damage};
     QTest::addRow("after signing up: the account's set-up is not written")
         << signUp << false << QStringList{signUp} << QStringList{signedUp, damage};
     QTest::addRow("at the phone offer, declined: no login follows")
         << offer << true << QStringList{signUp, offer} << QStringList{signedUp, damage};
     QTest::addRow("at the first store: the store is not written")
         << store << true << QStringList{signUp, offer, login, store}
-        << QStringList{signedUp, damage, damage};
+        << QStringList{signedUp, damage};
 }
 
 void TestStartup::damageFoundDuringTheStartStopsItAtOnce()
