@@ -27,11 +27,13 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/waitdlg.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <QUrl>
 
 using namespace tavelro;
@@ -90,6 +92,7 @@ bool claimSingleInstance(std::unique_ptr<QLockFile> &lock)
 }
 
 const QString UpgradingText = QStringLiteral("正在升级数据库,请稍候…");
+const QString VerdictWaitText = QStringLiteral("正在检查数据文件是否完好,检查完后再保存,请稍候...");
 
 // The upgrade of a large shop's file takes minutes at the first start of a new version: it runs
 // on a thread of its own under a box that tells what it is doing, so that the operator sees the
@@ -172,6 +175,20 @@ bool copyFolder(const QString &source, const QString &destination, QStringList &
     return true;
 }
 
+// A write on the windows' thread while the file is still being checked waits for the verdict
+// under a box that says what it waits for: on a shop's file of a GB the check reads for a while,
+// and the window would stand frozen meanwhile. A thread beside the windows waits as it is.
+void awaitVerdictUnderBox(const QString &, const std::function<void()> &wait)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        wait();
+        return;
+    }
+    ui::WaitBox box = ui::openWaitBox(nullptr, VerdictWaitText);
+    ui::runBeside(*box, wait);
+}
+
 } // namespace
 
 bool CTavelroApp::CopyFolder(const QString &source, const QString &destination)
@@ -190,13 +207,15 @@ void CTavelroApp::checkDataFileBeside()
                      [this] { tellDamage(); });
     QObject::connect(m_fileCheck.get(), &db::QuickCheckBeside::couldNotRun, m_fileCheck.get(),
                      [file = m_dataFile] { platform::msg::warn(db::uncheckedFileText(file)); });
+    db::setVerdictWaiter(&awaitVerdictUnderBox);
     m_fileCheck->start();
 }
 
 void CTavelroApp::tellDamage()
 {
-    if (!std::exchange(m_damageTold, true))
-        platform::msg::framework(db::damagedFileText(m_dataFile));
+    const QString damage = db::damagedFileText(m_dataFile);
+    if (!db::damageToldBefore(damage))
+        platform::msg::framework(damage);
 }
 
 void CTavelroApp::stopIfDamaged() const

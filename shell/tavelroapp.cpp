@@ -82,7 +82,6 @@ void CTavelroApp::Reset()
     m_pMainWnd.clear();
     m_pChildFrame.clear();
     m_fileCheck.reset();
-    m_damageTold = false;
     m_instanceLock.reset();
     m_dataFile.clear();
 }

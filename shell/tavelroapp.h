@@ -139,9 +139,6 @@ private:
     // Stops a check still running, and lets go of the lock at the program's end; a data file
     // found damaged keeps it behind.
     void releaseInstanceLock();
-
-    // Whether the operator has been told that the data file is damaged: once is enough.
-    bool m_damageTold = false;
 };
 
 extern CTavelroApp theApp;

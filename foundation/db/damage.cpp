@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <sqlite3.h>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDb)
 
@@ -30,11 +31,13 @@ struct Registry
     std::atomic<bool> any {false};
     QMutex mutex;
     QStringList files;
+    QStringList told; // of those, the files whose damage the operator was told of
     // The files a check beside reads through, once for each check; a write asks with one load
     // while none runs.
     std::atomic<int> checking {0};
     QStringList checked;
     QWaitCondition verdict;
+    VerdictWaiter waiter;
 };
 
 Registry &registry()
@@ -86,6 +89,22 @@ bool isDamaged(const QString &path)
     return r.files.contains(path);
 }
 
+bool damageToldBefore(const QString &text)
+{
+    Registry &r = registry();
+    if (!r.any.load(std::memory_order_acquire))
+        return false;
+    const QMutexLocker lock(&r.mutex);
+    for (const QString &file : std::as_const(r.files)) {
+        if (text != damagedFileText(file))
+            continue;
+        if (r.told.contains(file))
+            return true;
+        r.told << file;
+    }
+    return false;
+}
+
 void markDamaged(const QString &path)
 {
     Registry &r = registry();
@@ -97,14 +116,34 @@ void markDamaged(const QString &path)
     r.any.store(true, std::memory_order_release);
 }
 
+VerdictWaiter setVerdictWaiter(VerdictWaiter waiter)
+{
+    Registry &r = registry();
+    const QMutexLocker lock(&r.mutex);
+    return std::exchange(r.waiter, std::move(waiter));
+}
+
 void awaitVerdict(const QString &file)
 {
     Registry &r = registry();
     if (r.checking.load(std::memory_order_acquire) == 0 || file.isEmpty())
         return;
-    QMutexLocker lock(&r.mutex);
-    while (r.checked.contains(file))
-        r.verdict.wait(&r.mutex);
+    VerdictWaiter waiter;
+    {
+        const QMutexLocker lock(&r.mutex);
+        if (!r.checked.contains(file))
+            return;
+        waiter = r.waiter;
+    }
+    const auto wait = [&r, &file] {
+        QMutexLocker lock(&r.mutex);
+        while (r.checked.contains(file))
+            r.verdict.wait(&r.mutex);
+    };
+    if (waiter)
+        waiter(file, wait);
+    else
+        wait();
 }
 
 namespace {
@@ -202,6 +241,8 @@ QuickCheckBeside::QuickCheckBeside(QString file, std::chrono::milliseconds busyW
 QuickCheckBeside::~QuickCheckBeside()
 {
     m_stop = true;
+    if (m_verdictHeld)
+        m_verdictReleased.release();
     // SQLite forgets an interrupt that comes just before the check's statement starts: it is asked
     // again until the thread is through. A check waiting for a lock sees the stop itself.
     while (m_thread.joinable() && m_outcome == Outcome::Running) {
@@ -285,6 +326,8 @@ void QuickCheckBeside::run()
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    if (m_verdictHeld)
+        m_verdictReleased.acquire();
     // Marked before anyone hears of it: from here on no statement of the process writes into the
     // file, whatever the start or the operator is doing.
     if (outcome == Outcome::Damaged)

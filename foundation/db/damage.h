@@ -5,10 +5,12 @@
 // trustworthy. The verdict lasts until the process ends.
 
 #include <QMutex>
+#include <QSemaphore>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 class QSqlDatabase;
@@ -39,6 +41,11 @@ QString unreadableFileText(const QString &path);
 // locked (SQLite's busy and locked codes, extended ones too).
 bool isHeldElsewhere(const DbError &error);
 
+// Whether `text` tells the damage of a file found damaged that the operator was told of before in
+// this process; the first telling is remembered. Every step that meets the damage refuses with
+// its text, and the operator reads it once.
+bool damageToldBefore(const QString &text);
+
 // Whether the file was found damaged in this process.
 bool isDamaged(const QString &path);
 // Records that the file is damaged (and logs it once).
@@ -48,6 +55,13 @@ void markDamaged(const QString &path);
 // a damaged file then gets no byte, however soon the program writes after its start. Reads go on
 // meanwhile. Returns at once when no check of the file runs.
 void awaitVerdict(const QString &file);
+
+// How a write waits for the check's verdict: `wait` blocks until it is in. On a shop's file of a
+// GB the check reads for many seconds, and the window that wrote would stand frozen meanwhile: the
+// windows' layer waits under a box that says so, its windows painting. Without one (the default,
+// and on any thread the waiter leaves to itself) `wait` runs as it is. Returns the waiter before.
+using VerdictWaiter = std::function<void(const QString &file, const std::function<void()> &wait)>;
+VerdictWaiter setVerdictWaiter(VerdictWaiter waiter);
 
 // When `error` is SQLite's verdict that the file is damaged or no database at all, marks `file`
 // and returns true. `file` is empty on the service back end, whose errors are never this verdict.
@@ -79,9 +93,10 @@ class QuickCheckBeside : public QObject
 public:
     enum class Outcome { Running, Sound, Damaged, NotRun };
 
-    // The program's own connections never lock a reader out of the file; a lock held longer
-    // than this is another program's.
-    static constexpr std::chrono::milliseconds DefaultBusyWait {5000};
+    // The program's own connections never lock a reader out of the file, and hold its write
+    // lock for a posting's moment; a lock held longer than this is another program's. The start
+    // names such a program after as long, so the operator is not left before a blank screen.
+    static constexpr std::chrono::milliseconds DefaultBusyWait {3000};
 
     explicit QuickCheckBeside(QString file,
                               std::chrono::milliseconds busyWait = DefaultBusyWait);
@@ -93,6 +108,11 @@ public:
     // Waits until the check has ended: Sound, Damaged, or NotRun when it could not run or was
     // stopped (logged).
     Outcome wait();
+
+    // For tests: the check, once it has read the file, keeps its verdict back (writes go on
+    // waiting for it) until releaseVerdict(). Called before start().
+    void holdVerdict() { m_verdictHeld = true; }
+    void releaseVerdict() { m_verdictReleased.release(); }
 
 signals:
     void damaged();
@@ -109,6 +129,8 @@ private:
     std::chrono::steady_clock::time_point m_busySince; // the checking thread's own
     std::atomic<bool> m_stop {false};
     std::atomic<Outcome> m_outcome {Outcome::Running};
+    bool m_verdictHeld = false;
+    QSemaphore m_verdictReleased;
     QMutex m_checking; // guards the handle below, set while the check may run on it
     sqlite3 *m_sqlite = nullptr;
     std::thread m_thread;

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
 
@@ -109,10 +111,15 @@ public:
             damaged = header == Header::Foreign;
         } else {
             db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWait.count()));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
             if (!db.open()) {
                 cause = db.lastError().text();
             } else {
+                m_busyWait = busyWait;
+                const QVariant handle = db.driver()->handle();
+                if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+                    sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()),
+                                         &Session::waitForLock, this);
                 QSqlQuery probe(db);
                 if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                     cause = probe.lastError().text();
@@ -284,6 +291,22 @@ private:
     DbConfig m_config;
     QString m_name;
     QString m_file; // the embedded back end's, once it opened
+    // How long a statement waits for a lock another connection holds on the embedded file, by
+    // the clock: SQLite's own time-out adds up the sleeps it asked for, and on a loaded machine
+    // each lasts longer, which put the held file's box at two or three times the wait.
+    std::chrono::milliseconds m_busyWait {0};
+    std::chrono::steady_clock::time_point m_busySince;
+    static int waitForLock(void *session, int attempt)
+    {
+        auto *self = static_cast<Session *>(session);
+        const auto now = std::chrono::steady_clock::now();
+        if (attempt == 0)
+            self->m_busySince = now;
+        if (now - self->m_busySince >= self->m_busyWait)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt + 1, 10)));
+        return 1;
+    }
 };
 
 // The older layout kept each database in a file of its own beside yqb.db (attached to one
@@ -1568,9 +1591,17 @@ void dropRetiredIndexes(Session &s)
               QStringLiteral("%.") + QLatin1StringView(RetiredShortGrams) + QStringLiteral("(%") }));
     const bool unused = before.next() && before.value(0).toBool();
     before.finish();
-    if (unused)
+    if (!unused)
+        return;
+    // A workstation's login that does not own the function (the administrator's set-up made it)
+    // starts all the same: the function goes at a start of its owner's.
+    try {
         s.plain(QStringLiteral("DROP FUNCTION IF EXISTS yqb.") + QLatin1StringView(RetiredShortGrams)
                 + QStringLiteral("(text)"));
+    } catch (const DbError &e) {
+        qCInfo(lcDb).noquote() << "the retired grams function stays until its owner starts:"
+                               << e.description();
+    }
 }
 
 // The statement of an index of the service back end made beside the tills: it reads the table

@@ -1,6 +1,7 @@
 #include "guard.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/damage.h"
 #include "foundation/desktop/messagebox.h"
 
 #include <QLoggingCategory>
@@ -12,7 +13,8 @@ namespace tavelro::ui {
 
 void showDbError(const db::DbError &error, QWidget *parent)
 {
-    platform::msg::framework(error.description(), parent);
+    if (!db::damageToldBefore(error.description()))
+        platform::msg::framework(error.description(), parent);
 }
 
 void showOverflow(const DecimalOverflow &error, QWidget *parent)
@@ -44,7 +46,10 @@ void showFault(const std::exception *error, QWidget *parent)
 
 void showConnectFailures()
 {
-    db::setConnectFailureReporter([](const QString &text) { platform::msg::framework(text); });
+    db::setConnectFailureReporter([](const QString &text) {
+        if (!db::damageToldBefore(text))
+            platform::msg::framework(text);
+    });
 }
 
 } // namespace tavelro::ui

@@ -31,6 +31,9 @@
 #include <QScopeGuard>
 #include <QSqlRecord>
 #include <QThread>
+#include <QTimer>
+#include <QSemaphore>
+#include <thread>
 #include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
@@ -62,6 +65,14 @@ int startUp()
     } catch (const platform::ProcessExit &e) {
         return e.code;
     }
+}
+
+// The every-day start on a sound file, through to its check beside.
+void startUpOnASoundFile()
+{
+    QCOMPARE(startUp(), -1);
+    QVERIFY(theApp.m_fileCheck);
+    QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
 }
 
 void scriptSignUp(test::Seams &seams, const QString &userName, const QString &phone)
@@ -339,6 +350,7 @@ private slots:
     void damageFoundDuringTheStartStopsItAtOnce();
     void whatTheCheckFindsOnceTheProgramIsUpIsTold_data();
     void whatTheCheckFindsOnceTheProgramIsUpIsTold();
+    void aWriteWaitingForTheCheckSaysSoUnderABox();
     void theBindingOfferTickedOffAtTheFirstStartComesNoMore();
     void operatorByPhone_data();
     void operatorByPhone();
@@ -604,11 +616,10 @@ void TestStartup::aDamagedFileIsFoundAfterEveryEnd()
                                                      : db::QuickCheckBeside::Outcome::Sound);
     }
     QCoreApplication::processEvents();
-    // Told by the start or after it; a step of the start that met the damage before the check
-    // was heard of may have told it too.
+    // Told once, by the start or after it, however many of the start's steps met the damage
+    // before the check was heard of.
     if (damaged) {
-        QVERIFY(!seams.texts().isEmpty());
-        QCOMPARE(seams.texts().removeAll(db::damagedFileText(file)), seams.texts().size());
+        QCOMPARE(seams.texts(), QStringList{db::damagedFileText(file)});
     } else {
         QVERIFY2(seams.texts().isEmpty(), qPrintable(seams.texts().join(u'|')));
     }
@@ -634,8 +645,8 @@ void TestStartup::aDamagedFileIsFoundAfterEveryEnd()
 
 // The check's find at the moment a step of a new shop's first start chooses, as the windows'
 // thread hears of it there: every write is refused from then on, the start goes no further than
-// that step, and the operator reads the damage once, and again where the step's OK button meets
-// the refusal.
+// that step, and the operator reads the damage once, also where the step's OK button meets the
+// refusal.
 void TestStartup::damageFoundDuringTheStartStopsItAtOnce_data()
 {
     QTest::addColumn<QString>("step");        // the dialog open when the check finds the damage
@@ -650,14 +661,14 @@ void TestStartup::damageFoundDuringTheStartStopsItAtOnce_data()
     const QString damage = QStringLiteral("damage");
     const QString signedUp = QStringLiteral("用户信息注册成功!");
     QTest::addRow("while signing up: the account is not written")
-        << signUp << true << QStringList{signUp} << QStringList{damage, damage};
+        << signUp << true << QStringList{signUp} << QStringList{damage};
     QTest::addRow("after signing up: the account's set-up is not written")
         << signUp << false << QStringList{signUp} << QStringList{signedUp, damage};
     QTest::addRow("at the phone offer, declined: no login follows")
         << offer << true << QStringList{signUp, offer} << QStringList{signedUp, damage};
     QTest::addRow("at the first store: the store is not written")
         << store << true << QStringList{signUp, offer, login, store}
-        << QStringList{signedUp, damage, damage};
+        << QStringList{signedUp, damage};
 }
 
 void TestStartup::damageFoundDuringTheStartStopsItAtOnce()
@@ -756,9 +767,9 @@ void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold()
     AppConnections app;
     test::Seams seams;
     scriptEveryDayStart(seams, service);
-    QCOMPARE(startUp(), -1);
-    QVERIFY(theApp.m_fileCheck);
-    QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
+    startUpOnASoundFile();
+    if (QTest::currentTestFailed())
+        return;
     const QString file = db::DbConfig::current().embeddedFile();
     // As the check signals a verdict reached after the start (a small file is read through
     // sooner).
@@ -778,10 +789,52 @@ void TestStartup::whatTheCheckFindsOnceTheProgramIsUpIsTold()
     if (!damaged) {
         theApp.Reset();
         scriptEveryDayStart(seams, service);
-        QCOMPARE(startUp(), -1);
-        QVERIFY(theApp.m_fileCheck);
-        QCOMPARE(theApp.m_fileCheck->wait(), db::QuickCheckBeside::Outcome::Sound);
+        startUpOnASoundFile();
     }
+}
+
+// A posting made on the windows' thread while the file is still being checked waits for the
+// verdict under the please-wait box, which says what it waits for; the windows' thread keeps
+// running its events meanwhile (a timer of its own lets the check's verdict go).
+void TestStartup::aWriteWaitingForTheCheckSaysSoUnderABox()
+{
+    if (test::currentBackend() != db::Backend::Sqlite)
+        QSKIP("embedded files only");
+    test::TestService service(db::Backend::Sqlite);
+    AppConnections app;
+    test::Seams seams;
+    scriptEveryDayStart(seams, service);
+    startUpOnASoundFile();
+    if (QTest::currentTestFailed())
+        return;
+    const QString file = db::DbConfig::current().embeddedFile();
+    // As the check of a large file would: still reading when the operator saves.
+    db::QuickCheckBeside check(file);
+    check.holdVerdict();
+    check.start();
+    QStringList shown;
+    QSemaphore timerRan;
+    QTimer::singleShot(50, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<CWaitDlg *>(w); box && box->isVisible())
+                shown << box->text();
+        check.releaseVerdict();
+        timerRan.release();
+    });
+    // A window that stands frozen never runs the timer: the verdict goes after a while all the
+    // same, so that the test ends.
+    std::thread frozen([&] {
+        if (!timerRan.tryAcquire(1, 20000))
+            check.releaseVerdict();
+    });
+    const auto end = qScopeGuard([&] { frozen.join(); });
+    theApp.conn().ExecuteSql(Sql("update hy_dian set dianhua=? where did=?",
+                                 {QStringLiteral("0571-0000000"), service.did}));
+    QCOMPARE(shown, QStringList{QStringLiteral("正在检查数据文件是否完好,检查完后再保存,请稍候...")});
+    QCOMPARE(check.wait(), db::QuickCheckBeside::Outcome::Sound);
+    QCOMPARE(theApp.conn().GetRecordset(Sql("select dianhua from hy_dian where did=?", {service.did}))
+                 .text(u"dianhua"),
+             QStringLiteral("0571-0000000"));
 }
 
 // The offer to bind a phone at a new shop's first start, switched off there: the next start

@@ -1,6 +1,7 @@
 #include "seams.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/damage.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/windowcreation.h"
 #include "foundation/platform/clock.h"
@@ -13,7 +14,10 @@ namespace tavelro::test {
 Seams::Seams()
 {
     // A failed connect speaks through the message seam, as in the program.
-    db::setConnectFailureReporter([](const QString &text) { platform::msg::framework(text); });
+    db::setConnectFailureReporter([](const QString &text) {
+        if (!db::damageToldBefore(text))
+            platform::msg::framework(text);
+    });
     platform::setMessageHandler([this](const platform::MessageRequest &r) {
         messages.append(r);
         if (!m_answers.isEmpty())

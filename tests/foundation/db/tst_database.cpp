@@ -33,6 +33,8 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -999,6 +1001,53 @@ private slots:
                  10);
         dropRetiredIndexes(DbConfig::current());
         QCOMPARE(countOf(c, retired), 0);
+    }
+
+    // A workstation's login that owns nothing the set-up made (the administrator's login made the
+    // service) starts while the grams function before and an index stepped aside still stand:
+    // the start goes on without dropping them, and the owner's next start drops both.
+    void aStartByALoginThatOwnsNothingGoesOn()
+    {
+        if (test::currentBackend() != Backend::Postgres)
+            QSKIP("logins are the service's");
+        test::TestService service(Backend::Postgres);
+        CAdoConn c;
+        QVERIFY(c.Connect());
+        const QString login = u"tavelro_till_%1"_s.arg(QCoreApplication::applicationPid());
+        test::onServer(u"drop role if exists %1"_s.arg(login));
+        const auto dropLogin = qScopeGuard([&] {
+            QSqlQuery(c.handle()).exec(u"drop owned by %1"_s.arg(login));
+            c.close();
+            test::onServer(u"drop role if exists %1"_s.arg(login));
+        });
+        QStringList setUp { u"create role %1 login password 'till'"_s.arg(login),
+                            u"create function yqb.%1(text) returns text[] language sql immutable"
+                            " as 'select array[$1]'"_s.arg(QLatin1StringView(RetiredShortGrams)),
+                            u"create index ix_hy_hy_2_retired on hy_hy (userid)"_s };
+        for (const char *schema : { "yqb", "yonghu", "duanxin", "yqb_chushi" })
+            setUp << u"grant usage on schema %1 to %2"_s.arg(QLatin1StringView(schema), login)
+                  << u"grant select, insert, update, delete on all tables in schema %1 to %2"_s
+                         .arg(QLatin1StringView(schema), login);
+        for (const QString &statement : std::as_const(setUp))
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        const Sql left("select (select count(*) from pg_indexes where indexname="
+                       "'ix_hy_hy_2_retired') + (select count(*) from pg_proc where proname=?) as n",
+                       { QString::fromLatin1(RetiredShortGrams) });
+        QCOMPARE(countOf(c, left), 2);
+
+        QUrl asTill(service.databaseSetting());
+        asTill.setUserName(login);
+        asTill.setPassword(u"till"_s);
+        platform::setDatabaseOverride(asTill.toString());
+        try {
+            dropRetiredIndexes(DbConfig::current());
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.description()));
+        }
+        platform::setDatabaseOverride(service.databaseSetting());
+        QCOMPARE(countOf(c, left), 2);
+        dropRetiredIndexes(DbConfig::current());
+        QCOMPARE(countOf(c, left), 0);
     }
 
     // The journal's index of members' figures, from before the index of a store's and operator's
@@ -3054,8 +3103,8 @@ private slots:
     }
 
     // A write the program makes while the check beside still reads waits for its verdict: into a
-    // damaged file it is refused. Here the write is asked for as the check starts, and another
-    // program's write lock holds it up long enough for the check to find the damage meanwhile.
+    // damaged file it is refused, into a sound one it lands once the verdict is in. The check
+    // holds its verdict back until the write waits, or is through without waiting.
     void aWriteWaitsForTheCheckBesideVerdict_data()
     {
         QTest::addColumn<bool>("damaged");
@@ -3077,14 +3126,22 @@ private slots:
         QVERIFY(memberInFile(service, file, damaged));
         const QString phone = QStringLiteral("0571-0000000");
 
-        QSemaphore open, write;
+        QuickCheckBeside check(file, std::chrono::hours(1));
+        check.holdVerdict();
+        check.start();
+        std::atomic<bool> waiting = false;
+        std::atomic<bool> done = false;
+        QString waitedFor;
+        const VerdictWaiter before
+            = setVerdictWaiter([&](const QString &checked, const std::function<void()> &wait) {
+                  waitedFor = checked;
+                  waiting = true;
+                  wait();
+              });
         QString outcome;
         std::thread writer([&] {
-            CAdoConn c;
-            c.GetRecordset(Sql("select did from hy_dian where did=?", { service.did }));
-            open.release();
-            write.acquire();
             try {
+                CAdoConn c;
                 const Sql update("update hy_dian set dianhua=? where did=?",
                                  { phone, service.did });
                 if (posting) {
@@ -3098,20 +3155,26 @@ private slots:
             } catch (const DbError &e) {
                 outcome = e.description();
             }
+            done = true;
         });
-        open.acquire();
-        auto lock = std::make_unique<test::FileLockedElsewhere>(
-            file, test::FileLockedElsewhere::Against::Writes);
-        const bool held = lock->held();
-        QuickCheckBeside check(file, std::chrono::hours(1));
-        check.start();
-        write.release();
-        QThread::msleep(200);
-        lock.reset();
+        auto end = qScopeGuard([&] {
+            check.releaseVerdict();
+            writer.join();
+            setVerdictWaiter(before);
+        });
+        // The check has read the file and keeps its verdict back: a write that does not wait for
+        // it is through before it is told.
+        QTRY_VERIFY_WITH_TIMEOUT(waiting || done, 60000);
+        QVERIFY2(waiting, qPrintable(outcome));
+        QCOMPARE(waitedFor, file);
+        QCOMPARE(rowOfFile(file, QStringLiteral("select dianhua from hy_dian")),
+                 QVariantList({ QStringLiteral("0571-88888888") }));
+        check.releaseVerdict();
         QCOMPARE(check.wait(),
                  damaged ? QuickCheckBeside::Outcome::Damaged : QuickCheckBeside::Outcome::Sound);
         writer.join();
-        QVERIFY(held);
+        setVerdictWaiter(before);
+        end.dismiss();
         QCOMPARE(outcome, damaged ? damagedFileText(file) : QStringLiteral("written"));
         QCOMPARE(rowOfFile(file, QStringLiteral("select dianhua from hy_dian")),
                  QVariantList({ damaged ? QStringLiteral("0571-88888888") : phone }));
