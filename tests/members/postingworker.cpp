@@ -52,6 +52,14 @@
 //                                                    back end, "waiting" when it waits for
 //                                                    another workstation's write lock; then
 //                                                    "ok" or "refused: " and the refusal
+//   postingworker import DATAROOT DATABASE USERID YGID WORKBOOK [exit]
+//                                                    imports the members of WORKBOOK, prints "ok"
+//                                                    and the members imported (or "error: " and
+//                                                    what went wrong) and returns from main at
+//                                                    once, as a program closed just after an
+//                                                    import ends; with "exit" it ends the process
+//                                                    there instead, its application still alive,
+//                                                    as a program that restarts itself does
 //   postingworker voidrecharge DATAROOT DATABASE USERID BIANHAO
 //   postingworker voidsale DATAROOT DATABASE USERID BIANHAO
 //   postingworker voidtiming DATAROOT DATABASE USERID BIANHAO
@@ -75,6 +83,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/platform/paths.h"
+#include "foundation/platform/process.h"
 #include "goods/engine/stockposting.h"
 #include "members/engine/kinds.h"
 #include "cashdesk/engine/kinds.h"
@@ -82,6 +91,7 @@
 #include "cashdesk/engine/redemption.h"
 #include "cashdesk/engine/sale.h"
 #include "cashdesk/engine/timing.h"
+#include "members/engine/excelimport.h"
 #include "members/engine/renewal.h"
 #include "tests/members/deleterace.h"
 
@@ -246,6 +256,22 @@ int main(int argc, char *argv[])
     const bool ownDatabase = args.at(1) != u"signup";
     platform::setDatabaseOverride(ownDatabase ? args.at(3) : QString());
 
+    if (args.at(1) == u"import" && args.size() >= 7) {
+        db::CAdoConn conn;
+        const members::ExcelImportResult r = members::importMembersFromWorkbook(
+            conn, args.at(4).toLongLong(), args.at(5).toLongLong(), args.at(6),
+            QDate::currentDate());
+        QTextStream out(stdout);
+        if (!r.ok()) {
+            out << "error: " << r.refusal << r.failure << '\n';
+            return 1;
+        }
+        out << "ok " << r.imported << '\n';
+        out.flush();
+        if (args.last() == u"exit")
+            platform::exitProcess(0);
+        return 0;
+    }
     if (args.at(1) == u"signup") {
         db::CAdoConnYonghu conn;
         const int tag = args.at(3).toInt();
