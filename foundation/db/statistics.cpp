@@ -3,6 +3,7 @@
 #include "dbconfig.h"
 #include "model.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -103,6 +104,9 @@ struct Analysis
     const Table *table = nullptr;
 };
 
+class Beside;
+Beside &beside();
+
 // The thread beside and the analyses handed to it. It runs while there are analyses to run,
 // each file's on a connection of its own, and ends when none is left.
 class Beside
@@ -123,6 +127,7 @@ public:
         // A thread that ran out of analyses does not take the lock again once it said so.
         if (m_thread.joinable())
             m_thread.join();
+        stopAtTheEnd();
         m_running = true;
         m_thread = std::thread([this] { run(); });
     }
@@ -134,6 +139,12 @@ public:
         const std::lock_guard lock(m_mutex);
         m_held = held;
         m_changed.notify_all();
+    }
+
+    bool running()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_running;
     }
 
     void wait()
@@ -162,6 +173,36 @@ public:
     }
 
 private:
+    // The thread reads what the program's end takes away: the database model, Qt's registry of
+    // connections and its SQL driver, the application object. It is stopped before the first of
+    // them goes. The application's destructor calls its post routines before it takes anything
+    // apart, and a program returns from main through it; a routine runs once, so each thread
+    // started asks for it again unless it waits still. A process ended by exit() with its
+    // application alive, or without one, destroys its static objects in the reverse order of
+    // their making: a handler registered as the first thread starts (after the model and Qt's
+    // registry, which its caller made) runs before they go; registered earlier, on the first
+    // use of the analyses, it would run after the model, which a connection makes later, went.
+    void stopAtTheEnd()
+    {
+        if (!m_stopAtExit) {
+            m_stopAtExit = true;
+            std::atexit([] { beside().stop(); });
+        }
+        if (!m_stopWithApplication) {
+            m_stopWithApplication = true;
+            qAddPostRoutine([] { beside().applicationEnds(); });
+        }
+    }
+
+    void applicationEnds()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopWithApplication = false;
+        }
+        stop();
+    }
+
     void run()
     {
         std::unique_lock lock(m_mutex);
@@ -241,6 +282,8 @@ private:
     bool m_running = false; // the thread runs, until it finds nothing more to do
     bool m_held = false;
     std::atomic<bool> m_stop {false};
+    bool m_stopAtExit = false;
+    bool m_stopWithApplication = false; // a post routine of the application waits to stop it
     sqlite3 *m_sqlite = nullptr; // the thread's connection while it analyses
     std::thread m_thread;
     std::atomic<quint64> m_committed {0};
@@ -248,13 +291,9 @@ private:
 
 Beside &beside()
 {
-    // Never destroyed: the exit stops its thread, and a connection that closes after that still
-    // finds it.
-    static Beside *const b = [] {
-        auto *created = new Beside;
-        std::atexit([] { beside().stop(); });
-        return created;
-    }();
+    // Never destroyed: the end stops its thread (see stopAtTheEnd()), and a connection that
+    // closes after that still finds it.
+    static Beside *const b = new Beside;
     return *b;
 }
 
@@ -300,6 +339,11 @@ void holdAnalysesBeside()
 void releaseAnalysesBeside()
 {
     beside().hold(false);
+}
+
+bool analysesBesideRunning()
+{
+    return beside().running();
 }
 
 void waitForAnalysesBeside()

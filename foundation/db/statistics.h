@@ -38,12 +38,16 @@ quint64 analysesBeside();
 // analyses wait).
 void holdAnalysesBeside();
 void releaseAnalysesBeside();
+// Whether the thread beside runs, an analysis or waiting to begin one (for tests: that none
+// outlives the application).
+bool analysesBesideRunning();
 // Waits until every analysis handed over so far has ended, committed or given up (for tests and
 // benchmarks).
 void waitForAnalysesBeside();
 // Ends the thread beside without waiting for the write lock: an analysis running is stopped, one
-// that waits for the lock or is not begun is given up. The process's exit does this by itself;
-// an analysis handed over later starts the thread again.
+// that waits for the lock or is not begun is given up. The application's end does this by itself,
+// before it takes anything apart, and so does the process's exit; an analysis handed over later
+// starts the thread again.
 void stopAnalysesBeside();
 
 } // namespace tavelro::db

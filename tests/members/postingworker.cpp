@@ -52,6 +52,18 @@
 //                                                    back end, "waiting" when it waits for
 //                                                    another workstation's write lock; then
 //                                                    "ok" or "refused: " and the refusal
+//   postingworker import DATAROOT DATABASE USERID YGID WORKBOOK [exit|held]
+//                                                    imports the members of WORKBOOK, prints "ok"
+//                                                    and the members imported (or "error: " and
+//                                                    what went wrong) and returns from main at
+//                                                    once, as a program closed just after an
+//                                                    import ends; with "exit" it ends the process
+//                                                    there instead, its application still alive,
+//                                                    as a program that restarts itself does; with
+//                                                    "held" the analyses beside are held, the
+//                                                    application is destroyed after the import,
+//                                                    and it prints "beside running" or "beside
+//                                                    stopped"
 //   postingworker voidrecharge DATAROOT DATABASE USERID BIANHAO
 //   postingworker voidsale DATAROOT DATABASE USERID BIANHAO
 //   postingworker voidtiming DATAROOT DATABASE USERID BIANHAO
@@ -74,7 +86,9 @@
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/statistics.h"
 #include "foundation/platform/paths.h"
+#include "foundation/platform/process.h"
 #include "goods/engine/stockposting.h"
 #include "members/engine/kinds.h"
 #include "cashdesk/engine/kinds.h"
@@ -82,6 +96,7 @@
 #include "cashdesk/engine/redemption.h"
 #include "cashdesk/engine/sale.h"
 #include "cashdesk/engine/timing.h"
+#include "members/engine/excelimport.h"
 #include "members/engine/renewal.h"
 #include "tests/members/deleterace.h"
 
@@ -94,6 +109,7 @@
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -234,10 +250,45 @@ int renameUntilInputEnds(db::Connection &conn, qint64 userid)
     return 0;
 }
 
+// The "import" mode's import: prints "ok" and the members imported, or "error: " and why.
+bool importWorkbook(const QStringList &args)
+{
+    db::CAdoConn conn;
+    const members::ExcelImportResult r = members::importMembersFromWorkbook(
+        conn, args.at(4).toLongLong(), args.at(5).toLongLong(), args.at(6), QDate::currentDate());
+    QTextStream out(stdout);
+    if (!r.ok()) {
+        out << "error: " << r.refusal << r.failure << '\n';
+        return false;
+    }
+    out << "ok " << r.imported << '\n';
+    return true;
+}
+
+// Whether the import's analyses, held beside, outlive the application.
+int importHeldPastTheApplication(int argc, char *argv[])
+{
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = app->arguments();
+    if (args.size() < 7)
+        return 2;
+    platform::setDataRootOverride(args.at(2));
+    platform::setDatabaseOverride(args.at(3));
+    db::holdAnalysesBeside();
+    if (!importWorkbook(args))
+        return 1;
+    app.reset();
+    std::fputs(db::analysesBesideRunning() ? "beside running\n" : "beside stopped\n", stdout);
+    db::releaseAnalysesBeside();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "import") == 0 && qstrcmp(argv[argc - 1], "held") == 0)
+        return importHeldPastTheApplication(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4)
@@ -246,6 +297,15 @@ int main(int argc, char *argv[])
     const bool ownDatabase = args.at(1) != u"signup";
     platform::setDatabaseOverride(ownDatabase ? args.at(3) : QString());
 
+    if (args.at(1) == u"import" && args.size() >= 7) {
+        if (!importWorkbook(args))
+            return 1;
+        if (args.last() == u"exit") {
+            std::fflush(stdout);
+            platform::exitProcess(0);
+        }
+        return 0;
+    }
     if (args.at(1) == u"signup") {
         db::CAdoConnYonghu conn;
         const int tag = args.at(3).toInt();
