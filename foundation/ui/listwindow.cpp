@@ -64,7 +64,8 @@ ListWindow::ListWindow(Session &session, const QString &title, Features features
         m_btnSearch = new QPushButton(QStringLiteral("快速查询"), this);
         m_btnSearch->setCursor(Qt::PointingHandCursor);
         m_btnSearch->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #2a6fd6; color: white; border: none; border-radius: 8px; }"
+            "QPushButton { background: #2a6fd6; color: white; border: none; border-radius: 8px;"
+            " padding: 4px 12px; }"
             "QPushButton:hover { background: #5b9cf0; }"));
         connect(m_btnSearch, &QPushButton::clicked, this, &ListWindow::OnSearch);
     }
