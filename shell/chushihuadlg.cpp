@@ -27,6 +27,8 @@ CChushihuaDlg::CChushihuaDlg(QWidget *parent)
     auto *text
         = new QLabel(QStringLiteral("系统初始化将删除所有操作流水信息及配置,确定要继续?"), this);
     text->setWordWrap(true);
+    // Narrowed by hand, the question would wrap into more lines than the box is high.
+    text->setMinimumWidth(text->fontMetrics().horizontalAdvance(text->text()) / 2 + 8);
     m_btnOk = accounts::form::button(QStringLiteral("确定"), this);
     m_btnOk->setDefault(true);
 

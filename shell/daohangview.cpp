@@ -5,11 +5,15 @@
 #include "foundation/ui/icons.h"
 
 #include <QButtonGroup>
+#include <QHash>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -136,9 +140,7 @@ int CDaohangView::shownGroup() const
 void CDaohangView::OnTab(int group)
 {
     m_group = group;
-    if (group == Xiaofei)
-        runCommand(QStringLiteral("会员消费"));
-    else if (group == Weixin)
+    if (group == Weixin)
         runCommand(QStringLiteral("微信平台"));
     showGroup();
 }
@@ -151,9 +153,7 @@ void CDaohangView::OnPicture(int index)
 
 void CDaohangView::mousePressEvent(QMouseEvent *event)
 {
-    if (m_group == Xiaofei)
-        runCommand(QStringLiteral("会员消费"));
-    else if (m_group == Weixin)
+    if (m_group == Weixin)
         runCommand(QStringLiteral("微信平台"));
     QWidget::mousePressEvent(event);
 }
@@ -182,11 +182,32 @@ void CDaohangView::showGroup()
 
 void CDaohangView::layoutPictures()
 {
+    // By percent of the page, as it has always been laid out; on a page too short for that, a
+    // tab or picture keeps clear of the one above it in its column rather than cover it.
+    constexpr int Gap = 4;
     const QRect area = rect();
-    for (const Tab &t : tabs)
-        m_tabs->button(t.group)->move(place(area, t.x, t.y));
-    for (int i = 0; i < m_pictures.size(); ++i)
-        m_pictures[i]->move(place(area, m_pictureEntries[i].x, m_pictureEntries[i].y));
+    int below = area.top();
+    for (const Tab &t : tabs) {
+        QPoint at = place(area, t.x, t.y);
+        at.setY(std::max(at.y(), below));
+        m_tabs->button(t.group)->move(at);
+        below = at.y() + TabSize.height() + Gap;
+    }
+    QList<int> order(m_pictures.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_pictureEntries[a].y < m_pictureEntries[b].y;
+    });
+    // The lowest edge taken so far in each column of a tab's pictures.
+    QHash<std::pair<int, int>, int> columnBottom;
+    for (int i : order) {
+        const tavelro::ui::HomePicture &pic = m_pictureEntries[i];
+        QPoint at = place(area, pic.x, pic.y);
+        int &bottom = columnBottom[{ m_pictureGroups[i], pic.x }];
+        at.setY(std::max(at.y(), bottom));
+        m_pictures[i]->move(at);
+        bottom = at.y() + PictureSize.height() + Gap;
+    }
 }
 
 void CDaohangView::resizeEvent(QResizeEvent *event)

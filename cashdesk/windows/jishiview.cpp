@@ -17,6 +17,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/workspace.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -76,7 +77,8 @@ CJishiView::CJishiView(Session &session, QWidget *parent)
             accounts::topics::Employees });
     m_stcPeriod = new QLabel(u"所有时间"_s, this);
     m_stcPeriod->setPalette(m_stcHint->palette());
-    Layout();
+    // Beside the search label, which the period came from.
+    searchRow()->insertWidget(searchRow()->count() - 1, m_stcPeriod);
 }
 
 bool CJishiView::OnInitialUpdate()
@@ -225,14 +227,3 @@ void CJishiView::OnVoid()
     RefreshGrid();
 }
 
-void CJishiView::Layout()
-{
-    ListWindow::Layout();
-    if (!m_stcPeriod)
-        return;
-    // Beside the search picture, which stands where the caption would be read through it.
-    const int W = width();
-    const int H = height();
-    m_stcPeriod->setGeometry(5 * (W / 100) + W / 14 + 12, 5 * (H / 100) + (5 * (H / 100) - 14) / 2,
-                             400, 14);
-}

@@ -50,7 +50,6 @@ protected:
     int helpTopic() const override { return 220; }
 
 private:
-    void Layout() override;
     QString currentNumber();
 };
 

@@ -11,11 +11,11 @@
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QTreeWidget>
 
 #include <utility>
@@ -58,15 +58,14 @@ ListWindow::ListWindow(Session &session, const QString &title, Features features
 
     m_stcTitle = blueLabel(title, this);
     m_stcTitle->setFont(titleFont());
-    m_stcTitle->move(12, 12);
-    m_stcTitle->adjustSize();
 
     if (m_features & Search) {
         // The label is drawn as a rounded blue face that lightens under the mouse.
         m_btnSearch = new QPushButton(QStringLiteral("快速查询"), this);
         m_btnSearch->setCursor(Qt::PointingHandCursor);
         m_btnSearch->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #2a6fd6; color: white; border: none; border-radius: 8px; }"
+            "QPushButton { background: #2a6fd6; color: white; border: none; border-radius: 8px;"
+            " padding: 4px 12px; }"
             "QPushButton:hover { background: #5b9cf0; }"));
         connect(m_btnSearch, &QPushButton::clicked, this, &ListWindow::OnSearch);
     }
@@ -106,7 +105,66 @@ ListWindow::ListWindow(Session &session, const QString &title, Features features
         connect(m_btnToggleTree, &QPushButton::clicked, this, &ListWindow::OnToggleTree);
     }
 
-    Layout();
+    // Laid out by rows, so that a window restored small keeps every caption whole and every button
+    // in reach, the grid taking what height is left.
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_stcTitle);
+    top->addStretch();
+    top->addWidget(m_btnClose);
+    m_captionLines = new QVBoxLayout;
+    m_searchRow = new QHBoxLayout;
+    if (m_btnSearch)
+        m_searchRow->addWidget(m_btnSearch);
+    if (m_btnToggleTree)
+        m_searchRow->addWidget(m_btnToggleTree);
+    m_searchRow->addStretch();
+    m_grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *middle = new QHBoxLayout;
+    if (m_tree) {
+        // An eighth of the width, as the tree has always taken, but never too narrow for a name.
+        m_tree->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        m_tree->setMinimumWidth(100);
+        middle->addWidget(m_tree, 1);
+    }
+    middle->addWidget(m_grid, 7);
+    m_buttonRow = new QHBoxLayout;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(10, 8, 10, 8);
+    page->addLayout(top);
+    page->addLayout(m_captionLines);
+    page->addLayout(m_searchRow);
+    page->addLayout(middle, 1);
+    page->addWidget(m_stcHint);
+    page->addLayout(m_buttonRow);
+    QList<QPushButton *> buttons { m_btnAdd, m_btnEdit, m_btnDelete };
+    for (QPushButton *button : { m_btnShowAll, m_btnExport, m_btnHelp }) {
+        if (button)
+            buttons.append(button);
+    }
+    setButtonRow(buttons);
+}
+
+void ListWindow::addCaptionLine(const QList<QWidget *> &captions)
+{
+    auto *line = new QHBoxLayout;
+    for (QWidget *caption : captions)
+        line->addWidget(caption);
+    line->addStretch();
+    m_captionLines->addLayout(line);
+}
+
+void ListWindow::setButtonRow(const QList<QPushButton *> &buttons)
+{
+    while (QLayoutItem *item = m_buttonRow->takeAt(0))
+        delete item;
+    for (QPushButton *button : { m_btnAdd, m_btnEdit, m_btnDelete, m_btnShowAll, m_btnExport,
+                                 m_btnHelp }) {
+        if (button && !buttons.contains(button))
+            button->hide();
+    }
+    for (QPushButton *button : buttons)
+        m_buttonRow->addWidget(button);
+    m_buttonRow->addStretch();
 }
 
 ListWindow::~ListWindow() = default;
@@ -139,7 +197,8 @@ bool ListWindow::OnInitialUpdate()
     }
     if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
         frame->setWindowTitle(m_strTitle);
-    Layout();
+    // The controls take their places now, not at the next pass of the events.
+    layout()->activate();
     RefreshGrid();
     if (m_tree)
         ui::guarded(this, [this] { FillTree(); });
@@ -157,40 +216,6 @@ void ListWindow::closeFrame()
 void ListWindow::OnClose()
 {
     closeFrame();
-}
-
-void ListWindow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    Layout();
-}
-
-void ListWindow::Layout()
-{
-    const int W = width();
-    const int H = height();
-    const int a = W / 100;
-    const int b = H / 100;
-    if (m_btnSearch)
-        m_btnSearch->setGeometry(5 * a, 7 * b, W / 14, 5 * b);
-    m_grid->setGeometry(a, H / 7, W - 2 * a, 75 * b);
-    m_btnClose->setGeometry(90 * a, H / 26, W / 50, 4 * b);
-    m_stcHint->setGeometry(a, 91 * b, W / 12, 2 * b);
-    m_btnAdd->setGeometry(5 * a, 95 * b, W / 12, 5 * b);
-    m_btnEdit->setGeometry(15 * a, 95 * b, W / 12, 5 * b);
-    m_btnDelete->setGeometry(25 * a, 95 * b, W / 12, 5 * b);
-    if (m_btnShowAll)
-        m_btnShowAll->setGeometry(35 * a, 95 * b, W / 12, 5 * b);
-    if (m_btnExport)
-        m_btnExport->setGeometry(45 * a, 95 * b, W / 10, 5 * b);
-    // Without the export the help takes the place the show-all button would have.
-    m_btnHelp->setGeometry((m_btnExport ? 57 : 35) * a, 95 * b, W / 14, 5 * b);
-    if (m_tree) {
-        m_tree->setGeometry(2 * a, H / 7, W / 8, 75 * b);
-        if (m_bShowTree)
-            m_grid->setGeometry(15 * a, H / 7, W - 16 * a, 75 * b);
-        m_btnToggleTree->setGeometry(16 * a, H / 11, W / 15, 4 * b);
-    }
 }
 
 void ListWindow::FillTree()
@@ -224,7 +249,7 @@ void ListWindow::OnToggleTree()
     m_bShowTree = !m_bShowTree;
     m_tree->setVisible(m_bShowTree);
     m_btnToggleTree->setText(m_bShowTree ? QStringLiteral("<-隐藏") : QStringLiteral("展开->"));
-    Layout();
+    layout()->activate();
 }
 
 void ListWindow::setCondition(const db::Sql &condition)

@@ -29,6 +29,8 @@
 
 class CChaxunDlg;
 class CIconButton;
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -213,10 +215,14 @@ protected:
     virtual int helpBoard() const { return 4; }
     virtual int helpTopic() const = 0;
 
-    void resizeEvent(QResizeEvent *event) override;
-    // Places the controls in hundredths of the client area; a list with controls of its own
-    // places them after the base.
-    virtual void Layout();
+    // The row under the title: the 快速查询 label and the tree's switch, then what a list shows of
+    // its search (its period), left to right.
+    QHBoxLayout *searchRow() const { return m_searchRow; }
+    // A line of captions between the title and the search row (the journal's member and kind).
+    void addCaptionLine(const QList<QWidget *> &captions);
+    // The buttons under the grid in this order, in place of the base's row; a base button left out
+    // is hidden.
+    void setButtonRow(const QList<QPushButton *> &buttons);
 
 private:
     void FillGrid();
@@ -227,6 +233,9 @@ private:
     Features m_features;
     db::Sql m_condition;
     QList<db::Sql> m_treeConditions; // by the category's place under the root
+    QBoxLayout *m_captionLines = nullptr;
+    QHBoxLayout *m_searchRow = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
 };
 
 // Opens a new list of this kind in the workspace as a menu command does: its child window first,

@@ -48,7 +48,9 @@ CKucunMxView::CKucunMxView(Session &session, qint64 spid, qint64 did, QWidget *p
     m_stcGoods = labelLike(m_stcHint, u"所有商品"_s, this);
     m_stcStore = labelLike(m_stcHint, u"所有门店"_s, this);
     m_stcPeriod = labelLike(m_stcHint, u"所有时间段"_s, this);
-    Layout();
+    addCaptionLine({ m_stcGoods, m_stcStore });
+    addCaptionLine({ m_stcPeriod });
+    setButtonRow({ m_btnEdit, m_btnExport, m_btnHelp });
 }
 
 bool CKucunMxView::OnInitialUpdate()
@@ -134,23 +136,6 @@ QString CKucunMxView::keyColumn() const
     return goods::movementsKey();
 }
 
-void CKucunMxView::Layout()
-{
-    ListWindow::Layout();
-    if (!m_stcPeriod)
-        return;
-    const int W = width();
-    const int H = height();
-    const int x = W / 100;
-    const int y = H / 100;
-    // Below the title, which every list shows at its top left, and wide enough for a long name.
-    m_stcGoods->setGeometry(30, 44, 200, 14);
-    m_stcStore->setGeometry(250, 44, 200, 14);
-    m_stcPeriod->setGeometry(30, 66, 400, 14);
-    m_btnEdit->setGeometry(5 * x, 95 * y, W / 12, 5 * y);
-    m_btnExport->setGeometry(15 * x, 95 * y, W / 12, 5 * y);
-    m_btnHelp->setGeometry(25 * x, 95 * y, W / 12, 5 * y);
-}
 
 namespace tavelro::goods {
 

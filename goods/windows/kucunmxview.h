@@ -46,7 +46,6 @@ protected:
     int helpTopic() const override { return 219; }
 
 private:
-    void Layout() override;
 };
 
 namespace tavelro::ui {

@@ -35,7 +35,8 @@ CKucunView::CKucunView(Session &session, ui::Workspace &workspace, QWidget *pare
     m_stcStore->setPalette(m_stcHint->palette());
     m_btnSelectStore = new QPushButton(u"选择门店"_s, this);
     connect(m_btnSelectStore, &QPushButton::clicked, this, &CKucunView::OnSelectStore);
-    Layout();
+    addCaptionLine({ m_stcStore });
+    setButtonRow({ m_btnSelectStore, m_btnEdit, m_btnShowAll, m_btnExport, m_btnHelp });
 }
 
 bool CKucunView::OnInitialUpdate()
@@ -132,19 +133,3 @@ QString CKucunView::keyColumn() const
     return goods::stockListKey();
 }
 
-void CKucunView::Layout()
-{
-    ListWindow::Layout();
-    if (!m_stcStore)
-        return;
-    const int W = width();
-    const int H = height();
-    const int x = W / 100;
-    const int y = H / 100;
-    m_stcStore->setGeometry(30, 36, 150, 14);
-    m_btnSearch->setGeometry(5 * x, 9 * y, W / 14, 5 * y);
-    QPushButton *row[] = { m_btnSelectStore, m_btnEdit, m_btnShowAll, m_btnExport };
-    for (int i = 0; i < 4; ++i)
-        row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);
-    m_btnHelp->setGeometry(45 * x, 95 * y, W / 14, 5 * y);
-}

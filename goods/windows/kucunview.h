@@ -50,7 +50,6 @@ protected:
     int helpTopic() const override { return 218; }
 
 private:
-    void Layout() override;
 
     tavelro::ui::Workspace &m_workspace;
 };

@@ -36,7 +36,8 @@ CShangpinView::CShangpinView(Session &session, QWidget *parent)
 
     m_btnLei = new QPushButton(QStringLiteral("商品(服务)类别"), this);
     connect(m_btnLei, &QPushButton::clicked, this, &CShangpinView::OnLei);
-    Layout();
+    setButtonRow({ m_btnAdd, m_btnEdit, m_btnDelete, m_btnLei, m_btnShowAll, m_btnExport,
+                   m_btnHelp });
 }
 
 bool CShangpinView::checkDeleteRight()
@@ -52,21 +53,6 @@ void CShangpinView::OnLei()
     ui::guarded(this, [this] { FillTree(); });
 }
 
-void CShangpinView::Layout()
-{
-    ListWindow::Layout();
-    if (!m_btnLei)
-        return;
-    const int W = width();
-    const int H = height();
-    const int x = W / 100;
-    const int y = H / 100;
-    QPushButton *row[] = { m_btnAdd, m_btnEdit, m_btnDelete, m_btnLei, m_btnShowAll };
-    for (int i = 0; i < 5; ++i)
-        row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);
-    m_btnExport->setGeometry(55 * x, 95 * y, W / 10, 5 * y);
-    m_btnHelp->setGeometry(67 * x, 95 * y, W / 14, 5 * y);
-}
 
 QList<ui::ListColumn> CShangpinView::columns() const
 {

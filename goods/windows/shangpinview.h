@@ -35,5 +35,4 @@ protected:
     int helpTopic() const override { return 6; }
 
 private:
-    void Layout() override;
 };

@@ -18,6 +18,7 @@
 #include "foundation/ui/guard.h"
 #include "foundation/ui/waitdlg.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -92,7 +93,11 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
         QStringLiteral("***提示:当会员超过100时,系统只显示后100,通过查询或显示全部可显示所有会员"),
         this);
     m_stcNewest->setPalette(m_stcHint->palette());
-    Layout();
+    m_stcNewest->setWordWrap(true);
+    searchRow()->insertWidget(searchRow()->count() - 1, m_stcNewest, 1);
+    // The bottom row in the member list's own order.
+    setButtonRow({ m_btnAdd, m_btnEdit, m_btnTixing, m_btnSendSms, m_btnDelete, m_btnShowAll,
+                   m_btnImportExport, m_btnHelp });
 }
 
 bool CHyxinxiView::OnInitialUpdate()
@@ -196,22 +201,6 @@ void CHyxinxiView::showReminder(const db::Sql &condition)
     RefreshGrid();
 }
 
-void CHyxinxiView::Layout()
-{
-    ListWindow::Layout();
-    if (!m_stcNewest)
-        return;
-    const int W = width();
-    const int H = height();
-    const int x = W / 100;
-    const int y = H / 100;
-    m_stcNewest->setGeometry(30 * x, 11 * y, W / 2, 2 * y);
-    // The bottom row in the member list's own order.
-    QPushButton *row[] = { m_btnAdd,    m_btnEdit,    m_btnTixing,       m_btnSendSms,
-                           m_btnDelete, m_btnShowAll, m_btnImportExport, m_btnHelp };
-    for (int i = 0; i < 8; ++i)
-        row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);
-}
 
 bool CHyxinxiView::checkRecordRight()
 {

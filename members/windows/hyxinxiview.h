@@ -57,5 +57,4 @@ protected:
     int helpTopic() const override { return 9; }
 
 private:
-    void Layout() override;
 };

@@ -36,7 +36,9 @@ CHyjifenMxVew::CHyjifenMxVew(Session &session, const QString &kahao, QWidget *pa
     m_stcMember->setPalette(m_stcHint->palette());
     m_stcPeriod = new QLabel(u"所有时间"_s, this);
     m_stcPeriod->setPalette(m_stcHint->palette());
-    Layout();
+    addCaptionLine({ m_stcMember });
+    addCaptionLine({ m_stcPeriod });
+    setButtonRow({ m_btnDelete, m_btnExport, m_btnHelp });
 }
 
 bool CHyjifenMxVew::OnInitialUpdate()
@@ -103,22 +105,6 @@ QString CHyjifenMxVew::keyColumn() const
     return reports::redemptionsKey();
 }
 
-void CHyjifenMxVew::Layout()
-{
-    ListWindow::Layout();
-    if (!m_stcPeriod)
-        return;
-    const int W = width();
-    const int H = height();
-    const int x = W / 100;
-    const int y = H / 100;
-    // Below the title, which every list shows at its top left.
-    m_stcMember->setGeometry(30, 44, 300, 14);
-    m_stcPeriod->setGeometry(30, 66, 400, 14);
-    m_btnDelete->setGeometry(5 * x, 95 * y, W / 12, 5 * y);
-    m_btnExport->setGeometry(15 * x, 95 * y, W / 12, 5 * y);
-    m_btnHelp->setGeometry(25 * x, 95 * y, W / 12, 5 * y);
-}
 
 namespace tavelro::reports {
 

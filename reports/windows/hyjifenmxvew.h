@@ -46,7 +46,6 @@ protected:
     int helpTopic() const override { return 20; }
 
 private:
-    void Layout() override;
 };
 
 namespace tavelro::reports {

@@ -74,7 +74,9 @@ CLiushuiView::CLiushuiView(Session &session, const QString &kahao, const QString
     m_stcMember = labelLike(m_stcHint, AllMembers, this);
     m_stcKind = labelLike(m_stcHint, AllKinds, this);
     m_stcPeriod = labelLike(m_stcHint, AllPeriods, this);
-    Layout();
+    addCaptionLine({ m_stcMember, m_stcKind });
+    addCaptionLine({ m_stcPeriod });
+    setButtonRow({ m_btnQuery, m_btnEdit, m_btnShowAll, m_btnExport, m_btnHelp });
 }
 
 bool CLiushuiView::OnInitialUpdate()
@@ -245,25 +247,6 @@ void CLiushuiView::showTotals()
         setTotalsRow();
 }
 
-void CLiushuiView::Layout()
-{
-    ListWindow::Layout();
-    if (!m_stcPeriod)
-        return;
-    const int W = width();
-    const int H = height();
-    const int a = W / 100;
-    const int b = H / 100;
-    // Below the title, which every list shows at its top left.
-    m_stcMember->setGeometry(30, 44, 200, 14);
-    m_stcKind->setGeometry(250, 44, 200, 14);
-    m_stcPeriod->setGeometry(30, 66, 400, 14);
-    m_btnQuery->setGeometry(5 * a, 95 * b, W / 12, 5 * b);
-    m_btnEdit->setGeometry(15 * a, 95 * b, W / 12, 5 * b);
-    m_btnShowAll->setGeometry(25 * a, 95 * b, W / 12, 5 * b);
-    m_btnExport->setGeometry(35 * a, 95 * b, W / 12, 5 * b);
-    m_btnHelp->setGeometry(45 * a, 95 * b, W / 12, 5 * b);
-}
 
 namespace tavelro::reports {
 

@@ -70,7 +70,6 @@ protected:
     int helpTopic() const override { return 18; }
 
 private:
-    void Layout() override;
     // The totals row: its figures once they are read, else its label alone.
     void setTotalsRow();
     // The totals the list left for after its first page, read with the page painted.

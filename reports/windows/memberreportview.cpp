@@ -61,7 +61,7 @@ CMemberReportView::CMemberReportView(ui::Workspace &workspace, MemberFigure figu
     // Every posting changes some member's figures; the tree follows the card types.
     watch({ members::topics::Members, members::topics::CardTypes });
     watchTree({ members::topics::CardTypes });
-    Layout();
+    setButtonRow({ m_btnEdit, m_btnShowAll, m_btnExport, m_btnHelp });
 }
 
 bool CMemberReportView::checkRight()
@@ -166,14 +166,3 @@ int CMemberReportView::helpTopic() const
     return report(m_figure).helpTopic;
 }
 
-void CMemberReportView::Layout()
-{
-    ListWindow::Layout();
-    const int W = width();
-    const int H = height();
-    const int x = W / 100;
-    const int y = H / 100;
-    QPushButton *row[] = { m_btnEdit, m_btnShowAll, m_btnExport, m_btnHelp };
-    for (int i = 0; i < 4; ++i)
-        row[i]->setGeometry((5 + 10 * i) * x, 95 * y, W / 12, 5 * y);
-}

@@ -44,7 +44,6 @@ protected:
     int helpTopic() const override;
 
 private:
-    void Layout() override;
 
     tavelro::ui::Workspace &m_workspace;
     // The tree's card types as it shows them, whose totals come without reading the members.

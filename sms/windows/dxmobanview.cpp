@@ -110,13 +110,3 @@ QString CDxmobanView::exportPath() const
     return ui::exportFilePath(QString(), u"导出短信模板信息"_s);
 }
 
-void CDxmobanView::Layout()
-{
-    ui::ListWindow::Layout();
-    const int W = width();
-    const int H = height();
-    const int x = W / 100;
-    const int y = H / 100;
-    m_btnExport->setGeometry(35 * x, 95 * y, W / 12, 5 * y);
-    m_btnHelp->setGeometry(45 * x, 95 * y, W / 12, 5 * y);
-}

@@ -26,5 +26,4 @@ protected:
     QString exportPath() const override;
     int helpBoard() const override { return 5; }
     int helpTopic() const override { return 16; }
-    void Layout() override;
 };

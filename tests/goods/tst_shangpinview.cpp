@@ -422,7 +422,10 @@ private slots:
         QCOMPARE(view.m_grid->geometry().left(), 10);
         view.OnToggleTree();
         QCOMPARE(view.m_btnToggleTree->text(), u"<-隐藏"_s);
-        QCOMPARE(view.m_grid->geometry().left(), 150);
+        // Beside the tree again, with no more than a layout's spacing between them.
+        QVERIFY(!view.m_tree->isHidden());
+        const int gap = view.m_grid->geometry().left() - view.m_tree->geometry().right();
+        QVERIFY2(gap > 0 && gap <= 12, qPrintable(QString::number(gap)));
     }
 };
 

@@ -1,0 +1,156 @@
+// Every list tab and the home page in the main window at the sizes a shop's screen gives it, down to
+// a window restored to 800 × 500, and every dialog of the menu at its own size and at its
+// smallest: no control over another, no caption cut, every control in sight.
+
+#include "tests/support/layoutfaults.h"
+#include "tests/support/seams.h"
+#include "tests/support/shop.h"
+
+#include "shell/daohangview.h"
+#include "shell/mainframe.h"
+#include "shell/registration.h"
+#include "shell/tavelroapp.h"
+
+#include "foundation/ui/dialog.h"
+
+#include "goods/windows/kucunmxview.h"
+#include "reports/windows/hyjifenmxvew.h"
+#include "reports/windows/liushuiview.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardPaths>
+#include <QTest>
+#include <memory>
+
+using namespace tavelro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A shop's administrator at the main window, which is gone again, with its windows, at the end.
+struct Desk
+{
+    Desk()
+    {
+        theApp.m_strUserid = QString::number(shop.userid);
+        theApp.m_strJibie = u"系统管理员"_s;
+        theApp.m_strBianhao = shop.service.adminNumber;
+        frame.reset(createMainFrame());
+        theApp.m_pMainWnd = frame.get();
+    }
+    ~Desk()
+    {
+        theApp.m_pMainWnd = nullptr;
+        qDeleteAll(frame->mdiArea()->subWindowList());
+        frame.reset();
+        theApp.Reset();
+    }
+
+    test::Shop shop { db::Backend::Sqlite };
+    test::Seams seams;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+} // namespace
+
+class TestSmallWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        shell::registerWindows(theApp.m_session);
+    }
+
+    void everyTabFitsTheWindow_data()
+    {
+        QTest::addColumn<QString>("tab"); // a menu command, a detail list, or the home page
+        QTest::addColumn<QSize>("size");
+        const QStringList tabs {
+            u"系统导航"_s,     u"会员类别"_s,     u"会员信息"_s,     u"计时消费"_s,
+            u"商品服务信息"_s, u"员工信息"_s,     u"门店信息"_s,     u"短信模板"_s,
+            u"通讯录"_s,       u"会员操作流水"_s, u"会员财务状况"_s, u"会员消费状况"_s,
+            u"会员积分状况"_s, u"库存状况"_s,     u"card journal"_s, u"points details"_s,
+            u"stock movements"_s,
+        };
+        for (const QSize size : { QSize(800, 500), QSize(910, 535), QSize(1366, 768) }) {
+            for (const QString &tab : tabs)
+                QTest::addRow("%s at %dx%d", qPrintable(tab), size.width(), size.height())
+                    << tab << size;
+        }
+    }
+    void everyTabFitsTheWindow()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QSize, size);
+        Desk desk;
+        CMainFrame *frame = desk.frame.get();
+        frame->resize(size);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QTRY_COMPARE(frame->size(), size);
+
+        if (tab == u"card journal"_s)
+            reports::openLiushuiView(*frame, u"M1"_s, QString(), frame);
+        else if (tab == u"points details"_s)
+            reports::openHyjifenMxView(*frame, u"M1"_s);
+        else if (tab == u"stock movements"_s)
+            goods::openKucunMxView(*frame, desk.shop.addGoods(u"大米"_s), 0, frame);
+        else if (tab != u"系统导航"_s)
+            QVERIFY(frame->runCommand(tab));
+        QWidget *page = nullptr;
+        if (tab == u"系统导航"_s) {
+            page = frame->mdiArea()->findChild<CDaohangView *>();
+        } else {
+            QVERIFY(frame->mdiArea()->activeSubWindow());
+            page = frame->mdiArea()->activeSubWindow()->widget();
+        }
+        QVERIFY(page);
+        // Captions set as the list opened are laid out as the events are handled.
+        QStringList faults;
+        QTRY_VERIFY2(
+            (faults = test::layoutFaults(*page, *frame->mdiArea()->viewport())).isEmpty(),
+            qPrintable(faults.join(u"; ")));
+    }
+
+    // The dialogs of the service's pages (服务中心, 导入2.0会员) need the service and stay out.
+    void everyDialogFitsItself_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const QString &c : { u"会员充值"_s, u"会员续卡"_s, u"会员消费"_s, u"积分兑换"_s,
+                                  u"进货单"_s, u"退货单"_s, u"发送短信"_s,
+                                  u"更换操作员"_s, u"权限设置"_s, u"修改密码"_s, u"系统初始化"_s,
+                                  u"小票配置"_s, u"青禾坊会员云签本2.0"_s })
+            QTest::addRow("%s", qPrintable(c)) << c;
+    }
+    void everyDialogFitsItself()
+    {
+        QFETCH(QString, command);
+        Desk desk;
+        QStringList faults;
+        bool seen = false;
+        desk.seams.scriptDialog([&](QDialog *d) {
+            auto *dialog = qobject_cast<ui::Dialog *>(d);
+            if (dialog && !dialog->initialise())
+                return int(QDialog::Rejected);
+            seen = true;
+            d->show();
+            for (const QSize size : { d->size(), d->minimumSizeHint() }) {
+                d->resize(size);
+                QTest::qWait(20);
+                for (const QString &f : test::layoutFaults(*d, *d))
+                    faults << u"%1x%2: "_s.arg(size.width()).arg(size.height()) + f;
+            }
+            return int(QDialog::Rejected);
+        });
+        desk.frame->runCommand(command);
+        QVERIFY(seen);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+    }
+};
+
+QTEST_MAIN(TestSmallWindows)
+#include "tst_smallwindows.moc"
