@@ -140,7 +140,9 @@ int CDaohangView::shownGroup() const
 void CDaohangView::OnTab(int group)
 {
     m_group = group;
-    if (group == Weixin)
+    if (group == Xiaofei)
+        runCommand(QStringLiteral("会员消费"));
+    else if (group == Weixin)
         runCommand(QStringLiteral("微信平台"));
     showGroup();
 }
@@ -153,7 +155,9 @@ void CDaohangView::OnPicture(int index)
 
 void CDaohangView::mousePressEvent(QMouseEvent *event)
 {
-    if (m_group == Weixin)
+    if (m_group == Xiaofei)
+        runCommand(QStringLiteral("会员消费"));
+    else if (m_group == Weixin)
         runCommand(QStringLiteral("微信平台"));
     QWidget::mousePressEvent(event);
 }

@@ -3,10 +3,9 @@
 // Six tabs on the left; the selected tab shows its features as large pictures joined by arrows.
 // The pictures are those the subsystems registered (ui::homePictures()). A picture runs the menu
 // command of its feature, so rights and availability are the menu's: a
-// command that is not available does nothing. The tab 微信平台 acts at once: it opens the WeChat
-// platform page, and while it is selected any click on the page does so again. The tab 会员消费
-// shows the cash desk's pictures like any other tab, so that a checkout closed with Escape leaves
-// the way to the next one in sight.
+// command that is not available does nothing. Two tabs act at once: 会员消费 opens the checkout,
+// 微信平台 the WeChat platform page, and while either is selected any click on the page does so
+// again.
 
 #include "foundation/ui/commands.h"
 
@@ -34,7 +33,7 @@ public:
     // The picture with this label, or null.
     QAbstractButton *picture(const QString &label) const;
 
-    // Selects a tab; the tab that acts at once runs its command.
+    // Selects a tab; the two tabs that act at once run their command.
     void OnTab(int group);
     // A picture was clicked.
     void OnPicture(int index);

@@ -121,16 +121,6 @@ void registerWindows()
                           .picture = u"receipt"_s,
                           .run = runOver<CXiaopiaoDlg>,
                           .separatorBefore = true });
-    ui::registerHomePicture({ .tab = u"会员消费"_s,
-                              .label = u"会员消费"_s,
-                              .command = u"会员消费"_s,
-                              .x = 30,
-                              .y = 27 });
-    ui::registerHomePicture({ .tab = u"会员消费"_s,
-                              .label = u"计时消费"_s,
-                              .command = u"计时消费"_s,
-                              .x = 55,
-                              .y = 27 });
     ui::registerHomePicture({ .tab = u"会员管理"_s,
                               .label = u"积分兑换"_s,
                               .command = u"积分兑换"_s,

@@ -1,5 +1,5 @@
 // The home page: its tabs switch the pictures shown, each picture runs the menu command of its
-// feature, the tab that acts at once acts on every click, and inside the main window a picture
+// feature, the two tabs that act at once act on every click, and inside the main window a picture
 // goes through the menu's own command.
 
 #include "tests/support/seams.h"
@@ -33,9 +33,7 @@ private slots:
                                     QStringLiteral("会员充值"), QStringLiteral("会员续卡"),
                                     QStringLiteral("积分兑换") };
         QTest::newRow("会员管理") << int(CDaohangView::Guanli) << members;
-        QTest::newRow("会员消费") << int(CDaohangView::Xiaofei)
-                                  << QStringList { QStringLiteral("会员消费"),
-                                                   QStringLiteral("计时消费") };
+        QTest::newRow("会员消费") << int(CDaohangView::Xiaofei) << QStringList {};
         QTest::newRow("短信平台") << int(CDaohangView::Duanxin)
                                   << QStringList { QStringLiteral("发送短信"),
                                                    QStringLiteral("发件箱"),
@@ -93,13 +91,9 @@ private slots:
                                   << QStringList { QStringLiteral("会员操作流水") };
         QTest::newRow("修改密码") << int(CDaohangView::Xitong) << QStringLiteral("修改密码")
                                   << QStringList { QStringLiteral("修改密码") };
-        // The checkout opens from its picture; its tab only shows the pictures.
         QTest::newRow("会员消费 tab, then the page")
-            << int(CDaohangView::Xiaofei) << QString() << QStringList {};
-        QTest::newRow("会员消费 picture") << int(CDaohangView::Xiaofei) << QStringLiteral("会员消费")
-                                          << QStringList { QStringLiteral("会员消费") };
-        QTest::newRow("计时消费 picture") << int(CDaohangView::Xiaofei) << QStringLiteral("计时消费")
-                                          << QStringList { QStringLiteral("计时消费") };
+            << int(CDaohangView::Xiaofei) << QString()
+            << QStringList { QStringLiteral("会员消费"), QStringLiteral("会员消费") };
         QTest::newRow("微信平台 tab, then a member picture")
             << int(CDaohangView::Weixin) << QStringLiteral("会员充值")
             << QStringList { QStringLiteral("微信平台"), QStringLiteral("微信平台") };
