@@ -151,11 +151,6 @@ void CChaxunDlg::OnOK()
         m_cboCondition->setFocus();
         return;
     }
-    if (m_bByTime && m_dtFrom.date() > m_dtTo.date()) {
-        platform::msg::info(ui::PeriodOutOfOrder, this);
-        m_dtpFrom->setFocus();
-        return;
-    }
     tavelro::ui::ChaxunInput input;
     input.kind = m_strTitle;
     input.condition = m_strCondition;

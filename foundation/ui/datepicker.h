@@ -13,7 +13,4 @@ inline QDateEdit *datePicker(QWidget *parent)
     return edit;
 }
 
-// What a period field says of a first day after the last.
-inline const QString PeriodOutOfOrder = QStringLiteral("开始时间不能晚于结束时间!");
-
 } // namespace tavelro::ui

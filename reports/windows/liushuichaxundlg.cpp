@@ -4,7 +4,6 @@
 #include "members/engine/memberlookup.h"
 #include "members/windows/memberpicker.h"
 
-#include "foundation/desktop/messagebox.h"
 #include "foundation/platform/clock.h"
 #include "foundation/ui/datepicker.h"
 #include "foundation/util/days.h"
@@ -99,13 +98,6 @@ bool CLiushuiChaxunDlg::OnInitDialog()
 
 void CLiushuiChaxunDlg::OnOK()
 {
-    // A period that ends before it starts lists nothing and totals zeros, as if nothing had been
-    // posted in it: the operator is told, and corrects it here.
-    if (m_dtpFrom->date() > m_dtpTo->date()) {
-        platform::msg::info(ui::PeriodOutOfOrder, this);
-        m_dtpFrom->setFocus();
-        return;
-    }
     m_strKahao = m_edtKahao->text();
     m_strMing = m_edtMing->text();
     m_strDian = m_cboDian->currentText();

@@ -302,30 +302,6 @@ private slots:
         QCOMPARE(dlg.m_query.from, QDate(2018, 11, 4));
     }
 
-    // A period that ends before it starts would list nothing and total zeros: it is refused with
-    // a word and the dialog stays for another. One day is a period.
-    void queryPeriodOutOfOrderIsRefused_data()
-    {
-        QTest::addColumn<QDate>("from");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("first day after the last") << QDate(2024, 5, 4) << true;
-        QTest::newRow("one day") << QDate(2024, 5, 3) << false;
-    }
-    void queryPeriodOutOfOrderIsRefused()
-    {
-        QFETCH(QDate, from);
-        QFETCH(bool, refused);
-        Fixture f;
-        CLiushuiChaxunDlg dlg(Fixture::session());
-        QVERIFY(dlg.initialise());
-        dlg.m_dtpFrom->setDate(from);
-        dlg.m_dtpTo->setDate(QDate(2024, 5, 3));
-        dlg.m_btnOk->click();
-        QCOMPARE(f.seams.texts(),
-                 refused ? QStringList { u"开始时间不能晚于结束时间!"_s } : QStringList());
-        QCOMPARE(dlg.result(), int(refused ? QDialog::Rejected : QDialog::Accepted));
-    }
-
     // A text checked on each row read shows the first page before the totals it leaves for
     // later, which may read every row of the period: the totals row waits for them. Where every
     // row came in with the first page, their sums are the totals at once.

@@ -434,37 +434,6 @@ private slots:
                  QStringList { u"JS001"_s });
     }
 
-    // A range that ends before it starts is refused with a word while it applies, and the dialog
-    // stays for another; a range of one day, or one not ticked, is taken.
-    void periodOutOfOrderIsRefused_data()
-    {
-        QTest::addColumn<int>("firstDay"); // days after the last
-        QTest::addColumn<bool>("byTime");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("first after last") << 1 << true << true;
-        QTest::newRow("one day") << 0 << true << false;
-        QTest::newRow("first after last, range not ticked") << 1 << false << false;
-    }
-    void periodOutOfOrderIsRefused()
-    {
-        QFETCH(int, firstDay);
-        QFETCH(bool, byTime);
-        QFETCH(bool, refused);
-        service();
-        test::Seams seams;
-        seams.fixClock(QDateTime(kToday, QTime(15, 30)));
-        CChaxunDlg dlg(m_session);
-        QVERIFY(open(dlg, u"计时消费查询"_s));
-        dlg.m_cboCondition->setCurrentText(u"显示正在计时消费"_s);
-        dlg.m_chkByTime->setChecked(byTime);
-        dlg.m_dtpTo->setDate(kToday);
-        dlg.m_dtpFrom->setDate(kToday.addDays(firstDay));
-        dlg.OnOK();
-        QCOMPARE(seams.texts(), refused ? QStringList { u"开始时间不能晚于结束时间!"_s } : QStringList());
-        QCOMPARE(dlg.result(), int(refused ? QDialog::Rejected : QDialog::Accepted));
-        QCOMPARE(dlg.m_strWhere.isEmpty(), refused);
-    }
-
     void staffListsChooseTheirFirst()
     {
         service();
