@@ -874,6 +874,36 @@ namespace {
                 true);
     }
 
+    // The timing list reads a period's timings between the first and last key its days keep
+    // (hy_jishirq, kept by the database's triggers): a timing beyond its day's keys, or on a day
+    // that keeps none, is left out of every period that holds it. One finding a day, naming the
+    // keys kept and those of the timings outside them.
+    void checkTimingDays(db::Connection &conn, qint64 userid, QList<Finding> &out)
+    {
+        const db::Sql day = conn.backend() == db::Backend::Postgres
+            ? db::Sql("cast(t.shijian1 as date)")
+            : db::Sql("substr(t.shijian1,1,10)");
+        for (db::Recordset rs = conn.GetRecordset(
+                 db::Sql("select ") + day
+                 + db::Sql(" as day,k.jsid1,k.jsid2,count(*) as n,min(t.jsid) as first,"
+                           "max(t.jsid) as last from hy_jishi t left join hy_jishirq k"
+                           " on k.userid=t.userid and k.riqi=")
+                 + day
+                 + db::Sql(" where t.userid=? and t.shijian1 is not null and (k.riqi is null"
+                           " or t.jsid<k.jsid1 or t.jsid>k.jsid2) group by 1,k.jsid1,k.jsid2"
+                           " order by 1",
+                           { userid }));
+             !rs.atEnd(); rs.next()) {
+            const QString kept = rs.isNull(u"jsid1")
+                ? u"no kept keys"_s
+                : u"kept keys %1-%2"_s.arg(rs.integer(u"jsid1")).arg(rs.integer(u"jsid2"));
+            out.append({ u"timing days"_s, u"day "_s + rs.text(u"day"),
+                         kept + u", timings outside them: %1, keys %2-%3"_s.arg(rs.integer(u"n"))
+                                        .arg(rs.integer(u"first"))
+                                        .arg(rs.integer(u"last")) });
+        }
+    }
+
     QList<Finding> check(db::Connection &conn, qint64 userid, const Baseline *baseline)
     {
         QList<Finding> out;
@@ -886,6 +916,7 @@ namespace {
         checkOrphans(conn, userid, out);
         checkRedemptions(conn, userid, out);
         checkTotals(conn, userid, out);
+        checkTimingDays(conn, userid, out);
         return out;
     }
 

@@ -50,6 +50,8 @@
 //   and the count of the kind's journal rows; a kind without rows keeps zeros or no row. So are
 //   those kept for each day, kind, store and operator (hy_caiwurhz), whose first and last key
 //   enclose the keys of their rows.
+// - timing days: a timing with a start lies within the first and last key kept for its day
+//   (hy_jishirq), which the timing list narrows a period by.
 //
 // The rules are read one statement after another, not in one snapshot: an account read while
 // its tills post may show a posting half way between two readings. Check an account at rest.

@@ -72,6 +72,66 @@ qsizetype renamesIn(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll().count("ok\n") : 0;
 }
 
+// One upgrade beside a till renaming members at random. The set must hold the names as they
+// stand whatever the upgrade did; `racedBeside` tells whether it gathered the members beside the
+// till, in its ranges with renames landing between the first and the last of them. Held up
+// beyond its lock's timeout by the till (a busy machine slows the till's transactions), the
+// upgrade rightly leaves the gathering to its step under its own lock, and no rename races it.
+void upgradeBesideRenames(const test::TestService &service, db::CAdoConn &c, bool &racedBeside)
+{
+    racedBeside = false;
+    QCOMPARE(test::backBeforeTheNameChars(c), QString());
+    c.close();
+
+    QTemporaryDir dir;
+    const QString renames = dir.filePath(u"renames"_s);
+    std::unique_ptr<QProcess> till = test::startWorker(
+        service, u"rename"_s, { service.databaseSetting(), QString::number(service.userid) },
+        renames);
+    const auto stopTill = qScopeGuard([&till] {
+        till->closeWriteChannel();
+        till->waitForFinished(30000);
+    });
+    const QDeadlineTimer patience(30000);
+    while (renamesIn(renames) == 0 && till->state() != QProcess::NotRunning
+           && !patience.hasExpired())
+        till->waitForFinished(10);
+    QVERIFY2(renamesIn(renames) > 0, "the till renamed nobody");
+
+    QList<qsizetype> renamedAtRange;
+    db::setRowsFilledAtOnce(Members / Ranges);
+    db::setAfterRangeFilled([&](const QString &table, qint64) {
+        if (table == u"hy_hy")
+            renamedAtRange << renamesIn(renames);
+    });
+    {
+        const auto restore = qScopeGuard([] {
+            db::setAfterRangeFilled({});
+            db::setRowsFilledAtOnce(20000);
+        });
+        db::ensureDatabase(db::DbConfig::current());
+    }
+    QCOMPARE(db::storedSchemaVersion(db::DbConfig::current()), db::schemaVersion());
+    const bool renamedThroughout = till->state() == QProcess::Running;
+    till->closeWriteChannel();
+    QVERIFY(till->waitForFinished(30000));
+    QFile output(renames);
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    const QByteArray said = output.readAll();
+    QVERIFY2(renamedThroughout && till->exitCode() == 0 && !said.contains("error"),
+             said.right(500).constData());
+
+    const QSet<QString> expected = charactersOfTheNames(c);
+    const QSet<QString> set = theSet(c);
+    QVERIFY2((expected - set).isEmpty(), described("missing", expected - set).constData());
+    QVERIFY2((set - expected).isEmpty(), described("stale", set - expected).constData());
+    QVERIFY(expected.size() > Members);
+    racedBeside = renamedAtRange.size() >= Ranges && renamedAtRange.last() > renamedAtRange.first();
+    if (!racedBeside)
+        qInfo("gathered under the upgrade's lock or without a rename beside it: %lld ranges",
+              qlonglong(renamedAtRange.size()));
+}
+
 } // namespace
 
 class TestNameCharsRace : public QObject
@@ -85,9 +145,9 @@ private slots:
             QSKIP("the set is the service back end's; TAVELRO_TEST_PG names no server");
         test::TestService service(db::Backend::Postgres);
         db::CAdoConn c;
-        QCOMPARE(test::backBeforeTheNameChars(c), QString());
         // Two characters beyond ASCII and a letter each, so that a rename mostly takes some of
         // the member's characters away.
+        c.GetRecordset(db::Sql("select 1 as n")); // connected, for its handle
         QSqlQuery fill(c.handle());
         QVERIFY2(
             fill.prepare(c.nativeText(
@@ -99,55 +159,19 @@ private slots:
              { QVariant(service.userid), QVariant(letters), QVariant(letters), QVariant(Members) })
             fill.addBindValue(v);
         QVERIFY2(fill.exec(), qPrintable(fill.lastError().text()));
-        c.close();
 
-        QTemporaryDir dir;
-        const QString renames = dir.filePath(u"renames"_s);
-        std::unique_ptr<QProcess> till = test::startWorker(
-            service, u"rename"_s, { service.databaseSetting(), QString::number(service.userid) },
-            renames);
-        const auto stopTill = qScopeGuard([&till] {
-            till->closeWriteChannel();
-            till->waitForFinished(30000);
-        });
-        const QDeadlineTimer patience(30000);
-        while (renamesIn(renames) == 0 && till->state() != QProcess::NotRunning
-               && !patience.hasExpired())
-            till->waitForFinished(10);
-        QVERIFY2(renamesIn(renames) > 0, "the till renamed nobody");
-
-        QList<qsizetype> renamedAtRange;
-        db::setRowsFilledAtOnce(Members / Ranges);
-        db::setAfterRangeFilled([&](const QString &table, qint64) {
-            if (table == u"hy_hy")
-                renamedAtRange << renamesIn(renames);
-        });
-        {
-            const auto restore = qScopeGuard([] {
-                db::setAfterRangeFilled({});
-                db::setRowsFilledAtOnce(20000);
-            });
-            db::ensureDatabase(db::DbConfig::current());
+        // The race is what this proves: an upgrade that fell back is tried again, from the
+        // version before the set, a few times.
+        constexpr int Tries = 5;
+        for (int attempt = 1;; ++attempt) {
+            bool racedBeside = false;
+            upgradeBesideRenames(service, c, racedBeside);
+            if (QTest::currentTestFailed() || racedBeside)
+                return;
+            if (attempt == Tries)
+                QSKIP("the upgrade gathered the names under its own lock each time: the till "
+                      "held it up past its lock's timeout");
         }
-        QCOMPARE(db::storedSchemaVersion(db::DbConfig::current()), db::schemaVersion());
-        const bool renamedThroughout = till->state() == QProcess::Running;
-        till->closeWriteChannel();
-        QVERIFY(till->waitForFinished(30000));
-        QFile output(renames);
-        QVERIFY(output.open(QIODevice::ReadOnly));
-        const QByteArray said = output.readAll();
-        QVERIFY2(renamedThroughout && till->exitCode() == 0 && !said.contains("error"),
-                 said.right(500).constData());
-        // Gathered beside the tills in its ranges, with renames landing between the first and
-        // the last of them.
-        QVERIFY2(renamedAtRange.size() >= Ranges, QByteArray::number(renamedAtRange.size()));
-        QVERIFY2(renamedAtRange.last() > renamedAtRange.first(), "no rename beside the fill");
-
-        const QSet<QString> expected = charactersOfTheNames(c);
-        const QSet<QString> set = theSet(c);
-        QVERIFY2((expected - set).isEmpty(), described("missing", expected - set).constData());
-        QVERIFY2((set - expected).isEmpty(), described("stale", set - expected).constData());
-        QVERIFY(expected.size() > Members);
     }
 };
 

@@ -464,6 +464,23 @@ private slots:
             << QStringList { u"totals\tday \\S+ kind 充值 store \\d+ operator \\d+\tkept keys"
                              " \\d+-\\d+, journal says \\d+-\\d+"_s }
             << QStringList();
+        // The timing list narrows a period by its days' kept keys: a timing beyond them is left
+        // out of it. The fixture's first and last timings stand, both on one day.
+        const QString timingDay = u"timing days\tday 2026-03-01\t"_s;
+        QTest::addRow("a day's first kept key past its first timing")
+            << u"update hy_jishirq set jsid1=jsid1+1"_s
+            << QStringList { timingDay + u"kept keys (\\d+)-\\d+, timings outside them: 1,"
+                                         " keys (\\d+)-\\2$"_s }
+            << QStringList();
+        QTest::addRow("a day's last kept key before its last timing")
+            << u"update hy_jishirq set jsid2=jsid2-1"_s
+            << QStringList { timingDay + u"kept keys \\d+-(\\d+), timings outside them: 1,"
+                                         " keys (\\d+)-\\2$"_s }
+            << QStringList();
+        QTest::addRow("a day's kept keys gone")
+            << u"delete from hy_jishirq"_s
+            << QStringList { timingDay + u"no kept keys, timings outside them: 2, keys \\d+-\\d+$"_s }
+            << QStringList();
         QTest::addRow("another account's card")
             << u"update hy_hy set yufu=yufu+10000 where bianhao='K101'"_s << QStringList()
             << QStringList { u"balance\tmember K101"_s };

@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <functional>
+#include <memory>
 
 using namespace tavelro;
 using namespace Qt::StringLiterals;
@@ -106,6 +107,29 @@ class TestJournal : public QObject
 {
     Q_OBJECT
 
+    // The shop of the rows of one function on one back end, made for its first row, where the
+    // rows only read it: a shop is posted anew on a new database, seconds on a busy server.
+    std::unique_ptr<test::JournalShop> m_shared;
+    QByteArray m_sharedFor;
+
+    static QByteArray sharedKey()
+    {
+        return QByteArray(QTest::currentTestFunction()) + ' '
+            + QByteArray::number(int(test::currentBackend()));
+    }
+
+    // `add` puts what the function's rows read beside the shop's postings, once.
+    test::JournalShop &sharedShop(const std::function<void(test::JournalShop &)> &add = {})
+    {
+        if (!m_shared) {
+            m_shared = std::make_unique<test::JournalShop>();
+            m_sharedFor = sharedKey();
+            if (add)
+                add(*m_shared);
+        }
+        return *m_shared;
+    }
+
     // The kinds of the lines the list reads, a page of two at a time, as the journal's window
     // reads them, and their totals.
     static QStringList listed(test::JournalShop &shop, const reports::JournalFilter &filter,
@@ -149,7 +173,14 @@ class TestJournal : public QObject
 
 private slots:
     void initTestCase_data() { test::addBackendRows(); }
-    void init() { test::skipRowWithoutServer(); }
+    void init()
+    {
+        // Gone before another function makes its own: the services share the process's settings.
+        if (m_sharedFor != sharedKey())
+            m_shared.reset();
+        test::skipRowWithoutServer();
+    }
+    void cleanupTestCase() { m_shared.reset(); }
 
     // Every line in the order written, the names joined by the account, the consumptions signed.
     void linesOfEveryKind()
@@ -260,7 +291,7 @@ private slots:
         QFETCH(Condition, condition);
         QFETCH(QStringList, kinds);
         QFETCH(QString, totals);
-        test::JournalShop shop;
+        test::JournalShop &shop = sharedShop();
         reports::JournalFilter filter = condition.filter;
         if (condition.byStore)
             filter.did = shop.store1;
@@ -877,31 +908,33 @@ private slots:
         QFETCH(QString, ming);
         QFETCH(bool, asTheDialogOpens);
         QFETCH(bool, othersTaken);
-        test::JournalShop shop;
         // 1,600 members: a sixth with an empty name, a sixth named otherwise, the last one's card
         // without the card part; each with an operation of 一店's cashier in 2024 and in 2023
         // and one of 二店's clerk.
-        shop.conn.ExecuteSql(db::Sql(
-            "with recursive n(i) as (select 0 union all select i+1 from n where i<1599)"
-            " insert into hy_hy (userid,lid,bianhao,ming)"
-            " select ?,?,case when i=1599 then 'Z' else 'WXY' end || i,"
-            " case i % 6 when 0 then '' when 1 then '李四' || i else '王小二' || i end from n",
-            { shop.userid, shop.stored }));
-        const struct
-        {
-            qint64 did, ygid;
-            QString lei;
-            QDateTime at;
-        } operations[]
-            = { { shop.store1, shop.cashier, u"充值"_s, { QDate(2024, 5, 10), QTime(9, 0) } },
-                { shop.store1, shop.cashier, u"消费"_s, { QDate(2023, 5, 10), QTime(9, 0) } },
-                { shop.store2, shop.clerk, u"消费"_s, { QDate(2024, 6, 10), QTime(9, 0) } } };
-        for (const auto &o : operations)
+        const auto addMembers = [](test::JournalShop &shop) {
             shop.conn.ExecuteSql(db::Sql(
-                "insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
-                " select userid,hyid,?,?,'T',?,(hyid % 7 + 1) * 1000000,(hyid % 5) * 1000000,?"
-                " from hy_hy where userid=? and lid=? and hyid<>?",
-                { o.did, o.ygid, o.lei, o.at, shop.userid, shop.stored, shop.k02 }));
+                "with recursive n(i) as (select 0 union all select i+1 from n where i<1599)"
+                " insert into hy_hy (userid,lid,bianhao,ming)"
+                " select ?,?,case when i=1599 then 'Z' else 'WXY' end || i,"
+                " case i % 6 when 0 then '' when 1 then '李四' || i else '王小二' || i end from n",
+                { shop.userid, shop.stored }));
+            const struct
+            {
+                qint64 did, ygid;
+                QString lei;
+                QDateTime at;
+            } operations[]
+                = { { shop.store1, shop.cashier, u"充值"_s, { QDate(2024, 5, 10), QTime(9, 0) } },
+                    { shop.store1, shop.cashier, u"消费"_s, { QDate(2023, 5, 10), QTime(9, 0) } },
+                    { shop.store2, shop.clerk, u"消费"_s, { QDate(2024, 6, 10), QTime(9, 0) } } };
+            for (const auto &o : operations)
+                shop.conn.ExecuteSql(db::Sql(
+                    "insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
+                    " select userid,hyid,?,?,'T',?,(hyid % 7 + 1) * 1000000,(hyid % 5) * 1000000,?"
+                    " from hy_hy where userid=? and lid=? and hyid<>?",
+                    { o.did, o.ygid, o.lei, o.at, shop.userid, shop.stored, shop.k02 }));
+        };
+        test::JournalShop &shop = sharedShop(addMembers);
         reports::JournalFilter filter { .kahao = kahao, .ming = ming };
         db::Sql rows
             = db::Sql(" and a.hyid in (select hyid from hy_hy where userid=?", { shop.userid });

@@ -338,8 +338,19 @@ bool postgresAvailable()
 void addBackendRows()
 {
     QTest::addColumn<db::Backend>("backend");
-    QTest::newRow("sqlite") << db::Backend::Sqlite;
-    QTest::newRow("postgresql") << db::Backend::Postgres;
+    const QString only = qEnvironmentVariable("TAVELRO_TEST_BACKEND");
+    const std::pair<const char *, db::Backend> rows[] = { { "sqlite", db::Backend::Sqlite },
+                                                          { "postgresql", db::Backend::Postgres } };
+    bool added = false;
+    for (const auto &[tag, backend] : rows) {
+        if (only.isEmpty() || only == QLatin1StringView(tag)) {
+            QTest::newRow(tag) << backend;
+            added = true;
+        }
+    }
+    // A misspelt name would otherwise pass by testing nothing.
+    if (!added)
+        qFatal("TAVELRO_TEST_BACKEND names no back end: %s", qPrintable(only));
 }
 
 bool skipRowWithoutServer(db::Backend backend)

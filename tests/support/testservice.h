@@ -64,7 +64,9 @@ private:
 };
 
 // A row for each back end: the embedded one and the service one, which needs the server that
-// TAVELRO_TEST_PG names (a URL of a PostgreSQL login that may create databases).
+// TAVELRO_TEST_PG names (a URL of a PostgreSQL login that may create databases). The environment
+// variable TAVELRO_TEST_BACKEND ("sqlite" or "postgresql") keeps that one alone, so that CTest runs
+// a long test's back ends in processes of their own.
 void addBackendRows();
 bool postgresAvailable();
 // Runs one statement on the maintenance database of the server TAVELRO_TEST_PG names (making
