@@ -185,7 +185,9 @@ void awaitVerdictUnderBox(const QString &, const std::function<void()> &wait)
         wait();
         return;
     }
-    ui::WaitBox box = ui::openWaitBox(nullptr, VerdictWaitText);
+    // The box of the start's own long work: the plain one is too narrow for the sentence, and
+    // cut it at both ends.
+    ui::WaitBox box = ui::openCaptionedWaitBox(platform::ProgramTitle, VerdictWaitText);
     ui::runBeside(*box, wait);
 }
 

@@ -89,8 +89,9 @@ WaitBox openWaitBox(QWidget *parent, const QString &text = {});
 // The same box made but not shown yet, for a caller that shows it only at times.
 WaitBox createWaitBox(QWidget *parent);
 // A please-wait box of its own on the desktop, with a caption the operator can move it by and
-// room for two lines, for work of minutes before any other window of the program is up (an
-// upgrade of the data at the start). It takes no input either: run the work beside it.
+// room for two lines, for the start's own long work (an upgrade of the data before any other
+// window is up, a write that waits for the check of the file). It takes no input either: run the
+// work beside it.
 WaitBox openCaptionedWaitBox(const QString &caption, const QString &text);
 // A progress box, shown and painted, over `items` (0: not known yet, the bar stays empty). Made
 // in Qt, its window cannot fail to be made: no "is   error" here.
