@@ -1,5 +1,6 @@
 #include "adoconn.h"
 #include "damage.h"
+#include "lockwait.h"
 #include "dberror.h"
 #include "statistics.h"
 #include "transaction.h"
@@ -32,20 +33,13 @@ constexpr int StatementCacheLimit = 128;
 // How long a statement of the embedded back end waits for another workstation's write lock.
 constexpr int BusyTimeoutMs = 60000;
 
-// A workstation waiting for another's write lock looks again every few milliseconds. SQLite's
-// own busy time-out sleeps 100 ms at a time once it has waited a quarter of a second, so a till
-// slept through the moment an upgrade let go of the file between two index builds, and waited
-// for the next build too.
+// A workstation waiting for another's write lock looks again every few milliseconds (LockWait):
+// with SQLite's own time-out a till slept through the moment an upgrade let go of the file
+// between two index builds, and waited for the next build too.
 int waitForWriteLock(void *, int attempt)
 {
-    thread_local std::chrono::steady_clock::time_point since;
-    const auto now = std::chrono::steady_clock::now();
-    if (attempt == 0)
-        since = now;
-    if (now - since >= std::chrono::milliseconds(BusyTimeoutMs))
-        return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt + 1, 10)));
-    return 1;
+    thread_local LockWait wait { std::chrono::milliseconds(BusyTimeoutMs) };
+    return LockWait::handler(&wait, attempt);
 }
 
 // Whether the embedded back end's statements wait for another workstation's write lock, or give

@@ -234,7 +234,7 @@ void quickCheck(const QSqlDatabase &db, const QString &file)
 
 QuickCheckBeside::QuickCheckBeside(QString file, std::chrono::milliseconds busyWait)
     : m_file(std::move(file))
-    , m_busyWait(busyWait)
+    , m_lockWait { busyWait, &m_stop }
 {
 }
 
@@ -272,20 +272,6 @@ QuickCheckBeside::Outcome QuickCheckBeside::wait()
     return m_outcome;
 }
 
-int QuickCheckBeside::waitForLock(void *check, int attempt)
-{
-    auto *self = static_cast<QuickCheckBeside *>(check);
-    const auto now = std::chrono::steady_clock::now();
-    if (attempt == 0)
-        self->m_busySince = now;
-    // SQLite's own busy time-out sleeps through an interrupt, which would hold the program's end
-    // for as long as the other program keeps its lock.
-    if (self->m_stop || now - self->m_busySince >= self->m_busyWait)
-        return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return 1;
-}
-
 void QuickCheckBeside::run()
 {
     static std::atomic<int> counter {0};
@@ -293,7 +279,7 @@ void QuickCheckBeside::run()
     Outcome outcome = Outcome::NotRun;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        // The wait for another program's lock is the check's own (waitForLock).
+        // The wait for another program's lock is the check's own (m_lockWait).
         pointAtEmbeddedFile(db, m_file, QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         const QVariant handle = db.open() ? db.driver()->handle() : QVariant();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 && !m_stop) {
@@ -301,7 +287,7 @@ void QuickCheckBeside::run()
                 const QMutexLocker lock(&m_checking);
                 m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
             }
-            sqlite3_busy_handler(m_sqlite, &QuickCheckBeside::waitForLock, this);
+            sqlite3_busy_handler(m_sqlite, &LockWait::handler, &m_lockWait);
             QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only=1"));
             try {
                 const QStringList findings = quickCheckFindings(db);

@@ -4,6 +4,8 @@
 // with one text that names it, so a posting never lands half in a file whose pages are no longer
 // trustworthy. The verdict lasts until the process ends.
 
+#include "lockwait.h"
+
 #include <QMutex>
 #include <QSemaphore>
 #include <QObject>
@@ -120,14 +122,12 @@ signals:
 
 private:
     void run();
-    // SQLite's busy handler of the check's connection: waits for the lock in short steps, so that
-    // the end of the program is never held by it.
-    static int waitForLock(void *check, int attempt);
 
     QString m_file;
-    std::chrono::milliseconds m_busyWait;
-    std::chrono::steady_clock::time_point m_busySince; // the checking thread's own
     std::atomic<bool> m_stop {false};
+    // The check's wait for another program's lock, in short steps, so that the end of the
+    // program is never held by it.
+    LockWait m_lockWait;
     std::atomic<Outcome> m_outcome {Outcome::Running};
     bool m_verdictHeld = false;
     QSemaphore m_verdictReleased;

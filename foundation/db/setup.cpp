@@ -1,5 +1,6 @@
 #include "setup.h"
 #include "damage.h"
+#include "lockwait.h"
 #include "dberror.h"
 #include "initialdata.h"
 #include "model.h"
@@ -115,11 +116,11 @@ public:
             if (!db.open()) {
                 cause = db.lastError().text();
             } else {
-                m_busyWait = busyWait;
+                m_lockWait.limit = busyWait;
                 const QVariant handle = db.driver()->handle();
                 if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
                     sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()),
-                                         &Session::waitForLock, this);
+                                         &LockWait::handler, &m_lockWait);
                 QSqlQuery probe(db);
                 if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                     cause = probe.lastError().text();
@@ -292,21 +293,9 @@ private:
     QString m_name;
     QString m_file; // the embedded back end's, once it opened
     // How long a statement waits for a lock another connection holds on the embedded file, by
-    // the clock: SQLite's own time-out adds up the sleeps it asked for, and on a loaded machine
-    // each lasts longer, which put the held file's box at two or three times the wait.
-    std::chrono::milliseconds m_busyWait {0};
-    std::chrono::steady_clock::time_point m_busySince;
-    static int waitForLock(void *session, int attempt)
-    {
-        auto *self = static_cast<Session *>(session);
-        const auto now = std::chrono::steady_clock::now();
-        if (attempt == 0)
-            self->m_busySince = now;
-        if (now - self->m_busySince >= self->m_busyWait)
-            return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt + 1, 10)));
-        return 1;
-    }
+    // the clock: with SQLite's own time-out the held file's box came at two or three times the
+    // wait on a loaded machine.
+    LockWait m_lockWait { std::chrono::milliseconds(0) };
 };
 
 // The older layout kept each database in a file of its own beside yqb.db (attached to one
