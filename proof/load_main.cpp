@@ -28,7 +28,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dbconfig.h"
 #include "foundation/db/dberror.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/platform/paths.h"
 #include "proof/engine/loadfixture.h"
 #include "proof/engine/loadoperations.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/db/dbconfig.h"
 #include "foundation/db/dberror.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/platform/paths.h"
 
 #include <QCoreApplication>

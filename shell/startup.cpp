@@ -18,7 +18,7 @@
 #include "subsystems/subsystems.h"
 #include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/desktop/desktop.h"
 #include "foundation/desktop/dialogrunner.h"
 #include "foundation/desktop/messagebox.h"

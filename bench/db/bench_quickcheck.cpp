@@ -15,7 +15,7 @@
 
 #include "foundation/db/adoconn.h"
 #include "foundation/db/damage.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -20,7 +20,7 @@
 #include "foundation/db/dberror.h"
 #include "foundation/db/dbconfig.h"
 #include "foundation/db/model.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/db/transaction.h"
 
 #include <QCoreApplication>

@@ -42,7 +42,7 @@
 
 #include "foundation/db/cursor.h"
 #include "foundation/db/model.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/db/transaction.h"
 #include "foundation/ui/grid.h"
 #include "foundation/ui/shijianduandlg.h"

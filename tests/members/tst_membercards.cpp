@@ -8,7 +8,7 @@
 #include "members/engine/membercards.h"
 
 #include "foundation/db/dberror.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/db/transaction.h"
 
 #include <QTest>

@@ -11,7 +11,7 @@
 #include "foundation/db/cursor.h"
 #include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/db/transaction.h"
 #include "foundation/db/statistics.h"
 #include "members/engine/listsearch.h"

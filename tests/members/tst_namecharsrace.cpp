@@ -11,7 +11,7 @@
 #include "tests/support/testservice.h"
 
 #include "foundation/db/adoconn.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -16,7 +16,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/desktop/messagebox.h"
 #include "foundation/platform/paths.h"
 #include "foundation/ui/waitdlg.h"

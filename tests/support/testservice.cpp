@@ -6,7 +6,7 @@
 #include "foundation/db/dberror.h"
 #include "foundation/db/initialdata.h"
 #include "foundation/db/model.h"
-#include "foundation/db/setup.h"
+#include "foundation/db/setup/setup.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/paths.h"
 #include "foundation/util/gbk.h"

@@ -2,7 +2,7 @@
 // Making and upgrading the databases. The embedded back end does this itself on first use; a
 // service database is set up by the separate tavelro-dbsetup command. Both throw DbError.
 
-#include "dbconfig.h"
+#include "foundation/db/dbconfig.h"
 
 #include <QString>
 
