@@ -1,6 +1,11 @@
 #include "foundation/db/setup/beside.h"
 #include "foundation/db/setup/steps.h"
 
+#include <QList>
+
+#include <algorithm>
+#include <utility>
+
 namespace tavelro::db::setup {
 
 void besideTheTills(Session &s, int stored)
@@ -10,19 +15,26 @@ void besideTheTills(Session &s, int stored)
         buildIndexesBesideEmbedded(s);
     else
         buildIndexesBeside(s);
-    QSet<const Beside *> done;
+    // Each record once, where two steps land it, with the version of the first.
+    QList<std::pair<const Beside *, int>> pending;
+    QSet<const Beside *> seen;
     for (const Step &step : steps()) {
         if (step.version <= stored)
             continue;
         for (const Beside *b : step.beside) {
-            if (b->backend != s.backend() || done.contains(b))
-                continue;
-            done.insert(b);
-            if (embedded)
-                fillBeside(s, *b, step.version);
-            else if (b->work(s))
-                s.doneBeside.insert(b);
+            if (b->backend == s.backend() && !seen.contains(b)) {
+                seen.insert(b);
+                pending.append({ b, step.version });
+            }
         }
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const auto &a, const auto &b) { return a.first->turn < b.first->turn; });
+    for (const auto &[b, version] : std::as_const(pending)) {
+        if (embedded)
+            fillBeside(s, *b, version);
+        else if (b->work(s))
+            s.doneBeside.insert(b);
     }
 }
 

@@ -31,6 +31,10 @@ struct Beside
     // How many times the work of a key's row the journal's takes: a range's write transaction
     // takes RangeRows over this many keys, so that each holds the tills about as long.
     int rowsPerKey = 1;
+    // Its turn among the embedded fills beside the tills, lowest first: the order the shops'
+    // files have met them in, the journal's last, so that a file a till stopped on the way holds
+    // the same figures filled as it did before.
+    int turn = 0;
 
     // The service back end's: done in one go, true when done; the session remembers it, as
     // nothing of it waits in the database for another start.

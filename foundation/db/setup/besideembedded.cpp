@@ -44,6 +44,7 @@ const Beside *timingsSearchFilled()
         .triggers = [] { return searchIndexStatements(timings, Backend::Sqlite).mid(1); },
         .between = [] { return QStringList { fillSearchTableBetweenStatement(timings) }; },
         .markTable = TimingsSearchFillMark,
+        .turn = 1,
     };
     return &fill;
 }
@@ -65,6 +66,7 @@ const Beside *memberGramsFilled()
         .triggers = [] { return shortGramsTriggers(members); },
         .between = [] { return QStringList { fillShortGramsBetweenStatement(members) }; },
         .rowsPerKey = 10,
+        .turn = 2,
     };
     return &fill;
 }
@@ -72,7 +74,7 @@ const Beside *memberGramsFilled()
 namespace {
 
 // The sets of the characters and pairs of a table's numbers: each row's are read, few written.
-Beside numberGramsFill(const Table &table, const char *key, const char *mark)
+Beside numberGramsFill(const Table &table, const char *key, const char *mark, int turn)
 {
     return {
         .backend = Backend::Sqlite,
@@ -87,6 +89,7 @@ Beside numberGramsFill(const Table &table, const char *key, const char *mark)
         .between = [&table] { return QStringList { fillNumberGramsBetweenStatement(table) }; },
         .markTable = mark,
         .rowsPerKey = 5,
+        .turn = turn,
     };
 }
 
@@ -96,7 +99,7 @@ Beside numberGramsFill(const Table &table, const char *key, const char *mark)
 const Beside *memberNumberGramsFilled()
 {
     static const Beside fill
-        = numberGramsFill(*findTable(Database::Yqb, u"hy_hy"), "hyid", "hy_hy_numgrams_fill");
+        = numberGramsFill(*findTable(Database::Yqb, u"hy_hy"), "hyid", "hy_hy_numgrams_fill", 3);
     return &fill;
 }
 
@@ -104,7 +107,7 @@ const Beside *memberNumberGramsFilled()
 const Beside *timingNumberGramsFilled()
 {
     static const Beside fill = numberGramsFill(*findTable(Database::Yqb, u"hy_jishi"), "jsid",
-                                               "hy_jishi_numgrams_fill");
+                                               "hy_jishi_numgrams_fill", 4);
     return &fill;
 }
 
@@ -122,6 +125,7 @@ const Beside *timingDaysFilled()
             },
         .triggers = [] { return timingDaysStatements(Backend::Sqlite); },
         .between = [] { return QStringList { fillTimingDaysBetweenStatement(Backend::Sqlite) }; },
+        .turn = 5,
     };
     return &fill;
 }
@@ -141,6 +145,7 @@ const Beside *kindTotalsFilled()
         .triggers = [] { return kindTotalsTriggers(); },
         .between = [] { return QStringList { fillKindTotalsBetweenStatement() }; },
         .markTable = "hy_caiwuhz_fill",
+        .turn = 6,
     };
     return &fill;
 }
@@ -170,6 +175,7 @@ const Beside *dailyTotalsFilled()
                                      fillSearchTableBetweenStatement(journal) };
             },
         .markTable = JournalFillMark,
+        .turn = 7,
     };
     return &fill;
 }
