@@ -3,6 +3,7 @@
 #include "lockwait.h"
 #include "dberror.h"
 #include "initialdata.h"
+#include "keptfigures.h"
 #include "model.h"
 #include "namechars.h"
 #include "recordset.h"
