@@ -2,6 +2,7 @@
 #include "timing.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
 

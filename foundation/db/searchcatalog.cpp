@@ -1,6 +1,7 @@
 #include "searchcatalog.h"
 
 #include "foundation/db/adoconn.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/namechars.h"
 

@@ -9,6 +9,7 @@
 
 #include "foundation/db/bulkinsert.h"
 #include "foundation/db/cursor.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/searchcatalog.h"
 #include "foundation/db/setup/setup.h"

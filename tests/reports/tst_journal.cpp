@@ -14,6 +14,7 @@
 
 #include "foundation/db/cursor.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 
 #include <QRegularExpression>

@@ -5,6 +5,7 @@
 #include "foundation/db/adoconn.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/initialdata.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/setup/setup.h"
 #include "foundation/db/transaction.h"

@@ -1,5 +1,6 @@
 #include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/setup/beside.h"
 #include "foundation/db/setup/making.h"

@@ -1,4 +1,5 @@
 #include "foundation/db/dberror.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/namechars.h"
 #include "foundation/db/setup/beside.h"

@@ -7,6 +7,7 @@
 
 #include "foundation/db/setup/setup.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/setup/beside.h"
 #include "foundation/db/setup/making.h"

@@ -1,5 +1,6 @@
 #include "foundation/db/setup/making.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/initialdata.h"
 #include "foundation/db/namechars.h"
 #include "foundation/db/recordset.h"

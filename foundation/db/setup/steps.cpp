@@ -1,5 +1,6 @@
 #include "foundation/db/setup/steps.h"
 #include "foundation/db/dberror.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/namechars.h"
 #include "foundation/db/recordset.h"

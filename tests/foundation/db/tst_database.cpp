@@ -10,6 +10,7 @@
 #include "foundation/db/damage.h"
 #include "foundation/db/dberror.h"
 #include "foundation/db/initialdata.h"
+#include "foundation/db/keptfigures.h"
 #include "foundation/db/model.h"
 #include "foundation/db/setup/setup.h"
 #include "foundation/db/statistics.h"
