@@ -468,10 +468,12 @@ void measureDialog(test::OperatorFixture &f, test::TestWorkspace &workspace, con
 }
 
 // The statements the window runs for a query, as its engine makes them: the totals its first
-// page needs, the first page, and the totals read after it.
+// page needs, the first page, and the totals read after it, under the route they took.
 void printQueryPlans(test::OperatorFixture &f, const Asked &asked)
 {
     reports::JournalList list = reports::journalPage(f.conn, f.service.userid, filterOf(f, asked));
+    QTextStream(stdout) << asked.name << ": route " << reports::journalRouteName(list.route)
+                        << "\n";
     for (const db::Sql &read : list.totalsRead)
         printPlan(f.conn, asked.name + u": totals"_s, read);
     printPlan(f.conn, asked.name + u": first page"_s,

@@ -345,6 +345,17 @@ namespace {
             + holdsTheTexts(f) + db::Sql("))");
     }
 
+    // How the totals of a filter without texts are read.
+    JournalTotalsRoute withoutTextsRoute(const JournalFilter &f)
+    {
+        const bool period = f.from.isValid() || f.to.isValid();
+        if (!period && f.did == 0 && f.ygid == 0)
+            return JournalTotalsRoute::KindTotals;
+        if (wholeDays(f))
+            return JournalTotalsRoute::DayTotals;
+        return JournalTotalsRoute::PeriodRows;
+    }
+
     // The totals of a filter without texts from those the database keeps per day (and per kind,
     // store and operator).
     db::Sql dailyTotalsSelect(qint64 userid, const JournalFilter &f)
@@ -376,12 +387,14 @@ namespace {
                                            ? byKeys(f.lei, f.did, f.ygid)
                                            : db::Sql());
         }
-        const bool period = f.from.isValid() || f.to.isValid();
-        if (!period && f.did == 0 && f.ygid == 0)
+        switch (withoutTextsRoute(f)) {
+        case JournalTotalsRoute::KindTotals:
             return journalKindTotalsSelect(userid, f.lei);
-        if (wholeDays(f))
+        case JournalTotalsRoute::DayTotals:
             return dailyTotalsSelect(userid, f);
-        return journalTotalsSelect(userid, exactly(f) + journalPeriod(f.from, f.to));
+        default:
+            return journalTotalsSelect(userid, exactly(f) + journalPeriod(f.from, f.to));
+        }
     }
 
 } // namespace
@@ -476,6 +489,21 @@ namespace {
         return totalsOf(conn.GetRecordset(select));
     }
 
+    // What the count of the members that hold a filter's texts found (see othersTaken()).
+    struct Holding
+    {
+        enum Held {
+            Uncounted,
+            ByNone,
+            ByFew, // fewer than ManyMembers
+            BySome, // at most half of the sample: heldBy
+            ByMost, // totals
+        };
+        Held held = Uncounted;
+        JournalTotals totals = {};
+        std::optional<double> heldBy = {};
+    };
+
     // The totals kept per kind (see journalKindTotalsSelect()) with the times of the account's
     // first and last operation (since, until), which its index of times finds by a seek each.
     db::Sql keptTotalsWithTimesSelect(qint64 userid, const QString &lei)
@@ -497,41 +525,111 @@ namespace {
     // holds find nothing at once.
     //
     // Where fewer hold them, heldBy is the share of the sample that holds them.
-    std::optional<JournalTotals> othersTaken(db::Connection &conn, qint64 userid,
-                                             const JournalFilter &f,
-                                             std::optional<JournalTotals> base,
-                                             QList<db::Sql> &read, std::optional<double> &heldBy)
+    Holding othersTaken(db::Connection &conn, qint64 userid, const JournalFilter &f,
+                        std::optional<JournalTotals> base, QList<db::Sql> &read)
     {
         read << membersHoldingAtMost(userid, f);
         const qint64 some = conn.GetRecordset(read.last()).integer(u"n");
         if (some == 0)
-            return JournalTotals {};
+            return { Holding::ByNone };
         if (some < ManyMembers)
-            return std::nullopt;
+            return { Holding::ByFew };
         read << membersHoldingAmongSome(userid, f);
         const db::Recordset members = conn.GetRecordset(read.last());
         const qint64 held = members.integer(u"held");
         const qint64 sampled = members.integer(u"n");
-        if (2 * held <= sampled) {
-            heldBy = double(held) / double(std::max<qint64>(sampled, 1));
-            return std::nullopt;
-        }
+        if (2 * held <= sampled)
+            return { Holding::BySome, {}, double(held) / double(std::max<qint64>(sampled, 1)) };
         if (!base) {
             read << totalsSelect(conn.backend(), userid, withoutTexts(f), nullptr);
             base = readTotals(conn, read.last());
         }
         if (base->rows == 0)
-            return JournalTotals {};
+            return { Holding::ByMost };
         read << journalTotalsSelect(
             userid, membersLacking(userid, f) + exactly(f) + checkedPeriod(conn.backend(), f));
         const JournalTotals others = readTotals(conn, read.last());
         if (others.rows == base->rows)
-            return JournalTotals {};
+            return { Holding::ByMost };
         JournalTotals totals = *base;
         totals.jine -= others.jine;
         totals.mingxi -= others.mingxi;
         totals.rows -= others.rows;
-        return totals;
+        return { Holding::ByMost, totals };
+    }
+
+    // The route of the totals (see journalPage()): the filter's own, whose period is taken out
+    // where the kept totals stand for it (keptStands); base, the totals without its texts where
+    // they were read for it; holding, how many members the count of its texts' holders found.
+    JournalTotalsRoute totalsRoute(const JournalFilter &f, bool keptStands,
+                                   const JournalTotals *base, const Holding &holding)
+    {
+        if (!hasTexts(f))
+            return keptStands ? JournalTotalsRoute::KindTotalsOverThePeriod : withoutTextsRoute(f);
+        if (holding.held == Holding::ByNone)
+            return JournalTotalsRoute::NoHolder;
+        if (holding.held == Holding::ByMost)
+            return JournalTotalsRoute::OthersTaken;
+        // Texts checked on each row read walk the span without them whatever their own totals:
+        // those are read after the first page, and may read many of the journal's rows where a
+        // page reads few. An operation number of a store and an operator is summed from their
+        // index alone first, and the page walks the span of its own rows: the service back end
+        // fetches each row an index gives before it checks the number, and a number few rows
+        // hold would have it fetch every row of the store and operator.
+        if (checksRows(f, base))
+            return numberAlone(f) && storeAndOperator(f.did, f.ygid)
+                ? JournalTotalsRoute::NumberInStoreAndOperator
+                : JournalTotalsRoute::RowsCheckedAfterPage;
+        // So too a short text whose rows by the sample's share of its holders are ManyRows or
+        // more, where the walk of the span without it reads a page sooner than those rows are
+        // gathered (as for the dense span of pageRoute()): its totals, member by member, come
+        // after the page.
+        const double heldRows = holding.heldBy && base ? *holding.heldBy * double(base->rows) : 0;
+        if (heldRows < double(ManyRows)
+            || PageRows * double(walkedRows(f, *base)) / heldRows >= WalkedPerGathered * heldRows)
+            return JournalTotalsRoute::TextRows;
+        // The rows of a character of a name whose holders the service back end's set gives in
+        // the order of their keys are looked up holder by holder in the index of members alone,
+        // up to SetLookedUpRows: sooner than the whole journal read for a hash of them.
+        const bool lookedUp = heldRows <= double(SetLookedUpRows)
+            && search::inNameChars(membersTable(), QString::fromLatin1(db::NameCharsColumn), f.ming)
+            && f.kahao.isEmpty();
+        return lookedUp ? JournalTotalsRoute::HoldersLookedUpAfterPage
+                        : JournalTotalsRoute::HoldersAsSetAfterPage;
+    }
+
+    // Whether the route leaves the list's own totals to be read after the page.
+    bool totalsAfterPage(JournalTotalsRoute route)
+    {
+        return route == JournalTotalsRoute::RowsCheckedAfterPage
+            || route == JournalTotalsRoute::HoldersLookedUpAfterPage
+            || route == JournalTotalsRoute::HoldersAsSetAfterPage;
+    }
+
+    // The route of the first page, once the totals are in (see journalPage()).
+    JournalPageRoute pageRoute(const JournalFilter &f, JournalTotalsRoute route,
+                               const JournalTotals &totals, const JournalTotals *base)
+    {
+        // Totals read first that count no row leave the page nothing to look for: the texts'
+        // members are not looked for again, however many hold them.
+        if (!totalsAfterPage(route) && totals.rows == 0)
+            return JournalPageRoute::Nothing;
+        if (!hasTexts(f))
+            return JournalPageRoute::WalkSpan;
+        if (totalsAfterPage(route) || route == JournalTotalsRoute::NumberInStoreAndOperator)
+            return JournalPageRoute::WalkSpanCheckingRows;
+        // Where the texts' rows are many among the keys they span, a page is read sooner by
+        // walking the span by the key and checking each row than by gathering all of the texts'
+        // rows, joining their names and sorting them: the walk may read a few times as many rows
+        // (each a seek of the key and of the row's member, no more), and it spares looking for
+        // all of the members again.
+        double span = double(totals.last - totals.first + 1);
+        if (base && storeAndOperator(f.did, f.ygid))
+            span = std::min(span, double(base->rows));
+        const double walked = PageRows * span / std::max<double>(totals.rows, 1);
+        return walked < WalkedPerGathered * double(totals.rows)
+            ? JournalPageRoute::WalkSpanCheckingRows
+            : JournalPageRoute::GatherTextRows;
     }
 
 } // namespace
@@ -589,68 +687,47 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
         }
     }
     const JournalTotals *without = base ? &*base : nullptr;
-    std::optional<JournalTotals> taken;
-    std::optional<double> heldBy;
+    Holding holding;
     // The totals without the texts, where they are wanted, are a few rows of those kept per day
     // or kind.
     if (membersFirst(counted, checksRows(counted, without)) && wholeDays(counted))
-        taken = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead, heldBy);
-    // Texts checked on each row read walk the span without them whatever their own totals: those
-    // are read after the first page, and may read many of the journal's rows where a page reads
-    // few. An operation number of a store and an operator is summed from their index alone
-    // first, and the page walks the span of its own rows: the service back end fetches each row
-    // an index gives before it checks the number, and a number few rows hold would have it
-    // fetch every row of the store and operator.
-    //
-    // So too a short text whose rows by the sample's share of its holders are ManyRows or more,
-    // where the walk of the span without it reads a page sooner than those rows are gathered (as
-    // for the dense span below): its totals, member by member, come after the page.
-    const double heldRows = heldBy && base ? *heldBy * double(base->rows) : 0;
-    const bool manyHolders = heldRows >= double(ManyRows)
-        && PageRows * double(walkedRows(filter, *base)) / heldRows < WalkedPerGathered * heldRows;
-    // The rows of a character of a name whose holders the service back end's set gives in the
-    // order of their keys are looked up holder by holder in the index of members alone, up to
-    // SetLookedUpRows: sooner than the whole journal read for a hash of them.
-    const bool lookedUp = heldRows <= double(SetLookedUpRows)
-        && search::inNameChars(membersTable(), QString::fromLatin1(db::NameCharsColumn),
-                               filter.ming)
-        && filter.kahao.isEmpty();
-    const bool walksWithout = checksRows(filter, without) || manyHolders;
-    const bool numberFirst
-        = walksWithout && numberAlone(filter) && storeAndOperator(filter.did, filter.ygid);
-    if (kept && !hasTexts(counted)) {
+        holding = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead);
+
+    list.route.totals = totalsRoute(counted, kept.has_value(), without, holding);
+    switch (list.route.totals) {
+    case JournalTotalsRoute::KindTotalsOverThePeriod:
         list.totals = *kept;
-    } else if (taken) {
-        list.totals = *taken;
-    } else if (walksWithout && !numberFirst) {
+        break;
+    case JournalTotalsRoute::NoHolder:
+    case JournalTotalsRoute::OthersTaken:
+        list.totals = holding.totals;
+        break;
+    case JournalTotalsRoute::RowsCheckedAfterPage:
+    case JournalTotalsRoute::HoldersLookedUpAfterPage:
+    case JournalTotalsRoute::HoldersAsSetAfterPage:
         list.totals = *base;
-        list.totalsLeft = totalsSelect(backend, userid, counted, without,
-                                       manyHolders && !lookedUp ? Holders::Many : Holders::Few);
-    } else {
+        list.totalsLeft = totalsSelect(
+            backend, userid, counted, without,
+            list.route.totals == JournalTotalsRoute::HoldersAsSetAfterPage ? Holders::Many
+                                                                           : Holders::Few);
+        break;
+    default:
         list.totalsRead << totalsSelect(backend, userid, counted, without);
         list.totals = readTotals(conn, list.totalsRead.last());
     }
-    // Where the texts' rows are many among the keys they span, a page is read sooner by walking
-    // the span by the key and checking each row than by gathering all of the texts' rows,
-    // joining their names and sorting them: the walk may read a few times as many rows (each a
-    // seek of the key and of the row's member, no more), and it spares looking for all of the
-    // members again.
-    double span = double(list.totals.last - list.totals.first + 1);
-    if (base && storeAndOperator(filter.did, filter.ygid))
-        span = std::min(span, double(base->rows));
-    const double walked = PageRows * span / std::max<double>(list.totals.rows, 1);
-    const bool dense = walked < WalkedPerGathered * double(list.totals.rows);
-    const bool checkRows = dense || walksWithout;
-    // Totals read first that count no row leave the page nothing to look for: the texts' members
-    // are not looked for again, however many hold them.
-    const bool none = list.totalsLeft.isEmpty() && list.totals.rows == 0;
+
+    list.route.page = pageRoute(filter, list.route.totals, list.totals, without);
     // Unless a text found its rows first, the page walks the span: by the account's keys (or
     // its kind's) alone, in a file of several accounts too.
-    list.select = checkRows || none || !hasTexts(filter)
-        ? journalSelectByKeys(userid, filter.lei, filter.did, filter.ygid)
-        : journalSelect(userid);
-    list.where = (none ? db::Sql() : textConditions(userid, filter, checkRows)) + exactly(filter)
-        + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
+    list.select = list.route.page == JournalPageRoute::GatherTextRows
+        ? journalSelect(userid)
+        : journalSelectByKeys(userid, filter.lei, filter.did, filter.ygid);
+    if (list.route.page == JournalPageRoute::WalkSpanCheckingRows
+        || list.route.page == JournalPageRoute::GatherTextRows)
+        list.where = textConditions(userid, filter,
+                                    list.route.page == JournalPageRoute::WalkSpanCheckingRows);
+    list.where
+        += exactly(filter) + checkedPeriod(backend, filter) + journalSpan(backend, list.totals);
     return list;
 }
 
@@ -669,6 +746,52 @@ const JournalTotals &journalListTotals(db::Connection &conn, JournalList &list)
         list.totalsLeft = {};
     }
     return list.totals;
+}
+
+QString journalRouteName(const JournalRoute &route)
+{
+    const auto totals = [](JournalTotalsRoute r) {
+        switch (r) {
+        case JournalTotalsRoute::KindTotals:
+            return "KindTotals";
+        case JournalTotalsRoute::KindTotalsOverThePeriod:
+            return "KindTotalsOverThePeriod";
+        case JournalTotalsRoute::DayTotals:
+            return "DayTotals";
+        case JournalTotalsRoute::PeriodRows:
+            return "PeriodRows";
+        case JournalTotalsRoute::TextRows:
+            return "TextRows";
+        case JournalTotalsRoute::NoHolder:
+            return "NoHolder";
+        case JournalTotalsRoute::OthersTaken:
+            return "OthersTaken";
+        case JournalTotalsRoute::RowsCheckedAfterPage:
+            return "RowsCheckedAfterPage";
+        case JournalTotalsRoute::HoldersLookedUpAfterPage:
+            return "HoldersLookedUpAfterPage";
+        case JournalTotalsRoute::HoldersAsSetAfterPage:
+            return "HoldersAsSetAfterPage";
+        case JournalTotalsRoute::NumberInStoreAndOperator:
+            return "NumberInStoreAndOperator";
+        }
+        return "?";
+    };
+    const auto page = [](JournalPageRoute r) {
+        switch (r) {
+        case JournalPageRoute::WalkSpan:
+            return "WalkSpan";
+        case JournalPageRoute::WalkSpanCheckingRows:
+            return "WalkSpanCheckingRows";
+        case JournalPageRoute::GatherTextRows:
+            return "GatherTextRows";
+        case JournalPageRoute::Nothing:
+            return "Nothing";
+        }
+        return "?";
+    };
+    return QString::fromLatin1(totals(route.totals)) + u", "_s
+        + QString::fromLatin1(page(route.page));
 }
 
 bool journalHasOperation(db::Connection &conn, qint64 userid, const QString &bianhao)

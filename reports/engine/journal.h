@@ -107,6 +107,55 @@ db::Sql journalKindTotalsSelect(qint64 userid, const QString &lei);
 // key from the first on rather than sort all of them for its first page.
 db::Sql journalSpan(db::Backend backend, const JournalTotals &totals);
 
+// The way journalPage() goes (JournalList::route): how its totals are read, then how its first
+// page finds its rows.
+enum class JournalTotalsRoute {
+    // Every date, no store or operator: the totals the database keeps per kind.
+    KindTotals,
+    // A period that takes in every operation: the same, read with the times that show it does.
+    KindTotalsOverThePeriod,
+    // A period of whole days, a store or an operator: the totals the database keeps per day.
+    DayTotals,
+    // A period that starts or ends within a day: the journal's rows of the period summed.
+    PeriodRows,
+    // Texts whose members or operations are found first: those rows summed before the page.
+    TextRows,
+    // A text no member holds: nothing, without reading the journal.
+    NoHolder,
+    // A text most members hold: the totals without it less the rows of the members that lack it.
+    OthersTaken,
+    // Texts without an index to find their rows (one or two characters) over a short walk, or
+    // such an operation number: checked on each row read, the totals without them first and
+    // their own after the page.
+    RowsCheckedAfterPage,
+    // A character of a name whose holders' rows are many: after the page, each holder's rows
+    // looked up, sooner than the whole journal read for a hash of them.
+    HoldersLookedUpAfterPage,
+    // Other short texts whose holders' rows are many: after the page, the holders as a set.
+    HoldersAsSetAfterPage,
+    // An operation number of a store and an operator: checked and summed in their index before
+    // the page, whose span then holds its rows alone.
+    NumberInStoreAndOperator,
+};
+enum class JournalPageRoute {
+    // No texts: the span's rows, each checked for the period alone.
+    WalkSpan,
+    // Each row of the span checked for the texts: their rows are many among the keys they span,
+    // or their totals come after the page.
+    WalkSpanCheckingRows,
+    // The texts' rows gathered by their members or operations first, and sorted.
+    GatherTextRows,
+    // The totals counted no row: nothing to look for.
+    Nothing,
+};
+struct JournalRoute
+{
+    JournalTotalsRoute totals = JournalTotalsRoute::KindTotals;
+    JournalPageRoute page = JournalPageRoute::WalkSpan;
+};
+// "KindTotals, WalkSpan": the enumerators' names, for a bench's or a test's output.
+QString journalRouteName(const JournalRoute &route);
+
 // What the journal's window lists for a filter: the statement its rows are read by, in the
 // order of journalKey(), and their totals, read first where the statement's keys and plan
 // depend on them and otherwise after the first page (see journalPage()).
@@ -155,6 +204,8 @@ struct JournalList
     QList<db::Sql> totalsRead;
     // The statement of the list's totals where they are still to be read, else empty.
     db::Sql totalsLeft;
+    // The way journalPage() took to them and to the page.
+    JournalRoute route;
 };
 // The list with its totals read.
 JournalList journalList(db::Connection &conn, qint64 userid, const JournalFilter &filter);

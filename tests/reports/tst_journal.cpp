@@ -103,6 +103,8 @@ QString totalsText(const reports::JournalTotals &t)
 Q_DECLARE_METATYPE(Condition)
 Q_DECLARE_METATYPE(reports::JournalFilter)
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(reports::JournalTotalsRoute)
+Q_DECLARE_METATYPE(reports::JournalPageRoute)
 
 class TestJournal : public QObject
 {
@@ -147,6 +149,29 @@ class TestJournal : public QObject
                 found << page.text(u"lei");
         }
         return found;
+    }
+
+    // A table of routes: a condition, the route of its totals and that of its first page.
+    static void addRouteColumns()
+    {
+        QTest::addColumn<Condition>("condition");
+        QTest::addColumn<reports::JournalTotalsRoute>("totals");
+        QTest::addColumn<reports::JournalPageRoute>("page");
+    }
+
+    // The route journalPage() takes for the row's condition on the shop.
+    static void routeOf(test::JournalShop &shop)
+    {
+        QFETCH(Condition, condition);
+        QFETCH(reports::JournalTotalsRoute, totals);
+        QFETCH(reports::JournalPageRoute, page);
+        if (condition.byStore)
+            condition.filter.did = shop.store1;
+        if (condition.byOperator)
+            condition.filter.ygid = shop.cashier;
+        QCOMPARE(reports::journalRouteName(
+                     reports::journalPage(shop.conn, shop.userid, condition.filter).route),
+                 reports::journalRouteName({ totals, page }));
     }
 
     // The index of the journal's members, stores and operators.
@@ -1064,6 +1089,85 @@ private slots:
                  qPrintable(totals.join(u" | ")));
         const QStringList page = test::planOf(shop.conn, firstPage(list));
         QVERIFY2(page.filter(u"Gather"_s).isEmpty(), qPrintable(page.join(u" | ")));
+    }
+
+    // The route each question takes, by its name: how its totals are read, then how its first
+    // page finds its rows. The shop's four operations and 200 renewals of K001 in the middle of
+    // March by 一店's cashier (the card's rows then most of the keys they span); the dialog's
+    // questions of the 3,000 members of addHoldersOfCharacters() in routeOfManyHolders().
+    void routeOfEachQuestion_data()
+    {
+        addRouteColumns();
+        using T = reports::JournalTotalsRoute;
+        using P = reports::JournalPageRoute;
+        QTest::newRow("every date") << Condition() << T::KindTotals << P::WalkSpan;
+        QTest::newRow("every date of a kind")
+            << opening({}, u"续卡"_s) << T::KindTotals << P::WalkSpan;
+        QTest::newRow("a period that takes in every operation")
+            << asked(q({})) << T::KindTotalsOverThePeriod << P::WalkSpan;
+        QTest::newRow("a month") << opening({}, {}, 3) << T::DayTotals << P::WalkSpan;
+        QTest::newRow("the store and the operator over every date")
+            << Condition { {}, true, true } << T::DayTotals << P::WalkSpan;
+        QTest::newRow("a month without operations")
+            << opening({}, {}, 7) << T::DayTotals << P::Nothing;
+        Condition hours;
+        hours.filter.from = QDateTime(QDate(2024, 3, 31), QTime(12, 0));
+        hours.filter.to = QDateTime(QDate(2024, 4, 1), QTime(0, 0, 1));
+        QTest::newRow("a period of hours") << hours << T::PeriodRows << P::WalkSpan;
+        QTest::newRow("a card of a few rows")
+            << opening(u"K'02"_s, {}) << T::TextRows << P::GatherTextRows;
+        QTest::newRow("a card whose rows are most of their span")
+            << opening(u"K001"_s, {}) << T::TextRows << P::WalkSpanCheckingRows;
+        QTest::newRow("an operation number's trigrams")
+            << asked(q({ { "bianhao", u"K19"_s } })) << T::TextRows << P::GatherTextRows;
+        QTest::newRow("a holder no member is")
+            << asked(q({ { "ming", u"无此人"_s } })) << T::NoHolder << P::Nothing;
+        QTest::newRow("one character over a few keys")
+            << asked(q({ { "ming", u"明"_s } })) << T::RowsCheckedAfterPage
+            << P::WalkSpanCheckingRows;
+        QTest::newRow("an operation number of the store and the operator")
+            << asked(q({ { "bianhao", u"JS'1"_s } }), true, true) << T::NumberInStoreAndOperator
+            << P::WalkSpanCheckingRows;
+        QTest::newRow("an operation number of the store and the operator, another period")
+            << asked(q({ { "bianhao", u"JS'1"_s }, { "from", u"2024-03-01"_s } }), true, true)
+            << T::NumberInStoreAndOperator << P::Nothing;
+    }
+    void routeOfEachQuestion()
+    {
+        routeOf(sharedShop([](test::JournalShop &shop) {
+            shop.conn.ExecuteSql(db::Sql(
+                "with recursive n(i) as (select 0 union all select i+1 from n where i<199)"
+                " insert into hy_caiwumx (userid,hyid,did,ygid,bianhao,lei,jine,mingxi,shijian)"
+                " select ?,?,?,?,'K1' || i,?,1000000,1000000,? from n",
+                { shop.userid, shop.k001, shop.store1, shop.cashier, u"续卡"_s,
+                  QDateTime(QDate(2024, 3, 15), QTime(12, 0)) }));
+        }));
+    }
+
+    // As the dialog opens, over addHoldersOfCharacters(): a character half of the members hold,
+    // alone and with a card part all of them hold, a digit more than half hold, a character of
+    // fewer rows and one of none.
+    void routeOfManyHolders_data()
+    {
+        addRouteColumns();
+        using T = reports::JournalTotalsRoute;
+        using P = reports::JournalPageRoute;
+        const auto dialog = [](const QString &kahao, const QString &ming) {
+            return asked(q({ { "kahao", kahao }, { "ming", ming } }), true, true);
+        };
+        QTest::newRow("a character half of them hold")
+            << dialog({}, u"郑"_s) << T::HoldersLookedUpAfterPage << P::WalkSpanCheckingRows;
+        QTest::newRow("the character and a card part")
+            << dialog(u"ZH"_s, u"郑"_s) << T::HoldersAsSetAfterPage << P::WalkSpanCheckingRows;
+        QTest::newRow("a digit most of them hold")
+            << dialog({}, u"1"_s) << T::OthersTaken << P::WalkSpanCheckingRows;
+        QTest::newRow("a character of fewer rows")
+            << dialog({}, u"李"_s) << T::TextRows << P::WalkSpanCheckingRows;
+        QTest::newRow("a character of no row") << dialog({}, u"钱"_s) << T::TextRows << P::Nothing;
+    }
+    void routeOfManyHolders()
+    {
+        routeOf(sharedShop([](test::JournalShop &shop) { addHoldersOfCharacters(shop, {}); }));
     }
 
     // A line read before its operation was voided finds nothing; the others are found.
