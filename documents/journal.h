@@ -20,17 +20,17 @@ struct JournalEntry
     qint64 hyid = 0; // the member
     qint64 did = 0; // the workstation's store
     qint64 ygid = 0; // the operator, or the employee chosen as 经手 for sales
-    QString bianhao; // the document number
-    QString lei; // its kind's stored text (DocumentKind::lei)
-    Decimal jine; // what each kind stores, as the dialog shows it
-    Decimal mingxi;
-    QString beizhu;
+    QString bianhao = {}; // the document number
+    QString lei = {}; // its kind's stored text (DocumentKind::lei)
+    Decimal jine = {}; // what each kind stores, as the dialog shows it
+    Decimal mingxi = {};
+    QString beizhu = {};
     // What the operation changed on the card, for its void: the expiry before it (set only when
     // it wrote a new one over a readable date), the change it made to the balance, and the points
     // a sale earned. Left empty where a kind does not change them.
-    std::optional<QDate> previousExpiry;
-    std::optional<Decimal> balanceChange;
-    std::optional<Decimal> pointsChange;
+    std::optional<QDate> previousExpiry = {};
+    std::optional<Decimal> balanceChange = {};
+    std::optional<Decimal> pointsChange = {};
 };
 
 // The remark of the top-up a checkout makes for a short balance.

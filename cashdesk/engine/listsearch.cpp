@@ -34,8 +34,8 @@ namespace {
     // the timings' own numbers), and the keys (one column) of the timings between two keys.
     struct Found
     {
-        Sql candidates;
-        std::function<Sql(const Sql &first, const Sql &last)> keys;
+        Sql candidates = {};
+        std::function<Sql(const Sql &first, const Sql &last)> keys = {};
         // Found in what a timing keeps from its start (its number): a text that no timing
         // holds now can be held only by a timing started since.
         bool kept = false;

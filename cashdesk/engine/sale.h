@@ -65,13 +65,13 @@ Decimal lineAmount(Decimal percent, Decimal price, Decimal quantity);
 // One line of the grid as the operator left it: the texts of its cells.
 struct SaleLine
 {
-    QString row; // column 0, for "错误:第N行,"
+    QString row = {}; // column 0, for "错误:第N行,"
     qint64 spid = 0; // column 1; 0: no line, skipped
-    QString name; // column 2, for the messages
-    QString shu; // column 4
-    QString jia; // column 5
-    QString zhekou; // column 6, percent
-    QString jine; // column 7
+    QString name = {}; // column 2, for the messages
+    QString shu = {}; // column 4
+    QString jia = {}; // column 5
+    QString zhekou = {}; // column 6, percent
+    QString jine = {}; // column 7
 };
 
 // The figures of the totals row: quantity, price × quantity and amount, each the exact sum of

@@ -25,10 +25,10 @@ namespace tavelro::picker {
 struct Input
 {
     qint64 userid = 0;
-    QString subMode;
-    QString key; // a record the caller narrows the list to (the card type of its counted goods)
-    QString text; // the search text, or the caller's preset one at first
-    QString category; // the name chosen for a field with a list of names
+    QString subMode = {};
+    QString key = {}; // a record the caller narrows the list to (the card type of its counted goods)
+    QString text = {}; // the search text, or the caller's preset one at first
+    QString category = {}; // the name chosen for a field with a list of names
 };
 
 using Statement = std::function<db::Sql(const Input &)>;
@@ -36,13 +36,13 @@ using Statement = std::function<db::Sql(const Input &)>;
 // A field the operator searches by.
 struct Field
 {
-    QString name;
+    QString name = {};
     // The field offers a list of names instead of a text: the first column of this statement.
-    std::function<db::Sql(qint64 userid)> names;
-    Statement rows;
+    std::function<db::Sql(qint64 userid)> names = {};
+    Statement rows = {};
     // The kinds of records the names come from (see Connection::announce): the list is read
     // again after a change to them, such as one made through the picker's 新增.
-    QStringList topics;
+    QStringList topics = {};
 };
 
 enum class Cell {
@@ -55,10 +55,10 @@ enum class Cell {
 
 struct Column
 {
-    QString header;
+    QString header = {};
     int twips = 0; // the width; 0 hides the column
     Cell cell = Cell::Text;
-    QString field; // the record's column, for an id, a text or a decimal
+    QString field = {}; // the record's column, for an id, a text or a decimal
     bool centred = false;
 };
 
@@ -73,21 +73,21 @@ enum class IdList { None, Goods, Members, Contacts };
 struct SubMode
 {
     // The sub-modes this entry serves; an empty list serves any the entries before it do not.
-    QStringList names;
+    QStringList names = {};
     bool ticks = false; // the operator ticks rows; else OK takes one row
     bool checkAllBox = false; // 全部选中 is offered
     bool doubleClickHint = true; // ***双击选中 is shown
-    QList<Field> fields; // the fields the mode searches by; any other runs the list again
+    QList<Field> fields = {}; // the fields the mode searches by; any other runs the list again
 };
 
 struct Mode
 {
-    QString title;
-    QList<Column> columns;
+    QString title = {};
+    QList<Column> columns = {};
     IdList ids = IdList::None;
-    QList<SubMode> subModes;
-    Statement first; // the list as the picker opens, with the caller's preset text
-    Statement added; // the row an add dialog has just saved
+    QList<SubMode> subModes = {};
+    Statement first = {}; // the list as the picker opens, with the caller's preset text
+    Statement added = {}; // the row an add dialog has just saved
 };
 
 // A title registered again replaces its earlier mode.

@@ -89,8 +89,8 @@ namespace {
         // The list's own table, where the kind names it (IndexedTable::ownOrderOnService).
         const IndexedTable *own = nullptr;
         // The kind's time range, on the list's own table's rows.
-        std::function<db::Sql(qint64 userid, const QDate &from, const QDate &to)> timeRange;
-        QStringList names; // the columns' names without the alias
+        std::function<db::Sql(qint64 userid, const QDate &from, const QDate &to)> timeRange = {};
+        QStringList names = {}; // the columns' names without the alias
         // All of them indexed by their characters and pairs too, on the service back end and on
         // the embedded one.
         bool shortSearched = true;

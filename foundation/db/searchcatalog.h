@@ -27,13 +27,13 @@ namespace tavelro::search {
 // What the operator entered.
 struct Input
 {
-    QString value; // the text typed
-    QString category; // the name chosen from a list
+    QString value = {}; // the text typed
+    QString category = {}; // the name chosen from a list
     bool byTime = false; // only for a kind with a time range
-    QDate from;
-    QDate to;
+    QDate from = {};
+    QDate to = {};
     qint64 userid = 0;
-    QDate today;
+    QDate today = {};
     // Where given, a search of a table the list reads in the order of its key may first ask how
     // its rows hold the text (see IndexedTable::orderSample).
     db::Connection *conn = nullptr;
@@ -48,27 +48,27 @@ enum class Field {
 
 struct Condition
 {
-    QString name;
+    QString name = {};
     Field field = Field::Value;
     // A list of names opens with its first name chosen, rather than none.
     bool chooseFirst = false;
     // The list's names: fixed ones, or the first column of the account's rows of a statement.
-    QStringList names;
-    std::function<db::Sql(qint64 userid)> namesQuery;
+    QStringList names = {};
+    std::function<db::Sql(qint64 userid)> namesQuery = {};
     // The fragment; an empty one narrows nothing.
-    std::function<db::Sql(const Input &)> where;
+    std::function<db::Sql(const Input &)> where = {};
     // The columns ("a.ming") in which a containing() condition looks for the text: where a table
-    // of the kind indexes them all, its index finds the candidates the fragment then decides on;
+    // of the kind indexes them all, its index finds the candidates the fragment then decides on = {};
     // one or two characters within columns the service back end indexes by their characters and
     // pairs are found there by that index in place of the fragment.
-    QStringList columns;
+    QStringList columns = {};
     // Where given, the whole condition with the kind's time range, when the range is asked for
     // and this answers: for a list that reads a search and its period together better than as
     // the fragment, the candidates and the range one after the other.
-    std::function<std::optional<db::Sql>(const Input &)> withinTime;
+    std::function<std::optional<db::Sql>(const Input &)> withinTime = {};
     // The same when the range is not asked for: the whole condition, in place of the fragment
     // and the candidates of an index, where this answers.
-    std::function<std::optional<db::Sql>(const Input &)> alone;
+    std::function<std::optional<db::Sql>(const Input &)> alone = {};
 };
 
 // A table of a kind's query by its alias ("a" for "hy_hy a"); the columns its model marks as
@@ -118,12 +118,12 @@ struct IndexedTable
 
 struct Kind
 {
-    QString title; // the dialog's title, by which a list names its kind
-    QList<Condition> conditions; // in the order the dialog offers them
+    QString title = {}; // the dialog's title, by which a list names its kind
+    QList<Condition> conditions = {}; // in the order the dialog offers them
     // The kind offers 按时间范围 and narrows by this fragment of the account's rows when it is
     // ticked.
-    std::function<db::Sql(qint64 userid, const QDate &from, const QDate &to)> timeRange;
-    QList<IndexedTable> indexed;
+    std::function<db::Sql(qint64 userid, const QDate &from, const QDate &to)> timeRange = {};
+    QList<IndexedTable> indexed = {};
 };
 
 // A title registered again replaces its earlier kind.

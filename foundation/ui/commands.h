@@ -17,14 +17,14 @@ class Workspace;
 
 struct Command
 {
-    QString popup; // the menu it sits in; empty: an item of the menu bar itself
-    QString caption;
+    QString popup = {}; // the menu it sits in; empty: an item of the menu bar itself
+    QString caption = {};
     int order = 0; // place in the menu bar; a menu comes where its first command is
-    QString right; // tested before the command runs, when the operator is an ordinary one
-    QString picture; // the name of its icon among the program's pictures; empty: none
-    std::function<void(Workspace &)> run; // empty: shown disabled
+    QString right = {}; // tested before the command runs, when the operator is an ordinary one
+    QString picture = {}; // the name of its icon among the program's pictures; empty: none
+    std::function<void(Workspace &)> run = {}; // empty: shown disabled
     bool separatorBefore = false;
-    QString toolLabel; // empty: not on the tool bar
+    QString toolLabel = {}; // empty: not on the tool bar
     int toolOrder = 0; // place on the tool bar
 };
 
@@ -38,11 +38,11 @@ Command findCommand(QStringView caption);
 // A picture of the home page, which runs a command when clicked.
 struct HomePicture
 {
-    QString tab; // the home page's tab it is shown under ("会员管理")
-    QString label;
-    QString command; // the caption of the command it runs
+    QString tab = {}; // the home page's tab it is shown under ("会员管理")
+    QString label = {};
+    QString command = {}; // the caption of the command it runs
     int x = 0, y = 0; // percent of the page
-    QString arrowFrom; // the label of the picture on the same tab an arrow comes from
+    QString arrowFrom = {}; // the label of the picture on the same tab an arrow comes from
 };
 
 void registerHomePicture(HomePicture picture);

@@ -76,20 +76,20 @@ bool anyTypeCountsGoods(db::Connection &conn, qint64 userid, qint64 spid);
 // A rule value counts only while its switch is on.
 struct CardTypeForm
 {
-    QString ming;
-    QString beizhu;
+    QString ming = {};
+    QString beizhu = {};
     bool zhekou = true;
     bool jifen = true;
     bool jici = false;
     bool chongzhi = false;
     bool daoqi = false;
-    QString percent; // discount
-    QString spend; // points: for every `spend` spent ...
-    QString points; // ... earn `points`
-    QString uses; // counted: uses per renewal, 0 or empty = no limit
-    QString price; // counted: price of one renewal
-    QList<qint64> countedGoods; // goods ids, in the order chosen
-    QString minimum; // least cash of one recharge, empty = none
+    QString percent = {}; // discount
+    QString spend = {}; // points: for every `spend` spent ...
+    QString points = {}; // ... earn `points`
+    QString uses = {}; // counted: uses per renewal, 0 or empty = no limit
+    QString price = {}; // counted: price of one renewal
+    QList<qint64> countedGoods = {}; // goods ids, in the order chosen
+    QString minimum = {}; // least cash of one recharge, empty = none
 };
 
 // Where the operator goes to mend a refused form.
