@@ -1,5 +1,11 @@
 #pragma once
-// The schema's steps, in the order of their versions.
+// The schema's steps, in the order of their versions. A new one:
+// - today's model first: its table, column or index in model.cpp (the SQL of figures its
+//   triggers keep in keptfigures.cpp), from which a new database is made whole;
+// - then `{43, [](Session &s) { ... }}` at the end of steps() in steps.cpp, built from making.h;
+//   its version is said there alone, and schemaVersion() follows the last step;
+// - figures it fills beside the tills: a Beside record (besideembedded.cpp, besideservice.cpp)
+//   listed in the step, `{43, apply, { figuresFilled() }}`, landed in `apply` by keepFigures().
 
 #include <functional>
 #include <vector>
