@@ -148,7 +148,7 @@ void runReminderCommand(Session &session, QWidget *parent, ReminderKind kind,
         runReminderDialog(session, parent, kind, emptyReminderText(kind));
 }
 
-void showExpiredCards(Session &session, QWidget *parent, const ShowMembers &show)
+void showExpiredCards(const ShowMembers &show)
 {
     if (show)
         show(expiredCondition(platform::today()));

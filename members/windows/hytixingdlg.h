@@ -68,6 +68,6 @@ void runReminderCommand(Session &session, QWidget *parent, ReminderKind kind,
                         const ShowMembers &show);
 
 // The menu's 过期提醒: the cards already expired, listed at once, without a dialog.
-void showExpiredCards(Session &session, QWidget *parent, const ShowMembers &show);
+void showExpiredCards(const ShowMembers &show);
 
 } // namespace tavelro::members

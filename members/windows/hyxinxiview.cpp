@@ -81,7 +81,7 @@ CHyxinxiView::CHyxinxiView(Session &session, QWidget *parent)
         });
     });
     m_mnuTixing->addAction(QStringLiteral("过期提醒"), this, [this, show] {
-        ui::guarded(this, [&] { members::showExpiredCards(this->session(), this, show); });
+        ui::guarded(this, [&] { members::showExpiredCards(show); });
     });
     connect(m_btnTixing, &QPushButton::clicked, this,
             [=, this] { popUpAbove(m_btnTixing, m_mnuTixing); });

@@ -187,9 +187,9 @@ private slots:
         QCOMPARE(f.seen[1].caption, kDaoqi);
         QVERIFY(f.shown.isEmpty());
 
-        showExpiredCards(f.session(), nullptr, f.show);
+        showExpiredCards(f.show);
         f.seams.fixClock(QDateTime(QDate(2027, 1, 3), QTime(9, 0)));
-        showExpiredCards(f.session(), nullptr, f.show);
+        showExpiredCards(f.show);
         QCOMPARE(f.shown, (QList<QList<qint64>> { {}, { f.expiring } }));
     }
 

@@ -110,7 +110,9 @@ QString pageText(QWebEngineView *web)
         text = t;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    // A page that never answers gives no text, which the caller's comparison reports.
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return {};
     return text;
 }
 
