@@ -28,6 +28,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <memory>
+#include <optional>
 #include <unistd.h>
 
 using namespace tavelro;
@@ -102,18 +104,15 @@ struct Workstation
     }
 };
 
-QString pageText(QWebEngineView *web)
+// The text comes back through a callback, which may still arrive after a wait that ran out: it
+// writes to shared state, never to this frame.
+std::optional<QString> pageText(QWebEngineView *web)
 {
-    QString text;
-    bool done = false;
-    web->page()->toPlainText([&](const QString &t) {
-        text = t;
-        done = true;
-    });
-    // A page that never answers gives no text, which the caller's comparison reports.
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return {};
-    return text;
+    auto text = std::make_shared<std::optional<QString>>();
+    web->page()->toPlainText([text](const QString &t) { *text = t; });
+    if (!QTest::qWaitFor([&] { return text->has_value(); }, 10000))
+        return std::nullopt;
+    return *text;
 }
 
 } // namespace
@@ -157,7 +156,9 @@ private slots:
         QCOMPARE(method, u"POST"_s);
         QCOMPARE(url.path(), u"/dx/index.asp"_s);
         QVERIFY(!url.hasQuery());
-        const QString text = pageText(dlg.m_web);
+        const std::optional<QString> shown = pageText(dlg.m_web);
+        QVERIFY2(shown, "the page handed over no text within 10 s");
+        const QString text = *shown;
         QVERIFY2(text.contains(u"短信库存: 37 条"_s), qPrintable(text));
         QVERIFY(text.contains(kQueued) && text.contains(u"13800000009"_s));
         QVERIFY(logged().contains(u"SMS page shown for account %1"_s.arg(w.op.userid)));
