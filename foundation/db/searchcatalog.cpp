@@ -233,6 +233,24 @@ namespace {
         return db::Sql("select 1 from (") + sampleRows(s, input) + db::Sql(") s limit 1");
     }
 
+    // The list's own table read in the order of its key, whose searched columns have indexes
+    // in their own order besides their trigram index (a card number's unique one).
+    bool listOwnTable(const Searched &s)
+    {
+        return s.indexed->via.isEmpty() && !s.indexed->ownOrderOnService;
+    }
+
+    // The rows a select finds, counted up to the bound, planned as if all of them were read:
+    // the index that finds the text hands them over. Planned for the bound, a text the
+    // statistics take for common was counted by walking an index of the column in its own
+    // order and testing every entry (a card number's part that a tenth of a million members
+    // hold further on: a hundred thousand entries, 75 ms, where the trigram index took 16).
+    db::Sql countedByItsIndex(const db::Sql &select, int bound)
+    {
+        return db::Sql("with k as materialized (") + select
+            + db::Sql(") select count(*) as n from (select 1 from k limit ?) c", { bound });
+    }
+
     OrderSample orderSample(const Searched &s, const Input &input)
     {
         const int sample = s.indexed->orderSample;
@@ -242,16 +260,16 @@ namespace {
                                                         : std::max(1, sample / SampleOverGathered);
         const db::Sql table = db::Sql::identifier(s.indexed->table);
         const db::Sql inSample = textWithin(s, QStringLiteral("s"), input.value);
+        const db::Sql found = db::Sql("select 1 from ") + table + db::Sql(" t where ")
+            + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" and ")
+            + foundByIndex(s, input.value);
         return {
             .inOrder = db::Sql::countUpTo(db::Sql("select 1 from (") + sampleRows(s, input)
                                               + db::Sql(") s where ") + inSample,
                                           enough),
             .enoughInOrder = enough,
-            .byIndex
-            = db::Sql::countUpTo(db::Sql("select 1 from ") + table + db::Sql(" t where ")
-                                     + accountIs(*s.table, QStringLiteral("t"), input.userid)
-                                     + db::Sql(" and ") + foundByIndex(s, input.value),
-                                 gathered),
+            .byIndex = listOwnTable(s) ? countedByItsIndex(found, gathered)
+                                       : db::Sql::countUpTo(found, gathered),
             .enoughByIndex = gathered,
         };
     }

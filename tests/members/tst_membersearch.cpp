@@ -18,6 +18,7 @@
 #include "members/engine/listsearch.h"
 #include "members/engine/memberlist.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -88,6 +89,29 @@ struct Fixture : test::Shop
             ids << rs.integer(u"hyid");
         }
         return ids;
+    }
+
+    // The plan of the list's first page under the condition.
+    QString firstPagePlan(const db::Sql &condition, test::Planned planned = test::Planned::AsIs)
+    {
+        return test::planOf(conn,
+                            members::memberListSelect(userid, true) + condition
+                                + db::Cursor::orderBy(members::memberListKey())
+                                + db::Sql(" limit 501"),
+                            planned)
+            .join(u'\n');
+    }
+
+    // The title of the list's search sampled over its first 400 members: held by two of them,
+    // or found by the index on a hundred members, a text is walked.
+    static QString sampledOver400()
+    {
+        const QString title = u"会员信息查询, sampled"_s;
+        search::Kind kind = *search::findKind(Title);
+        kind.title = title;
+        kind.indexed.first().orderSample = 400;
+        search::registerKind(kind);
+        return title;
     }
 
     // The list's search, and the same condition's plain search within the texts; the two agree.
@@ -334,6 +358,7 @@ private slots:
         QTest::newRow("none, two") << ByHolder << u"无人"_s << 0 << false;
         QTest::newRow("none, one") << ByAddress << u"鑫"_s << 0 << false;
         QTest::newRow("a card number's end") << ByNumber << u"C00012"_s << 1 << false;
+        QTest::newRow("card numbers further on") << ByNumber << u"C01"_s << 150 << true;
     }
 
     void choosesByTheFirstMembers()
@@ -343,13 +368,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, walked);
         Fixture f;
-        // The list's search, sampled over its first 400 members: held by two of them, or found
-        // by the index on a hundred members, a text is walked.
-        const QString sampledTitle = u"会员信息查询, sampled"_s;
-        search::Kind kind = *search::findKind(Title);
-        kind.title = sampledTitle;
-        kind.indexed.first().orderSample = 400;
-        search::registerKind(kind);
+        const QString sampledTitle = Fixture::sampledOver400();
         {
             db::Transaction t(f.conn);
             db::BulkInsert members(f.conn, u"hy_hy"_s,
@@ -394,11 +413,7 @@ private slots:
             // The first page reads its members in the list's order without sorting them: from
             // the index of the key on a walk, by their keys as the index of characters and
             // pairs hands them when gathered.
-            const QString plan = test::planOf(f.conn,
-                                              members::memberListSelect(f.userid, true) + where
-                                                  + db::Cursor::orderBy(members::memberListKey())
-                                                  + db::Sql(" limit 501"))
-                                     .join(u'\n');
+            const QString plan = f.firstPagePlan(where);
             QVERIFY2(plan.contains(u"hy_hy_grams"_s) && !plan.contains(u"TEMP B-TREE"_s),
                      qPrintable(plan));
             QVERIFY2(plan.contains(u"SEARCH a USING INDEX "_s + order) == (count >= 400)
@@ -409,12 +424,7 @@ private slots:
         QCOMPARE(where == plain, walked);
         // The first page by the walk reads the members in the list's order from the index of
         // its key; the few are found by their index.
-        const QString plan = test::planOf(f.conn,
-                                          members::memberListSelect(f.userid, true) + where
-                                              + db::Cursor::orderBy(members::memberListKey())
-                                              + db::Sql(" limit 501"),
-                                          test::Planned::WithoutScansOrSorts)
-                                 .join(u'\n');
+        const QString plan = f.firstPagePlan(where, test::Planned::WithoutScansOrSorts);
         if (walked)
             QVERIFY2(plan.contains(u"Index Scan using "_s + order + u" on hy_hy a"_s)
                          && !plan.contains(u"Sort"_s),
@@ -431,6 +441,34 @@ private slots:
         const QString indexed
             = test::planOf(f.conn, sample.byIndex, test::Planned::WithoutScans).join(u'\n');
         QVERIFY2(indexed.contains(u"Bitmap Index Scan"_s), qPrintable(indexed));
+    }
+
+    // The count by which the service back end tells a text many members hold further on from
+    // one few hold reads the text's index, however common the statistics take the text for:
+    // counted up to its bound as planned, it walked the members and tested each one.
+    void aTextIsCountedByItsIndex()
+    {
+        Fixture f;
+        if (f.service.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end counts no text by its index");
+        {
+            db::Transaction t(f.conn);
+            db::BulkInsert members(f.conn, u"hy_hy"_s, { "userid", "lid", "bianhao" });
+            for (int i = 0; i < 10000; ++i)
+                members.add({ f.userid, f.lid, u"C%1"_s.arg(i, 5, 10, QChar(u'0')) });
+            members.flush();
+            t.commit();
+        }
+        // As a shop's server keeps it: every page visible to all, so an index is read alone.
+        QSqlQuery q(f.conn.handle());
+        QVERIFY2(q.exec(u"vacuum (analyze) yqb.hy_hy"_s), qPrintable(q.lastError().text()));
+        const QString sampledTitle = Fixture::sampledOver400();
+        search::Input in = f.input(u"C01"_s);
+        in.conn = &f.conn;
+        const search::OrderSample sample = *search::orderSample(sampledTitle, ByNumber, in);
+        QCOMPARE(f.conn.GetRecordset(sample.byIndex).integer(u"n"), sample.enoughByIndex);
+        const QString plan = test::planOf(f.conn, sample.byIndex).join(u'\n');
+        QVERIFY2(plan.contains(u"Bitmap Index Scan on ix_hy_hy_trgm_bianhao"_s), qPrintable(plan));
     }
 
     // An older database gets its indexes, holding the members it has.
