@@ -36,8 +36,8 @@ namespace {
 
     // The values are chosen by how many members hold them, as the fill writes them: named 会员,
     // their number and three characters their number spells; card numbers K and a million plus
-    // their number; addresses 东街, their number modulo 500 and 号; identity numbers ending in
-    // a sequence of their number.
+    // their number; phones 138 and ten million plus their number; addresses 东街, their number
+    // modulo 500 and 号; identity numbers ending in a sequence of their number.
     QList<Question> questions(const ScaleShop &shop)
     {
         const int middle = shop.n / 2;
@@ -45,6 +45,7 @@ namespace {
         const QString card = u"按照卡号(编号)查找"_s;
         const QString address = u"按照地址查找"_s;
         const QString identity = u"按照证件号查找"_s;
+        const QString phone = u"按照联系电话查找"_s;
         return {
             { holder, u"持卡人"_s, u"one, whole name"_s,
               u"会员%1"_s.arg(middle) + nameEnd(middle) },
@@ -69,6 +70,10 @@ namespace {
             { card, u"卡号"_s, u"a tenth, further on"_s, u"K11"_s },
             { card, u"卡号"_s, u"all, two characters"_s, u"K1"_s },
             { card, u"卡号"_s, u"none"_s, u"K20"_s },
+            { card, u"卡号"_s, u"none, two characters"_s, u"K2"_s },
+            { card, u"卡号"_s, u"none, one character"_s, u"X"_s },
+            { phone, u"联系电话"_s, u"none, two characters"_s, u"-1"_s },
+            { phone, u"联系电话"_s, u"all, two characters"_s, u"13"_s },
             { identity, u"证件号"_s, u"one"_s, identityNumber(middle) },
             { identity, u"证件号"_s, u"a year of birth, 2.5 %"_s, u"1975"_s },
             { identity, u"证件号"_s, u"none"_s, u"99999999"_s },

@@ -471,6 +471,65 @@ private slots:
         QVERIFY2(plan.contains(u"Bitmap Index Scan on ix_hy_hy_trgm_bianhao"_s), qPrintable(plan));
     }
 
+    // One or two characters of a card or phone number, which the embedded back end indexes by
+    // their characters and pairs nowhere: a text the list's first members hold often is walked
+    // in the list's order, any other gathered from the number's own index, and never the whole
+    // list walked for a text nobody holds. Each finds what the plain search finds.
+    void shortNumbersOnEmbedded_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("walked"); // on the embedded back end
+        QTest::newRow("card, two, common first") << ByNumber << u"C0"_s << 300 << true;
+        QTest::newRow("card, one, common first") << ByNumber << u"c"_s << 300 << true;
+        QTest::newRow("card, two, few further on") << ByNumber << u"D9"_s << 3 << false;
+        QTest::newRow("card, two, none") << ByNumber << u"Z9"_s << 0 << false;
+        QTest::newRow("card, one, none") << ByNumber << u"Z"_s << 0 << false;
+        QTest::newRow("phone, two, common first") << ByPhone << u"39"_s << 301 << true;
+        QTest::newRow("phone, two, few further on") << ByPhone << u"9-"_s << 3 << false;
+        QTest::newRow("phone, one, none") << ByPhone << u"#"_s << 0 << false;
+    }
+
+    void shortNumbersOnEmbedded()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        QFETCH(bool, walked);
+        Fixture f;
+        {
+            db::Transaction t(f.conn);
+            db::BulkInsert members(f.conn, u"hy_hy"_s, { "userid", "lid", "bianhao", "dianhua" });
+            for (int i = 0; i < 300; ++i)
+                members.add({ f.userid, f.lid, u"C%1"_s.arg(i, 5, 10, QChar(u'0')),
+                              u"139%1"_s.arg(i, 8, 10, QChar(u'0')) });
+            for (int i = 0; i < 3; ++i)
+                members.add({ f.userid, f.lid, u"D9%1"_s.arg(i), u"0579-%1"_s.arg(i) });
+            members.flush();
+            f.conn.analyze({ u"hy_hy"_s });
+            t.commit();
+        }
+        db::waitForAnalysesBeside();
+        search::Input in = f.input(value);
+        in.conn = &f.conn;
+        const db::Sql where = *search::where(Title, condition, in);
+        const QList<qint64> ids = f.found(where);
+        QCOMPARE(ids, f.found(search::findCondition(Title, condition)->where(f.input(value))));
+        QCOMPARE(ids.size(), count);
+        if (f.service.backend() != db::Backend::Sqlite)
+            return;
+        const db::Table &table = *db::findTable(db::Database::Yqb, u"hy_hy");
+        const QString index = condition == ByNumber ? db::indexOver(table, { "userid", "bianhao" })
+                                                    : db::indexOver(table, { "userid", "dianhua" });
+        const QString plan = f.firstPagePlan(where);
+        // Gathered: the number's index read alone, the page's members by their keys, in order.
+        QVERIFY2(plan.contains(u"COVERING INDEX "_s + index) == !walked
+                     && plan.contains(u"SEARCH a USING INTEGER PRIMARY KEY"_s) == !walked
+                     && !plan.contains(u"TEMP B-TREE"_s),
+                 qPrintable(plan));
+    }
+
     // An older database gets its indexes, holding the members it has.
     void upgradeIndexesTheMembersThere()
     {
