@@ -648,9 +648,14 @@ bool copyKeptScaleShop(test::OperatorFixture &f)
 
 void keepScaleShop(test::OperatorFixture &f)
 {
-    if (qEnvironmentVariable("TAVELRO_BENCH_KEEP").isEmpty()
-        || f.service.backend() != db::Backend::Postgres)
+    if (qEnvironmentVariable("TAVELRO_BENCH_KEEP").isEmpty())
         return;
+    if (f.service.backend() == db::Backend::Sqlite) {
+        QTextStream(stdout) << "embedded: the shop kept in "
+                            << bench::keepEmbeddedShop(f.conn, f.service) << " (account "
+                            << f.service.userid << ")\n";
+        return;
+    }
     const QString database = letGoOfDatabase(f);
     test::onServer(u"create database bench_journal_scale template "_s + database
                    + u" strategy file_copy"_s);
@@ -709,6 +714,10 @@ void runScale(db::Backend backend, int rounds, const QString &name)
         add(u"two characters of a holder of a million members"_s, { .ming = chars.left(2) });
         add(u"one character of a holder of a million members"_s, { .ming = chars.left(1) });
         add(u"an operation number of a million members"_s, { .bianhao = number });
+        // The tails a tenth of the members reach: card numbers K1100000 to K1199999, and the
+        // holders numbered 1, 10 to 19, 100 to 199 and so on (111,111 of them).
+        add(u"a card part a tenth of a million members hold (K11)"_s, { .kahao = u"K11"_s });
+        add(u"a holder text a tenth of a million members hold (会员1)"_s, { .ming = u"会员1"_s });
     }
     measureQueries(f, workspace, name, queries, rounds);
     for (const Asked &asked : std::as_const(queries))

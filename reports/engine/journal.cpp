@@ -580,10 +580,10 @@ namespace {
             return numberAlone(f) && storeAndOperator(f.did, f.ygid)
                 ? JournalTotalsRoute::NumberInStoreAndOperator
                 : JournalTotalsRoute::RowsCheckedAfterPage;
-        // So too a short text whose rows by the sample's share of its holders are ManyRows or
-        // more, where the walk of the span without it reads a page sooner than those rows are
-        // gathered (as for the dense span of pageRoute()): its totals, member by member, come
-        // after the page.
+        // So too a holder's or card number's text whose rows by the sample's share of its
+        // holders are ManyRows or more, where the walk of the span without it reads a page
+        // sooner than those rows are gathered (as for the dense span of pageRoute()): its
+        // totals, member by member, come after the page.
         const double heldRows = holding.heldBy && base ? *holding.heldBy * double(base->rows) : 0;
         if (heldRows < double(ManyRows)
             || PageRows * double(walkedRows(f, *base)) / heldRows >= WalkedPerGathered * heldRows)
@@ -675,23 +675,32 @@ JournalList journalPage(db::Connection &conn, qint64 userid, const JournalFilter
             kept = totalsOf(rs);
         }
     }
+    // The totals without the texts: those kept, or a few rows of those kept per day.
     std::optional<JournalTotals> base;
-    if (hasTexts(counted)
-        && (!textsFindRows(counted)
-            || (numberAlone(counted) && storeAndOperator(counted.did, counted.ygid)))) {
+    const auto readBase = [&] {
         if (kept) {
             base = kept;
-        } else {
-            list.totalsRead << totalsSelect(backend, userid, withoutTexts(counted), nullptr);
-            base = readTotals(conn, list.totalsRead.last());
+            return;
         }
-    }
-    const JournalTotals *without = base ? &*base : nullptr;
+        list.totalsRead << totalsSelect(backend, userid, withoutTexts(counted), nullptr);
+        base = readTotals(conn, list.totalsRead.last());
+    };
+    if (hasTexts(counted)
+        && (!textsFindRows(counted)
+            || (numberAlone(counted) && storeAndOperator(counted.did, counted.ygid))))
+        readBase();
     Holding holding;
     // The totals without the texts, where they are wanted, are a few rows of those kept per day
     // or kind.
-    if (membersFirst(counted, checksRows(counted, without)) && wholeDays(counted))
+    if (membersFirst(counted, checksRows(counted, base ? &*base : nullptr)) && wholeDays(counted))
         holding = othersTaken(conn, userid, counted, base ? base : kept, list.totalsRead);
+    // Texts found by their trigrams that a share of the sampled members hold are weighed by the
+    // rows that share of the totals without them comes to, as a short text is: where those are
+    // many, a page walked by the key comes sooner than all of their rows summed first (a tenth
+    // of a million members, 200-1,100 ms before the page).
+    if (!base && holding.held == Holding::BySome && holding.heldBy.value_or(0) > 0)
+        readBase();
+    const JournalTotals *without = base ? &*base : nullptr;
 
     list.route.totals = totalsRoute(counted, kept.has_value(), without, holding);
     switch (list.route.totals) {

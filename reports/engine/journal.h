@@ -131,7 +131,8 @@ enum class JournalTotalsRoute {
     // A character of a name whose holders' rows are many: after the page, each holder's rows
     // looked up, sooner than the whole journal read for a hash of them.
     HoldersLookedUpAfterPage,
-    // Other short texts whose holders' rows are many: after the page, the holders as a set.
+    // Other texts whose holders' rows are many by a sample of the members: after the page, the
+    // holders as a set.
     HoldersAsSetAfterPage,
     // An operation number of a store and an operator: checked and summed in their index before
     // the page, whose span then holds its rows alone.
@@ -187,10 +188,12 @@ QString journalRouteName(const JournalRoute &route);
 // for among all of the account's members first, unless a sample of the members shows its rows
 // many and dense in the span: then the span is walked and checked for the page (on the service
 // back end in one process), and the members' totals are read after it, the members taken as a
-// set, which the service back end joins by a hash where their rows are many. An operation
-// number of a store and an operator over at most StoreOperatorNumberRows of their rows is checked
-// in their index whether or not it has trigrams, and summed there before the page, whose span
-// then holds its rows alone. Throws DbError.
+// set, which the service back end joins by a hash where their rows are many. So is a longer
+// holder's or card number's text that fewer than half but many of the sampled members hold,
+// whose rows by their share are many and dense in the span. An operation number of a store and
+// an operator over at most StoreOperatorNumberRows of their rows is checked in their index
+// whether or not it has trigrams, and summed there before the page, whose span then holds its
+// rows alone. Throws DbError.
 struct JournalList
 {
     // journalSelect(), or journalSelectByKeys() where the rows are read by the span of keys

@@ -988,16 +988,17 @@ private slots:
                  othersTaken);
     }
 
-    // 3,000 members, half of whose names hold 郑, three tenths 李 and a tenth 钱, with 16 rows
-    // each (钱's none) of the store and cashier in 2024; the dialog's filter of the character over
-    // that year.
+    // 3,000 members, half of whose names hold 郑 (their cards ZHE), three tenths 李 and a tenth
+    // 钱, with 16 rows each (钱's none) of the store and cashier in 2024; the dialog's filter of
+    // the character over that year.
     static reports::JournalFilter addHoldersOfCharacters(test::JournalShop &shop,
                                                          const QString &ming)
     {
         shop.conn.ExecuteSql(
             db::Sql("with recursive n(i) as (select 0 union all select i+1 from n where i<2999)"
                     " insert into hy_hy (userid,lid,bianhao,ming)"
-                    " select ?,?,'ZH' || i, case when i % 2 = 0 then '郑' when i % 10 = 1 then '赵'"
+                    " select ?,?,case when i % 2 = 0 then 'ZHE' else 'ZH' end || i,"
+                    " case when i % 2 = 0 then '郑' when i % 10 = 1 then '赵'"
                     " when i % 10 = 3 then '钱' else '李' end || i from n",
                     { shop.userid, shop.stored }));
         shop.conn.ExecuteSql(db::Sql(
@@ -1015,28 +1016,34 @@ private slots:
                  .ygid = shop.cashier };
     }
 
-    // As the dialog opens, a character whose holders' rows are many by the share of a sample of
-    // the members is paged by walking the store's and operator's keys, each row's member checked,
-    // and its totals, member by member, are read after the page; a character whose rows are
+    // As the dialog opens, a character or a card part whose holders' rows are many by the share
+    // of a sample of the members is paged by walking the store's and operator's keys, each row's
+    // member checked, and its totals are read after the page; a character whose rows are
     // fewer has its totals read first; so has one whose holders have no row there, and then the
     // page looks for none of them. Either way the first page and the totals are the rows'.
     void aCharacterOfManyRowsPagesFirst_data()
     {
         QTest::addColumn<QString>("ming");
+        QTest::addColumn<QString>("kahao");
         QTest::addColumn<bool>("totalsAfter");
-        QTest::newRow("half the members, half the rows") << u"郑"_s << true;
-        QTest::newRow("three tenths of them, fewer rows") << u"李"_s << false;
-        QTest::newRow("a tenth of them, no row") << u"钱"_s << false;
+        QTest::newRow("half the members, half the rows") << u"郑"_s << QString() << true;
+        QTest::newRow("three tenths of them, fewer rows") << u"李"_s << QString() << false;
+        QTest::newRow("a tenth of them, no row") << u"钱"_s << QString() << false;
+        QTest::newRow("a card part of half of them, half the rows")
+            << QString() << u"ZHE"_s << true;
     }
     void aCharacterOfManyRowsPagesFirst()
     {
         QFETCH(QString, ming);
+        QFETCH(QString, kahao);
         QFETCH(bool, totalsAfter);
         test::JournalShop shop;
-        const reports::JournalFilter filter = addHoldersOfCharacters(shop, ming);
+        reports::JournalFilter filter = addHoldersOfCharacters(shop, ming);
+        filter.kahao = kahao;
         const db::Sql rows
-            = db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ming like ?)",
-                      { shop.userid, u'%' + ming + u'%' })
+            = db::Sql(" and a.hyid in (select hyid from hy_hy where userid=? and ming like ? and"
+                      " bianhao like ?)",
+                      { shop.userid, u'%' + ming + u'%', u'%' + kahao + u'%' })
             + reports::journalPeriod(filter.from, filter.to)
             + db::Sql(" and a.did=? and a.ygid=?", { shop.store1, shop.cashier });
         const reports::JournalTotals summed = reports::journalTotals(shop.conn, shop.userid, rows);
@@ -1145,8 +1152,8 @@ private slots:
     }
 
     // As the dialog opens, over addHoldersOfCharacters(): a character half of the members hold,
-    // alone and with a card part all of them hold, a digit more than half hold, a character of
-    // fewer rows and one of none.
+    // alone and with a card part all of them hold, a card part half or a few of them hold, a digit
+    // more than half hold, a character of fewer rows and one of none.
     void routeOfManyHolders_data()
     {
         addRouteColumns();
@@ -1159,6 +1166,10 @@ private slots:
             << dialog({}, u"郑"_s) << T::HoldersLookedUpAfterPage << P::WalkSpanCheckingRows;
         QTest::newRow("the character and a card part")
             << dialog(u"ZH"_s, u"郑"_s) << T::HoldersAsSetAfterPage << P::WalkSpanCheckingRows;
+        QTest::newRow("a card part half of them hold")
+            << dialog(u"ZHE"_s, {}) << T::HoldersAsSetAfterPage << P::WalkSpanCheckingRows;
+        QTest::newRow("a card part a few of them hold")
+            << dialog(u"ZHE1"_s, {}) << T::TextRows << P::WalkSpanCheckingRows;
         QTest::newRow("a digit most of them hold")
             << dialog({}, u"1"_s) << T::OthersTaken << P::WalkSpanCheckingRows;
         QTest::newRow("a character of fewer rows")
