@@ -71,6 +71,10 @@ void keepFigures(Session &s, const QStringList &triggers, const std::function<vo
 // Whether an embedded fill with this mark began beside the tills and waits for its step.
 bool fillBegun(Session &s, const QString &mark);
 
+// Under the upgrade's lock, a copy of a table begun beside the tills that did not take the table's
+// place goes.
+void dropUnfinishedCopies(Session &s);
+
 // A fill begun beside the tills whose step an earlier version of the program landed in full
 // leaves its mark and triggers, which fire no more: they go.
 void dropLandedFills(Session &s, int stored);

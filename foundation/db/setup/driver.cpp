@@ -37,8 +37,10 @@ void createOrUpgradeLocked(Session &s)
                 s.plain(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + databaseName(d));
         }
         const int stored = s.version();
-        if (!pg)
+        if (!pg) {
             dropLandedFills(s, stored);
+            dropUnfinishedCopies(s);
+        }
         if (stored == 0) {
             for (Database d : allDatabases())
                 createModelTables(s, d);

@@ -1106,6 +1106,133 @@ private slots:
                      1);
     }
 
+    // A large table's index with other columns comes by a copy of the table, a range of keys at a
+    // time, that then takes its place: the tills' changes between the ranges, on both sides of
+    // the copy's mark, hold, and the table comes out as a new file has it, with its indexes,
+    // triggers and kept totals, and gives no key it gave before.
+    void aLargeTablesIndexComesByACopyThatHoldsTheTillsChanges()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end builds the index concurrently");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn c;
+        const auto schemaOf = [&c] {
+            QStringList rows;
+            QSqlQuery q(c.handle());
+            q.exec(u"select type,name,tbl_name,sql from sqlite_master where tbl_name like"
+                   " 'hy_caiwumx%' or name like '%swap%'"_s);
+            while (q.next())
+                rows << QStringList { q.value(0).toString(), q.value(1).toString(),
+                                      q.value(2).toString(), q.value(3).toString() }
+                            .join(u'|');
+            rows.sort();
+            return rows;
+        };
+        c.ExecuteSql(Sql("insert into hy_caiwumx (userid,did,ygid,bianhao,lei,jine,mingxi)"
+                         " select ?, i%3, i%10, 'OP' || i, '充值', i*100, i from"
+                         " (with recursive n(i) as (select 1 union all select i+1 from n"
+                         " where i<300) select i from n)",
+                         { service.userid }));
+        const QStringList made = schemaOf();
+        const auto key = [&c](int i) {
+            return countOf(c, Sql("select cwmxid as n from hy_caiwumx where bianhao=?",
+                                  { u"OP%1"_s.arg(i) }));
+        };
+        const qint64 first = key(1), last = key(300);
+        for (const QString &statement :
+             { u"drop index ix_hy_caiwumx_2"_s,
+               u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
+               u"update schema_version set version=41"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        // The till changes rows the copy has (the first 80) and rows it has not yet, and takes a
+        // key after all of them that it deletes again.
+        int ranges = 0;
+        qint64 gone = 0;
+        setRowsFilledAtOnce(80);
+        setAfterRangeFilled([&](const QString &copy, qint64 to) {
+            if (copy != u"hy_caiwumx_swap_log"_s || ++ranges != 8)
+                return;
+            QCOMPARE(to, first + 79);
+            c.ExecuteSql(Sql("update hy_caiwumx set jine=7 where cwmxid in (?,?)",
+                             { first + 9, first + 209 }));
+            c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid in (?,?,?)",
+                             { first + 19, first + 219, last }));
+            c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "bianhao", u"TILL"_s },
+                                        { "lei", u"充值"_s },
+                                        { "jine", QVariant::fromValue(Decimal::fromInt(5)) } });
+            gone = c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "lei", u"充值"_s } });
+            c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { gone }));
+        });
+        const auto restore = qScopeGuard([] {
+            setAfterRangeFilled({});
+            setRowsFilledAtOnce(20000);
+        });
+        ensureDatabase(DbConfig::current());
+        QVERIFY2(ranges > 8, "the copy ran in ranges beside the till");
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(schemaOf(), made);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 300 - 3 + 1);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where jine=7")), 2);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where cwmxid in (?,?,?)",
+                                { first + 19, first + 219, last })),
+                 0);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx indexed by ix_hy_caiwumx_2"
+                                " where userid=? and bianhao='TILL'",
+                                { service.userid })),
+                 1);
+        // A posting after the upgrade is kept in the totals, by a key after every one given.
+        const qint64 after = c.Insert(
+            u"hy_caiwumx"_s, { { "userid", service.userid }, { "lei", u"充值"_s },
+                               { "jine", QVariant::fromValue(Decimal::fromInt(3)) } });
+        QVERIFY(gone > last + 1);
+        QVERIFY(after > gone);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx_search where"
+                                " hy_caiwumx_search match 'TILL'")),
+                 1);
+        QSqlQuery check(c.handle());
+        QVERIFY(check.exec(u"pragma integrity_check"_s) && check.next());
+        QCOMPARE(check.value(0).toString(), u"ok"_s);
+    }
+
+    // A copy that a till stopped on the way, holding the file longer than the upgrade waits,
+    // stays in the file, and the next start goes on with it from its mark: the change the till
+    // made to a row the copy had holds, and nothing of the copy is left.
+    void aCopyStoppedOnTheWayGoesOnAtTheNextStart()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end builds the index concurrently");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn c;
+        c.ExecuteSql(Sql("insert into hy_caiwumx (userid,bianhao,lei,jine) select ?, 'OP' || i,"
+                         " '充值', i*100 from (with recursive n(i) as (select 1 union all"
+                         " select i+1 from n where i<100) select i from n)",
+                         { service.userid }));
+        const qint64 first = countOf(c, Sql("select min(cwmxid) as n from hy_caiwumx"));
+        for (const QString &statement :
+             { u"drop index ix_hy_caiwumx_2"_s,
+               u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
+               u"update schema_version set version=41"_s })
+            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
+        CAdoConn till;
+        QString failure;
+        QVERIFY(fillStoppedByATill(till, u"hy_caiwumx_swap_log"_s, first + 20, failure, [&] {
+            till.ExecuteSql(Sql("update hy_caiwumx set jine=7 where cwmxid=?", { first + 1 }));
+        }));
+        QVERIFY(!failure.isEmpty());
+        QVERIFY(fillMark(c, u"hy_caiwumx_swap_mark"_s) >= first + 20);
+        ensureDatabase(DbConfig::current());
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(c.GetRecordset(indexColumns(c, u"hy_caiwumx"_s, u"ix_hy_caiwumx_2"_s)).text(u"n"),
+                 u"userid,did,ygid,cwmxid,shijian,lei,jine,mingxi,bianhao,hyid"_s);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where jine=7")), 1);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 100);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from sqlite_master where name like"
+                                " '%swap%'")),
+                 0);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
+    }
+
     // Tills post, void and delete while the upgrade sums the journal's totals per day beside
     // them, before it takes its lock: the totals it lands with hold every change exactly, those
     // the sum saw and those it did not. So do the timings' keys per day, gathered before the
