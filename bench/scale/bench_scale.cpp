@@ -449,6 +449,7 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
         { u"按照单据编号查找"_s, u"a few (a number but its last figure)"_s, number.chopped(1) },
         { u"按照单据编号查找"_s, u"a day's (its date)"_s, date },
         { u"按照单据编号查找"_s, u"a month's, 4 % (its year and month)"_s, date.left(6) },
+        { u"按照单据编号查找"_s, u"half (a year)"_s, date.left(4) },
         { u"按照单据编号查找"_s, u"all (JSXF)"_s, u"JSXF"_s },
         { u"按照单据编号查找"_s, u"none"_s, u"JSXY"_s },
         { u"按照单据编号查找"_s, u"one character, all"_s, u"J"_s },
@@ -460,6 +461,8 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
         { u"按照会员查找"_s, u"two characters of 400 members"_s, nameEnd(shop.n / 2).right(2) },
         { u"按照会员查找"_s, u"one character of 6 %"_s, nameEnd(shop.n / 2).left(1) },
         { u"按照会员查找"_s, u"a tenth (a card part)"_s, card.left(3) },
+        // The members made first: their timings lie at the far end of the list's order.
+        { u"按照会员查找"_s, u"the ten oldest (a phone part)"_s, u"1381000000"_s },
         { u"按照会员查找"_s, u"all (会员)"_s, u"会员"_s },
         { u"按照会员查找"_s, u"none, two characters"_s, u"龘龘"_s },
         { u"按照会员查找"_s, u"none, one character"_s, u"龘"_s },

@@ -29,6 +29,9 @@ namespace {
     constexpr int GatheredBelow = 50000;
     // An entry of an index tested costs about a fourth of a timing read and tested on a walk.
     constexpr qint64 IndexOverWalk = 4;
+    // How many of the newest timings that hold a text the settled timings' walk looks up by
+    // their keys (see amongNewestHolders()): a page's worth twice over.
+    constexpr int NewestHolders = 1000;
 
     // What the search's own index finds: the members or goods whose texts hold it (nothing for
     // the timings' own numbers), and the keys (one column) of the timings between two keys.
@@ -42,6 +45,9 @@ namespace {
         // Where the keys are read by testing each entry of an index of all of the account's
         // timings: the test on a timing `t`.
         Sql tested = {};
+        // Where the keys are read from an index that hands them newest first (the numbers'
+        // full-text table): the select of all of them, by rowid.
+        Sql newestFirst = {};
         // Where the candidates are members or goods: the test on a timing `t` of the text within
         // its own member's or goods' row, and the condition on a timing `a` that its member or
         // goods is among the candidates.
@@ -53,6 +59,21 @@ namespace {
     qint64 counted(db::Connection &conn, const Sql &select, int enough)
     {
         return conn.GetRecordset(Sql::countUpTo(select, enough)).integer(u"n");
+    }
+
+    // A text many timings hold, but few of the newest: the walk of the settled timings passes
+    // all of those newer than its first page (a year's part of the numbers: the half of the
+    // timings after that year, each read from the table for its number) before the page
+    // fills. The newest NewestHolders that hold it, read newest first from their index, are
+    // looked up by their keys on the entries of the index of the order; older entries, from
+    // the last of those on, are read and tested as before. The open timings are few and walked
+    // as they are. Both bounds are read by the statement, so a timing started since is found.
+    Sql amongNewestHolders(const Sql &newestFirst)
+    {
+        const Sql last = Sql("coalesce((") + newestFirst
+            + Sql(" order by rowid desc limit 1 offset ?),0)", { NewestHolders - 1 });
+        return Sql(" and (a.jiesuan=0 or +a.jsid in (") + newestFirst + Sql(" and rowid>=") + last
+            + Sql(") or +a.jsid<") + last + Sql(")");
     }
 
     // A search on the embedded back end, beside a period or alone, read by what its index
@@ -128,8 +149,10 @@ namespace {
             + Sql(" limit ?) select count(*) as n,coalesce(sum(k>=?),0) as head,"
                   "(select max(jsid) from hy_jishi) as newest from c",
                   { GatheredBelow, std::max(lo, hi - HeadKeys) }));
-        if (held.integer(u"n") >= GatheredBelow || held.integer(u"head") >= Dense)
+        if (held.integer(u"head") >= Dense)
             return walked;
+        if (held.integer(u"n") >= GatheredBelow)
+            return f.newestFirst.isEmpty() ? walked : amongNewestHolders(f.newestFirst) + walked;
         // Nothing holds it: each page reads just the timings started since, where gathering
         // again would read the whole index of the numbers for every statement of the page.
         if (f.kept && held.integer(u"n") == 0)
@@ -186,7 +209,8 @@ namespace {
                      [=, text = in.value](const Sql &first, const Sql &last) {
                          return Sql::trigramKeys(index, { u"bianhao"_s }, text, first, last);
                      },
-                 .kept = true };
+                 .kept = true,
+                 .newestFirst = Sql::trigramKeys(index, { u"bianhao"_s }, in.value) };
     }
 
     // The rows of `t` that may hold one or two characters in the columns: those whose

@@ -110,18 +110,26 @@ Sql Sql::containsAny(const QStringList &columns, const QString &text)
     return columns.size() > 1 ? Sql("(") + any + Sql(")") : any;
 }
 
+namespace {
+
+    QString lastCharacters(const QString &value, qsizetype count)
+    {
+        const QList<uint> points = value.toUcs4();
+        if (points.size() <= count)
+            return value;
+        return QString::fromUcs4(
+            reinterpret_cast<const char32_t *>(points.constData()) + (points.size() - count), count);
+    }
+
+} // namespace
+
 QString Sql::trigramProbe(const QString &value)
 {
     // Only the text's end is looked up. The numbers searched for (cards, phones, identity and
     // document numbers) share their beginnings with many others (a prefix, a region, a kind's
     // letters and the day), whose trigrams the index would read for every row that has them;
     // their ends tell them apart. The rows with the whole text are among those the end finds.
-    constexpr qsizetype Probe = 10;
-    const QList<uint> points = value.toUcs4();
-    if (points.size() <= Probe)
-        return value;
-    return QString::fromUcs4(
-        reinterpret_cast<const char32_t *>(points.constData()) + (points.size() - Probe), Probe);
+    return lastCharacters(value, 10);
 }
 
 Sql Sql::trigramCandidates(const Sql &key, const TrigramIndex &index, const QStringList &columns,
@@ -151,9 +159,13 @@ namespace {
 
     // The embedded back end's full-text query of the probe's trigrams within the columns, to
     // bind beside "match ?": an FTS5 string (quotes doubled) limited to the columns, a phrase.
+    // Of the text's last seven characters: the table reads the whole list of rows of each
+    // trigram of a phrase, and ten characters of a phone number still hold its network's
+    // prefix, whose trigrams every member's phone has (eight lists of a million rows: 25 ms for
+    // each statement that asked, where the last seven read 4 ms). They still find few rows.
     QString trigramMatch(const QStringList &columns, const QString &value)
     {
-        QString quoted = Sql::trigramProbe(value);
+        QString quoted = lastCharacters(value, 7);
         quoted.replace(u'"', QStringLiteral("\"\""));
         return u'{' + columns.join(u' ') + QStringLiteral("} : \"") + quoted + u'"';
     }

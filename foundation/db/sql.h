@@ -65,7 +65,8 @@ public:
     };
     // " and key in (...)", for a query that reads the indexed table with `key` as its key (or
     // holds the table's key in `key`, as a timing holds its member's): the keys of the rows whose
-    // columns hold the text's last ten characters anywhere, as the index finds them, collected
+    // columns hold the text's last ten characters anywhere (on the embedded back end its last
+    // seven, see trigramKeys()), as the index finds them, collected
     // before the query runs. Only a narrowing: the query's own contains() decides (the embedded
     // full-text table folds case more widely than like does). Found first, the few candidates
     // spare a cursor's planner from walking the key order through every row for the first of a

@@ -238,10 +238,10 @@ private slots:
         QCOMPARE(condition_.render(db::Backend::Sqlite).text.contains(u" match ?"_s), length >= 3);
         QCOMPARE(condition_.render(db::Backend::Postgres).text.contains(QLatin1StringView(db::ShortGrams) + u'('),
                  length > 0 && length < 3 && condition != ByIdentity && condition != ByQq);
-        // A long text is looked up in the index by its end.
-        if (length > 10)
+        // A long text is looked up in the embedded index by its last seven characters.
+        if (length > 7)
             QVERIFY(condition_.render(db::Backend::Sqlite).values.first().toString().endsWith(
-                u"\""_s + value.right(10) + u'"'));
+                u"\""_s + value.right(7) + u'"'));
     }
 
     // The members a search finds come from the index of the column searched: the trigram index

@@ -228,6 +228,19 @@ struct Busy : Fixture
         stat.exec(u"analyze sqlite_schema"_s);
     }
 
+    // A settled timing of two hours in the room, started at `start`.
+    void addSettled(const QString &number, const QDateTime &start)
+    {
+        conn.Insert(u"hy_jishi"_s, { { "userid", userid },
+                                     { "bianhao", number },
+                                     { "ygid", clerk },
+                                     { "spid", room },
+                                     { "shijian1", start },
+                                     { "shijian2", start.addSecs(7200) },
+                                     { "fangshi", u"小时"_s },
+                                     { "jiesuan", 1 } });
+    }
+
     // The timing of the list's middle, among the settled ones.
     qint64 middle()
     {
@@ -906,16 +919,8 @@ private slots:
             // A timing started since the text was counted is found all the same (alone, the
             // last reading: counted again, it would be gathered).
             if (read == Since && !byTime) {
-                const QDateTime start(QDate(2027, 12, 30), QTime(8, 0));
-                f.conn.Insert(u"hy_jishi"_s,
-                              { { "userid", f.userid },
-                                { "bianhao", u"JSN"_s + value + u"%1"_s.arg(count) },
-                                { "ygid", f.clerk },
-                                { "spid", f.room },
-                                { "shijian1", start },
-                                { "shijian2", start.addSecs(7200) },
-                                { "fangshi", u"小时"_s },
-                                { "jiesuan", 1 } });
+                f.addSettled(u"JSN"_s + value + u"%1"_s.arg(count),
+                             QDateTime(QDate(2027, 12, 30), QTime(8, 0)));
                 ++count;
             }
             // So is a member whose phone was given the text since it was looked for.
@@ -1029,6 +1034,41 @@ private slots:
         QCOMPARE(listed(f, found, 500).size(), OldNumbers::Old);
         const QString plan = settledStretchPlan(f, found);
         QVERIFY2(plan.contains(u"ix_hy_jishi_trgm_bianhao"_s), qPrintable(plan));
+    }
+
+    // On the embedded back end a number part that more timings hold than are gathered, but
+    // one in a thousand of the newest, is looked up among its newest holders by their keys on
+    // the settled timings' walk: the walk read each timing it passed for its number (half of a
+    // million for a year's part). The rows are the plain search's, and a timing started since
+    // the part was counted is among them.
+    void aNumberPartFewOfTheNewestHoldLooksUpItsNewestHolders()
+    {
+        if (test::currentBackend() != db::Backend::Sqlite)
+            QSKIP("the service back end reads a number part by its own planner");
+        cashdesk::registerListSearch();
+        // More holders than are gathered, older than the newest timings that are counted.
+        constexpr int Timings = 75000;
+        constexpr int Old = 55000;
+        Busy f(Timings);
+        f.statisticsOfAMillion();
+        f.conn.ExecuteSql(db::Sql("update hy_jishi set bianhao='OLD'||bianhao where userid=? and"
+                                  " (jsid<(select min(jsid)+? from hy_jishi where userid=?)"
+                                  " or jsid%1000=0)",
+                                  { f.userid, Old, f.userid }));
+        const search::Input in { .value = u"OLD"_s, .userid = f.userid, .conn = &f.conn };
+        const db::Sql found = *search::where(u"计时消费查询"_s, u"按照单据编号查找"_s, in);
+        f.addSettled(u"OLDSINCE"_s, QDateTime(QDate(2032, 1, 1), QTime(8, 0)));
+        const QStringList listedFound = listed(f, found, 500);
+        QCOMPARE(listedFound, listedPlainly(f, u"按照单据编号查找"_s, in));
+        QVERIFY(listedFound.size() > Old && listedFound.contains(u"OLDSINCE"_s));
+        const db::Sql select = timingListSelect(f.userid, narrowedByPeriod(found)) + found;
+        const QString plan = test::planOf(f.conn, db::Cursor::pageStatements(
+                                                      select, timingListOrder(), {}, 501)
+                                                      .at(1))
+                                 .join(u'\n');
+        QVERIFY2(plan.contains(u"ix_hy_jishi_4 (userid=? AND jiesuan=?)"_s)
+                     && plan.contains(u"hy_jishi_search"_s) && !plan.contains(u"TEMP B-TREE"_s),
+                 qPrintable(plan));
     }
 
     // A page gathered and sorted on the service back end looks up the names of its own timings

@@ -29,6 +29,39 @@ private slots:
         QCOMPARE(pg.values, lite.values);
     }
 
+    // The embedded full-text table is asked for a text's last seven characters, the service
+    // back end's trigram indexes for its last ten: ten characters of a phone number still hold
+    // its network's prefix, whose trigrams the embedded table reads for every member's phone.
+    void trigramLookupsReadTheTextsEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("embedded");
+        QTest::addColumn<QString>("service");
+        QTest::newRow("a phone number's part")
+            << QStringLiteral("1381000000") << QStringLiteral("1000000")
+            << QStringLiteral("1381000000");
+        QTest::newRow("an identity number") << QStringLiteral("330105199001011234")
+                                            << QStringLiteral("1011234")
+                                            << QStringLiteral("9001011234");
+        QTest::newRow("three characters")
+            << QStringLiteral("K15") << QStringLiteral("K15") << QStringLiteral("K15");
+    }
+
+    void trigramLookupsReadTheTextsEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, embedded);
+        QFETCH(QString, service);
+        const Sql::TrigramIndex index { .table = QStringLiteral("hy_hy"),
+                                        .key = QStringLiteral("hyid"),
+                                        .searchTable = QStringLiteral("hy_hy_search") };
+        const Sql found
+            = Sql::trigramCandidates(Sql("a.hyid"), index, { QStringLiteral("dianhua") }, text);
+        QCOMPARE(found.render(Backend::Sqlite).values,
+                 QVariantList { QStringLiteral("{dianhua} : \"%1\"").arg(embedded) });
+        QCOMPARE(found.render(Backend::Postgres).values, QVariantList { u'%' + service + u'%' });
+    }
+
     void identifiersRefuseAnythingButNames_data()
     {
         QTest::addColumn<QString>("name");
