@@ -55,12 +55,12 @@ public:
     // Where a trigram index serves searches within text columns of a table.
     struct TrigramIndex
     {
-        QString table; // the indexed table
-        QString key; // its key column, by which the index names its rows
-        QString searchTable; // the embedded back end's full-text table over the columns
+        QString table = {}; // the indexed table
+        QString key = {}; // its key column, by which the index names its rows
+        QString searchTable = {}; // the embedded back end's full-text table over the columns
         // The table's account column and the account searched: the service back end's indexes
         // hold every shop's rows, and only the account's are candidates. Empty: no account.
-        QString account;
+        QString account = {};
         qint64 accountId = 0;
     };
     // " and key in (...)", for a query that reads the indexed table with `key` as its key (or
