@@ -121,20 +121,21 @@ struct Shop : bench::ScaleShop
 
     // The timing list narrowed by the condition, its first page read as its window opens it
     // (through the index of its order for a period asked alone).
-    int timingsFirstPage(const db::Sql &condition, bool period = false)
+    int timingsFirstPage(const db::Sql &condition)
     {
-        db::Cursor cursor = conn.openCursor(cashdesk::timingListSelect(userid, period) + condition,
-                                            cashdesk::timingListOrder());
+        db::Cursor cursor
+            = conn.openCursor(cashdesk::timingListSelectFor(userid, condition) + condition,
+                              cashdesk::timingListOrder());
         return cursor.fetch(PageRows).size();
     }
 
     // The page the timing list reads once the operator scrolls past its open timings: the
     // settled timings' first, each statement sent in turn as the list's cursor sends them after
     // the last open timing.
-    int timingsSettledPage(const db::Sql &condition, bool period = false)
+    int timingsSettledPage(const db::Sql &condition)
     {
         int read = 0;
-        for (const db::Sql &statement : settledPageStatements(condition, period)) {
+        for (const db::Sql &statement : settledPageStatements(condition)) {
             read += int(conn.GetRecordset(statement).size());
             if (read >= PageRows)
                 break;
@@ -142,9 +143,10 @@ struct Shop : bench::ScaleShop
         return read;
     }
 
-    QList<db::Sql> settledPageStatements(const db::Sql &condition, bool period = false) const
+    QList<db::Sql> settledPageStatements(const db::Sql &condition) const
     {
-        return db::Cursor::pageStatements(cashdesk::timingListSelect(userid, period) + condition,
+        return db::Cursor::pageStatements(cashdesk::timingListSelectFor(userid, condition)
+                                              + condition,
                                           cashdesk::timingListOrder(), { 0, 0 }, PageRows);
     }
 
@@ -449,6 +451,7 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
         { u"按照单据编号查找"_s, u"a few (a number but its last figure)"_s, number.chopped(1) },
         { u"按照单据编号查找"_s, u"a day's (its date)"_s, date },
         { u"按照单据编号查找"_s, u"a month's, 4 % (its year and month)"_s, date.left(6) },
+        { u"按照单据编号查找"_s, u"half (the year of its date)"_s, date.left(4) },
         { u"按照单据编号查找"_s, u"all (JSXF)"_s, u"JSXF"_s },
         { u"按照单据编号查找"_s, u"none"_s, u"JSXY"_s },
         { u"按照单据编号查找"_s, u"one character, all"_s, u"J"_s },
@@ -461,11 +464,13 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
         { u"按照会员查找"_s, u"one character of 6 %"_s, nameEnd(shop.n / 2).left(1) },
         { u"按照会员查找"_s, u"a tenth (a card part)"_s, card.left(3) },
         { u"按照会员查找"_s, u"all (会员)"_s, u"会员"_s },
+        { u"按照会员查找"_s, u"a phone part of the ten oldest members"_s, u"1381000000"_s },
         { u"按照会员查找"_s, u"none, two characters"_s, u"龘龘"_s },
         { u"按照会员查找"_s, u"none, one character"_s, u"龘"_s },
         { u"按照会员查找"_s, u"none"_s, u"没有此人"_s },
         { u"按照商品查找"_s, u"a goods of 0.5 %"_s, u"计时107"_s },
         { u"按照商品查找"_s, u"all goods (计时)"_s, u"计时"_s },
+        { u"按照商品查找"_s, u"eleven goods of 200 (计时19)"_s, u"计时19"_s },
         { u"按照商品查找"_s, u"a goods without timings"_s, goodsCode(shop) },
         { u"按照商品查找"_s, u"none"_s, u"没有此物"_s },
         { u"按照经手人查找"_s, u"all"_s, QString(), staff },
@@ -510,23 +515,23 @@ void measureTimingQuestions(Shop &shop, int count, const QRegularExpression &ask
 {
     const db::Backend backend = shop.conn.backend();
     const QString name = backend == db::Backend::Sqlite ? u"SQLite"_s : u"PostgreSQL"_s;
-    const auto select = [&](const db::Sql &condition, bool period) {
-        return cashdesk::timingListSelect(shop.userid, period) + condition;
+    const auto select = [&](const db::Sql &condition) {
+        return cashdesk::timingListSelectFor(shop.userid, condition) + condition;
     };
     for (const TimingQuestion &q : timingQuestions(shop)) {
         if (!asked.match(q.question + u' ' + q.shape).hasMatch())
             continue;
-        const db::Sql earlier = select(q.condition(nullptr), q.period);
+        const db::Sql earlier = select(q.condition(nullptr));
         const db::Sql asked = q.condition(&shop.conn);
-        const db::Sql now = select(asked, cashdesk::narrowedByPeriod(asked));
+        const db::Sql now = select(asked);
         const bool changed = withBefore && earlier.render(backend).text != now.render(backend).text;
         int found = 0;
         std::vector<double> after, before;
         const auto ask = [&] {
             const db::Sql condition = q.condition(&shop.conn);
-            found = shop.timingsFirstPage(condition, cashdesk::narrowedByPeriod(condition));
+            found = shop.timingsFirstPage(condition);
         };
-        const auto askBefore = [&] { shop.timingsFirstPage(q.condition(nullptr), q.period); };
+        const auto askBefore = [&] { shop.timingsFirstPage(q.condition(nullptr)); };
         // The first round warms up; then the two take turns at going first.
         for (int r = -1; r < count; ++r) {
             const double a = r % 2 == 0 || !changed ? timed(ask) : 0;
@@ -558,7 +563,7 @@ void measureTimingQuestions(Shop &shop, int count, const QRegularExpression &ask
             const double ms = timed([&] {
                 const db::Sql condition = q.condition(&shop.conn);
                 settledRows
-                    = shop.timingsSettledPage(condition, cashdesk::narrowedByPeriod(condition));
+                    = shop.timingsSettledPage(condition);
             });
             if (r >= 0)
                 settled.push_back(ms);
@@ -568,7 +573,7 @@ void measureTimingQuestions(Shop &shop, int count, const QRegularExpression &ask
             << " ms (" << settledRows << " rows)\n";
         out.flush();
         const QList<db::Sql> statements
-            = shop.settledPageStatements(asked, cashdesk::narrowedByPeriod(asked));
+            = shop.settledPageStatements(asked);
         for (qsizetype i = 0; i < statements.size(); ++i)
             bench::printPlan(
                 shop.conn,
