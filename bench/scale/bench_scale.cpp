@@ -121,20 +121,21 @@ struct Shop : bench::ScaleShop
 
     // The timing list narrowed by the condition, its first page read as its window opens it
     // (through the index of its order for a period asked alone).
-    int timingsFirstPage(const db::Sql &condition, bool period = false)
+    int timingsFirstPage(const db::Sql &condition)
     {
-        db::Cursor cursor = conn.openCursor(cashdesk::timingListSelect(userid, period) + condition,
-                                            cashdesk::timingListOrder());
+        db::Cursor cursor
+            = conn.openCursor(cashdesk::timingListSelectFor(userid, condition) + condition,
+                              cashdesk::timingListOrder());
         return cursor.fetch(PageRows).size();
     }
 
     // The page the timing list reads once the operator scrolls past its open timings: the
     // settled timings' first, each statement sent in turn as the list's cursor sends them after
     // the last open timing.
-    int timingsSettledPage(const db::Sql &condition, bool period = false)
+    int timingsSettledPage(const db::Sql &condition)
     {
         int read = 0;
-        for (const db::Sql &statement : settledPageStatements(condition, period)) {
+        for (const db::Sql &statement : settledPageStatements(condition)) {
             read += int(conn.GetRecordset(statement).size());
             if (read >= PageRows)
                 break;
@@ -142,9 +143,10 @@ struct Shop : bench::ScaleShop
         return read;
     }
 
-    QList<db::Sql> settledPageStatements(const db::Sql &condition, bool period = false) const
+    QList<db::Sql> settledPageStatements(const db::Sql &condition) const
     {
-        return db::Cursor::pageStatements(cashdesk::timingListSelect(userid, period) + condition,
+        return db::Cursor::pageStatements(cashdesk::timingListSelectFor(userid, condition)
+                                              + condition,
                                           cashdesk::timingListOrder(), { 0, 0 }, PageRows);
     }
 
@@ -469,6 +471,7 @@ std::vector<TimingQuestion> timingQuestions(Shop &shop)
         { u"按照会员查找"_s, u"none"_s, u"没有此人"_s },
         { u"按照商品查找"_s, u"a goods of 0.5 %"_s, u"计时107"_s },
         { u"按照商品查找"_s, u"all goods (计时)"_s, u"计时"_s },
+        { u"按照商品查找"_s, u"eleven goods of 200 (计时19)"_s, u"计时19"_s },
         { u"按照商品查找"_s, u"a goods without timings"_s, goodsCode(shop) },
         { u"按照商品查找"_s, u"none"_s, u"没有此物"_s },
         { u"按照经手人查找"_s, u"all"_s, QString(), staff },
@@ -513,23 +516,23 @@ void measureTimingQuestions(Shop &shop, int count, const QRegularExpression &ask
 {
     const db::Backend backend = shop.conn.backend();
     const QString name = backend == db::Backend::Sqlite ? u"SQLite"_s : u"PostgreSQL"_s;
-    const auto select = [&](const db::Sql &condition, bool period) {
-        return cashdesk::timingListSelect(shop.userid, period) + condition;
+    const auto select = [&](const db::Sql &condition) {
+        return cashdesk::timingListSelectFor(shop.userid, condition) + condition;
     };
     for (const TimingQuestion &q : timingQuestions(shop)) {
         if (!asked.match(q.question + u' ' + q.shape).hasMatch())
             continue;
-        const db::Sql earlier = select(q.condition(nullptr), q.period);
+        const db::Sql earlier = select(q.condition(nullptr));
         const db::Sql asked = q.condition(&shop.conn);
-        const db::Sql now = select(asked, cashdesk::narrowedByPeriod(asked));
+        const db::Sql now = select(asked);
         const bool changed = withBefore && earlier.render(backend).text != now.render(backend).text;
         int found = 0;
         std::vector<double> after, before;
         const auto ask = [&] {
             const db::Sql condition = q.condition(&shop.conn);
-            found = shop.timingsFirstPage(condition, cashdesk::narrowedByPeriod(condition));
+            found = shop.timingsFirstPage(condition);
         };
-        const auto askBefore = [&] { shop.timingsFirstPage(q.condition(nullptr), q.period); };
+        const auto askBefore = [&] { shop.timingsFirstPage(q.condition(nullptr)); };
         // The first round warms up; then the two take turns at going first.
         for (int r = -1; r < count; ++r) {
             const double a = r % 2 == 0 || !changed ? timed(ask) : 0;
@@ -561,7 +564,7 @@ void measureTimingQuestions(Shop &shop, int count, const QRegularExpression &ask
             const double ms = timed([&] {
                 const db::Sql condition = q.condition(&shop.conn);
                 settledRows
-                    = shop.timingsSettledPage(condition, cashdesk::narrowedByPeriod(condition));
+                    = shop.timingsSettledPage(condition);
             });
             if (r >= 0)
                 settled.push_back(ms);
@@ -571,7 +574,7 @@ void measureTimingQuestions(Shop &shop, int count, const QRegularExpression &ask
             << " ms (" << settledRows << " rows)\n";
         out.flush();
         const QList<db::Sql> statements
-            = shop.settledPageStatements(asked, cashdesk::narrowedByPeriod(asked));
+            = shop.settledPageStatements(asked);
         for (qsizetype i = 0; i < statements.size(); ++i)
             bench::printPlan(
                 shop.conn,

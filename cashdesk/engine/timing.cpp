@@ -10,6 +10,7 @@
 #include "documents/numbers.h"
 #include "foundation/db/adoconn.h"
 #include "foundation/db/model.h"
+#include "foundation/db/searchcatalog.h"
 #include "foundation/db/transaction.h"
 #include "foundation/platform/clock.h"
 #include "foundation/util/days.h"
@@ -404,6 +405,33 @@ db::Sql timingListSelect(qint64 userid, bool period)
                   " left join hy_yuangong d on d.ygid=a.ygid and d.userid=a.userid"
                   " where a.userid=?",
                   { userid });
+}
+
+db::Sql timingListSelectFor(qint64 userid, const db::Sql &condition)
+{
+    const bool period = narrowedByPeriod(condition);
+    if (period || !search::testsJoinedKeyAlone(condition))
+        return timingListSelect(userid, period);
+    // The timings are tested on the entries of the index of the order, which holds the member,
+    // and each one that passes is read by its key: read as the walk passed it, every timing
+    // before the first member's was read from the table (a card part of a tenth of a million
+    // members, whose timings lay behind four hundred thousand others). Limited, the timing's
+    // row is looked up for each key rather than joined, which the planner did by sorting every
+    // timing by key.
+    return db::Sql::perBackend(
+        timingListSelect(userid),
+        db::Sql("select a.jsid,r.bianhao,(select n.ming from hy_yuangong n where n.ygid=r.ygid"
+                " and n.userid=a.userid) as jingshou,(select n.ming from hy_hy n where"
+                " n.hyid=a.hyid and n.userid=a.userid) as hy,(select n.ming from hy_shangpin n"
+                " where n.spid=a.spid and n.userid=a.userid) as sp,r.fangshi,r.shijian1,"
+                "r.shijian2,r.jia,r.jine,r.beizhu,a.jiesuan from hy_jishi a cross join lateral"
+                " (select x.bianhao,x.ygid,x.fangshi,x.shijian1,x.shijian2,x.jia,x.jine,x.beizhu"
+                " from hy_jishi x where x.userid=a.userid and x.jsid=a.jsid limit 1) r"
+                " left join hy_hy b on b.hyid=a.hyid and b.userid=a.userid"
+                " left join hy_shangpin c on c.spid=a.spid and c.userid=a.userid"
+                " left join hy_yuangong d on d.ygid=r.ygid and d.userid=a.userid"
+                " where a.userid=?",
+                { userid }));
 }
 
 QString timingListKey()

@@ -170,6 +170,11 @@ std::optional<QString> voidTiming(db::Connection &conn, qint64 userid, const QSt
 // for a list narrowed by one of the periods below (narrowedByPeriod()), alone or beside a
 // search: read through the index of its order.
 db::Sql timingListSelect(qint64 userid, bool period = false);
+// The list's statement under its condition, as the list reads it: timingListSelect() for the
+// period the condition narrows by, if any; for a search that tests each timing's member alone
+// among the members it found (search::testsJoinedKeyAlone()), the service back end walks the
+// index of the order by its entries and reads the rows of the page alone.
+db::Sql timingListSelectFor(qint64 userid, const db::Sql &condition);
 QString timingListKey();
 db::Order timingListOrder();
 // The list's periods: the timings that start on `from` or later and end by the end of `to`; the

@@ -142,7 +142,7 @@ db::Sql CJishiView::selectPart() const
 {
     // A search replaces the period; a period, asked alone or as the search's time range, is
     // read as a stretch of the order, otherwise the search is read as its condition leads.
-    return cashdesk::timingListSelect(session().userid(), cashdesk::narrowedByPeriod(condition()));
+    return cashdesk::timingListSelectFor(session().userid(), condition());
 }
 
 QString CJishiView::keyColumn() const

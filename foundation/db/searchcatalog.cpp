@@ -302,12 +302,15 @@ namespace {
     // are handed over as the elements of an array, whose number the planner does not reckon:
     // from the texts' statistics it may reckon more keys than its hash memory holds, and then
     // scans them all for each row.
+    constexpr QLatin1StringView JoinedKeyAlone("joined key alone");
+
     db::Sql amongKeys(const Searched &s, const db::Sql &keys)
     {
         // Tested as a value rather than named as a condition: the planner makes a join of the
         // latter, which starts from the joined rows and sorts the list rows they join.
         return db::Sql(" and (") + db::Sql::identifier(s.indexed->via)
-            + db::Sql(" in (select unnest(array(") + keys + db::Sql(")))) is true");
+            + db::Sql(" in (select unnest(array(") + keys + db::Sql(")))) is true")
+            + db::Sql::mark(JoinedKeyAlone);
     }
 
     // The keys of the account's rows of the joined table where `condition` holds.
@@ -318,11 +321,25 @@ namespace {
             + accountIs(*s.table, QStringLiteral("t"), input.userid) + db::Sql(" and ") + condition;
     }
 
+    // The keys are gathered column by column, each by its own trigram index, and the rows one
+    // column's index finds are tested on that column alone: tested on all of the columns at
+    // once, every row found by the card number was tested against the name first, a case-blind
+    // comparison of Chinese text (a card part of a tenth of a million members: a third of the
+    // statement's time went on names that could not hold it). A member found by two columns is
+    // listed twice, which the hashed set takes once.
     std::optional<db::Sql> heldAmongFound(const Searched &s, const Input &input)
     {
         if (s.indexed->via.isEmpty() || isShortText(input.value))
             return std::nullopt;
-        return amongKeys(s, joinedKeys(s, input, textWithin(s, QStringLiteral("t"), input.value)));
+        db::Sql keys;
+        for (const QString &name : s.names) {
+            if (!keys.isEmpty())
+                keys += db::Sql(" union all ");
+            keys += joinedKeys(s, input,
+                               db::Sql::contains(db::Sql::identifier(QStringLiteral("t.") + name),
+                                                 input.value));
+        }
+        return amongKeys(s, keys);
     }
 
     // Members found for one character of a name up to which the list's walk looks each row's
@@ -634,6 +651,11 @@ std::optional<db::Sql> nameCharHolders(const db::Table &table, const QString &co
         return std::nullopt;
     return db::Sql("select hyid from ") + db::Sql::identifier(QString::fromLatin1(db::NameChars))
         + db::Sql(" where userid=? and gram=lower(?)", { userid, text });
+}
+
+bool testsJoinedKeyAlone(const db::Sql &condition)
+{
+    return condition.isMarked(JoinedKeyAlone);
 }
 
 db::Sql::TrigramIndex trigramIndex(const db::Table &table, qint64 userid)

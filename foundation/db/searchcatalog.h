@@ -178,6 +178,12 @@ bool inNameChars(const db::Table &table, const QString &column, const QString &t
 std::optional<db::Sql> nameCharHolders(const db::Table &table, const QString &column,
                                        const QString &text, qint64 userid);
 
+// Whether a list's condition, made on the list's connection to the service back end, tests the
+// list's rows by the key of a joined table alone (IndexedTable::via), among the keys it found
+// once: an index of the list's order that holds that key tests it on its entries, and only a
+// page's rows need be read.
+bool testsJoinedKeyAlone(const db::Sql &condition);
+
 // The table's trigram index (db::Sql::trigramCandidates()) over the account's rows.
 db::Sql::TrigramIndex trigramIndex(const db::Table &table, qint64 userid);
 

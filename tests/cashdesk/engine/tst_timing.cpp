@@ -147,7 +147,8 @@ struct Fixture : test::Shop
 QStringList listed(Fixture &f, const db::Sql &condition, int pageRows = 2)
 {
     QStringList numbers;
-    db::Cursor cursor = f.conn.openCursor(timingListSelect(f.userid) + condition, timingListOrder());
+    db::Cursor cursor
+        = f.conn.openCursor(timingListSelectFor(f.userid, condition) + condition, timingListOrder());
     for (db::Recordset page = cursor.fetch(pageRows); !page.atEnd(); page = cursor.fetch(pageRows)) {
         for (; !page.atEnd(); page.next())
             numbers << page.text(u"bianhao");
@@ -158,8 +159,8 @@ QStringList listed(Fixture &f, const db::Sql &condition, int pageRows = 2)
 // The statements of the list's first page under the condition, as the cursor sends them.
 QList<db::Sql> firstPageStatements(Fixture &f, const db::Sql &condition)
 {
-    return db::Cursor::pageStatements(timingListSelect(f.userid) + condition, timingListOrder(), {},
-                                      501);
+    return db::Cursor::pageStatements(timingListSelectFor(f.userid, condition) + condition,
+                                      timingListOrder(), {}, 501);
 }
 
 // The plan of the first page's stretch of settled timings under the condition, as planned for
@@ -1138,13 +1139,16 @@ private slots:
         QCOMPARE(listedFound.size(), Old);
         QCOMPARE(listedFound, listedPlainly(f, u"按照会员查找"_s, in));
         // The settled timings' stretch of a page, as the window reads it.
-        const db::Sql statement = db::Cursor::pageStatements(
-                                      timingListSelect(f.userid, narrowedByPeriod(found)) + found,
-                                      timingListOrder(), {}, 501)
-                                      .at(1);
-        const QString plan = test::planOf(f.conn, statement, test::Planned::AsIs).join(u'\n');
+        const QString plan = settledStretchPlan(f, found);
+        // The members are found column by column, each column's rows tested on it alone: a
+        // member's row found by its card number was tested on its name as well. The service
+        // back end tests them on the entries of the index of the order, and reads the rows of
+        // the page alone.
+        static const QRegularExpression allColumnsAtOnce(u"~~\\*? [^\n]* OR "_s);
         if (f.service.backend() == db::Backend::Postgres)
-            QVERIFY2(plan.contains(u"hashed SubPlan"_s) && !plan.contains(u"Sort"_s),
+            QVERIFY2(plan.contains(u"hashed SubPlan"_s) && !plan.contains(u"Sort"_s)
+                         && !allColumnsAtOnce.match(plan).hasMatch()
+                         && plan.contains(u"Index Only Scan using ix_hy_jishi_4 on hy_jishi a"_s),
                      qPrintable(plan));
         else
             QVERIFY2(plan.contains(u"hy_hy_search"_s) && !plan.contains(u"TEMP B-TREE"_s),
