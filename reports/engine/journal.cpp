@@ -300,6 +300,20 @@ namespace {
     // serves, where all the members of a large shop would take longer than either way.
     constexpr qint64 SampledMembers = 10 * ManyMembers;
 
+    // A member's card number and name hold the texts of membersFirst().
+    db::Sql holdsTheTexts(const JournalFilter &f)
+    {
+        db::Sql holds;
+        for (const auto &[column, text] :
+             { std::pair { "bianhao", f.kahao }, std::pair { "ming", f.ming } }) {
+            if (text.isEmpty())
+                continue;
+            holds += (holds.isEmpty() ? db::Sql() : db::Sql(" and "))
+                + db::Sql::contains(db::Sql::identifier(QString::fromLatin1(column)), text);
+        }
+        return holds;
+    }
+
     // Whether the account's members that hold the texts of membersFirst() are ManyMembers or
     // more, found by the texts' indexes (column n: at most ManyMembers); and then how many hold
     // them (held) among how many of SampledMembers (n), each member's texts read at once rather
@@ -313,21 +327,22 @@ namespace {
         if (card && !f.ming.isEmpty())
             held += db::Sql(" and ")
                 + db::Sql::keyIn(db::Sql("hyid"), membersHolding(userid, "ming", f.ming));
-        return db::Sql::countUpTo(held, ManyMembers);
-    }
-
-    // A member's card number and name hold the texts of membersFirst().
-    db::Sql holdsTheTexts(const JournalFilter &f)
-    {
-        db::Sql holds;
-        for (const auto &[column, text] :
-             { std::pair { "bianhao", f.kahao }, std::pair { "ming", f.ming } }) {
-            if (text.isEmpty())
-                continue;
-            holds += (holds.isEmpty() ? db::Sql() : db::Sql(" and "))
-                + db::Sql::contains(db::Sql::identifier(QString::fromLatin1(column)), text);
-        }
-        return holds;
+        const QString &indexed = card ? f.kahao : f.ming;
+        if (!hasTrigram(indexed))
+            return db::Sql::countUpTo(held, ManyMembers);
+        // The service back end counts the members its trigram index hands over, up to the bound,
+        // each checked for the texts as it comes: its holders as an array were every one of
+        // them gathered first (a card part a tenth of a million members hold: 111,111 keys to
+        // count 1,000). The index is read as for all of them, as planned for the bound the count
+        // walked the members in the order of a column's own index and tested each.
+        const db::Sql found = db::Sql("with k as materialized (select bianhao, ming from hy_hy"
+                                      " where userid=? and ",
+                                      { userid })
+            + db::Sql::contains(card ? db::Sql("bianhao") : db::Sql("ming"),
+                                 db::Sql::trigramProbe(indexed))
+            + db::Sql(") select count(*) as n from (select 1 from k where ") + holdsTheTexts(f)
+            + db::Sql(" limit ?) c", { ManyMembers });
+        return db::Sql::perBackend(db::Sql::countUpTo(held, ManyMembers), found);
     }
 
     db::Sql membersHoldingAmongSome(qint64 userid, const JournalFilter &f)

@@ -1181,6 +1181,25 @@ private slots:
         routeOf(sharedShop([](test::JournalShop &shop) { addHoldersOfCharacters(shop, {}); }));
     }
 
+    // The service back end counts a card part's holders up to its bound as the trigram index
+    // hands them over: gathered into an array first, every holder was read to count a thousand
+    // of them.
+    void holdersCountedAsTheirIndexHandsThemOver()
+    {
+        test::JournalShop &shop
+            = sharedShop([](test::JournalShop &shop) { addHoldersOfCharacters(shop, {}); });
+        if (shop.conn.backend() != db::Backend::Postgres)
+            QSKIP("the embedded back end hands the count the full-text index's keys");
+        reports::JournalFilter filter;
+        filter.kahao = u"ZHE"_s;
+        const reports::JournalList list = reports::journalList(shop.conn, shop.userid, filter);
+        QVERIFY(!list.totalsRead.isEmpty());
+        QCOMPARE(shop.conn.GetRecordset(list.totalsRead.first()).integer(u"n"), 1000);
+        const QString plan = test::planOf(shop.conn, list.totalsRead.first()).join(u'\n');
+        QVERIFY2(plan.contains(u"CTE Scan on k"_s) && !plan.contains(u"InitPlan"_s),
+                 qPrintable(plan));
+    }
+
     // A line read before its operation was voided finds nothing; the others are found.
     void voidedOperationIsGone()
     {
