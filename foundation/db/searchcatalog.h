@@ -58,7 +58,7 @@ struct Condition
     // The fragment; an empty one narrows nothing.
     std::function<db::Sql(const Input &)> where = {};
     // The columns ("a.ming") in which a containing() condition looks for the text: where a table
-    // of the kind indexes them all, its index finds the candidates the fragment then decides on = {};
+    // of the kind indexes them all, its index finds the candidates the fragment then decides on;
     // one or two characters within columns the service back end indexes by their characters and
     // pairs are found there by that index in place of the fragment.
     QStringList columns = {};
