@@ -1,6 +1,6 @@
 // Every list tab and the home page in the main window at the sizes a shop's screen gives it, down to
 // a window restored to 800 × 500, and every dialog of the menu at its own size and at its
-// smallest: no control over another, no caption cut, every control in sight.
+// smallest: no control over another, no caption cut, every control in sight, every figure read.
 
 #include "tests/support/layoutfaults.h"
 #include "tests/support/seams.h"
@@ -12,6 +12,7 @@
 #include "shell/tavelroapp.h"
 
 #include "foundation/ui/dialog.h"
+#include "foundation/ui/edits.h"
 
 #include "goods/windows/kucunmxview.h"
 #include "reports/windows/hyjifenmxvew.h"
@@ -51,6 +52,25 @@ struct Desk
     test::Seams seams;
     std::unique_ptr<CMainFrame> frame;
 };
+
+// The figures of a dialog as the operator reads them: every number field shows its figure ("0"
+// before anything is entered) at full height.
+QStringList figureFaults(QDialog &d)
+{
+    QStringList faults;
+    for (CShuziEdit *edit : d.findChildren<CShuziEdit *>()) {
+        if (!edit->isVisibleTo(&d))
+            continue;
+        const QString text = edit->text();
+        if (text.isEmpty())
+            faults << u"a number field shows no figure"_s;
+        else if (edit->height() < edit->sizeHint().height()
+                 || edit->width() < edit->fontMetrics().horizontalAdvance(text))
+            faults << u"number field \"%1\" cut: %2x%3"_s.arg(text).arg(edit->width()).arg(
+                edit->height());
+    }
+    return faults;
+}
 
 } // namespace
 
@@ -141,7 +161,7 @@ private slots:
             for (const QSize size : { d->size(), d->minimumSizeHint() }) {
                 d->resize(size);
                 QTest::qWait(20);
-                for (const QString &f : test::layoutFaults(*d, *d))
+                for (const QString &f : test::layoutFaults(*d, *d) + figureFaults(*d))
                     faults << u"%1x%2: "_s.arg(size.width()).arg(size.height()) + f;
             }
             return int(QDialog::Rejected);
