@@ -119,6 +119,8 @@ CHychongzhiDlg::CHychongzhiDlg(Session &session, QWidget *parent)
     layout->addWidget(m_panel);
     layout->addLayout(money);
     layout->addWidget(remark);
+    // Height to spare, as in a maximised dialog, goes below the remark: the rows keep together.
+    layout->addStretch();
     layout->addLayout(buttons);
 
     m_form = m_panel->makeForm(session, this, m_btnOk, m_edtBeizhu, m_dtpDaoqi, m_edtXianjin);

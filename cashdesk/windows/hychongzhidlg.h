@@ -76,9 +76,10 @@ public:
     int m_nChongzhi = 0;
     int m_nJici = 0;
     QDateTime m_dtDaoqi; // now, at construction
-    QString m_strXianjin; // cash
-    QString m_strJine; // amount put on the card
-    QString m_strZonge; // the new total
+    // 0 until a member's figures come, as the next recharge after a posting shows them.
+    QString m_strXianjin = QStringLiteral("0"); // cash
+    QString m_strJine = QStringLiteral("0"); // amount put on the card
+    QString m_strZonge = QStringLiteral("0"); // the new total
 
     QString m_strLei; // "充值"
     QString m_strBeizhu;

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 using namespace Qt::StringLiterals;
@@ -134,15 +135,26 @@ LineGrid::LineGrid(const Columns &columns, QWidget *parent)
     m_totals->setColumns(totalsHeaders, totalsWidths);
     for (int col = 0; col < totalsHeaders.size(); ++col)
         m_totals->setColumnAlignment(col, Qt::AlignCenter);
+    // The row is only as high as its figures: a scroll bar of its own would lie over them, so it
+    // scrolls with the lines instead, by theirs.
     m_totals->setFixedHeight(m_totals->verticalHeader()->defaultSectionSize() + 4);
     m_totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_totals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_totals->setFocusPolicy(Qt::NoFocus);
 
-    // The totals stand under the lines' columns whichever of the two grids fits its columns last.
+    // The totals stand under the lines' columns whichever of the two grids fits its columns last,
+    // and as the lines' scroll bar or its range changes.
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             &LineGrid::syncTotalsColumns);
     connect(m_totals->horizontalHeader(), &QHeaderView::sectionResized, this,
             &LineGrid::syncTotalsColumns);
+    QScrollBar *linesBar = m_grid->horizontalScrollBar();
+    QScrollBar *totalsBar = m_totals->horizontalScrollBar();
+    connect(linesBar, &QScrollBar::rangeChanged, this, &LineGrid::syncTotalsColumns);
+    connect(linesBar, &QScrollBar::valueChanged, totalsBar, &QScrollBar::setValue);
+    // The totals' range follows their columns a moment later, and would have cut a value off.
+    connect(totalsBar, &QScrollBar::rangeChanged, linesBar,
+            [linesBar, totalsBar] { totalsBar->setValue(linesBar->value()); });
     connect(m_grid, &ui::Grid::cellEdited, this, [this](int row, int col, const QString &) {
         if (cellLeft)
             cellLeft(row, col);
@@ -270,10 +282,13 @@ void LineGrid::setReadOnly(bool readOnly)
 
 void LineGrid::syncTotalsColumns()
 {
-    // The totals' first cell stands under the number and the hidden id column.
+    // The totals' first cell stands under the number and the hidden id column. Their last reaches
+    // under the lines' vertical scroll bar, which the totals lack, so that both scroll as far.
+    const int underBar = qMax(0, m_totals->viewport()->width() - m_grid->viewport()->width());
     for (int col = IdColumn; col < m_columnCount; ++col) {
-        const int width = col == IdColumn ? m_grid->columnWidth(NumberColumn)
-                                          : m_grid->columnWidth(col);
+        int width = col == IdColumn ? m_grid->columnWidth(NumberColumn) : m_grid->columnWidth(col);
+        if (col == m_columnCount - 1)
+            width += underBar;
         if (m_totals->columnWidth(col - 1) != width)
             m_totals->setColumnWidth(col - 1, width);
     }

@@ -1,6 +1,6 @@
 // Every list tab and the home page in the main window at the sizes a shop's screen gives it, down to
 // a window restored to 800 × 500, and every dialog of the menu at its own size and at its
-// smallest: no control over another, no caption cut, every control in sight.
+// smallest: no control over another, no caption cut, every control in sight, every figure read.
 
 #include "tests/support/layoutfaults.h"
 #include "tests/support/seams.h"
@@ -12,13 +12,17 @@
 #include "shell/tavelroapp.h"
 
 #include "foundation/ui/dialog.h"
+#include "foundation/ui/edits.h"
+#include "foundation/ui/grid.h"
 
 #include "goods/windows/kucunmxview.h"
+#include "goods/windows/linegrid.h"
 #include "reports/windows/hyjifenmxvew.h"
 #include "reports/windows/liushuiview.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <memory>
@@ -51,6 +55,53 @@ struct Desk
     test::Seams seams;
     std::unique_ptr<CMainFrame> frame;
 };
+
+// The figures of a dialog as the operator reads them: every number field shows its figure ("0"
+// before anything is entered) at full height, and a totals row under goods lines is neither cut nor
+// covered by a scroll bar, and stands under the lines' columns however far they are scrolled.
+QStringList figureFaults(QDialog &d)
+{
+    QStringList faults;
+    for (CShuziEdit *edit : d.findChildren<CShuziEdit *>()) {
+        if (!edit->isVisibleTo(&d))
+            continue;
+        const QString text = edit->text();
+        if (text.isEmpty())
+            faults << u"a number field shows no figure"_s;
+        else if (edit->height() < edit->sizeHint().height()
+                 || edit->width() < edit->fontMetrics().horizontalAdvance(text))
+            faults << u"number field \"%1\" cut: %2x%3"_s.arg(text).arg(edit->width()).arg(
+                edit->height());
+    }
+    for (goods::LineGrid *lines : d.findChildren<goods::LineGrid *>()) {
+        ui::Grid *grid = lines->grid();
+        ui::Grid *totals = lines->totals();
+        if (totals->horizontalScrollBar()->isVisible())
+            faults << u"a scroll bar over the totals row"_s;
+        const int margin = totals->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        const QRect shown = totals->viewport()->rect();
+        for (int col = 0; col < totals->columnCount(); ++col) {
+            const QRect cell = totals->visualRect(totals->model()->index(0, col));
+            const QString text = totals->text(0, col);
+            if (cell.top() < shown.top() || cell.bottom() > shown.bottom())
+                faults << u"totals cell \"%1\" cut at its foot"_s.arg(text);
+            if (totals->fontMetrics().horizontalAdvance(text) + 2 * margin > cell.width())
+                faults << u"totals cell \"%1\" cut: %2 wide"_s.arg(text).arg(cell.width());
+        }
+        QScrollBar *bar = grid->horizontalScrollBar();
+        for (const int scrolled : { bar->minimum(), bar->maximum() }) {
+            bar->setValue(scrolled);
+            QCoreApplication::processEvents();
+            for (int col = goods::LineGrid::IdColumn + 1; col < grid->columnCount(); ++col) {
+                if (totals->columnViewportPosition(col - 1) != grid->columnViewportPosition(col))
+                    faults << u"totals beside line column %1 scrolled to %2"_s.arg(col).arg(
+                        scrolled);
+            }
+        }
+        bar->setValue(bar->minimum());
+    }
+    return faults;
+}
 
 } // namespace
 
@@ -141,7 +192,7 @@ private slots:
             for (const QSize size : { d->size(), d->minimumSizeHint() }) {
                 d->resize(size);
                 QTest::qWait(20);
-                for (const QString &f : test::layoutFaults(*d, *d))
+                for (const QString &f : test::layoutFaults(*d, *d) + figureFaults(*d))
                     faults << u"%1x%2: "_s.arg(size.width()).arg(size.height()) + f;
             }
             return int(QDialog::Rejected);
