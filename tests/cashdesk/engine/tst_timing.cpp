@@ -25,12 +25,15 @@
 #include "foundation/db/statistics.h"
 #include "foundation/platform/clock.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 using namespace tavelro;
 using namespace tavelro::members;
@@ -143,17 +146,30 @@ struct Fixture : test::Shop
 };
 
 // The numbers of the timings the list reads under the condition, in its order, a page at a time
-// as the cursor reads them.
-QStringList listed(Fixture &f, const db::Sql &condition, int pageRows = 2)
+// as the cursor reads them; `eachRow` is shown each row as it is read.
+QStringList listed(Fixture &f, const db::Sql &condition, int pageRows = 2,
+                   const std::function<void(const db::Recordset &)> &eachRow = {})
 {
     QStringList numbers;
     db::Cursor cursor
         = f.conn.openCursor(timingListSelectFor(f.userid, condition) + condition, timingListOrder());
     for (db::Recordset page = cursor.fetch(pageRows); !page.atEnd(); page = cursor.fetch(pageRows)) {
-        for (; !page.atEnd(); page.next())
+        for (; !page.atEnd(); page.next()) {
             numbers << page.text(u"bianhao");
+            if (eachRow)
+                eachRow(page);
+        }
     }
     return numbers;
+}
+
+// A timing's row as its key, number, price and amount, for telling whose figures a listed row
+// shows.
+QString timingRow(const db::Recordset &row)
+{
+    return u"%1 %2 %3 %4"_s.arg(row.integer(u"jsid"))
+        .arg(row.text(u"bianhao"), row.decimal(u"jia").toPlainText(),
+             row.decimal(u"jine").toPlainText());
 }
 
 // The statements of the list's first page under the condition, as the cursor sends them.
@@ -1131,12 +1147,52 @@ private slots:
                                   " bianhao like 'M%' and hyid<(select min(hyid)+? from hy_hy"
                                   " where userid=? and bianhao like 'M%')",
                                   { f.userid, Old, f.userid }));
+        // A few of those members have more timings, each of its own number and figures: a row
+        // the service back end reads by its key alone must show that key's timing, which a
+        // settlement or void then acts on, not another of its member's.
+        const qint64 firstOld
+            = f.conn
+                  .GetRecordset(db::Sql("select min(hyid) as k from hy_hy where userid=? and"
+                                        " bianhao like 'OLD%'",
+                                        { f.userid }))
+                  .integer(u"k");
+        int more = 0;
+        for (const int member : { 0, Old / 2, Old - 1 }) {
+            for (const int settled : { 1, 0 }) {
+                ++more;
+                const QDateTime start = f.first.addSecs(3600LL * (30000 + more));
+                f.conn.Insert(
+                    u"hy_jishi"_s,
+                    { { "userid", f.userid },
+                      { "bianhao", u"JSX%1"_s.arg(more) },
+                      { "ygid", f.clerk },
+                      { "hyid", firstOld + member },
+                      { "spid", f.billiards },
+                      { "shijian1", start },
+                      { "shijian2", start.addSecs(7200) },
+                      { "fangshi", u"小时"_s },
+                      { "jia", QVariant::fromValue(Decimal::fromInt(more)) },
+                      { "jine", QVariant::fromValue(dec("12.5") * Decimal::fromInt(more)) },
+                      { "jiesuan", settled } });
+            }
+        }
         f.conn.analyze({ u"hy_hy"_s });
         db::waitForAnalysesBeside();
+        QHash<qint64, QString> timings;
+        for (db::Recordset t = f.conn.GetRecordset(db::Sql(
+                 "select jsid,bianhao,jia,jine from hy_jishi where userid=?", { f.userid }));
+             !t.atEnd(); t.next())
+            timings.insert(t.integer(u"jsid"), timingRow(t));
         const search::Input in { .value = u"OLD"_s, .userid = f.userid, .conn = &f.conn };
         const db::Sql found = *search::where(u"计时消费查询"_s, u"按照会员查找"_s, in);
-        const QStringList listedFound = listed(f, found, 500);
-        QCOMPARE(listedFound.size(), Old);
+        QStringList rows;
+        QStringList theirTimings;
+        const QStringList listedFound = listed(f, found, 500, [&](const db::Recordset &row) {
+            rows << timingRow(row);
+            theirTimings << timings.value(row.integer(u"jsid"));
+        });
+        QCOMPARE(listedFound.size(), Old + more);
+        QCOMPARE(rows, theirTimings);
         QCOMPARE(listedFound, listedPlainly(f, u"按照会员查找"_s, in));
         // The settled timings' stretch of a page, as the window reads it.
         const QString plan = settledStretchPlan(f, found);
@@ -1146,8 +1202,8 @@ private slots:
         // the page alone.
         static const QRegularExpression allColumnsAtOnce(u"~~\\*? [^\n]* OR "_s);
         if (f.service.backend() == db::Backend::Postgres)
-            QVERIFY2(plan.contains(u"hashed SubPlan"_s) && !plan.contains(u"Sort"_s)
-                         && !allColumnsAtOnce.match(plan).hasMatch()
+            QVERIFY2(search::testsJoinedKeyAlone(found) && plan.contains(u"hashed SubPlan"_s)
+                         && !plan.contains(u"Sort"_s) && !allColumnsAtOnce.match(plan).hasMatch()
                          && plan.contains(u"Index Only Scan using ix_hy_jishi_4 on hy_jishi a"_s),
                      qPrintable(plan));
         else

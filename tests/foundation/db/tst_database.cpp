@@ -11,6 +11,7 @@
 #include "foundation/db/dberror.h"
 #include "foundation/db/initialdata.h"
 #include "foundation/db/keptfigures.h"
+#include "foundation/db/lockwait.h"
 #include "foundation/db/model.h"
 #include "foundation/db/setup/setup.h"
 #include "foundation/db/statistics.h"
@@ -26,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QFile>
 #include <QSqlQuery>
@@ -44,6 +46,8 @@
 #include <thread>
 #include <numeric>
 #include <optional>
+
+#include <sqlite3.h>
 
 using namespace tavelro;
 using namespace tavelro::db;
@@ -2673,6 +2677,59 @@ private slots:
                                     { service.userid })),
                  1);
         QVERIFY(other.letGo());
+    }
+
+    // Each wait of a connection for another workstation's write lock has the whole of its
+    // bound, however long ago the connection last waited: timed from its thread's first wait,
+    // every wait a minute after it gave up at once.
+    void eachWaitForTheWriteLockHasItsWholeBound()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("embedded files only");
+        test::TestService service(Backend::Sqlite);
+        const QStringList names { u"tavelro-test-other"_s, u"tavelro-test-waiting"_s };
+        const auto removed = qScopeGuard([&names] {
+            for (const QString &name : names)
+                QSqlDatabase::removeDatabase(name);
+        });
+        // The other workstation lets go as soon as this one waits for it: the bound alone
+        // decides whether the wait goes on, however slowly the machine runs.
+        struct Waiting
+        {
+            LockWait wait { std::chrono::milliseconds(50) };
+            QSqlDatabase other;
+            int waits = 0;
+        } waiting;
+        const auto waitForTheOther = [](void *w, int attempt) {
+            auto *self = static_cast<Waiting *>(w);
+            const int goOn = LockWait::handler(&self->wait, attempt);
+            if (attempt == 0) {
+                ++self->waits;
+                QSqlQuery(self->other).exec(u"ROLLBACK"_s);
+            }
+            return goOn;
+        };
+        const auto open = [](const QString &name) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(DbConfig::current().embeddedFile());
+            db.open();
+            return db;
+        };
+        waiting.other = open(names.first());
+        const QSqlDatabase db = open(names.last());
+        QVERIFY(waiting.other.isOpen() && db.isOpen());
+        sqlite3_busy_handler(*static_cast<sqlite3 *const *>(db.driver()->handle().constData()),
+                             waitForTheOther, &waiting);
+        for (int wait = 1; wait <= 2; ++wait) {
+            // The second wait begins longer than the bound after the first.
+            if (wait > 1)
+                std::this_thread::sleep_for(2 * waiting.wait.limit);
+            QVERIFY(QSqlQuery(waiting.other).exec(u"BEGIN IMMEDIATE"_s));
+            QSqlQuery write(db);
+            QVERIFY2(write.exec(u"update hy_dian set dizhi=dizhi"_s),
+                     qPrintable(write.lastError().text()));
+            QCOMPARE(waiting.waits, wait);
+        }
     }
 
     void closingTheConnectionEndsItsCursors()
