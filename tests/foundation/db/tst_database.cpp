@@ -99,6 +99,20 @@ qint64 fillMark(Connection &c, const QString &table)
     return q.exec(u"select mark from "_s + table) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
+// 100 operations in a file put back before the journal's wide index of members' rows (schema 41),
+// whose upgrade makes it by a copy of the journal; false where a statement failed.
+bool addJournalBeforeItsWideIndex(Connection &c, qint64 userid)
+{
+    c.ExecuteSql(Sql("insert into hy_caiwumx (userid,bianhao,lei,jine) select ?, 'OP' || i,"
+                     " '充值', i*100 from (with recursive n(i) as (select 1 union all"
+                     " select i+1 from n where i<100) select i from n)",
+                     { userid }));
+    QSqlQuery q(c.handle());
+    return q.exec(u"drop index ix_hy_caiwumx_2"_s)
+        && q.exec(u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s)
+        && q.exec(u"update schema_version set version=41"_s);
+}
+
 // Parks the embedded upgrade's fill whose mark `mark` keeps once it has filled up to `key`, until
 // let go: a till then changes rows on both sides of a known mark, however slowly it is scheduled.
 class ParkedFill
@@ -1195,6 +1209,66 @@ private slots:
         QCOMPARE(check.value(0).toString(), u"ok"_s);
     }
 
+    // While another program holds a read snapshot begun after a range of the copy, the log
+    // cannot start over: past what it may hold, the copy writes no further range until the
+    // snapshot ends, tells the operator why, and then goes on to the end.
+    void aCopyWaitsForTheLogWhileAReaderHoldsItsSnapshot()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end has no write-ahead log of its own to bound");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn c;
+        QVERIFY(addJournalBeforeItsWideIndex(c, service.userid));
+        // The reader holds its snapshot 400 ms, and reads on another connection how far the
+        // copy came meanwhile.
+        std::thread reader;
+        QSemaphore begun;
+        qint64 markThen = 0;
+        std::atomic<qint64> markHeld = -1;
+        int ranges = 0;
+        setRowsFilledAtOnce(80);
+        setLogAllowedBeside(0);
+        setAfterRangeFilled([&](const QString &copy, qint64 to) {
+            if (copy != u"hy_caiwumx_swap_log"_s || ++ranges != 3)
+                return;
+            markThen = to;
+            reader = std::thread([&] {
+                CAdoConn snapshot, look;
+                snapshot.Connect();
+                look.Connect();
+                QSqlQuery q(snapshot.handle());
+                q.exec(u"BEGIN"_s);
+                q.exec(u"select count(*) from hy_caiwumx"_s);
+                q.finish();
+                begun.release();
+                QThread::msleep(400);
+                markHeld = fillMark(look, u"hy_caiwumx_swap_mark"_s);
+                q.exec(u"COMMIT"_s);
+            });
+            begun.acquire();
+        });
+        const auto restore = qScopeGuard([&reader] {
+            if (reader.joinable())
+                reader.join();
+            setAfterRangeFilled({});
+            setRowsFilledAtOnce(20000);
+            setLogAllowedBeside(32 * 1024 * 1024);
+        });
+        QStringList told;
+        ensureDatabase(DbConfig::current(), FileCheck::None, std::chrono::minutes(1),
+                       [&told](const QString &stage) { told << stage; });
+        reader.join();
+        QVERIFY(markThen > 0);
+        QCOMPARE(markHeld.load(), markThen);
+        QCOMPARE(told.count(u"等待其他程序读完数据库…"_s), 1);
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 100);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
+        QSqlQuery check(c.handle());
+        QVERIFY(check.exec(u"pragma integrity_check"_s) && check.next());
+        QCOMPARE(check.value(0).toString(), u"ok"_s);
+    }
+
     // A copy that a till stopped on the way, holding the file longer than the upgrade waits,
     // stays in the file, and the next start goes on with it from its mark: the change the till
     // made to a row the copy had holds, and nothing of the copy is left.
@@ -1204,16 +1278,8 @@ private slots:
             QSKIP("the service back end builds the index concurrently");
         test::TestService service(Backend::Sqlite);
         CAdoConn c;
-        c.ExecuteSql(Sql("insert into hy_caiwumx (userid,bianhao,lei,jine) select ?, 'OP' || i,"
-                         " '充值', i*100 from (with recursive n(i) as (select 1 union all"
-                         " select i+1 from n where i<100) select i from n)",
-                         { service.userid }));
+        QVERIFY(addJournalBeforeItsWideIndex(c, service.userid));
         const qint64 first = countOf(c, Sql("select min(cwmxid) as n from hy_caiwumx"));
-        for (const QString &statement :
-             { u"drop index ix_hy_caiwumx_2"_s,
-               u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
-               u"update schema_version set version=41"_s })
-            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
         CAdoConn till;
         QString failure;
         QVERIFY(fillStoppedByATill(till, u"hy_caiwumx_swap_log"_s, first + 20, failure, [&] {
