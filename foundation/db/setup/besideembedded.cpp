@@ -7,6 +7,7 @@
 #include "foundation/db/setup/steps.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -493,10 +494,14 @@ void catchUp(Session &s, const Copy &c, qint64 mark)
 
 // The copy, caught up, takes the table's place, with the table's name, its indexes', its
 // triggers, its statistics and its last key given; the table's pages are left to be used again
-// as they are, as they hold nothing the copy does not.
+// as they are, as they hold nothing the copy does not. Only a copy made as the table is now
+// (`copySql`) does: one another set-up left of another shape would hold other columns under the
+// table's statement.
 void takeThePlace(Session &s, const Copy &c, const QList<CopiedIndex> &indexes,
-                  const QString &tableSql)
+                  const QString &tableSql, const QString &copySql)
 {
+    if (storedSql(s, c.copy()) != copySql)
+        throw DbError(QStringLiteral("the copy of %1 is not made as the table is").arg(c.table));
     catchUp(s, c, std::numeric_limits<qint64>::max());
     QStringList triggers;
     QSqlQuery q = s.exec(Sql("select name,sql from sqlite_master where type='trigger'"
@@ -522,15 +527,21 @@ void takeThePlace(Session &s, const Copy &c, const QList<CopiedIndex> &indexes,
                 statistics.append({ c.table, q.value(0), q.value(1) });
         }
     }
-    q = s.exec(Sql("pragma schema_version"));
-    const qint64 schema = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     dropKeepingPages(s, c.table);
     s.plain(QStringLiteral("drop table ") + c.log());
     s.plain(QStringLiteral("drop table ") + c.mark());
+    // Read after the drops, which raise it: the other connections read the schema again only
+    // where it rises above what they last read.
+    q = s.exec(Sql("pragma schema_version"));
+    const qint64 schema = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
     // SQLite renames no index: the copy's are given their names where the file keeps them. The
-    // texts are those the file kept before, and the pages do not depend on them.
+    // texts are those the file kept before, and the pages do not depend on them. A failure on
+    // the way leaves the connection reading its schema as SQLite checks it again.
     s.plain(QStringLiteral("pragma writable_schema=on"));
+    auto writable
+        = qScopeGuard([&s] { quietly(s, QStringLiteral("pragma writable_schema=reset")); });
     s.exec(Sql("update sqlite_master set name=?,tbl_name=?,sql=? where name=?",
                { c.table, c.table, tableSql, c.copy() }));
     for (const CopiedIndex &index : indexes)
@@ -541,6 +552,7 @@ void takeThePlace(Session &s, const Copy &c, const QList<CopiedIndex> &indexes,
                { QStringLiteral("sqlite_autoindex_") + c.copy() + u'_',
                  QStringLiteral("sqlite_autoindex_") + c.table + u'_', c.table, c.copy() }));
     s.plain(QStringLiteral("pragma schema_version=%1").arg(schema + 1));
+    writable.dismiss();
     s.plain(QStringLiteral("pragma writable_schema=reset"));
     // A key the table gave once is not given again, even where its row was deleted since.
     q = s.exec(Sql("select coalesce(max(seq),0) from sqlite_sequence where name=?", { c.copy() }));
@@ -662,7 +674,7 @@ bool copyWithIndexes(Session &s, const Table &t, const std::vector<std::size_t> 
             const QVariant to = q.next() ? q.value(0) : QVariant();
             q.finish();
             if (to.isNull()) {
-                takeThePlace(s, c, indexes, tableSql);
+                takeThePlace(s, c, indexes, tableSql, copySql);
                 s.plain(QStringLiteral("COMMIT"));
                 return true;
             }
