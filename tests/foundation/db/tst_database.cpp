@@ -1122,10 +1122,19 @@ private slots:
 
     // A large table's index with other columns comes by a copy of the table, a range of keys at a
     // time, that then takes its place: the tills' changes between the ranges, on both sides of
-    // the copy's mark, hold, and the table comes out as a new file has it, with its indexes,
+    // the copy's mark, hold, and so do those after the last range, which only the copy's last
+    // catching up takes in; the table comes out as a new file has it, with its indexes,
     // triggers and kept totals, and gives no key it gave before.
+    void aLargeTablesIndexComesByACopyThatHoldsTheTillsChanges_data()
+    {
+        QTest::addColumn<bool>("afterTheLast");
+        QTest::newRow("after the 8th range") << false;
+        QTest::newRow("after the last range") << true;
+    }
+
     void aLargeTablesIndexComesByACopyThatHoldsTheTillsChanges()
     {
+        QFETCH(bool, afterTheLast);
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("the service back end builds the index concurrently");
         test::TestService service(Backend::Sqlite);
@@ -1158,31 +1167,40 @@ private slots:
                u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
                u"update schema_version set version=41"_s })
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
-        // The till changes rows the copy has (the first 80) and rows it has not yet, and takes a
-        // key after all of them that it deletes again.
-        int ranges = 0;
-        qint64 gone = 0;
+        // The till changes rows the copy has (the first 80, or all) and rows it has not yet, and
+        // takes a key after all of them that it deletes again: after the 8th range, or after the
+        // last, where its row brings one more range, after which it changes the rows, so that
+        // only the copy's last catching up takes the changes in.
+        qint64 till = 0, gone = 0;
+        bool changed = false;
         setRowsFilledAtOnce(80);
         setAfterRangeFilled([&](const QString &copy, qint64 to) {
-            if (copy != u"hy_caiwumx_swap_log"_s || ++ranges != 8)
+            if (copy != u"hy_caiwumx_swap_log"_s)
                 return;
-            QCOMPARE(to, first + 79);
-            c.ExecuteSql(Sql("update hy_caiwumx set jine=7 where cwmxid in (?,?)",
-                             { first + 9, first + 209 }));
-            c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid in (?,?,?)",
-                             { first + 19, first + 219, last }));
-            c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "bianhao", u"TILL"_s },
-                                        { "lei", u"充值"_s },
-                                        { "jine", QVariant::fromValue(Decimal::fromInt(5)) } });
-            gone = c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "lei", u"充值"_s } });
-            c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { gone }));
+            if (to == (afterTheLast ? last : first + 79)) {
+                till = c.Insert(u"hy_caiwumx"_s,
+                                { { "userid", service.userid },
+                                  { "bianhao", u"TILL"_s },
+                                  { "lei", u"充值"_s },
+                                  { "jine", QVariant::fromValue(Decimal::fromInt(5)) } });
+                gone = c.Insert(u"hy_caiwumx"_s,
+                                { { "userid", service.userid }, { "lei", u"充值"_s } });
+                c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { gone }));
+            }
+            if (to == (afterTheLast ? till : first + 79)) {
+                c.ExecuteSql(Sql("update hy_caiwumx set jine=7 where cwmxid in (?,?)",
+                                 { first + 9, first + 209 }));
+                c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid in (?,?,?)",
+                                 { first + 19, first + 219, last }));
+                changed = true;
+            }
         });
         const auto restore = qScopeGuard([] {
             setAfterRangeFilled({});
             setRowsFilledAtOnce(20000);
         });
         ensureDatabase(DbConfig::current());
-        QVERIFY2(ranges > 8, "the copy ran in ranges beside the till");
+        QVERIFY2(changed, "the copy ran in ranges beside the till");
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(schemaOf(), made);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 300 - 3 + 1);
