@@ -524,7 +524,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc > 3)
-        Tills = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
+        Tills = std::max(0, QString::fromLocal8Bit(argv[3]).toInt());
     if (argc > 4)
         From = QString::fromLocal8Bit(argv[4]).toInt() < 20 ? 19 : 23;
     if (argc > 5)
