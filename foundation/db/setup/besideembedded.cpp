@@ -185,8 +185,8 @@ const Beside *dailyTotalsFilled()
 // A range of 20,000 rows takes about a tenth of a second on a workstation.
 int RangeRows = 20000;
 std::function<void(const QString &, qint64)> AfterRangeFilled;
-// A range of the journal's copy at 1,000,000 rows wrote up to 1,100 pages (4.3 MiB) of log: with
-// the tills' postings beside it, the log stays well under 128 MiB.
+// A range of the journal's copy at 1,000,000 rows wrote up to 1,100 pages (4.3 MiB) of log: what
+// the upgrade leaves in it stays well under 128 MiB.
 qint64 LogAllowedBeside = 32 * 1024 * 1024;
 
 // Whether the embedded back end's fill of a step began beside the tills and waits for the step.
@@ -531,8 +531,9 @@ void takeThePlace(Session &s, const Copy &c, const QList<CopiedIndex> &indexes,
     dropKeepingPages(s, c.table);
     s.plain(QStringLiteral("drop table ") + c.log());
     s.plain(QStringLiteral("drop table ") + c.mark());
-    // Read after the drops, which raise it: the other connections read the schema again only
-    // where it rises above what they last read.
+    // Read after the drops, which raise it: the version set goes above every one the file's
+    // schema had, and a connection knows the schema it keeps is old only by a version other than
+    // the one it read it at.
     q = s.exec(Sql("pragma schema_version"));
     const qint64 schema = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
