@@ -6,9 +6,12 @@
 // till's wait), the postings made and those the server refused, and stops when the journal's
 // kept totals differ from its rows afterwards. On the embedded back end and, when TAVELRO_TEST_PG
 // names a server, on PostgreSQL. From 19, the upgrade starts before the journal's totals per
-// kind and the timings' full-text index too.
+// kind and the timings' full-text index too. With a shop of another size, the operations and
+// timings as told; with a reader (embedded), another connection holds read snapshots of that many
+// seconds one after another (6 unless told, or until the upgrade ends) beside the tills and the
+// upgrade. On the embedded back end the write-ahead log's largest size is printed.
 //
-//     build/bin/bench_upgrade [rounds [embedded|postgres [tills [23|19]]]]
+//     bench_upgrade [rounds [embedded|postgres [tills [23|19 [operations [reader [reads]]]]]]]
 
 #include "bench/backends.h"
 #include "bench/measure.h"
@@ -26,6 +29,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <atomic>
@@ -39,12 +44,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int Members = 10000;
-constexpr int Operations = 1000000;
-constexpr int Timings = 1000000;
+int Operations = 1000000;
+int Timings = 1000000;
 int Tills = 4;
 // A posting that waited longer than this waited for a hold of the upgrade's.
 constexpr double LongWait = 200;
 int From = 23;
+// The seconds of each read snapshot another connection holds beside the upgrade; none at 0.
+int ReaderSeconds = 0;
+int ReaderSnapshots = 6;
 
 // The journal set-wise: an operation about every 63 seconds from 1 January 2023, four kinds in
 // turn, three stores and ten operators, one member after another; and as many timings, one
@@ -264,6 +272,61 @@ private:
     std::thread m_thread;
 };
 
+// Another program reading the embedded file beside the tills: each read snapshot held `seconds`,
+// the next begun at once, so that the write-ahead log cannot start over while one is held; and the
+// log's size looked at every 50 ms, its largest kept.
+class LogWatch
+{
+public:
+    explicit LogWatch(int seconds)
+        : m_sampler([this] {
+            const QString log = db::DbConfig::current().embeddedFile() + u"-wal"_s;
+            while (!m_stop) {
+                m_peak = std::max(m_peak.load(), QFileInfo(log).size());
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        })
+    {
+        if (seconds <= 0)
+            return;
+        m_reader = std::thread([this, seconds] {
+            const QString name = u"bench-reader"_s;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+                db.setDatabaseName(db::DbConfig::current().embeddedFile());
+                if (!db.open())
+                    qFatal("the reader cannot open the file");
+                QSqlQuery q(db);
+                while (!m_stop && m_snapshots < ReaderSnapshots) {
+                    if (!q.exec(u"BEGIN"_s) || !q.exec(u"select count(*) from hy_hy"_s))
+                        qFatal("the reader cannot read");
+                    q.finish();
+                    ++m_snapshots;
+                    for (int i = 0; i < seconds * 20 && !m_stop; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    q.exec(u"COMMIT"_s);
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_reader.joinable())
+            m_reader.join();
+        m_sampler.join();
+    }
+    double peakMiB() const { return m_peak / 1048576.0; }
+    int snapshots() const { return m_snapshots; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<qint64> m_peak { 0 };
+    std::atomic<int> m_snapshots { 0 };
+    std::thread m_sampler, m_reader;
+};
+
 // On the embedded back end every part of the upgrade holds the file's one write lock, so each
 // till waits for the longest of them: each part timed again in a transaction rolled back.
 void printWriteLockParts(db::Connection &c, const QString &name)
@@ -350,7 +413,8 @@ void printWriteLockParts(db::Connection &c, const QString &name)
 void run(db::Backend backend, int rounds)
 {
     const QString name = backend == db::Backend::Sqlite ? u"embedded"_s : u"PostgreSQL"_s;
-    std::vector<double> upgrades, waits;
+    const bool embedded = backend == db::Backend::Sqlite;
+    std::vector<double> upgrades, waits, peaks;
     for (int r = 0; r < rounds; ++r) {
         test::TestService service(backend);
         db::CAdoConn c;
@@ -365,7 +429,13 @@ void run(db::Backend backend, int rounds)
                   .integer(u"m");
         // The same tills first without the upgrade: what a posting waits on this machine anyway.
         double alone = 0;
+        double aloneLog = 0;
+        // The log the shop was made through is cut back, so that the largest sizes are those of
+        // the tills and the upgrade.
+        if (embedded)
+            QSqlQuery(c.handle()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
         {
+            LogWatch watch(embedded ? ReaderSeconds : 0);
             std::vector<std::unique_ptr<Till>> tills;
             for (int t = 0; t < Tills; ++t)
                 tills.push_back(std::make_unique<Till>(service.userid, firstMember, t));
@@ -374,7 +444,12 @@ void run(db::Backend backend, int rounds)
                 t->stop();
                 alone = std::max(alone, t->longest());
             }
+            watch.stop();
+            aloneLog = watch.peakMiB();
         }
+        if (embedded)
+            QSqlQuery(c.handle()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        LogWatch watch(embedded ? ReaderSeconds : 0);
         std::vector<std::unique_ptr<Till>> tills;
         const auto upgradeBegins
             = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -393,6 +468,7 @@ void run(db::Backend backend, int rounds)
             posted += t->posted();
             refused += t->refused();
         }
+        watch.stop();
         const qint64 apart = dailyTotalsApart(c) + test::totalsApartFromJournal(c);
         if (apart != 0 || db::storedSchemaVersion(db::DbConfig::current()) != db::schemaVersion())
             qFatal("the upgrade left %lld totals apart from the journal", apart);
@@ -401,6 +477,17 @@ void run(db::Backend backend, int rounds)
                             << refused << " refused), the longest posting " << longest
                             << " ms; 10 s of the same postings without the upgrade: the longest "
                             << alone << " ms\n";
+        if (embedded) {
+            QSqlQuery check(c.handle());
+            check.exec(u"pragma integrity_check"_s);
+            QTextStream(stdout) << name << ": round " << r + 1 << ": the log's largest size "
+                                << watch.peakMiB() << " MiB beside the upgrade ("
+                                << watch.snapshots() << " read snapshots of " << ReaderSeconds
+                                << " s), " << aloneLog
+                                << " MiB beside the tills alone; integrity check: "
+                                << (check.next() ? check.value(0).toString() : u"failed"_s) << '\n';
+            peaks.push_back(watch.peakMiB());
+        }
         // The tills wait for one hold of the file together: postings that overlap are one wait.
         std::sort(holds.begin(), holds.end());
         QTextStream out(stdout);
@@ -424,7 +511,11 @@ void run(db::Backend backend, int rounds)
     QTextStream(stdout) << name << ": upgrade" << (From < 20 ? " from 19" : "")
                         << " beside tills at " << Operations << " operations: longest wait "
                         << bench::median(waits) << " ms (the upgrade " << bench::median(upgrades)
-                        << " ms; medians of " << rounds << ")\n";
+                        << " ms";
+    if (embedded)
+        QTextStream(stdout) << "; the log's largest size " << bench::median(peaks) << " MiB"
+                            << (ReaderSeconds > 0 ? u" beside a reader"_s : QString());
+    QTextStream(stdout) << "; medians of " << rounds << ")\n";
 }
 
 } // namespace
@@ -433,8 +524,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc > 3)
-        Tills = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
+        Tills = std::max(0, QString::fromLocal8Bit(argv[3]).toInt());
     if (argc > 4)
         From = QString::fromLocal8Bit(argv[4]).toInt() < 20 ? 19 : 23;
+    if (argc > 5)
+        Operations = Timings = std::max(10000, QString::fromLocal8Bit(argv[5]).toInt());
+    if (argc > 6)
+        ReaderSeconds = std::max(0, QString::fromLocal8Bit(argv[6]).toInt());
+    if (argc > 7)
+        ReaderSnapshots = std::max(1, QString::fromLocal8Bit(argv[7]).toInt());
     return bench::runOnBackends(argc, argv, 1, run);
 }

@@ -110,5 +110,8 @@ void dropRetiredIndexes(Session &s);
 // told after each range (see setRowsFilledAtOnce(), setAfterRangeFilled()).
 extern int RangeRows;
 extern std::function<void(const QString &, qint64)> AfterRangeFilled;
+// The bytes of write-ahead log past which the embedded back end writes no further range until the
+// log starts over (see setLogAllowedBeside()).
+extern qint64 LogAllowedBeside;
 
 } // namespace tavelro::db::setup

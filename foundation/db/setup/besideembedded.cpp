@@ -7,6 +7,7 @@
 #include "foundation/db/setup/steps.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -184,6 +185,9 @@ const Beside *dailyTotalsFilled()
 // A range of 20,000 rows takes about a tenth of a second on a workstation.
 int RangeRows = 20000;
 std::function<void(const QString &, qint64)> AfterRangeFilled;
+// A range of the journal's copy at 1,000,000 rows wrote up to 1,100 pages (4.3 MiB) of log: what
+// the upgrade leaves in it stays well under 128 MiB.
+qint64 LogAllowedBeside = 32 * 1024 * 1024;
 
 // Whether the embedded back end's fill of a step began beside the tills and waits for the step.
 bool fillBegun(Session &s, const QString &mark)
@@ -234,12 +238,72 @@ struct Keys
     qint64 first, last, to; // the first and last key when the work began, the last key done
 };
 
+struct Log
+{
+    qint64 frames = 0, takenIn = 0;
+};
+
+// What of the write-ahead log is taken into the file: a passive checkpoint copies what no reader's
+// snapshot still needs, and waits for no reader and holds no till.
+Log takeInTheLog(Session &s)
+{
+    QSqlQuery q = s.exec(Sql("pragma wal_checkpoint(PASSIVE)"));
+    return q.next() ? Log { q.value(1).toLongLong(), q.value(2).toLongLong() } : Log {};
+}
+
+// While another program holds a read snapshot, the log cannot start over and grows by all the
+// work writes: 12.7 GB of a million journal rows copied beside a reader of 20-second snapshots,
+// and a full disk stops every till. So past LogAllowedBeside the work writes no more until the
+// log starts over. It starts over only at a write that began once the log was taken in whole and
+// while no reader holds a snapshot begun before that; a reader begun after it reads the file
+// alone. With snapshots one after another, every write pins the next one, so the work rewrites
+// its mark as a probe only after the log has stood taken in whole and unwritten for a while, and
+// doubles the while after each probe that found it held: once the while is longer than a
+// snapshot, one passes without a write and the probe finds the log free.
+void waitForTheLog(Session &s, const QString &markTable)
+{
+    Log log = takeInTheLog(s);
+    QSqlQuery q = s.exec(Sql("pragma page_size"));
+    const qint64 allowed = LogAllowedBeside / ((q.next() ? q.value(0).toLongLong() : 4096) + 24);
+    q.finish();
+    const qint64 began = log.frames;
+    std::chrono::milliseconds quiet(0);
+    qint64 seen = log.frames;
+    auto since = std::chrono::steady_clock::now();
+    bool told = false;
+    while (log.frames > allowed && log.frames >= began) {
+        const auto now = std::chrono::steady_clock::now();
+        if (log.takenIn != log.frames || log.frames != seen) {
+            seen = log.frames;
+            since = now;
+        } else if (now - since >= quiet) {
+            // Written away and back: SQLite writes no page that a statement leaves as it was.
+            s.plain(QStringLiteral("BEGIN IMMEDIATE"));
+            for (int twice = 0; twice < 2; ++twice)
+                s.plain(QStringLiteral("update %1 set mark=-1-mark").arg(markTable));
+            s.plain(QStringLiteral("COMMIT"));
+            quiet = std::clamp(quiet * 2, std::chrono::milliseconds(100),
+                               std::chrono::milliseconds(32000));
+            seen = -1;
+            log = takeInTheLog(s);
+            continue;
+        }
+        // Where no snapshot holds the log, the first probe starts it over: the operator sees
+        // nothing of it.
+        if (!std::exchange(told, true))
+            s.tell(QStringLiteral("等待其他程序读完数据库…"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        log = takeInTheLog(s);
+    }
+}
+
 // After a range's write transaction beside the tills: the operator is told the share of the
 // keys done, of all up to the last key then (work taken up again after a stop goes on from what
 // it had), and the tills waiting for the file take their turn in a pause as long as the range
-// took, and long enough for a till's wait, which looks again every 10 ms at most, to look twice.
-void afterRange(Session &s, const QString &stage, const QString &mark, const Keys &keys,
-                std::chrono::steady_clock::time_point started)
+// took, and long enough for a till's wait, which looks again every 10 ms at most, to look twice;
+// then the log is taken in (waitForTheLog(), which rewrites the mark in `markTable`).
+void afterRange(Session &s, const QString &stage, const QString &mark, const QString &markTable,
+                const Keys &keys, std::chrono::steady_clock::time_point started)
 {
     if (keys.last > keys.first)
         s.tell(QStringLiteral("%1 %2%").arg(stage).arg(std::clamp<qint64>(
@@ -248,6 +312,7 @@ void afterRange(Session &s, const QString &stage, const QString &mark, const Key
         AfterRangeFilled(mark, keys.to);
     std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(
         std::chrono::steady_clock::now() - started, std::chrono::milliseconds(20)));
+    waitForTheLog(s, markTable);
 }
 
 } // namespace
@@ -320,7 +385,7 @@ void fillBeside(Session &s, const Beside &f, int version)
                 s.exec(statement, { from, to });
             s.exec(QStringLiteral("update yqb.%1 set mark=?").arg(mark), { to });
             s.plain(QStringLiteral("COMMIT"));
-            afterRange(s, stage, mark, { first, last, to }, started);
+            afterRange(s, stage, mark, QStringLiteral("yqb.") + mark, { first, last, to }, started);
         }
     } catch (const DbError &e) {
         endBeside(s, e);
@@ -429,10 +494,14 @@ void catchUp(Session &s, const Copy &c, qint64 mark)
 
 // The copy, caught up, takes the table's place, with the table's name, its indexes', its
 // triggers, its statistics and its last key given; the table's pages are left to be used again
-// as they are, as they hold nothing the copy does not.
+// as they are, as they hold nothing the copy does not. Only a copy made as the table is now
+// (`copySql`) does: one another set-up left of another shape would hold other columns under the
+// table's statement.
 void takeThePlace(Session &s, const Copy &c, const QList<CopiedIndex> &indexes,
-                  const QString &tableSql)
+                  const QString &tableSql, const QString &copySql)
 {
+    if (storedSql(s, c.copy()) != copySql)
+        throw DbError(QStringLiteral("the copy of %1 is not made as the table is").arg(c.table));
     catchUp(s, c, std::numeric_limits<qint64>::max());
     QStringList triggers;
     QSqlQuery q = s.exec(Sql("select name,sql from sqlite_master where type='trigger'"
@@ -458,15 +527,22 @@ void takeThePlace(Session &s, const Copy &c, const QList<CopiedIndex> &indexes,
                 statistics.append({ c.table, q.value(0), q.value(1) });
         }
     }
-    q = s.exec(Sql("pragma schema_version"));
-    const qint64 schema = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     dropKeepingPages(s, c.table);
     s.plain(QStringLiteral("drop table ") + c.log());
     s.plain(QStringLiteral("drop table ") + c.mark());
+    // Read after the drops, which raise it: the version set goes above every one the file's
+    // schema had, and a connection knows the schema it keeps is old only by a version other than
+    // the one it read it at.
+    q = s.exec(Sql("pragma schema_version"));
+    const qint64 schema = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
     // SQLite renames no index: the copy's are given their names where the file keeps them. The
-    // texts are those the file kept before, and the pages do not depend on them.
+    // texts are those the file kept before, and the pages do not depend on them. A failure on
+    // the way leaves the connection reading its schema as SQLite checks it again.
     s.plain(QStringLiteral("pragma writable_schema=on"));
+    auto writable
+        = qScopeGuard([&s] { quietly(s, QStringLiteral("pragma writable_schema=reset")); });
     s.exec(Sql("update sqlite_master set name=?,tbl_name=?,sql=? where name=?",
                { c.table, c.table, tableSql, c.copy() }));
     for (const CopiedIndex &index : indexes)
@@ -477,6 +553,7 @@ void takeThePlace(Session &s, const Copy &c, const QList<CopiedIndex> &indexes,
                { QStringLiteral("sqlite_autoindex_") + c.copy() + u'_',
                  QStringLiteral("sqlite_autoindex_") + c.table + u'_', c.table, c.copy() }));
     s.plain(QStringLiteral("pragma schema_version=%1").arg(schema + 1));
+    writable.dismiss();
     s.plain(QStringLiteral("pragma writable_schema=reset"));
     // A key the table gave once is not given again, even where its row was deleted since.
     q = s.exec(Sql("select coalesce(max(seq),0) from sqlite_sequence where name=?", { c.copy() }));
@@ -598,7 +675,7 @@ bool copyWithIndexes(Session &s, const Table &t, const std::vector<std::size_t> 
             const QVariant to = q.next() ? q.value(0) : QVariant();
             q.finish();
             if (to.isNull()) {
-                takeThePlace(s, c, indexes, tableSql);
+                takeThePlace(s, c, indexes, tableSql, copySql);
                 s.plain(QStringLiteral("COMMIT"));
                 return true;
             }
@@ -609,8 +686,8 @@ bool copyWithIndexes(Session &s, const Table &t, const std::vector<std::size_t> 
                    { from, to });
             s.exec(QStringLiteral("update %1 set mark=?").arg(c.mark()), { to });
             s.plain(QStringLiteral("COMMIT"));
-            afterRange(s, QStringLiteral("建立索引"), c.log(), { first, last, to.toLongLong() },
-                       started);
+            afterRange(s, QStringLiteral("建立索引"), c.log(), c.mark(),
+                       { first, last, to.toLongLong() }, started);
         }
     } catch (const DbError &e) {
         endBeside(s, e);

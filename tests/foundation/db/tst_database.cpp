@@ -103,6 +103,20 @@ qint64 fillMark(Connection &c, const QString &table)
     return q.exec(u"select mark from "_s + table) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
+// 100 operations in a file put back before the journal's wide index of members' rows (schema 41),
+// whose upgrade makes it by a copy of the journal; false where a statement failed.
+bool addJournalBeforeItsWideIndex(Connection &c, qint64 userid)
+{
+    c.ExecuteSql(Sql("insert into hy_caiwumx (userid,bianhao,lei,jine) select ?, 'OP' || i,"
+                     " '充值', i*100 from (with recursive n(i) as (select 1 union all"
+                     " select i+1 from n where i<100) select i from n)",
+                     { userid }));
+    QSqlQuery q(c.handle());
+    return q.exec(u"drop index ix_hy_caiwumx_2"_s)
+        && q.exec(u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s)
+        && q.exec(u"update schema_version set version=41"_s);
+}
+
 // Parks the embedded upgrade's fill whose mark `mark` keeps once it has filled up to `key`, until
 // let go: a till then changes rows on both sides of a known mark, however slowly it is scheduled.
 class ParkedFill
@@ -1112,10 +1126,19 @@ private slots:
 
     // A large table's index with other columns comes by a copy of the table, a range of keys at a
     // time, that then takes its place: the tills' changes between the ranges, on both sides of
-    // the copy's mark, hold, and the table comes out as a new file has it, with its indexes,
+    // the copy's mark, hold, and so do those after the last range, which only the copy's last
+    // catching up takes in; the table comes out as a new file has it, with its indexes,
     // triggers and kept totals, and gives no key it gave before.
+    void aLargeTablesIndexComesByACopyThatHoldsTheTillsChanges_data()
+    {
+        QTest::addColumn<bool>("afterTheLast");
+        QTest::newRow("after the 8th range") << false;
+        QTest::newRow("after the last range") << true;
+    }
+
     void aLargeTablesIndexComesByACopyThatHoldsTheTillsChanges()
     {
+        QFETCH(bool, afterTheLast);
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("the service back end builds the index concurrently");
         test::TestService service(Backend::Sqlite);
@@ -1148,31 +1171,40 @@ private slots:
                u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
                u"update schema_version set version=41"_s })
             QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
-        // The till changes rows the copy has (the first 80) and rows it has not yet, and takes a
-        // key after all of them that it deletes again.
-        int ranges = 0;
-        qint64 gone = 0;
+        // The till changes rows the copy has (the first 80, or all) and rows it has not yet, and
+        // takes a key after all of them that it deletes again: after the 8th range, or after the
+        // last, where its row brings one more range, after which it changes the rows, so that
+        // only the copy's last catching up takes the changes in.
+        qint64 till = 0, gone = 0;
+        bool changed = false;
         setRowsFilledAtOnce(80);
         setAfterRangeFilled([&](const QString &copy, qint64 to) {
-            if (copy != u"hy_caiwumx_swap_log"_s || ++ranges != 8)
+            if (copy != u"hy_caiwumx_swap_log"_s)
                 return;
-            QCOMPARE(to, first + 79);
-            c.ExecuteSql(Sql("update hy_caiwumx set jine=7 where cwmxid in (?,?)",
-                             { first + 9, first + 209 }));
-            c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid in (?,?,?)",
-                             { first + 19, first + 219, last }));
-            c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "bianhao", u"TILL"_s },
-                                        { "lei", u"充值"_s },
-                                        { "jine", QVariant::fromValue(Decimal::fromInt(5)) } });
-            gone = c.Insert(u"hy_caiwumx"_s, { { "userid", service.userid }, { "lei", u"充值"_s } });
-            c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { gone }));
+            if (to == (afterTheLast ? last : first + 79)) {
+                till = c.Insert(u"hy_caiwumx"_s,
+                                { { "userid", service.userid },
+                                  { "bianhao", u"TILL"_s },
+                                  { "lei", u"充值"_s },
+                                  { "jine", QVariant::fromValue(Decimal::fromInt(5)) } });
+                gone = c.Insert(u"hy_caiwumx"_s,
+                                { { "userid", service.userid }, { "lei", u"充值"_s } });
+                c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid=?", { gone }));
+            }
+            if (to == (afterTheLast ? till : first + 79)) {
+                c.ExecuteSql(Sql("update hy_caiwumx set jine=7 where cwmxid in (?,?)",
+                                 { first + 9, first + 209 }));
+                c.ExecuteSql(Sql("delete from hy_caiwumx where cwmxid in (?,?,?)",
+                                 { first + 19, first + 219, last }));
+                changed = true;
+            }
         });
         const auto restore = qScopeGuard([] {
             setAfterRangeFilled({});
             setRowsFilledAtOnce(20000);
         });
         ensureDatabase(DbConfig::current());
-        QVERIFY2(ranges > 8, "the copy ran in ranges beside the till");
+        QVERIFY2(changed, "the copy ran in ranges beside the till");
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
         QCOMPARE(schemaOf(), made);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 300 - 3 + 1);
@@ -1199,6 +1231,66 @@ private slots:
         QCOMPARE(check.value(0).toString(), u"ok"_s);
     }
 
+    // While another program holds a read snapshot begun after a range of the copy, the log
+    // cannot start over: past what it may hold, the copy writes no further range until the
+    // snapshot ends, tells the operator why, and then goes on to the end.
+    void aCopyWaitsForTheLogWhileAReaderHoldsItsSnapshot()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end has no write-ahead log of its own to bound");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn c;
+        QVERIFY(addJournalBeforeItsWideIndex(c, service.userid));
+        // The reader holds its snapshot 400 ms, and reads on another connection how far the
+        // copy came meanwhile.
+        std::thread reader;
+        QSemaphore begun;
+        qint64 markThen = 0;
+        std::atomic<qint64> markHeld = -1;
+        int ranges = 0;
+        setRowsFilledAtOnce(80);
+        setLogAllowedBeside(0);
+        setAfterRangeFilled([&](const QString &copy, qint64 to) {
+            if (copy != u"hy_caiwumx_swap_log"_s || ++ranges != 3)
+                return;
+            markThen = to;
+            reader = std::thread([&] {
+                CAdoConn snapshot, look;
+                snapshot.Connect();
+                look.Connect();
+                QSqlQuery q(snapshot.handle());
+                q.exec(u"BEGIN"_s);
+                q.exec(u"select count(*) from hy_caiwumx"_s);
+                q.finish();
+                begun.release();
+                QThread::msleep(400);
+                markHeld = fillMark(look, u"hy_caiwumx_swap_mark"_s);
+                q.exec(u"COMMIT"_s);
+            });
+            begun.acquire();
+        });
+        const auto restore = qScopeGuard([&reader] {
+            if (reader.joinable())
+                reader.join();
+            setAfterRangeFilled({});
+            setRowsFilledAtOnce(20000);
+            setLogAllowedBeside(32 * 1024 * 1024);
+        });
+        QStringList told;
+        ensureDatabase(DbConfig::current(), FileCheck::None, std::chrono::minutes(1),
+                       [&told](const QString &stage) { told << stage; });
+        reader.join();
+        QVERIFY(markThen > 0);
+        QCOMPARE(markHeld.load(), markThen);
+        QCOMPARE(told.count(u"等待其他程序读完数据库…"_s), 1);
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 100);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
+        QSqlQuery check(c.handle());
+        QVERIFY(check.exec(u"pragma integrity_check"_s) && check.next());
+        QCOMPARE(check.value(0).toString(), u"ok"_s);
+    }
+
     // A copy that a till stopped on the way, holding the file longer than the upgrade waits,
     // stays in the file, and the next start goes on with it from its mark: the change the till
     // made to a row the copy had holds, and nothing of the copy is left.
@@ -1208,16 +1300,8 @@ private slots:
             QSKIP("the service back end builds the index concurrently");
         test::TestService service(Backend::Sqlite);
         CAdoConn c;
-        c.ExecuteSql(Sql("insert into hy_caiwumx (userid,bianhao,lei,jine) select ?, 'OP' || i,"
-                         " '充值', i*100 from (with recursive n(i) as (select 1 union all"
-                         " select i+1 from n where i<100) select i from n)",
-                         { service.userid }));
+        QVERIFY(addJournalBeforeItsWideIndex(c, service.userid));
         const qint64 first = countOf(c, Sql("select min(cwmxid) as n from hy_caiwumx"));
-        for (const QString &statement :
-             { u"drop index ix_hy_caiwumx_2"_s,
-               u"create index ix_hy_caiwumx_2 on hy_caiwumx (userid,hyid)"_s,
-               u"update schema_version set version=41"_s })
-            QVERIFY2(QSqlQuery(c.handle()).exec(statement), qPrintable(statement));
         CAdoConn till;
         QString failure;
         QVERIFY(fillStoppedByATill(till, u"hy_caiwumx_swap_log"_s, first + 20, failure, [&] {
