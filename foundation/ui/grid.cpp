@@ -653,6 +653,11 @@ Grid::Grid(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
+    // Sideways by pixels, the scroll bar's range is the width of the columns beyond the view and
+    // its value where the view stands, so a grid widened, or whose columns narrow as it is
+    // refilled, takes both back to its last column. By columns, a bar left at its end kept the
+    // view's old place: empty grid past the last column, and a totals row beside its columns.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);
 
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {

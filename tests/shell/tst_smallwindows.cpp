@@ -1,6 +1,7 @@
 // Every list tab and the home page in the main window at the sizes a shop's screen gives it, down to
 // a window restored to 800 × 500, and every dialog of the menu at its own size and at its
-// smallest: no control over another, no caption cut, every control in sight, every figure read.
+// smallest: no control over another, no caption cut, every control in sight, every figure read;
+// and the grids of the documents' goods on their columns sideways, whatever changes under them.
 
 #include "tests/support/layoutfaults.h"
 #include "tests/support/seams.h"
@@ -14,12 +15,17 @@
 #include "foundation/ui/dialog.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
+#include "foundation/ui/iconbutton.h"
 
+#include "cashdesk/windows/hyxiaofeidlg.h"
 #include "goods/windows/kucunmxview.h"
 #include "goods/windows/linegrid.h"
+#include "goods/windows/orderdlg.h"
 #include "reports/windows/hyjifenmxvew.h"
 #include "reports/windows/liushuiview.h"
 
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -55,6 +61,20 @@ struct Desk
     test::Seams seams;
     std::unique_ptr<CMainFrame> frame;
 };
+
+// The totals under goods lines that stand beside their line column, as the lines are scrolled now.
+QStringList totalsBesideColumns(goods::LineGrid &lines)
+{
+    QStringList faults;
+    const ui::Grid *grid = lines.grid();
+    const ui::Grid *totals = lines.totals();
+    for (int col = goods::LineGrid::IdColumn + 1; col < grid->columnCount(); ++col) {
+        const int off = totals->columnViewportPosition(col - 1) - grid->columnViewportPosition(col);
+        if (off != 0)
+            faults << u"totals %1 px beside line column %2"_s.arg(off).arg(col);
+    }
+    return faults;
+}
 
 // The figures of a dialog as the operator reads them: every number field shows its figure ("0"
 // before anything is entered) at full height, and a totals row under goods lines is neither cut nor
@@ -92,18 +112,82 @@ QStringList figureFaults(QDialog &d)
         for (const int scrolled : { bar->minimum(), bar->maximum() }) {
             bar->setValue(scrolled);
             QCoreApplication::processEvents();
-            for (int col = goods::LineGrid::IdColumn + 1; col < grid->columnCount(); ++col) {
-                if (totals->columnViewportPosition(col - 1) != grid->columnViewportPosition(col))
-                    faults << u"totals beside line column %1 scrolled to %2"_s.arg(col).arg(
-                        scrolled);
-            }
+            for (const QString &f : totalsBesideColumns(*lines))
+                faults << f + u" scrolled to %1"_s.arg(scrolled);
         }
         bar->setValue(bar->minimum());
     }
     return faults;
 }
 
+// What a grid shows wrong sideways as it is scrolled now: empty grid past its last column, or a
+// scroll bar at an end while the first or the last column does not stand at that edge.
+QStringList edgeFaults(const ui::Grid &grid)
+{
+    int first = -1;
+    int last = -1;
+    for (int col = 0; col < grid.columnCount(); ++col) {
+        if (grid.isColumnHidden(col))
+            continue;
+        if (first < 0)
+            first = col;
+        last = col;
+    }
+    if (last < 0)
+        return {};
+    const int width = grid.viewport()->width();
+    const int left = grid.columnViewportPosition(first);
+    const int right = grid.columnViewportPosition(last) + grid.columnWidth(last);
+    const QScrollBar *bar = grid.horizontalScrollBar();
+    QStringList faults;
+    if (right < width)
+        faults << u"%1 px of empty grid past the last column"_s.arg(width - right);
+    if (bar->value() == bar->minimum() && left != 0)
+        faults << u"the scroll bar at its left, the first column at %1"_s.arg(left);
+    if (bar->value() == bar->maximum() && right > width)
+        faults << u"the scroll bar at its right, the last column %1 px past the edge"_s.arg(
+            right - width);
+    const QString name = grid.model()->headerData(last, Qt::Horizontal).toString();
+    for (QString &f : faults)
+        f = u"the grid ending in %1: "_s.arg(name) + f;
+    return faults;
+}
+
+// The grids of a dialog sideways, as they stand and then scrolled fully right: each on its columns
+// (see edgeFaults), and every totals row under its lines' columns.
+QStringList sidewaysFaults(QDialog &d)
+{
+    const QList<goods::LineGrid *> lines = d.findChildren<goods::LineGrid *>();
+    QList<const ui::Grid *> totals;
+    for (const goods::LineGrid *l : lines)
+        totals << l->totals();
+    QStringList faults;
+    for (const bool scrolledRight : { false, true }) {
+        const QString where = scrolledRight ? u"scrolled fully right, "_s : QString();
+        for (ui::Grid *grid : d.findChildren<ui::Grid *>()) {
+            if (!grid->isVisibleTo(&d) || totals.contains(grid))
+                continue;
+            if (scrolledRight) {
+                grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+                QCoreApplication::processEvents();
+            }
+            for (const QString &f : edgeFaults(*grid))
+                faults << where + f;
+        }
+        for (goods::LineGrid *l : lines) {
+            for (const QString &f : totalsBesideColumns(*l))
+                faults << where + f;
+        }
+    }
+    return faults;
+}
+
+// What changes under a document's grids once they are scrolled fully right.
+enum class Step { Widen, Post, AddLine, RemoveLine };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class TestSmallWindows : public QObject
 {
@@ -199,6 +283,108 @@ private slots:
         });
         desk.frame->runCommand(command);
         QVERIFY(seen);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+    }
+
+    // A document's grids scrolled fully right stay on their columns (see sidewaysFaults) as the
+    // dialog widens, as a posting brings the next, empty document, and as a line brings the lines'
+    // vertical scroll bar or takes it away. The goods' names are wider than the lines at the
+    // dialog's smallest and at 720 px.
+    void gridsStayOnTheirColumns_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QSize>("size"); // empty: the dialog's smallest
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QSize>("widened");
+        QTest::addRow("会员消费 of 54 lines widened from 647 to 720")
+            << u"会员消费"_s << 54 << QSize(647, 640) << Step::Widen << QSize(720, 640);
+        QTest::addRow("会员消费 of 54 lines widened past its columns")
+            << u"会员消费"_s << 54 << QSize(647, 640) << Step::Widen << QSize(1366, 640);
+        QTest::addRow("会员消费 posted at its smallest")
+            << u"会员消费"_s << 1 << QSize() << Step::Post << QSize();
+        QTest::addRow("进货单 posted at its smallest")
+            << u"进货单"_s << 1 << QSize() << Step::Post << QSize();
+        // At the smallest width and as tall as the first 12 lines need.
+        QTest::addRow("会员消费 given a 13th line")
+            << u"会员消费"_s << 1 << QSize() << Step::AddLine << QSize();
+        QTest::addRow("进货单 of 13 lines losing one")
+            << u"进货单"_s << 13 << QSize() << Step::RemoveLine << QSize();
+    }
+    void gridsStayOnTheirColumns()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, lines);
+        QFETCH(QSize, size);
+        QFETCH(Step, step);
+        QFETCH(QSize, widened);
+        Desk desk;
+        theApp.m_session.setStoreId(desk.shop.did);
+        theApp.m_session.setOperator(
+            { desk.shop.service.adminYgid, desk.shop.service.adminNumber, u"系统管理员"_s });
+        desk.shop.addMember(desk.shop.addCardType(u"普通卡"_s), u"K001"_s,
+                            { { "ming", u"王小明"_s } });
+        for (int i = 1; i <= 54; ++i)
+            desk.shop.addGoods(u"有机五常稻花香大米特级精选真空包装家庭实惠装%1号"_s.arg(i));
+        desk.seams.answer(platform::IdNo); // no receipt of the sale
+        QStringList faults;
+        bool scrolled = false;
+        bool stepTaken = false;
+        desk.seams.scriptDialog([&](QDialog *d) {
+            auto *dialog = qobject_cast<ui::Dialog *>(d);
+            if (!dialog || !dialog->initialise())
+                return int(QDialog::Rejected);
+            auto *sale = qobject_cast<CHyxiaofeiDlg *>(d);
+            auto *order = qobject_cast<COrderDlg *>(d);
+            ui::Grid *grid = sale ? sale->m_grid : order->m_grid;
+            ui::Grid *goods = sale ? sale->m_lstGoods : order->m_lstGoods;
+            d->show();
+            d->resize(size.isValid() ? size : d->minimumSizeHint());
+            if (sale) {
+                sale->m_edtKahao->setText(u"K001"_s);
+                QTest::keyClick(sale->m_edtKahao, Qt::Key_Return);
+            }
+            for (int row = 0; row < lines; ++row)
+                goods->setChecked(row, true);
+            (sale ? sale->m_btnAddChecked : order->m_btnAddChecked)->click();
+            if (step == Step::AddLine || step == Step::RemoveLine) {
+                QTest::qWait(20);
+                const int tall = 12 * grid->verticalHeader()->defaultSectionSize();
+                d->resize(d->width(), d->height() + tall - grid->viewport()->height());
+            }
+            QTest::qWait(20);
+            for (ui::Grid *g : { grid, goods })
+                g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+            QTest::qWait(20);
+            scrolled = grid->horizontalScrollBar()->value() > 0;
+            const bool barShown = grid->verticalScrollBar()->isVisible();
+            switch (step) {
+            case Step::Widen:
+                d->resize(widened);
+                break;
+            case Step::Post:
+                (sale ? sale->m_btnOk : order->m_btnOk)->click();
+                break;
+            case Step::AddLine:
+                (sale ? sale->m_btnAddRow : order->m_btnAddRow)->click();
+                break;
+            case Step::RemoveLine:
+                grid->setCurrentRow(0);
+                (sale ? sale->m_btnDeleteRow : order->m_btnDeleteRow)->click();
+                break;
+            }
+            QTest::qWait(20);
+            // A posting leaves the next document without goods; a line added or removed here
+            // brings the vertical scroll bar or takes it away.
+            stepTaken = step == Step::Widen ? d->width() == widened.width()
+                : step == Step::Post        ? grid->text(0, goods::LineGrid::IdColumn).isEmpty()
+                                            : grid->verticalScrollBar()->isVisible() != barShown;
+            faults = sidewaysFaults(*d);
+            return int(QDialog::Rejected);
+        });
+        desk.frame->runCommand(command);
+        QVERIFY(scrolled);
+        QVERIFY(stepTaken);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     }
 };
