@@ -78,6 +78,8 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
                 grid->addWidget(new QLabel(caption, box), r, 0);
                 grid->addWidget(value, r++, 1);
             }
+            // The width to spare shows more of a long text, beside its caption.
+            grid->setColumnStretch(1, 1);
             return box;
         };
         auto *groups = new QHBoxLayout;
@@ -100,6 +102,9 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
             fields->addWidget(new QLabel(rows[k].first, this), i / 2, (i % 2) * 2);
             fields->addWidget(rows[k].second, i / 2, (i % 2) * 2 + 1);
         }
+    // As in the groups, the width to spare goes to the values.
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
     layout->addLayout(fields);
 }
 
