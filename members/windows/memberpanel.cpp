@@ -1,5 +1,6 @@
 #include "memberpanel.h"
 
+#include "foundation/ui/elidedlabel.h"
 #include "foundation/ui/iconbutton.h"
 
 #include <QCheckBox>
@@ -41,7 +42,11 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
         number = new QLabel(this);
         number->setFont(fontOf(u"宋体"_s, 14));
     }
-    for (QLabel **label : { &ming, &lei, &dianhua, &dizhi, &status, &remainder, &xiaofei, &jifen })
+    // The member's texts are as long as a shop's list has them: a firm as the holder, an address
+    // of a few lines. Status and figures are short.
+    for (QLabel **label : { &ming, &lei, &dianhua, &dizhi })
+        *label = new ui::ElidedLabel(this);
+    for (QLabel **label : { &status, &remainder, &xiaofei, &jifen })
         *label = new QLabel(this);
 
     auto *hint = new QLabel(u"***当手动输入卡号时,请按回车键继续"_s, this);
@@ -73,6 +78,8 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
                 grid->addWidget(new QLabel(caption, box), r, 0);
                 grid->addWidget(value, r++, 1);
             }
+            // The width to spare shows more of a long text, beside its caption.
+            grid->setColumnStretch(1, 1);
             return box;
         };
         auto *groups = new QHBoxLayout;
@@ -95,6 +102,9 @@ MemberPanel::MemberPanel(const QString &remainderCaption, Arrangement arrangemen
             fields->addWidget(new QLabel(rows[k].first, this), i / 2, (i % 2) * 2);
             fields->addWidget(rows[k].second, i / 2, (i % 2) * 2 + 1);
         }
+    // As in the groups, the width to spare goes to the values.
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
     layout->addLayout(fields);
 }
 

@@ -40,6 +40,8 @@ public:
     QPushButton *find = nullptr; // flat in the grouped arrangement, raised in rows
     QCheckBox *scan = nullptr; // null in the plain arrangement
     QLabel *number = nullptr; // the document number beside "流水:"; null in the plain arrangement
+    // Holder, type, phone and address show on one line each, cut short with "…" where the dialog
+    // is narrower and whole on hover (ui::ElidedLabel); text() is the whole text.
     QLabel *ming = nullptr;
     QLabel *lei = nullptr;
     QLabel *dianhua = nullptr;

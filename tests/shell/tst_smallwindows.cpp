@@ -1,7 +1,9 @@
-// Every list tab and the home page in the main window at the sizes a shop's screen gives it, down to
-// a window restored to 800 × 500, and every dialog of the menu at its own size and at its
-// smallest: no control over another, no caption cut, every control in sight, every figure read;
-// and the grids of the documents' goods on their columns sideways, whatever changes under them.
+// Every list tab and the home page in the main window at the sizes a shop's screen gives it, down
+// to a window restored to 800 × 500, and every dialog of the menu and the timing's at its own size
+// and at its smallest on a screen of 1024 × 768, empty and, for those of a member, with a member of
+// long texts looked up: no control over another, no caption cut, every control in sight, every
+// figure read, the dialog and every button within the screen; and the grids of the documents'
+// goods on their columns sideways, whatever changes under them.
 
 #include "tests/support/layoutfaults.h"
 #include "tests/support/seams.h"
@@ -12,6 +14,7 @@
 #include "shell/registration.h"
 #include "shell/tavelroapp.h"
 
+#include "cashdesk/windows/jishiopener.h"
 #include "foundation/ui/dialog.h"
 #include "foundation/ui/edits.h"
 #include "foundation/ui/grid.h"
@@ -21,6 +24,7 @@
 #include "goods/windows/kucunmxview.h"
 #include "goods/windows/linegrid.h"
 #include "goods/windows/orderdlg.h"
+#include "members/windows/memberpanel.h"
 #include "reports/windows/hyjifenmxvew.h"
 #include "reports/windows/liushuiview.h"
 
@@ -28,6 +32,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
@@ -182,6 +187,39 @@ QStringList sidewaysFaults(QDialog &d)
     return faults;
 }
 
+// What of a dialog the operator cannot reach on its screen: its frame past an edge, a button
+// beyond it.
+QStringList screenFaults(const QDialog &d)
+{
+    QStringList faults;
+    const QRect screen = d.screen()->availableGeometry();
+    const QRect frame = d.frameGeometry();
+    if (!screen.contains(frame))
+        faults << u"the dialog %1x%2 at %3,%4 past the screen"_s.arg(frame.width())
+                      .arg(frame.height())
+                      .arg(frame.x())
+                      .arg(frame.y());
+    for (const QAbstractButton *button : d.findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(&d)
+            && !screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+            faults << test::widgetName(button) + u" beyond the screen"_s;
+    }
+    return faults;
+}
+
+// A member as long as a shop's list has them: a firm as the holder, of the most a name field
+// takes, a type of a long name, two phones, and an address of the whole length the import keeps.
+const QString LongCard = u"K0001"_s;
+const QString LongFirm = u"杭州青禾坊文化创意发展有限公司西湖区文三路第一分公司营业一部"_s;
+const QString LongType = u"钻石至尊储值计次积分折扣通用年卡会员专享"_s;
+const QString LongPhone = u"0571-88886666 转 8001，13800138000（财务）"_s;
+const QString LongAddress = u"浙江省杭州市西湖区文三路四百七十八号华星时代广场A座十二楼一二零八室"
+                            "（近学院路口，东门进，电梯上十二楼右转第三间）"_s.repeated(5)
+                                .left(255);
+
+// The timing dialog opens from the timing list's 新增消费, not from the menu.
+const QString NewTiming = u"计时消费 新增消费"_s;
+
 // What changes under a document's grids once they are scrolled fully right.
 enum class Step { Widen, Post, AddLine, RemoveLine };
 
@@ -255,16 +293,31 @@ private slots:
     void everyDialogFitsItself_data()
     {
         QTest::addColumn<QString>("command");
-        for (const QString &c : { u"会员充值"_s, u"会员续卡"_s, u"会员消费"_s, u"积分兑换"_s,
-                                  u"进货单"_s, u"退货单"_s, u"发送短信"_s,
-                                  u"更换操作员"_s, u"权限设置"_s, u"修改密码"_s, u"系统初始化"_s,
-                                  u"小票配置"_s, u"青禾坊会员云签本2.0"_s })
-            QTest::addRow("%s", qPrintable(c)) << c;
+        QTest::addColumn<bool>("member"); // the long member looked up once the dialog shows
+        const QStringList ofMembers { u"会员充值"_s, u"会员续卡"_s, u"会员消费"_s, u"积分兑换"_s,
+                                      NewTiming };
+        for (const QString &c : ofMembers
+                 + QStringList { u"进货单"_s, u"退货单"_s, u"发送短信"_s, u"更换操作员"_s,
+                                 u"权限设置"_s, u"修改密码"_s, u"系统初始化"_s, u"小票配置"_s,
+                                 u"青禾坊会员云签本2.0"_s })
+            QTest::addRow("%s", qPrintable(c)) << c << false;
+        for (const QString &c : ofMembers)
+            QTest::addRow("%s with a long member", qPrintable(c)) << c << true;
     }
     void everyDialogFitsItself()
     {
         QFETCH(QString, command);
+        QFETCH(bool, member);
+        // CTest gives this test its screen (CMakeLists.txt): the smallest a shop's till has.
+        QCOMPARE(QGuiApplication::primaryScreen()->availableSize(), QSize(1024, 768));
         Desk desk;
+        // As the program opens it: a dialog shows centred over it and grows to the right.
+        desk.frame->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(desk.frame.get()));
+        if (member)
+            desk.shop.addMember(
+                desk.shop.addCardType(LongType), LongCard,
+                { { "ming", LongFirm }, { "dianhua", LongPhone }, { "dizhi", LongAddress } });
         QStringList faults;
         bool seen = false;
         desk.seams.scriptDialog([&](QDialog *d) {
@@ -273,15 +326,30 @@ private slots:
                 return int(QDialog::Rejected);
             seen = true;
             d->show();
+            if (member) {
+                auto *panel = d->findChild<members::MemberPanel *>();
+                panel->card->setText(LongCard);
+                QTest::keyClick(panel->card, Qt::Key_Return);
+                if (panel->dizhi->text() != LongAddress)
+                    faults << u"the member not shown"_s;
+                QCoreApplication::processEvents(); // the layout, as the member's texts left it
+            }
             for (const QSize size : { d->size(), d->minimumSizeHint() }) {
                 d->resize(size);
                 QTest::qWait(20);
-                for (const QString &f : test::layoutFaults(*d, *d) + figureFaults(*d))
+                QStringList found = test::layoutFaults(*d, *d) + screenFaults(*d);
+                // A new timing leaves its price and amount empty until its goods are picked.
+                if (command != NewTiming)
+                    found += figureFaults(*d);
+                for (const QString &f : std::as_const(found))
                     faults << u"%1x%2: "_s.arg(size.width()).arg(size.height()) + f;
             }
             return int(QDialog::Rejected);
         });
-        desk.frame->runCommand(command);
+        if (command == NewTiming)
+            cashdesk::openTiming(theApp.m_session, desk.frame.get(), QString(), QString());
+        else
+            desk.frame->runCommand(command);
         QVERIFY(seen);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     }
