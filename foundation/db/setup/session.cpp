@@ -73,6 +73,7 @@ Session::Session(const DbConfig &config, std::chrono::milliseconds busyWait)
             if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
                 sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()),
                                      &LockWait::handler, &m_lockWait);
+            limitEmbeddedLog(db);
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                 cause = probe.lastError().text();

@@ -1291,6 +1291,34 @@ private slots:
         QCOMPARE(check.value(0).toString(), u"ok"_s);
     }
 
+    // A log that a reader let grow shrinks back to what is kept of it when a till next starts it
+    // over: SQLite keeps the log's file at the largest it grew until the last connection
+    // closes, unless the connection that starts it over limits it.
+    void aLogThatGrewShrinksWhenATillStartsItOver()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end has no write-ahead log of its own");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn till, reader;
+        till.Connect();
+        reader.Connect();
+        QSqlQuery write(till.handle());
+        QVERIFY(write.exec(u"create table scratch (b blob)"_s));
+        QSqlQuery read(reader.handle());
+        QVERIFY(read.exec(u"BEGIN"_s) && read.exec(u"select count(*) from hy_hy"_s));
+        read.finish();
+        QVERIFY(write.exec(u"insert into scratch values (zeroblob(%1))"_s.arg(
+            EmbeddedLogKept + EmbeddedLogKept / 4)));
+        QVERIFY(read.exec(u"COMMIT"_s));
+        const QFileInfo log(DbConfig::current().embeddedFile() + u"-wal"_s);
+        QVERIFY(log.size() > EmbeddedLogKept);
+        // The first posting after the snapshot takes the log in, the next starts it over.
+        for (int posting = 0; posting < 2; ++posting)
+            QVERIFY(write.exec(u"insert into scratch values (1)"_s));
+        QFileInfo after(log.absoluteFilePath());
+        QVERIFY2(after.size() <= EmbeddedLogKept, qPrintable(QString::number(after.size())));
+    }
+
     // A copy that a till stopped on the way, holding the file longer than the upgrade waits,
     // stays in the file, and the next start goes on with it from its mark: the change the till
     // made to a row the copy had holds, and nothing of the copy is left.
