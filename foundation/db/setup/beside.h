@@ -114,8 +114,8 @@ struct Keys
 // Between two ranges of an embedded work beside the tills (besidepause.cpp): the operator told
 // `stage` and the share of `keys` done, AfterRangeFilled told `mark`, the tills' turn, and the
 // log kept in bounds; the range's write transaction began at `started`.
-void afterRange(Session &s, const QString &stage, const QString &mark, const QString &markTable,
-                const Keys &keys, std::chrono::steady_clock::time_point started);
+void afterRange(Session &s, const QString &stage, const QString &mark, const Keys &keys,
+                std::chrono::steady_clock::time_point started);
 
 // A write transaction of the embedded work beside the tills that failed: rolled back, and thrown
 // on where the file is held elsewhere.

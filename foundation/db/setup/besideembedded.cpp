@@ -289,7 +289,7 @@ void fillBeside(Session &s, const Beside &f, int version)
                 s.exec(statement, { from, to });
             s.exec(QStringLiteral("update yqb.%1 set mark=?").arg(mark), { to });
             s.plain(QStringLiteral("COMMIT"));
-            afterRange(s, stage, mark, QStringLiteral("yqb.") + mark, { first, last, to }, started);
+            afterRange(s, stage, mark, { first, last, to }, started);
         }
     } catch (const DbError &e) {
         endBeside(s, e);

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace tavelro::db {
 
@@ -169,9 +170,9 @@ void setAfterRangeFilled(std::function<void(const QString &mark, qint64 to)> cal
     setup::AfterRangeFilled = std::move(call);
 }
 
-void setLogAllowedBeside(qint64 bytes)
+qint64 setLogAllowedBeside(qint64 bytes)
 {
-    setup::LogAllowedBeside = std::max<qint64>(0, bytes);
+    return std::exchange(setup::LogAllowedBeside, std::max<qint64>(0, bytes));
 }
 
 void dropRetiredIndexes(const DbConfig &config)

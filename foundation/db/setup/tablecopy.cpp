@@ -309,8 +309,8 @@ bool copyWithIndexes(Session &s, const Table &t, const std::vector<std::size_t> 
                    { from, to });
             s.exec(QStringLiteral("update %1 set mark=?").arg(c.mark()), { to });
             s.plain(QStringLiteral("COMMIT"));
-            afterRange(s, QStringLiteral("建立索引"), c.log(), c.mark(),
-                       { first, last, to.toLongLong() }, started);
+            afterRange(s, QStringLiteral("建立索引"), c.log(), { first, last, to.toLongLong() },
+                       started);
         }
     } catch (const DbError &e) {
         endBeside(s, e);
