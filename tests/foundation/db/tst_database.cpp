@@ -1201,10 +1201,17 @@ private slots:
         // only the copy's last catching up takes the changes in.
         qint64 till = 0, gone = 0;
         bool changed = false;
+        // The copy's pages become the table's: a copy refused at the swap leaves the table on its
+        // own pages, its index made by CREATE INDEX while every till waits.
+        qint64 copyRoot = 0;
+        const auto rootOf = [&c](const QString &name) {
+            return countOf(c, Sql("select rootpage as n from sqlite_master where name=?", { name }));
+        };
         setRowsFilledAtOnce(80);
         setAfterRangeFilled([&](const QString &copy, qint64 to) {
             if (copy != u"hy_caiwumx_swap_log"_s)
                 return;
+            copyRoot = rootOf(u"hy_caiwumx_swap"_s);
             if (to == (afterTheLast ? last : first + 79)) {
                 till = c.Insert(u"hy_caiwumx"_s,
                                 { { "userid", service.userid },
@@ -1230,6 +1237,8 @@ private slots:
         ensureDatabase(DbConfig::current());
         QVERIFY2(changed, "the copy ran in ranges beside the till");
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QVERIFY(copyRoot > 0);
+        QCOMPARE(rootOf(u"hy_caiwumx"_s), copyRoot);
         QCOMPARE(schemaOf(), made);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 300 - 3 + 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where jine=7")), 2);
