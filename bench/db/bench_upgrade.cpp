@@ -8,10 +8,14 @@
 // names a server, on PostgreSQL. From 19, the upgrade starts before the journal's totals per
 // kind and the timings' full-text index too. With a shop of another size, the operations and
 // timings as told; with a reader (embedded), another connection holds read snapshots of that many
-// seconds one after another (6 unless told, or until the upgrade ends) beside the tills and the
-// upgrade. On the embedded back end the write-ahead log's largest size is printed.
+// seconds one after another (6 unless told; 0: until the upgrade ends) beside the tills and the
+// upgrade. The tills pause 20 ms between postings, or as told: a range such as 1000-3000 ms
+// (a shop's pace), each pause drawn from it. With checkpoints, one more connection checkpoints
+// the log that many milliseconds apart. On the embedded back end the write-ahead log's largest
+// size is printed, and its size after.
 //
-//     bench_upgrade [rounds [embedded|postgres [tills [23|19 [operations [reader [reads]]]]]]]
+//     bench_upgrade [rounds [embedded|postgres [tills [23|19 [operations [reader [reads
+//                   [pause [checkpoints]]]]]]]]]
 
 #include "bench/backends.h"
 #include "bench/measure.h"
@@ -30,12 +34,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace tavelro;
@@ -52,7 +59,11 @@ constexpr double LongWait = 200;
 int From = 23;
 // The seconds of each read snapshot another connection holds beside the upgrade; none at 0.
 int ReaderSeconds = 0;
-int ReaderSnapshots = 6;
+int ReaderSnapshots = 6; // 0: until the upgrade ends
+// The milliseconds a till pauses between two postings, drawn from [PauseMin, PauseMax].
+int PauseMin = 20, PauseMax = 20;
+// The milliseconds between two checkpoints of another connection; none at 0.
+int CheckpointMs = 0;
 
 // The journal set-wise: an operation about every 63 seconds from 1 January 2023, four kinds in
 // turn, three stores and ten operators, one member after another; and as many timings, one
@@ -247,7 +258,8 @@ public:
                 if (ms > LongWait)
                     m_longWaits.push_back(
                         { std::chrono::duration<double, std::milli>(began - since).count(), ms });
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(
+                    PauseMin + QRandomGenerator::global()->bounded(PauseMax - PauseMin + 1)));
             }
         })
     {
@@ -272,9 +284,30 @@ private:
     std::thread m_thread;
 };
 
+// The write-ahead log's file now, in MiB.
+double logFileMiB()
+{
+    return QFileInfo(db::DbConfig::current().embeddedFile() + u"-wal"_s).size() / 1048576.0;
+}
+
+// Another program's connection to the embedded file, for as long as `work` takes.
+void onTheFile(const QString &name, const std::function<void(QSqlQuery &)> &work)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(db::DbConfig::current().embeddedFile());
+        if (!db.open())
+            qFatal("%s cannot open the file", qPrintable(name));
+        QSqlQuery q(db);
+        work(q);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Another program reading the embedded file beside the tills: each read snapshot held `seconds`,
 // the next begun at once, so that the write-ahead log cannot start over while one is held; and the
-// log's size looked at every 50 ms, its largest kept.
+// log's size looked at every 50 ms, its largest kept. With CheckpointMs, another connection
+// checkpoints the log that often, as a till's does after its commit once the log is long.
 class LogWatch
 {
 public:
@@ -287,17 +320,21 @@ public:
             }
         })
     {
+        if (CheckpointMs > 0)
+            m_checkpointer = std::thread([this] {
+                onTheFile(u"bench-checkpointer"_s, [this](QSqlQuery &q) {
+                    while (!m_stop) {
+                        q.exec(u"pragma wal_checkpoint(PASSIVE)"_s);
+                        q.finish();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(CheckpointMs));
+                    }
+                });
+            });
         if (seconds <= 0)
             return;
         m_reader = std::thread([this, seconds] {
-            const QString name = u"bench-reader"_s;
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-                db.setDatabaseName(db::DbConfig::current().embeddedFile());
-                if (!db.open())
-                    qFatal("the reader cannot open the file");
-                QSqlQuery q(db);
-                while (!m_stop && m_snapshots < ReaderSnapshots) {
+            onTheFile(u"bench-reader"_s, [this, seconds](QSqlQuery &q) {
+                while (!m_stop && (ReaderSnapshots == 0 || m_snapshots < ReaderSnapshots)) {
                     if (!q.exec(u"BEGIN"_s) || !q.exec(u"select count(*) from hy_hy"_s))
                         qFatal("the reader cannot read");
                     q.finish();
@@ -306,25 +343,34 @@ public:
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     q.exec(u"COMMIT"_s);
                 }
-            }
-            QSqlDatabase::removeDatabase(name);
+                if (!m_stop)
+                    m_readerEnded = std::chrono::steady_clock::now();
+            });
         });
     }
     void stop()
     {
         m_stop = true;
-        if (m_reader.joinable())
-            m_reader.join();
+        for (std::thread *t : { &m_reader, &m_checkpointer }) {
+            if (t->joinable())
+                t->join();
+        }
         m_sampler.join();
     }
     double peakMiB() const { return m_peak / 1048576.0; }
     int snapshots() const { return m_snapshots; }
+    // When the reader ended its last snapshot on its own, before it was stopped; none otherwise.
+    std::optional<std::chrono::steady_clock::time_point> readerEnded() const
+    {
+        return m_readerEnded;
+    }
 
 private:
     std::atomic<bool> m_stop { false };
     std::atomic<qint64> m_peak { 0 };
     std::atomic<int> m_snapshots { 0 };
-    std::thread m_sampler, m_reader;
+    std::optional<std::chrono::steady_clock::time_point> m_readerEnded; // read once stopped
+    std::thread m_sampler, m_reader, m_checkpointer;
 };
 
 // On the embedded back end every part of the upgrade holds the file's one write lock, so each
@@ -456,7 +502,31 @@ void run(db::Backend backend, int rounds)
         for (int t = 0; t < Tills; ++t)
             tills.push_back(std::make_unique<Till>(service.userid, firstMember, t, upgradeBegins));
         std::this_thread::sleep_for(upgradeBegins - std::chrono::steady_clock::now());
-        const double upgrade = bench::timed([] { db::ensureDatabase(db::DbConfig::current()); });
+        // What the upgrade's box says of a wait, as it comes (seconds after the upgrade began).
+        const auto began = std::chrono::steady_clock::now();
+        QString told;
+        const double upgrade = bench::timed([&] {
+            db::ensureDatabase(
+                db::DbConfig::current(), db::FileCheck::None, std::chrono::minutes(1),
+                [&](const QString &stage) {
+                    // Each wait once: what the box says between two ranges is told again.
+                    if (!stage.startsWith(u"等待"_s) || stage == told) {
+                        told = stage;
+                        return;
+                    }
+                    told = stage;
+                    QTextStream(stdout)
+                        << name << ": round " << r + 1 << ": the box at "
+                        << QString::number(std::chrono::duration<double>(
+                                               std::chrono::steady_clock::now() - began)
+                                               .count(),
+                                           'f', 1)
+                        << " s, the log's file " << logFileMiB()
+                        << " MiB: " << QString(stage).replace(u'\n', u" / "_s) << Qt::endl;
+                });
+        });
+        const auto ended = std::chrono::steady_clock::now();
+        const double logAfterUpgrade = embedded ? logFileMiB() : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         double longest = 0;
         int posted = 0, refused = 0;
@@ -480,12 +550,20 @@ void run(db::Backend backend, int rounds)
         if (embedded) {
             QSqlQuery check(c.handle());
             check.exec(u"pragma integrity_check"_s);
-            QTextStream(stdout) << name << ": round " << r + 1 << ": the log's largest size "
-                                << watch.peakMiB() << " MiB beside the upgrade ("
-                                << watch.snapshots() << " read snapshots of " << ReaderSeconds
-                                << " s), " << aloneLog
-                                << " MiB beside the tills alone; integrity check: "
-                                << (check.next() ? check.value(0).toString() : u"failed"_s) << '\n';
+            QTextStream out(stdout);
+            out << name << ": round " << r + 1 << ": the log's largest size " << watch.peakMiB()
+                << " MiB beside the upgrade (" << watch.snapshots() << " read snapshots of "
+                << ReaderSeconds << " s";
+            if (CheckpointMs > 0)
+                out << ", a checkpoint every " << CheckpointMs << " ms";
+            out << "), " << aloneLog << " MiB beside the tills alone; the log's file "
+                << logAfterUpgrade << " MiB as the upgrade ended, " << logFileMiB()
+                << " MiB once the tills and the reader stopped; integrity check: "
+                << (check.next() ? check.value(0).toString() : u"failed"_s) << '\n';
+            if (const auto readerEnded = watch.readerEnded(); readerEnded && *readerEnded < ended)
+                out << name << ": round " << r + 1 << ": the upgrade ended "
+                    << std::chrono::duration<double>(ended - *readerEnded).count()
+                    << " s after the reader's last snapshot\n";
             peaks.push_back(watch.peakMiB());
         }
         // The tills wait for one hold of the file together: postings that overlap are one wait.
@@ -532,6 +610,13 @@ int main(int argc, char **argv)
     if (argc > 6)
         ReaderSeconds = std::max(0, QString::fromLocal8Bit(argv[6]).toInt());
     if (argc > 7)
-        ReaderSnapshots = std::max(1, QString::fromLocal8Bit(argv[7]).toInt());
+        ReaderSnapshots = std::max(0, QString::fromLocal8Bit(argv[7]).toInt());
+    if (argc > 8) {
+        const QStringList pause = QString::fromLocal8Bit(argv[8]).split(u'-');
+        PauseMin = std::max(1, pause.value(0).toInt());
+        PauseMax = std::max(PauseMin, pause.value(1, pause.value(0)).toInt());
+    }
+    if (argc > 9)
+        CheckpointMs = std::max(0, QString::fromLocal8Bit(argv[9]).toInt());
     return bench::runOnBackends(argc, argv, 1, run);
 }

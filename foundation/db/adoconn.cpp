@@ -254,6 +254,7 @@ bool Connection::openSqlite(QSqlDatabase &db, QString &error)
         return false;
     }
     waitForWriters(db, true);
+    limitEmbeddedLog(db);
     // Touch the schema so a damaged file is reported now, by name, with what to do about it: a
     // damaged header is no different from a damaged page.
     QSqlQuery q(db);

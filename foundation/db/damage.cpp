@@ -289,6 +289,7 @@ void QuickCheckBeside::run()
             }
             sqlite3_busy_handler(m_sqlite, &LockWait::handler, &m_lockWait);
             QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only=1"));
+            limitEmbeddedLog(db);
             try {
                 const QStringList findings = quickCheckFindings(db);
                 // A check stopped half-way has no verdict: what it left unread may look unused.

@@ -3,6 +3,7 @@
 #include "foundation/platform/paths.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -63,6 +64,11 @@ void pointAtEmbeddedFile(QSqlDatabase &db, const QString &file, const QString &o
                        + QStringLiteral("?mode=rw"));
     db.setConnectOptions(options.isEmpty() ? QStringLiteral("QSQLITE_OPEN_URI")
                                            : QStringLiteral("QSQLITE_OPEN_URI;") + options);
+}
+
+void limitEmbeddedLog(const QSqlDatabase &db)
+{
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(EmbeddedLogKept));
 }
 
 QString DbConfig::embeddedFile() const

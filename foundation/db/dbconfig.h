@@ -44,4 +44,11 @@ struct DbConfig
 // driver's `options` (a busy time-out) come after those this needs.
 void pointAtEmbeddedFile(QSqlDatabase &db, const QString &file, const QString &options = {});
 
+// What the file's write-ahead log is cut back to where it starts over. SQLite keeps the log's
+// file at the largest it grew (a long reader beside the tills, an upgrade beside them) until the
+// last connection closes, unless the connection that starts it over has this limit: so every
+// connection of the program to the embedded file sets it once it is open.
+inline constexpr qint64 EmbeddedLogKept = 32 * 1024 * 1024;
+void limitEmbeddedLog(const QSqlDatabase &db);
+
 } // namespace tavelro::db

@@ -237,6 +237,7 @@ private:
                 QSqlQuery settings(db);
                 settings.exec(QStringLiteral("PRAGMA analysis_limit=%1").arg(AnalysisLimit));
                 settings.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+                limitEmbeddedLog(db);
                 analyseWaiting(db, sqlite, file);
             } else {
                 qCInfo(lcDb).noquote() << "statistics of" << file

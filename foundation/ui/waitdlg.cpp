@@ -266,6 +266,13 @@ CWaitDlg::CWaitDlg(QWidget *parent) : BusyBoxBase(parent, {124, 29})
 void CWaitDlg::setText(const QString &text)
 {
     m_stcText->setText(text);
+    // A box whose text wraps grows to show the whole of it (the upgrade's says what holds it and
+    // what to do in a few sentences), and keeps its size when a shorter text follows.
+    if (m_stcText->wordWrap()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            setFixedHeight(needed);
+    }
     if (isVisible())
         repaintNow();
 }

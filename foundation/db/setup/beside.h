@@ -4,12 +4,15 @@
 // table (steps.cpp) as records of this kind; the driver runs them for every step a database
 // lacks, and each step lands its own under the lock.
 
+#include "foundation/db/dberror.h"
 #include "foundation/db/setup/session.h"
 
 #include <QLatin1StringView>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <vector>
 
 namespace tavelro::db::setup {
 
@@ -97,6 +100,26 @@ const Beside *nameCharsGathered();
 void buildIndexesBesideEmbedded(Session &s);
 void fillBeside(Session &s, const Beside &f, int version);
 bool finishFillBeside(Session &s, const Beside &f);
+
+// The due indexes (by their places in the model's table) of a large embedded table made by a copy
+// of it beside the tills (tablecopy.cpp); false where they are left to CREATE INDEX.
+bool copyWithIndexes(Session &s, const Table &t, const std::vector<std::size_t> &due);
+
+// The keys of an embedded work beside the tills: the first and last when it began, the last done.
+struct Keys
+{
+    qint64 first, last, to;
+};
+
+// Between two ranges of an embedded work beside the tills (besidepause.cpp): the operator told
+// `stage` and the share of `keys` done, AfterRangeFilled told `mark`, the tills' turn, and the
+// log kept in bounds; the range's write transaction began at `started`.
+void afterRange(Session &s, const QString &stage, const QString &mark, const Keys &keys,
+                std::chrono::steady_clock::time_point started);
+
+// A write transaction of the embedded work beside the tills that failed: rolled back, and thrown
+// on where the file is held elsewhere.
+void endBeside(Session &s, const DbError &e);
 
 // The service back end's part: its indexes (its work is in its records).
 void buildIndexesBeside(Session &s);

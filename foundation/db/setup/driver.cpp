@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace tavelro::db {
 
@@ -89,8 +90,6 @@ void createOrUpgrade(Session &s)
         // An index the upgrade makes holds every till for as long as its sort takes: the sorter's
         // own threads took about a quarter off an index of 1,000,000 journal rows.
         s.plain(QStringLiteral("PRAGMA threads=4"));
-        // The log a reader's snapshot let grow is cut back when this connection starts it over.
-        s.plain(QStringLiteral("PRAGMA journal_size_limit=%1").arg(LogAllowedBeside));
         const int stored = s.version();
         if (stored > 0 && stored < schemaVersion())
             besideTheTills(s, stored);
@@ -171,9 +170,9 @@ void setAfterRangeFilled(std::function<void(const QString &mark, qint64 to)> cal
     setup::AfterRangeFilled = std::move(call);
 }
 
-void setLogAllowedBeside(qint64 bytes)
+qint64 setLogAllowedBeside(qint64 bytes)
 {
-    setup::LogAllowedBeside = std::max<qint64>(0, bytes);
+    return std::exchange(setup::LogAllowedBeside, std::max<qint64>(0, bytes));
 }
 
 void dropRetiredIndexes(const DbConfig &config)

@@ -69,10 +69,8 @@ Session::Session(const DbConfig &config, std::chrono::milliseconds busyWait)
             cause = db.lastError().text();
         } else {
             m_lockWait.limit = busyWait;
-            const QVariant handle = db.driver()->handle();
-            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-                sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()),
-                                     &LockWait::handler, &m_lockWait);
+            waitForLocks(true);
+            limitEmbeddedLog(db);
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                 cause = probe.lastError().text();
@@ -107,6 +105,14 @@ Session::~Session()
 QString Session::native(const QString &text) const
 {
     return m_config.backend == Backend::Sqlite ? embeddedStatement(text) : text;
+}
+
+void Session::waitForLocks(bool wait)
+{
+    const QVariant handle = QSqlDatabase::database(m_name, false).driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()),
+                             wait ? &LockWait::handler : nullptr, &m_lockWait);
 }
 
 void Session::plain(const QString &text)

@@ -55,6 +55,10 @@ public:
     // On the embedded back end the statements' database qualifiers drop: one file holds all.
     QString native(const QString &text) const;
 
+    // Whether the embedded back end's statements wait (busyWait) for a lock another connection
+    // holds, as they do unless told, or give way at once.
+    void waitForLocks(bool wait);
+
     void plain(const QString &text);
 
     QSqlQuery exec(const Sql &sql)

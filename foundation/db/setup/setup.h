@@ -48,9 +48,9 @@ void setRowsFilledAtOnce(int rows);
 void setAfterRangeFilled(std::function<void(const QString &mark, qint64 to)> call);
 
 // How large the embedded file's write-ahead log may grow before the upgrade writes no further
-// range beside the tills until the log starts over, and what the log file is cut back to then
-// (32 MiB unless told); tests make it 0, to wait after every range.
-void setLogAllowedBeside(qint64 bytes);
+// range beside the tills until the log starts over (96 MiB unless told); the bound before is
+// returned. Tests make it small, to wait after a few ranges.
+qint64 setLogAllowedBeside(qint64 bytes);
 
 // On the service back end, the indexes an upgrade retired and could not drop at once, as a till
 // held their table, go at a later start; a table held still leaves them to the next (it waits a

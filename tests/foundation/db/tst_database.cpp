@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QFile>
@@ -188,6 +189,29 @@ bool fillStoppedByATill(CAdoConn &till, const QString &mark, qint64 key, QString
     }
     setRowsFilledAtOnce(20000);
     return halfway;
+}
+
+// The frames the embedded file's write-ahead log holds, by a passive checkpoint of `c`'s: a busy
+// answer (another connection inside a checkpoint) has no figures, and is asked again.
+qint64 logFrames(Connection &c)
+{
+    for (;;) {
+        QSqlQuery q(c.handle());
+        if (q.exec(u"pragma wal_checkpoint(PASSIVE)"_s) && q.next() && q.value(0).toInt() == 0)
+            return q.value(1).toLongLong();
+        QThread::msleep(5);
+    }
+}
+
+// A connection of the test's own to the embedded file, outside the program's connections: it
+// waits for another's lock no longer than `busyMs`.
+QSqlDatabase openTheFile(const QString &name, int busyMs)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+    db.setDatabaseName(DbConfig::current().embeddedFile());
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(busyMs));
+    db.open();
+    return db;
 }
 
 // The statements that make the service's server refuse to build the index beside the tills,
@@ -1177,10 +1201,17 @@ private slots:
         // only the copy's last catching up takes the changes in.
         qint64 till = 0, gone = 0;
         bool changed = false;
+        // The copy's pages become the table's: a copy refused at the swap leaves the table on its
+        // own pages, its index made by CREATE INDEX while every till waits.
+        qint64 copyRoot = 0;
+        const auto rootOf = [&c](const QString &name) {
+            return countOf(c, Sql("select rootpage as n from sqlite_master where name=?", { name }));
+        };
         setRowsFilledAtOnce(80);
         setAfterRangeFilled([&](const QString &copy, qint64 to) {
             if (copy != u"hy_caiwumx_swap_log"_s)
                 return;
+            copyRoot = rootOf(u"hy_caiwumx_swap"_s);
             if (to == (afterTheLast ? last : first + 79)) {
                 till = c.Insert(u"hy_caiwumx"_s,
                                 { { "userid", service.userid },
@@ -1206,6 +1237,8 @@ private slots:
         ensureDatabase(DbConfig::current());
         QVERIFY2(changed, "the copy ran in ranges beside the till");
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QVERIFY(copyRoot > 0);
+        QCOMPARE(rootOf(u"hy_caiwumx"_s), copyRoot);
         QCOMPARE(schemaOf(), made);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 300 - 3 + 1);
         QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx where jine=7")), 2);
@@ -1232,63 +1265,229 @@ private slots:
     }
 
     // While another program holds a read snapshot begun after a range of the copy, the log
-    // cannot start over: past what it may hold, the copy writes no further range until the
-    // snapshot ends, tells the operator why, and then goes on to the end.
-    void aCopyWaitsForTheLogWhileAReaderHoldsItsSnapshot()
+    // cannot start over: past its bound (a real one, of a few ranges) the copy writes no further
+    // range until the snapshot ends, and tells the operator why. Another connection's checkpoint
+    // under way meanwhile, whose answer is busy, is no answer of the log's. A second snapshot,
+    // begun before the first ends, holds the log taken in whole: the copy's look at whether it
+    // can start over waits for nobody, and a till posts as if there were no upgrade. Once the
+    // snapshots end the copy goes on to the end.
+    void aCopyWaitsAtItsBoundWhileAReaderHoldsItsSnapshot()
     {
         if (test::currentBackend() != Backend::Sqlite)
             QSKIP("the service back end has no write-ahead log of its own to bound");
         test::TestService service(Backend::Sqlite);
         CAdoConn c;
         QVERIFY(addJournalBeforeItsWideIndex(c, service.userid));
-        // The reader holds its snapshot 400 ms, and reads on another connection how far the
-        // copy came meanwhile.
+        constexpr qint64 Bound = 192 * 1024;
+        setRowsFilledAtOnce(80);
+        const qint64 boundBefore = setLogAllowedBeside(Bound);
+        std::atomic<bool> waiting = false, done = false;
         std::thread reader;
         QSemaphore begun;
-        qint64 markThen = 0;
-        std::atomic<qint64> markHeld = -1;
+        qint64 markAtWait = -1, markHeld = -2, markHeldAgain = -3, logAtWait = 0, rangeLog = 0,
+               lastLog = -1;
         int ranges = 0;
-        setRowsFilledAtOnce(80);
-        setLogAllowedBeside(0);
-        setAfterRangeFilled([&](const QString &copy, qint64 to) {
-            if (copy != u"hy_caiwumx_swap_log"_s || ++ranges != 3)
+        bool tillPosted = false, checkpointHeld = false;
+        setAfterRangeFilled([&](const QString &copy, qint64) {
+            if (copy != u"hy_caiwumx_swap_log"_s || reader.joinable())
                 return;
-            markThen = to;
+            // The most log a range wrote of the first three: the log grew by it, or started
+            // over before it.
+            const qint64 log = logFrames(c);
+            if (lastLog >= 0)
+                rangeLog = std::max(rangeLog, log > lastLog ? log - lastLog : log);
+            lastLog = log;
+            if (++ranges < 3)
+                return;
             reader = std::thread([&] {
-                CAdoConn snapshot, look;
-                snapshot.Connect();
-                look.Connect();
-                QSqlQuery q(snapshot.handle());
+                CAdoConn first, second, look;
+                for (CAdoConn *conn : { &first, &second, &look })
+                    conn->Connect();
+                QSqlQuery q(first.handle()), q2(second.handle());
                 q.exec(u"BEGIN"_s);
                 q.exec(u"select count(*) from hy_caiwumx"_s);
                 q.finish();
                 begun.release();
-                QThread::msleep(400);
+                for (const QDeadlineTimer patience(20000);
+                     !waiting && !done && !patience.hasExpired();)
+                    QThread::msleep(5);
+                markAtWait = fillMark(look, u"hy_caiwumx_swap_mark"_s);
+                logAtWait = logFrames(look);
+                {
+                    // Another connection inside a checkpoint for a while, as it waits for this
+                    // snapshot: meanwhile every other checkpoint is answered busy.
+                    QSqlDatabase other = openTheFile(u"tavelro-test-checkpoint"_s, 0);
+                    struct Held
+                    {
+                        std::atomic<bool> inside = false, letGo = false;
+                    } held;
+                    sqlite3_busy_handler(
+                        *static_cast<sqlite3 *const *>(other.driver()->handle().constData()),
+                        [](void *h, int) {
+                            auto *held = static_cast<Held *>(h);
+                            held->inside = true;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                            return held->letGo ? 0 : 1;
+                        },
+                        &held);
+                    std::thread checkpoint([&] {
+                        QSqlQuery full(other);
+                        for (const QDeadlineTimer patience(20000);
+                             !held.inside && !patience.hasExpired();)
+                            full.exec(u"pragma wal_checkpoint(FULL)"_s);
+                    });
+                    for (const QDeadlineTimer patience(20000);
+                         !held.inside && !patience.hasExpired();)
+                        QThread::msleep(5);
+                    checkpointHeld = held.inside;
+                    QThread::msleep(300);
+                    held.letGo = true;
+                    checkpoint.join();
+                }
+                QSqlDatabase::removeDatabase(u"tavelro-test-checkpoint"_s);
+                // The copy would write its next range now had it taken the busy answer for a
+                // short log.
+                QThread::msleep(200);
                 markHeld = fillMark(look, u"hy_caiwumx_swap_mark"_s);
+                q2.exec(u"BEGIN"_s);
+                q2.exec(u"select count(*) from hy_hy"_s);
+                q2.finish();
                 q.exec(u"COMMIT"_s);
+                QThread::msleep(200);
+                {
+                    // A till's posting waits for nothing of the upgrade's wait.
+                    QSqlDatabase till = openTheFile(u"tavelro-test-till"_s, 2000);
+                    tillPosted = QSqlQuery(till).exec(
+                        u"insert into hy_caiwumx (userid,bianhao,lei,jine) values (%1,'TILL',"
+                        "'充值',100)"_s.arg(service.userid));
+                }
+                QSqlDatabase::removeDatabase(u"tavelro-test-till"_s);
+                markHeldAgain = fillMark(look, u"hy_caiwumx_swap_mark"_s);
+                q2.exec(u"COMMIT"_s);
             });
             begun.acquire();
         });
-        const auto restore = qScopeGuard([&reader] {
+        const auto restore = qScopeGuard([&] {
+            done = true;
             if (reader.joinable())
                 reader.join();
             setAfterRangeFilled({});
             setRowsFilledAtOnce(20000);
-            setLogAllowedBeside(32 * 1024 * 1024);
+            setLogAllowedBeside(boundBefore);
         });
         QStringList told;
         ensureDatabase(DbConfig::current(), FileCheck::None, std::chrono::minutes(1),
-                       [&told](const QString &stage) { told << stage; });
+                       [&](const QString &stage) {
+                           told << stage;
+                           if (stage.startsWith(u"等待其他程序读完数据库…"_s))
+                               waiting = true;
+                       });
+        done = true;
+        QVERIFY2(reader.joinable(), "the reader began after a few ranges");
         reader.join();
-        QVERIFY(markThen > 0);
-        QCOMPARE(markHeld.load(), markThen);
+        QVERIFY2(waiting, "the copy waited for the reader");
+        QVERIFY(checkpointHeld);
+        QCOMPARE(markHeld, markAtWait);
+        QCOMPARE(markHeldAgain, markAtWait);
+        QVERIFY(tillPosted);
+        // Within a range of its bound: the wait began after the first range past it.
+        const qint64 frame = 4096 + 24;
+        QVERIFY2(rangeLog > 0 && Bound / frame > 2 * rangeLog, "the bound holds a few ranges");
+        QVERIFY2(logAtWait * frame > Bound && logAtWait * frame <= Bound + rangeLog * frame,
+                 qPrintable(u"%1 frames of log at the wait, %2 a range"_s.arg(logAtWait).arg(
+                     rangeLog)));
         QCOMPARE(told.count(u"等待其他程序读完数据库…"_s), 1);
         QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
-        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 100);
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 101);
         QCOMPARE(test::totalsApartFromJournal(c), 0);
         QSqlQuery check(c.handle());
         QVERIFY(check.exec(u"pragma integrity_check"_s) && check.next());
         QCOMPARE(check.value(0).toString(), u"ok"_s);
+    }
+
+    // Beside another program's read snapshots one after another, the log never stands free of
+    // them; yet it can start over whenever one begins on a log taken in whole. The copy, which
+    // waits past its bound after every range here, looks without writing and goes on at such a
+    // moment: it ends while the snapshots go on.
+    void aCopyGoesOnBesideSnapshotsOneAfterAnother()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end has no write-ahead log of its own to bound");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn c;
+        QVERIFY(addJournalBeforeItsWideIndex(c, service.userid));
+        setRowsFilledAtOnce(80);
+        const qint64 boundBefore = setLogAllowedBeside(0);
+        std::atomic<bool> done = false;
+        bool readerStopped = false;
+        std::thread reader([&] {
+            CAdoConn snapshot;
+            snapshot.Connect();
+            QSqlQuery q(snapshot.handle());
+            for (const QDeadlineTimer patience(20000); !done;) {
+                // Past its patience the reader stops, and writes now and then as a till would,
+                // which starts the log over for a copy that never does it without a write.
+                if (patience.hasExpired()) {
+                    readerStopped = true;
+                    q.exec(u"pragma user_version=%1"_s.arg(QRandomGenerator::global()->bounded(
+                        1, 1000)));
+                    QThread::msleep(20);
+                    continue;
+                }
+                q.exec(u"BEGIN"_s);
+                q.exec(u"select count(*) from hy_hy"_s);
+                q.finish();
+                QThread::msleep(100);
+                q.exec(u"COMMIT"_s);
+            }
+        });
+        const auto restore = qScopeGuard([&] {
+            done = true;
+            if (reader.joinable())
+                reader.join();
+            setRowsFilledAtOnce(20000);
+            setLogAllowedBeside(boundBefore);
+        });
+        int waits = 0;
+        ensureDatabase(DbConfig::current(), FileCheck::None, std::chrono::minutes(1),
+                       [&waits](const QString &stage) {
+                           waits += stage == u"等待其他程序读完数据库…"_s;
+                       });
+        done = true;
+        reader.join();
+        QVERIFY2(!readerStopped, "the copy ended while the snapshots went on");
+        QVERIFY2(waits >= 3, qPrintable(u"%1 waits"_s.arg(waits)));
+        QCOMPARE(storedSchemaVersion(DbConfig::current()), schemaVersion());
+        QCOMPARE(countOf(c, Sql("select count(*) as n from hy_caiwumx")), 100);
+        QCOMPARE(test::totalsApartFromJournal(c), 0);
+    }
+
+    // A log that a reader let grow shrinks back to what is kept of it when a till next starts it
+    // over: SQLite keeps the log's file at the largest it grew until the last connection
+    // closes, unless the connection that starts it over limits it.
+    void aLogThatGrewShrinksWhenATillStartsItOver()
+    {
+        if (test::currentBackend() != Backend::Sqlite)
+            QSKIP("the service back end has no write-ahead log of its own");
+        test::TestService service(Backend::Sqlite);
+        CAdoConn till, reader;
+        till.Connect();
+        reader.Connect();
+        QSqlQuery write(till.handle());
+        QVERIFY(write.exec(u"create table scratch (b blob)"_s));
+        QSqlQuery read(reader.handle());
+        QVERIFY(read.exec(u"BEGIN"_s) && read.exec(u"select count(*) from hy_hy"_s));
+        read.finish();
+        QVERIFY(write.exec(u"insert into scratch values (zeroblob(%1))"_s.arg(
+            EmbeddedLogKept + EmbeddedLogKept / 4)));
+        QVERIFY(read.exec(u"COMMIT"_s));
+        const QFileInfo log(DbConfig::current().embeddedFile() + u"-wal"_s);
+        QVERIFY(log.size() > EmbeddedLogKept);
+        // The first posting after the snapshot takes the log in, the next starts it over.
+        for (int posting = 0; posting < 2; ++posting)
+            QVERIFY(write.exec(u"insert into scratch values (1)"_s));
+        QFileInfo after(log.absoluteFilePath());
+        QVERIFY2(after.size() <= EmbeddedLogKept, qPrintable(QString::number(after.size())));
     }
 
     // A copy that a till stopped on the way, holding the file longer than the upgrade waits,

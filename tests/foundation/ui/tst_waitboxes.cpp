@@ -31,6 +31,31 @@ private slots:
         QVERIFY(watch.isNull()); // destroyed, no window left behind
     }
 
+    // The upgrade's box shows the whole of what it is told, however many lines that wraps to: a
+    // wait for another program names the file and says what to do. It keeps its size when a
+    // shorter text follows, so it does not jump between two stages.
+    void aCaptionedBoxShowsItsWholeText()
+    {
+        auto box = ui::openCaptionedWaitBox(QStringLiteral("青禾坊会员云签本2.0"),
+                                            QStringLiteral("正在升级数据库,请稍候…"));
+        const auto whole = [&box] {
+            QLabel *label = box->m_stcText;
+            return label->heightForWidth(label->width()) <= label->height();
+        };
+        QVERIFY(whole());
+        const QSize first = box->size();
+        box->setText(QStringLiteral("正在升级数据库,请稍候…\n等待其他程序读完数据库…\n另一个程序正在读取"
+                                    "数据库文件 /home/shop/.local/share/tavelro/QHF_YQB_Data/Data/yqb.db,"
+                                    "升级暂停,以免日志文件不断增大。请关闭正在读取该文件的程序(如备份、"
+                                    "复制或导出工具),升级随即自动继续。"));
+        QVERIFY(whole());
+        QVERIFY(box->height() > first.height());
+        QCOMPARE(box->width(), first.width());
+        const QSize grown = box->size();
+        box->setText(QStringLiteral("正在升级数据库,请稍候…\n建立索引 35%"));
+        QCOMPARE(box->size(), grown);
+    }
+
     // A view deep in the workspace hands its box to its top-level window, which the window
     // manager knows, and the box stands over that window's middle.
     void aBoxBelongsToItsOwnersWindow()
