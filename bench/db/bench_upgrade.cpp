@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <atomic>
@@ -335,8 +336,16 @@ public:
         m_reader = std::thread([this, seconds] {
             onTheFile(u"bench-reader"_s, [this, seconds](QSqlQuery &q) {
                 while (!m_stop && (ReaderSnapshots == 0 || m_snapshots < ReaderSnapshots)) {
-                    if (!q.exec(u"BEGIN"_s) || !q.exec(u"select count(*) from hy_hy"_s))
-                        qFatal("the reader cannot read");
+                    // A read refused (the file busy a moment) is tried again, as another
+                    // program would, and counted.
+                    if (!q.exec(u"BEGIN"_s) || !q.exec(u"select count(*) from hy_hy"_s)) {
+                        if (m_refused++ == 0)
+                            qWarning("a read refused: %s", qPrintable(q.lastError().text()));
+                        q.finish();
+                        q.exec(u"ROLLBACK"_s);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        continue;
+                    }
                     q.finish();
                     ++m_snapshots;
                     for (int i = 0; i < seconds * 20 && !m_stop; ++i)
@@ -359,6 +368,7 @@ public:
     }
     double peakMiB() const { return m_peak / 1048576.0; }
     int snapshots() const { return m_snapshots; }
+    int readsRefused() const { return m_refused; }
     // When the reader ended its last snapshot on its own, before it was stopped; none otherwise.
     std::optional<std::chrono::steady_clock::time_point> readerEnded() const
     {
@@ -369,6 +379,7 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<qint64> m_peak { 0 };
     std::atomic<int> m_snapshots { 0 };
+    std::atomic<int> m_refused { 0 };
     std::optional<std::chrono::steady_clock::time_point> m_readerEnded; // read once stopped
     std::thread m_sampler, m_reader, m_checkpointer;
 };
@@ -554,6 +565,8 @@ void run(db::Backend backend, int rounds)
             out << name << ": round " << r + 1 << ": the log's largest size " << watch.peakMiB()
                 << " MiB beside the upgrade (" << watch.snapshots() << " read snapshots of "
                 << ReaderSeconds << " s";
+            if (watch.readsRefused() > 0)
+                out << ", " << watch.readsRefused() << " reads refused";
             if (CheckpointMs > 0)
                 out << ", a checkpoint every " << CheckpointMs << " ms";
             out << "), " << aloneLog << " MiB beside the tills alone; the log's file "
