@@ -435,6 +435,11 @@ TestService::~TestService()
 {
     platform::clearDatabaseOverride();
     platform::setDataRootOverride({});
+    // Settings written after the service is gone (a test's next set-up clears them) would
+    // otherwise make its removed folder again and leave it behind; they go to the place test
+    // mode gives them.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     if (!m_pgDatabase.isEmpty()) {
         try {
             onServer(QStringLiteral("drop database if exists %1 with (force)").arg(m_pgDatabase));
