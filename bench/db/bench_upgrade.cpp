@@ -285,10 +285,16 @@ private:
     std::thread m_thread;
 };
 
+// The embedded file's write-ahead log.
+QString logFile()
+{
+    return db::DbConfig::current().embeddedFile() + u"-wal"_s;
+}
+
 // The write-ahead log's file now, in MiB.
 double logFileMiB()
 {
-    return QFileInfo(db::DbConfig::current().embeddedFile() + u"-wal"_s).size() / 1048576.0;
+    return QFileInfo(logFile()).size() / 1048576.0;
 }
 
 // Another program's connection to the embedded file, for as long as `work` takes.
@@ -314,7 +320,7 @@ class LogWatch
 public:
     explicit LogWatch(int seconds)
         : m_sampler([this] {
-            const QString log = db::DbConfig::current().embeddedFile() + u"-wal"_s;
+            const QString log = logFile();
             while (!m_stop) {
                 m_peak = std::max(m_peak.load(), QFileInfo(log).size());
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -521,11 +527,10 @@ void run(db::Backend backend, int rounds)
                 db::DbConfig::current(), db::FileCheck::None, std::chrono::minutes(1),
                 [&](const QString &stage) {
                     // Each wait once: what the box says between two ranges is told again.
-                    if (!stage.startsWith(u"等待"_s) || stage == told) {
-                        told = stage;
-                        return;
-                    }
+                    const bool newWait = stage.startsWith(u"等待"_s) && stage != told;
                     told = stage;
+                    if (!newWait)
+                        return;
                     QTextStream(stdout)
                         << name << ": round " << r + 1 << ": the box at "
                         << QString::number(std::chrono::duration<double>(
